@@ -90,4 +90,8 @@ void SetDetailText(std::string_view text);
 // Appends string `stringId` to the detail text, within its 80 bytes.
 void AppendDetailText(std::uint16_t stringId);
 
+// Ends a command: writes `result` into the request and, for a failure (0xFF), the address
+// of the summary text into pointerB and of the detail text into pointerA.
+void ReturnResult(FarPtr request, std::uint16_t result);
+
 }  // namespace driver

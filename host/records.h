@@ -91,7 +91,7 @@ inline constexpr std::uint16_t kResultListCancelled = 0xA0;
 inline constexpr std::uint16_t kResultFailed = 0xFF;
 
 // Wave services (word 16 of a request to CALLWAVEMME).
-enum Service : std::uint16_t {
+enum WaveService : std::uint16_t {
   kGetTransferBuffer = 0,
   kGetWaveDesc = 1,
   kReadWaveData = 4,
