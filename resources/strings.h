@@ -39,6 +39,13 @@ enum StringId : std::uint16_t {
   kBadSlot = 4102,
   kNotOpen = 4103,
   kBadPointer = 4104,
+  kWaveNotSent = 4105,
+  kWaveNoFrames = 4106,
+  kWaveFormatUnsupported = 4107,
+  kWaveTooLong = 4108,
 };
+
+// The cursor shown during long waits.
+inline constexpr const char* kTimeCursorName = "TIMECURS";
 
 }  // namespace resources
