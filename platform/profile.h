@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -15,8 +17,29 @@ std::uint16_t GetPrivateProfileInt(std::string_view section, std::string_view ke
                                    int defaultValue, std::string_view fileName);
 
 // Sets key=value in the section, creating the file and the section when missing and
-// keeping every other line. Returns false when the file cannot be written.
+// keeping every other line. Returns false when the file cannot be read or written, or
+// when the texts would break the format (IsWritableProfileEntry); the file is then left
+// as it was.
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName);
+
+// The text-level reader and writer behind the two calls, on the whole file's text.
+// The value of key in section, trimmed of spaces and tabs; nullopt when either is missing.
+// Only the first section of that name counts; lines before any section belong to none.
+std::optional<std::string> FindProfileValue(std::string_view iniText, std::string_view section,
+                                            std::string_view key);
+// The leading decimal digits of a value, modulo 65536; 0 when it starts with no digit.
+std::uint16_t ProfileIntFromValue(std::string_view value);
+// The text with key=value set in section: an existing key's line is replaced (keeping the
+// file's spelling of the key and that line's ending), a new key goes after the section's
+// last key, a new section at the end. Every other line stays byte for byte, and new lines
+// take the text's own line ending (that of its first line; LF for a text without one).
+std::string SetProfileValue(std::string_view iniText, std::string_view section,
+                            std::string_view key, std::string_view value);
+// Whether the three texts can be written without changing other lines: no line breaks or
+// NULs, a non-empty section without "]", a non-empty key without "=" that does not start
+// like a comment or a section.
+bool IsWritableProfileEntry(std::string_view section, std::string_view key,
+                            std::string_view value);
 
 }  // namespace platform

@@ -1,0 +1,151 @@
+#include "platform/kernel.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// One entry a registered module: the loader's base address identifies it, the handle is
+// its index in the table plus a bias, so 0 never names a module.
+struct Module {
+  const void* base;
+  std::string unixPath;
+};
+
+constexpr HINSTANCE kFirstHandle = 0x0100;
+
+struct ModuleTable {
+  std::mutex lock;
+  std::vector<Module> modules;
+};
+
+ModuleTable& Modules() {
+  static ModuleTable* table = new ModuleTable;
+  return *table;
+}
+
+// Caller holds the table's lock.
+Module* Find(ModuleTable& t, HINSTANCE module) {
+  if (module < kFirstHandle) return nullptr;
+  std::size_t index = module - kFirstHandle;
+  return index < t.modules.size() ? &t.modules[index] : nullptr;
+}
+
+std::string ExecutablePath() {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+}  // namespace
+
+HINSTANCE RegisterModule(const void* anchor) {
+  Dl_info info{};
+  const void* base = anchor;
+  std::string path;
+  if (anchor != nullptr && dladdr(anchor, &info) != 0) {
+    base = info.dli_fbase;
+    // The main program may be reported with an empty or relative name.
+    path = info.dli_fname != nullptr ? info.dli_fname : "";
+    if (path.empty()) path = ExecutablePath();
+  }
+  if (!path.empty()) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (!ec) path = absolute.lexically_normal().string();
+  }
+
+  ModuleTable& t = Modules();
+  std::lock_guard guard(t.lock);
+  for (std::size_t i = 0; i < t.modules.size(); ++i) {
+    if (t.modules[i].base == base) return static_cast<HINSTANCE>(kFirstHandle + i);
+  }
+  if (t.modules.size() >= 0xFFFFu - kFirstHandle) return 0;  // error: table full
+  t.modules.push_back({base, std::move(path)});
+  return static_cast<HINSTANCE>(kFirstHandle + t.modules.size() - 1);
+}
+
+std::string ModuleFileName(HINSTANCE module) {
+  std::string unixPath;
+  {
+    ModuleTable& t = Modules();
+    std::lock_guard guard(t.lock);
+    const Module* m = Find(t, module);
+    if (m == nullptr) return {};
+    unixPath = m->unixPath;
+  }
+  return unixPath.empty() ? std::string() : UnixToDosPath(unixPath);
+}
+
+int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;  // error
+  std::string name = ModuleFileName(module);
+  std::size_t n = std::min<std::size_t>(name.size(), static_cast<std::size_t>(size) - 1);
+  std::memcpy(buffer, name.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
+void SetModuleFileNameForTesting(HINSTANCE module, std::string unixPath) {
+  ModuleTable& t = Modules();
+  std::lock_guard guard(t.lock);
+  if (Module* m = Find(t, module)) m->unixPath = std::move(unixPath);
+}
+
+// Runs of separators become one; a trailing separator is dropped except at the root.
+std::string UnixToDosPath(std::string_view unixPath) {
+  std::string path(unixPath.substr(0, unixPath.find('\0')));
+  if (path.empty() || path.front() != '/') {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path.empty() ? "." : path, ec);
+    if (!ec) path = absolute.lexically_normal().string();
+  }
+  std::string dos = "Z:";
+  for (char c : path) {
+    if (c == '/') {
+      if (dos.back() != '\\') dos += '\\';
+    } else {
+      dos += c;
+    }
+  }
+  if (dos.size() > 3 && dos.back() == '\\') dos.pop_back();
+  if (dos.size() == 2) dos += '\\';
+  return dos;
+}
+
+// Both "\" and "/" separate. The components "." and ".." are resolved here, without
+// looking at the file system, and ".." never climbs above the root: the result is always
+// an absolute path in the Unix file system and nothing else (no shell, no patterns).
+std::string DosToUnixPath(std::string_view dosPath) {
+  std::string_view path = dosPath.substr(0, dosPath.find('\0'));
+  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);  // any drive: the root of Z:
+
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    std::size_t end = path.find_first_of("\\/");
+    std::string_view part = path.substr(0, end);
+    path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  if (parts.empty()) return "/";
+  std::string unix;
+  for (std::string_view part : parts) {
+    unix += '/';
+    unix += part;
+  }
+  return unix;
+}
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include "platform/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/profile.h"
+
+namespace platform {
+namespace {
+
+int AnchorInTheTestProgram() { return 1; }
+
+TEST(Modules, TheLoaderNamesEachModuleAndTheSameModuleKeepsItsHandle) {
+  HINSTANCE program = RegisterModule(reinterpret_cast<const void*>(&AnchorInTheTestProgram));
+  ASSERT_NE(program, 0);
+  static int objectInTheProgram = 0;
+  EXPECT_EQ(RegisterModule(&objectInTheProgram), program) << "another anchor in the same module";
+  std::string name = ModuleFileName(program);
+  EXPECT_EQ(name.rfind("Z:\\", 0), 0u) << name;
+  EXPECT_TRUE(std::filesystem::equivalent(DosToUnixPath(name), "/proc/self/exe")) << name;
+
+  // The platform library is a module of its own, found by the loader.
+  HINSTANCE platformLibrary = RegisterModule(reinterpret_cast<const void*>(&GetPrivateProfileInt));
+  ASSERT_NE(platformLibrary, 0);
+  EXPECT_NE(platformLibrary, program);
+  name = ModuleFileName(platformLibrary);
+  EXPECT_EQ(name.rfind("Z:\\", 0), 0u) << name;
+  EXPECT_NE(name.find("libfz1platform.so"), std::string::npos) << name;
+  EXPECT_TRUE(std::filesystem::exists(DosToUnixPath(name))) << name;
+}
+
+TEST(Modules, LongFileNamesAreKeptWholeAndCutOnlyIntoASmallBuffer) {
+  static int anchor = 0;
+  HINSTANCE module = RegisterModule(&anchor);
+  std::string restore = DosToUnixPath(ModuleFileName(module));
+  std::string longPath = "/" + std::string(100, 'd') + "/libFZ1.so";
+  SetModuleFileNameForTesting(module, longPath);
+
+  std::string dos = "Z:\\" + std::string(100, 'd') + "\\libFZ1.so";
+  EXPECT_EQ(ModuleFileName(module), dos);
+  char buffer[80];
+  EXPECT_EQ(GetModuleFileName(module, buffer, sizeof buffer), 79);
+  EXPECT_EQ(std::string(buffer), dos.substr(0, 79));
+  char big[300];
+  EXPECT_EQ(GetModuleFileName(module, big, sizeof big), static_cast<int>(dos.size()));
+  EXPECT_EQ(std::string(big), dos);
+  EXPECT_EQ(GetModuleFileName(module, buffer, 0), 0);
+  SetModuleFileNameForTesting(module, restore);
+}
+
+TEST(Modules, AnUnknownHandleHasNoName) {
+  char buffer[80] = "untouched";
+  EXPECT_EQ(GetModuleFileName(0, buffer, sizeof buffer), 0);
+  EXPECT_EQ(ModuleFileName(0), "");
+  EXPECT_EQ(ModuleFileName(0xFFFF), "");
+}
+
+struct PathCase {
+  const char* dos;
+  const char* unix;
+};
+
+TEST(DrivePaths, DosPathsMapIntoTheUnixFileSystemAndNowhereElse) {
+  const PathCase cases[] = {
+      {"Z:\\home\\a\\FZ1.so", "/home/a/FZ1.so"},
+      {"z:\\home\\a", "/home/a"},
+      {"Z:\\\\QZ.INI", "/QZ.INI"},             // a module in the root: "Z:\" + "\QZ.INI"
+      {"Z:\\a\\\\b\\", "/a/b"},
+      {"C:\\WIN\\QZ.INI", "/WIN/QZ.INI"},      // another drive: the root of Z:
+      {"C:QZ.INI", "/QZ.INI"},
+      {"QZ.INI", "/QZ.INI"},                   // no drive
+      {"Z:", "/"},
+      {"Z:\\", "/"},
+      {"Z:\\a\\.\\b\\..\\c", "/a/c"},
+      {"Z:\\..\\..\\etc\\passwd", "/etc/passwd"},  // ".." stops at the root
+      {"Z:\\a\\..\\..\\..\\b", "/b"},
+      {"Z:\\a*b\\$(x)\\~;c", "/a*b/$(x)/~;c"},   // taken literally: no patterns, no shell
+      {"Z:/mixed\\seps", "/mixed/seps"},
+  };
+  for (const PathCase& c : cases) EXPECT_EQ(DosToUnixPath(c.dos), c.unix) << c.dos;
+  EXPECT_EQ(DosToUnixPath(std::string_view("Z:\\a\0\\..\\etc", 11)), "/a") << "a text ends at its NUL";
+}
+
+TEST(DrivePaths, UnixPathsShowOnDriveZAndComeBackUnchanged) {
+  EXPECT_EQ(UnixToDosPath("/home/a/FZ1.so"), "Z:\\home\\a\\FZ1.so");
+  EXPECT_EQ(UnixToDosPath("/"), "Z:\\");
+  EXPECT_EQ(UnixToDosPath("//a//b/"), "Z:\\a\\b");
+  std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(DosToUnixPath(UnixToDosPath("rel/x.ini")), cwd + "/rel/x.ini");
+  for (const std::string& p : {std::string("/home/a/FZ1.so"), std::string("/tmp/with space/QZ.INI"), "/" + std::string(200, 'x')}) {
+    EXPECT_EQ(DosToUnixPath(UnixToDosPath(p)), p);
+  }
+}
+
+}  // namespace
+}  // namespace platform
