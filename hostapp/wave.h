@@ -1,0 +1,60 @@
+// A wave as the host program keeps it in a slot: its format, its bytes, and the side
+// records beside it (name, sampler information, loops). The same value goes into a slot,
+// comes out of one, and is what the WAV/AIFF files load and save.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/records.h"
+
+namespace hostapp {
+
+// One loop, as the RIFF 'smpl' loop record holds it: start and end are frame numbers and
+// the end is the last frame of the loop. Type 0 forward, 1 alternating, 2 backward;
+// host::loop::kTypeEmpty (255) marks an entry in no use.
+struct Loop {
+  std::uint32_t identifier = 0;
+  std::uint32_t type = host::loop::kTypeForward;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint32_t fraction = 0;
+  std::uint32_t playCount = 0;
+  bool operator==(const Loop&) const = default;
+};
+
+// The fields of the sampler record after its 8-byte head (the 'smpl' chunk header).
+struct Sampler {
+  std::uint32_t manufacturer = 0;
+  std::uint32_t product = 0;
+  std::uint32_t samplePeriod = 0;  // nanoseconds
+  std::uint32_t unityNote = 60;
+  std::uint32_t pitchFraction = 0;
+  std::uint32_t smpteFormat = 0;
+  std::uint32_t smpteOffset = 0;
+  std::uint32_t loopCount = 0;
+  std::uint32_t samplerDataLength = 0;
+  bool operator==(const Sampler&) const = default;
+};
+
+// PCM as the driver expects it: 8-bit unsigned (128 the zero line) or 16-bit signed
+// little-endian, frames of interleaved channels (left first).
+struct Wave {
+  int channels = 1;
+  int bitsPerSample = 16;
+  std::uint32_t samplesPerSec = 36000;
+  std::vector<std::uint8_t> data;
+  std::optional<std::string> name;     // absent: no name record
+  std::optional<Sampler> sampler;      // absent: no sampler record
+  std::vector<Loop> loops;             // at most 8; none: no loop table
+
+  int BytesPerFrame() const { return channels * (bitsPerSample / 8); }
+  std::size_t Frames() const {
+    return BytesPerFrame() > 0 ? data.size() / static_cast<std::size_t>(BytesPerFrame()) : 0;
+  }
+  bool operator==(const Wave&) const = default;
+};
+
+}  // namespace hostapp
