@@ -1,0 +1,47 @@
+// The interface between mmsystem and a MIDI backend: a byte-stream device with an output
+// side and an input side. mmsystem keeps the handles, headers and SysEx buffers; a device
+// only moves bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/mmsystem.h"
+
+namespace platform {
+
+// Receives bytes from a device's input, in arrival order, on the device's delivery thread.
+using MidiBytesSink = std::function<void(std::span<const std::uint8_t>)>;
+
+class MidiDevice {
+ public:
+  virtual ~MidiDevice() = default;
+
+  // Where the device goes, for listings: "loopback, 31250 baud", "rawmidi /dev/midi1".
+  virtual std::string Describe() const = 0;
+  virtual bool HasInput() const = 0;
+  virtual bool HasOutput() const = 0;
+  // Why the last open failed ("cannot open /dev/midi1: Permission denied"), else empty.
+  virtual std::string LastError() const { return {}; }
+
+  // Returns MMSYSERR_NOERROR, or the code of the failure (LastError() says more).
+  virtual MMRESULT OpenOutput() = 0;
+  virtual void CloseOutput() = 0;
+  // Sends bytes after those already given. sent() is called once the last of them has left
+  // the device: before Write returns when the device takes them at once, later (on another
+  // thread, or inside a wait on the simulated clock) when it paces the wire. sent() is not
+  // called for a write cut off by ResetOutput.
+  virtual void Write(std::vector<std::uint8_t> bytes, std::function<void()> sent) = 0;
+  // Drops every byte not yet sent.
+  virtual void ResetOutput() = 0;
+
+  // Returns MMSYSERR_NOERROR, or the code of the failure. The sink may be called from the
+  // moment this returns; it must stay callable after CloseInput (mmsystem ignores late bytes).
+  virtual MMRESULT OpenInput(MidiBytesSink sink) = 0;
+  virtual void CloseInput() = 0;
+};
+
+}  // namespace platform

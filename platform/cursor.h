@@ -1,0 +1,55 @@
+// Cursors: resource cursors registered per module by name, the system arrow, and the cursor
+// being shown. There is no pointer on a terminal, so "shown" is recorded: the history of the
+// cursors set lets tests and frontends see that the wait cursor was up during a long wait.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/kernel.h"
+
+namespace platform {
+
+using HCURSOR = std::uint16_t;
+
+// A 32 x 32 monochrome cursor: two planes of 32 rows of 4 bytes, leftmost pixel in the top
+// bit. A pixel shows   AND 1, XOR 0: screen   AND 0, XOR 0: black
+//                      AND 1, XOR 1: inverted AND 0, XOR 1: white
+struct CursorImage {
+  static constexpr int kSize = 32;
+  static constexpr int kBytesPerRow = kSize / 8;
+  std::array<std::uint8_t, kSize * kBytesPerRow> andMask{};
+  std::array<std::uint8_t, kSize * kBytesPerRow> xorMask{};
+  int hotSpotX = 0;
+  int hotSpotY = 0;
+};
+
+// The system arrow: an integer resource id in the pointer, as the 16-bit system wrote it.
+inline const char* const IDC_ARROW = reinterpret_cast<const char*>(std::uintptr_t{32512});
+// The fixed handle that LoadCursor(0, IDC_ARROW) returns.
+inline constexpr HCURSOR kArrowCursor = 0x7F00;
+
+// Registers a module's cursor resource under `name` (matched without regard to case, as
+// resource names are). Registering a name again replaces the image, keeping the handle.
+void RegisterCursor(HINSTANCE module, std::string name, CursorImage image);
+
+// A module's cursor by name (or integer id in the pointer), or the system cursor for module
+// 0; returns 0 when there is none. The same cursor gives the same handle every time.
+HCURSOR LoadCursor(HINSTANCE module, const char* name);
+
+// Shows `cursor` (0 hides it) and returns the cursor shown before.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+
+// The image of a cursor handle, or null for 0 and unknown handles.
+const CursorImage* CursorImageOf(HCURSOR cursor);
+// The resource name of a cursor handle ("TIMECURS", "IDC_ARROW"), empty for unknown ones.
+std::string CursorName(HCURSOR cursor);
+
+// Every cursor set with SetCursor since the last clear, in order (repeats included).
+std::vector<HCURSOR> CursorHistory();
+void ClearCursorHistory();
+
+}  // namespace platform
