@@ -30,9 +30,6 @@ using platform::FarPtr;
 inline constexpr int kSlots = 4;
 // The transfer buffer; the driver uses its first 2048 bytes.
 inline constexpr std::uint16_t kTransferBufferBytes = 4096;
-// The most sample data a slot holds (the FZ-1's memory is at most 2 MiB); a write beyond
-// it is refused.
-inline constexpr std::uint32_t kMaxWaveBytes = 64u << 20;
 // Names longer than this are cut when a wave is put into a slot.
 inline constexpr std::size_t kMaxNameLength = 255;
 

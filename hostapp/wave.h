@@ -12,6 +12,10 @@
 
 namespace hostapp {
 
+// The most sample data a wave holds (the FZ-1's memory is at most 2 MiB): a slot refuses
+// more, and so does loading a file.
+inline constexpr std::uint32_t kMaxWaveBytes = 64u << 20;
+
 // One loop, as the RIFF 'smpl' loop record holds it: start and end are frame numbers and
 // the end is the last frame of the loop. Type 0 forward, 1 alternating, 2 backward;
 // host::loop::kTypeEmpty (255) marks an entry in no use.

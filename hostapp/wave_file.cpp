@@ -1,0 +1,206 @@
+#include "hostapp/wave_file.h"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "host/records.h"
+
+
+namespace hostapp {
+
+namespace {
+
+struct CloseFile {
+  void operator()(SNDFILE* f) const { sf_close(f); }
+};
+using File = std::unique_ptr<SNDFILE, CloseFile>;
+
+[[noreturn]] void Fail(const char* verb, const std::string& path, const std::string& reason) {
+  throw WaveFileError(std::string("cannot ") + verb + " " + path + ": " + reason);
+}
+
+// libsndfile's loop modes and the 'smpl' loop types.
+std::uint32_t LoopTypeOf(int mode) {
+  switch (mode) {
+    case SF_LOOP_ALTERNATING: return 1;
+    case SF_LOOP_BACKWARD: return 2;
+    default: return host::loop::kTypeForward;
+  }
+}
+int LoopModeOf(std::uint32_t type) {
+  switch (type) {
+    case 1: return SF_LOOP_ALTERNATING;
+    case 2: return SF_LOOP_BACKWARD;
+    default: return SF_LOOP_FORWARD;
+  }
+}
+
+std::uint32_t SamplePeriodNs(std::uint32_t rate) {
+  return rate > 0 ? static_cast<std::uint32_t>(std::lround(1e9 / rate)) : 0;
+}
+
+bool IsEightBit(int format) {
+  int sub = format & SF_FORMAT_SUBMASK;
+  return sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_S8;
+}
+bool IsSixteenBit(int format) { return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16; }
+
+// The samples as the slot holds them. 8-bit files arrive from libsndfile as value << 8;
+// 16-bit ones as they are; all others as floats (-1..1 for integer data) rounded to 16
+// bits and clipped.
+std::vector<std::uint8_t> ReadSamples(SNDFILE* f, const SF_INFO& info, int bits) {
+  std::size_t values = static_cast<std::size_t>(info.frames) * info.channels;
+  std::vector<std::uint8_t> data;
+  data.reserve(values * (bits / 8));
+  constexpr sf_count_t kChunkFrames = 4096;
+  if (IsEightBit(info.format) || IsSixteenBit(info.format)) {
+    std::vector<short> chunk(kChunkFrames * info.channels);
+    while (sf_count_t n = sf_readf_short(f, chunk.data(), kChunkFrames)) {
+      for (sf_count_t i = 0; i < n * info.channels; ++i) {
+        if (bits == 8) {
+          data.push_back(static_cast<std::uint8_t>((chunk[i] >> 8) + 128));
+        } else {
+          data.push_back(static_cast<std::uint8_t>(chunk[i] & 0xFF));
+          data.push_back(static_cast<std::uint8_t>((chunk[i] >> 8) & 0xFF));
+        }
+      }
+    }
+  } else {
+    std::vector<float> chunk(kChunkFrames * info.channels);
+    while (sf_count_t n = sf_readf_float(f, chunk.data(), kChunkFrames)) {
+      for (sf_count_t i = 0; i < n * info.channels; ++i) {
+        long v = std::clamp(std::lrint(chunk[i] * 32768.0), -32768L, 32767L);
+        data.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        data.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+      }
+    }
+  }
+  return data;
+}
+
+}  // namespace
+
+Wave LoadWaveFile(const std::string& path) {
+  SF_INFO info{};
+  File f(sf_open(path.c_str(), SFM_READ, &info));
+  if (!f) Fail("read", path, sf_strerror(nullptr));
+  if (info.channels < 1 || info.channels > 2)
+    Fail("read", path,
+         std::to_string(info.channels) + " channels; a wave slot holds mono or stereo waves only");
+  if (info.samplerate <= 0) Fail("read", path, "no sample rate");
+
+  Wave w;
+  w.channels = info.channels;
+  w.bitsPerSample = IsEightBit(info.format) ? 8 : 16;
+  w.samplesPerSec = static_cast<std::uint32_t>(info.samplerate);
+  if (info.frames < 0 ||
+      static_cast<std::uint64_t>(info.frames) * w.BytesPerFrame() > kMaxWaveBytes)
+    Fail("read", path, "too long for a wave slot (more than " +
+                           std::to_string(kMaxWaveBytes >> 20) + " MiB of samples)");
+  w.data = ReadSamples(f.get(), info, w.bitsPerSample);
+  if (sf_error(f.get()) != SF_ERR_NO_ERROR) Fail("read", path, sf_strerror(f.get()));
+
+  if (const char* title = sf_get_string(f.get(), SF_STR_TITLE); title != nullptr && *title != '\0')
+    w.name = title;
+
+  SF_INSTRUMENT inst{};
+  if (sf_command(f.get(), SFC_GET_INSTRUMENT, &inst, sizeof inst) == SF_TRUE) {
+    int count = std::clamp(inst.loop_count, 0, static_cast<int>(std::size(inst.loops)));
+    for (int i = 0; i < count && w.loops.size() < host::loop::kEntries; ++i) {
+      if (inst.loops[i].mode == SF_LOOP_NONE) continue;
+      Loop l;
+      l.identifier = static_cast<std::uint32_t>(w.loops.size());
+      l.type = LoopTypeOf(inst.loops[i].mode);
+      l.start = inst.loops[i].start;
+      l.end = inst.loops[i].end > 0 ? inst.loops[i].end - 1 : 0;  // one past the end -> last frame
+      l.playCount = inst.loops[i].count;
+      w.loops.push_back(l);
+    }
+    Sampler s;
+    s.samplePeriod = SamplePeriodNs(w.samplesPerSec);
+    s.unityNote = static_cast<std::uint8_t>(inst.basenote);
+    s.loopCount = static_cast<std::uint32_t>(w.loops.size());
+    w.sampler = s;
+  }
+  return w;
+}
+
+void SaveWaveFile(const std::string& path, const Wave& w) {
+  if (w.channels != 1 && w.channels != 2)
+    Fail("write", path, std::to_string(w.channels) + " channels; a WAV of a slot is mono or stereo");
+  if (w.bitsPerSample != 8 && w.bitsPerSample != 16)
+    Fail("write", path, std::to_string(w.bitsPerSample) + " bits per sample; a slot holds 8 or 16");
+  if (w.samplesPerSec == 0 || w.samplesPerSec > 0x7FFFFFFF) Fail("write", path, "no sample rate");
+
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(w.samplesPerSec);
+  info.channels = w.channels;
+  info.format = SF_FORMAT_WAV | (w.bitsPerSample == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+
+  std::string temp = path + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) Fail("write", path, std::string("cannot make a temporary file beside it: ") + std::strerror(errno));
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);  // mkstemp made it private; a saved wave is an ordinary file
+  struct RemoveTemp {
+    std::string name;
+    bool keep = false;
+    ~RemoveTemp() {
+      if (!keep) unlink(name.c_str());
+    }
+  } removeTemp{temp};
+
+  File f(sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE));
+  if (!f) {
+    close(fd);
+    Fail("write", path, sf_strerror(nullptr));
+  }
+  if (w.name && !w.name->empty()) sf_set_string(f.get(), SF_STR_TITLE, w.name->c_str());
+
+  std::vector<const Loop*> loops;
+  for (const Loop& l : w.loops)
+    if (l.type != host::loop::kTypeEmpty && l.end != 0xFFFFFFFFu && loops.size() < host::loop::kEntries)
+      loops.push_back(&l);
+  if (w.sampler || !loops.empty()) {
+    SF_INSTRUMENT inst{};
+    inst.gain = 1;
+    inst.basenote = static_cast<char>(w.sampler ? std::min<std::uint32_t>(w.sampler->unityNote & 0xFF, 127) : 60);
+    inst.velocity_hi = 127;
+    inst.key_hi = 127;
+    inst.loop_count = static_cast<int>(loops.size());
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+      inst.loops[i].mode = LoopModeOf(loops[i]->type);
+      inst.loops[i].start = loops[i]->start;
+      inst.loops[i].end = loops[i]->end + 1;  // last frame -> one past it
+      inst.loops[i].count = loops[i]->playCount;
+    }
+    if (sf_command(f.get(), SFC_SET_INSTRUMENT, &inst, sizeof inst) != SF_TRUE)
+      Fail("write", path, "libsndfile took no sampler chunk");
+  }
+
+  std::size_t frames = w.Frames();
+  std::vector<short> samples(frames * w.channels);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = w.bitsPerSample == 8
+                     ? static_cast<short>((w.data[i] - 128) * 256)
+                     : static_cast<short>(w.data[2 * i] | (w.data[2 * i + 1] << 8));
+  if (sf_writef_short(f.get(), samples.data(), static_cast<sf_count_t>(frames)) !=
+      static_cast<sf_count_t>(frames))
+    Fail("write", path, sf_strerror(f.get()));
+  if (int e = sf_close(f.release()); e != 0) Fail("write", path, sf_error_number(e));
+  if (std::rename(temp.c_str(), path.c_str()) != 0) Fail("write", path, std::strerror(errno));
+  removeTemp.keep = true;
+}
+
+}  // namespace hostapp

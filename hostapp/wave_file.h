@@ -1,0 +1,35 @@
+// WAV and AIFF files for the wave slots, through libsndfile.
+//
+// Loading presents the file as a slot holds it: 8-bit files (unsigned in WAV, signed in
+// AIFF) become 8-bit unsigned data, 16-bit files stay 16-bit signed little-endian, every
+// other sample format (24 and 32 bits, float, companded) is converted to 16 bits. Mono and
+// stereo only. The title string gives the name; the instrument (sampler) chunk gives the
+// unity note and up to 8 loops. Saving writes a WAV file with the slot's format, the name
+// as its title and, when the wave has sampler information or loops, a 'smpl' chunk.
+//
+// Loop ends: a slot holds a loop's end as the 'smpl' chunk does, the last frame of the
+// loop. libsndfile's instrument record counts the end one past it (for WAV it adds 1 on
+// reading the chunk and takes 1 off on writing it; an AIFF end marker is that position
+// already), so the end moves by one between the two, in both directions.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "hostapp/wave.h"
+
+namespace hostapp {
+
+// A file that cannot be read or written; what() reads "cannot read KICK.WAV: <reason>".
+class WaveFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Wave LoadWaveFile(const std::string& path);
+
+// Writes through a temporary file beside `path` and renames it into place, so a failed save
+// leaves neither a half-written file nor a changed old one. Only whole frames are written.
+void SaveWaveFile(const std::string& path, const Wave& wave);
+
+}  // namespace hostapp
