@@ -172,8 +172,15 @@ HWND CreateWindow(std::string_view className, std::string_view text, DWORD style
 bool DestroyWindow(HWND hwnd);
 bool IsWindow(HWND hwnd);
 
-// The window procedure's default answers (text, enable, the built-in painting).
+// The default answers of any window (text, close, a top-level window's painting), and the
+// procedures of the built-in classes, for classes that build on them.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefStaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// A dialog window: its DialogProc first, then WM_CLOSE as a Cancel command, then the rest.
+LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls the window's procedure at once and returns its answer; 0 for no such window.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessage(HWND dialog, int controlId, UINT message, WPARAM wParam, LPARAM lParam);
@@ -211,6 +218,9 @@ bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool repaint);
 // Asks the window to repaint at once: it gets WM_PAINT now. Counted per window.
 bool UpdateWindow(HWND hwnd);
 int UpdateCount(HWND hwnd);
+
+// The module whose dialog template made the window (the dialog and its controls), else 0.
+HINSTANCE GetWindowInstance(HWND hwnd);
 
 // An opaque pointer kept with the window (the window object of ObjectWindows).
 void SetWindowObject(HWND hwnd, void* object);
@@ -337,6 +347,7 @@ struct WindowInfo {
   bool visible = false;
   std::vector<std::string> items;  // list box and combo box
   int selection = -1;              // list box and combo box
+  int topIndex = 0;                // list box: the first entry shown
   int checked = 0;                 // buttons
   bool pushed = false;             // buttons: pressed and not yet released
   int updateCount = 0;
