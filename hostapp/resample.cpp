@@ -1,0 +1,92 @@
+#include "hostapp/resample.h"
+
+#include <samplerate.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace hostapp {
+
+bool IsFz1Rate(std::uint32_t samplesPerSec) {
+  return std::find(std::begin(kFz1Rates), std::end(kFz1Rates), samplesPerSec) != std::end(kFz1Rates);
+}
+
+std::uint32_t NearestFz1Rate(std::uint32_t samplesPerSec) {
+  if (samplesPerSec > 27000) return 36000;
+  if (samplesPerSec > 13500) return 18000;
+  return 9000;
+}
+
+namespace {
+
+std::vector<float> ToFloat(const Wave& w) {
+  std::vector<float> out(w.Frames() * w.channels);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = w.bitsPerSample == 8
+                 ? (w.data[i] - 128) / 128.0f
+                 : static_cast<std::int16_t>(w.data[2 * i] | w.data[2 * i + 1] << 8) / 32768.0f;
+  return out;
+}
+
+std::vector<std::uint8_t> FromFloat(const std::vector<float>& samples, int bits) {
+  std::vector<std::uint8_t> out;
+  out.reserve(samples.size() * (bits / 8));
+  for (float x : samples) {
+    if (bits == 8) {
+      out.push_back(static_cast<std::uint8_t>(std::clamp(std::lrint(x * 128.0f), -128L, 127L) + 128));
+    } else {
+      long v = std::clamp(std::lrint(x * 32768.0f), -32768L, 32767L);
+      out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+      out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    }
+  }
+  return out;
+}
+
+std::uint32_t ScaleFrame(std::uint32_t frame, double ratio, std::size_t frames) {
+  double scaled = std::round(frame * ratio);
+  return static_cast<std::uint32_t>(std::min<double>(scaled, frames > 0 ? frames - 1 : 0));
+}
+
+}  // namespace
+
+Wave ResampleToNearestFz1Rate(const Wave& w) {
+  if (IsFz1Rate(w.samplesPerSec)) return w;
+  if (w.samplesPerSec == 0) throw std::invalid_argument("a wave of 0 Hz cannot be resampled");
+  std::uint32_t rate = NearestFz1Rate(w.samplesPerSec);
+  double ratio = static_cast<double>(rate) / w.samplesPerSec;
+  std::size_t frames = w.Frames();
+  std::size_t outFrames = static_cast<std::size_t>(std::llround(frames * ratio));
+
+  Wave out = w;
+  out.samplesPerSec = rate;
+  std::vector<float> in = ToFloat(w);
+  // Room for what the converter makes; its output is then cut or padded with silence to
+  // exactly outFrames.
+  std::vector<float> converted((outFrames + 16) * w.channels);
+  if (frames > 0) {
+    SRC_DATA d{};
+    d.data_in = in.data();
+    d.input_frames = static_cast<long>(frames);
+    d.data_out = converted.data();
+    d.output_frames = static_cast<long>(outFrames + 16);
+    d.src_ratio = ratio;
+    if (int e = src_simple(&d, SRC_SINC_BEST_QUALITY, w.channels); e != 0)
+      throw std::runtime_error(std::string("cannot resample the wave: ") + src_strerror(e));
+  }
+  converted.resize(outFrames * w.channels, 0.0f);
+  out.data = FromFloat(converted, w.bitsPerSample);
+
+  for (Loop& l : out.loops) {
+    if (l.type == host::loop::kTypeEmpty) continue;
+    l.start = ScaleFrame(l.start, ratio, outFrames);
+    l.end = ScaleFrame(l.end, ratio, outFrames);
+  }
+  if (out.sampler) out.sampler->samplePeriod = static_cast<std::uint32_t>(std::lround(1e9 / rate));
+  return out;
+}
+
+}  // namespace hostapp

@@ -1,0 +1,25 @@
+// Sample-rate conversion to the FZ-1's rates, so that a wave recorded at another rate
+// plays at its pitch on the instrument (which only knows 36000, 18000 and 9000 Hz).
+#pragma once
+
+#include <cstdint>
+
+#include "hostapp/wave.h"
+
+namespace hostapp {
+
+inline constexpr std::uint32_t kFz1Rates[] = {36000, 18000, 9000};
+
+bool IsFz1Rate(std::uint32_t samplesPerSec);
+
+// The FZ-1 rate a wave of this rate is sent at: the one the driver's rate code gives it,
+// 36000 above 27000 Hz, 18000 above 13500 Hz, else 9000 (the nearest, a tie going down).
+std::uint32_t NearestFz1Rate(std::uint32_t samplesPerSec);
+
+// The wave converted to NearestFz1Rate with libsamplerate (best sinc), keeping its format,
+// name and unity note; loop points are scaled to the new length and the sampler record's
+// sample period follows the new rate. A wave already at an FZ-1 rate comes back unchanged.
+// The result has round(frames x new rate / old rate) frames.
+Wave ResampleToNearestFz1Rate(const Wave& wave);
+
+}  // namespace hostapp
