@@ -1,11 +1,10 @@
 #include "platform/kernel.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-
-#include "platform/profile.h"
 
 namespace platform {
 namespace {
@@ -21,13 +20,15 @@ TEST(Modules, TheLoaderNamesEachModuleAndTheSameModuleKeepsItsHandle) {
   EXPECT_EQ(name.rfind("Z:\\", 0), 0u) << name;
   EXPECT_TRUE(std::filesystem::equivalent(DosToUnixPath(name), "/proc/self/exe")) << name;
 
-  // The platform library is a module of its own, found by the loader.
-  HINSTANCE platformLibrary = RegisterModule(reinterpret_cast<const void*>(&GetPrivateProfileInt));
-  ASSERT_NE(platformLibrary, 0);
-  EXPECT_NE(platformLibrary, program);
-  name = ModuleFileName(platformLibrary);
+  // A shared object the program links is a module of its own, found by the loader.
+  void* inLibc = dlsym(RTLD_DEFAULT, "getpid");
+  ASSERT_NE(inLibc, nullptr);
+  HINSTANCE libc = RegisterModule(inLibc);
+  ASSERT_NE(libc, 0);
+  EXPECT_NE(libc, program);
+  name = ModuleFileName(libc);
   EXPECT_EQ(name.rfind("Z:\\", 0), 0u) << name;
-  EXPECT_NE(name.find("libfz1platform.so"), std::string::npos) << name;
+  EXPECT_NE(name.find("libc.so"), std::string::npos) << name;
   EXPECT_TRUE(std::filesystem::exists(DosToUnixPath(name))) << name;
 }
 
