@@ -119,6 +119,7 @@ void Host::Reset() {
   pl::FillBytes(transferBuffer_->At(), 0, kTransferBufferBytes, 0);
   calls_.clear();
   refusedTypes_.clear();
+  window_.Reset();
 }
 
 FarPtr Host::WaveDesc(int slot) const {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/records.h"
+#include "hostapp/host_window.h"
 #include "hostapp/wave.h"
 #include "platform/memory.h"
 
@@ -63,8 +64,12 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   // Empties every slot (mono 16-bit PCM at 36000 Hz, no bytes, no side records), zeroes
-  // the transfer buffer, clears the call log and the refusal hooks.
+  // the transfer buffer, clears the call log and the refusal hooks, and resets the host
+  // window's status line, help requests and hooks.
   void Reset();
+
+  // The host's window; its handle is what the host gives the driver at open.
+  HostWindow& Window() { return window_; }
 
   // Puts a wave into a slot: its WaveDesc, bytes and side records. A wave without a name,
   // sampler information or loops gets no such record. Throws std::invalid_argument for a
@@ -123,6 +128,7 @@ class Host {
   std::unique_ptr<Segment> recordTable_;
   std::vector<ServiceCall> calls_;
   std::set<std::uint16_t> refusedTypes_;
+  HostWindow window_;
 };
 
 // The host of this process: the one CALLWAVEMME answers from.
