@@ -1,0 +1,260 @@
+#include "platform/backends/rawmidi.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace platform {
+namespace {
+
+// How long the I/O thread leaves a hung-up node alone before it looks again (a terminal
+// whose other end is closed reports a hang-up on every poll).
+constexpr int kHangUpRetryMs = 100;
+constexpr std::size_t kReadChunk = 4096;
+
+MMRESULT OpenErrorCode(int error) {
+  switch (error) {
+    case EBUSY:
+      return MMSYSERR_ALLOCATED;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return MMSYSERR_NODRIVER;
+    default:
+      return MMSYSERR_ERROR;
+  }
+}
+
+class RawMidiDevice : public MidiDevice {
+ public:
+  explicit RawMidiDevice(std::string path) : path_(std::move(path)) {}
+  ~RawMidiDevice() override {
+    std::unique_lock lock(mutex_);
+    inputOpen_ = outputOpen_ = false;
+    CloseNodeIfUnused(lock);
+  }
+
+  std::string Describe() const override { return "rawmidi " + path_; }
+  bool HasInput() const override { return true; }
+  bool HasOutput() const override { return true; }
+  std::string LastError() const override {
+    std::lock_guard lock(mutex_);
+    return lastError_;
+  }
+
+  MMRESULT OpenOutput() override {
+    std::lock_guard lock(mutex_);
+    if (MMRESULT r = OpenNodeLocked()) return r;
+    outputOpen_ = true;
+    return MMSYSERR_NOERROR;
+  }
+
+  void CloseOutput() override {
+    std::unique_lock lock(mutex_);
+    outputOpen_ = false;
+    output_.clear();
+    CloseNodeIfUnused(lock);
+  }
+
+  // Writes at once what the node takes; the rest waits for the I/O thread.
+  void Write(std::vector<std::uint8_t> bytes, std::function<void()> sent) override {
+    std::unique_lock lock(mutex_);
+    if (!outputOpen_ || fd_ < 0) {
+      lock.unlock();
+      if (sent) sent();  // nowhere to go: the bytes are lost, as on an unplugged cable
+      return;
+    }
+    output_.push_back(Pending{std::move(bytes), 0, std::move(sent)});
+    if (output_.size() == 1) {
+      std::vector<std::function<void()>> done = WriteLocked();
+      if (!output_.empty()) Wake();
+      lock.unlock();
+      for (auto& d : done) d();
+      return;
+    }
+    Wake();
+  }
+
+  void ResetOutput() override {
+    std::lock_guard lock(mutex_);
+    output_.clear();
+    if (fd_ >= 0 && isatty(fd_)) tcflush(fd_, TCOFLUSH);
+  }
+
+  MMRESULT OpenInput(MidiBytesSink sink) override {
+    std::lock_guard lock(mutex_);
+    if (MMRESULT r = OpenNodeLocked()) return r;
+    sink_ = std::move(sink);
+    inputOpen_ = true;
+    Wake();
+    return MMSYSERR_NOERROR;
+  }
+
+  void CloseInput() override {
+    std::unique_lock lock(mutex_);
+    inputOpen_ = false;
+    sink_ = nullptr;
+    CloseNodeIfUnused(lock);
+  }
+
+ private:
+  struct Pending {
+    std::vector<std::uint8_t> bytes;
+    std::size_t written;
+    std::function<void()> sent;
+  };
+
+  // Opens the node and starts the I/O thread if neither side has it open yet.
+  MMRESULT OpenNodeLocked() {
+    if (fd_ >= 0) return MMSYSERR_NOERROR;
+    const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      lastError_ = "cannot open " + path_ + ": " + std::strerror(error);
+      return OpenErrorCode(error);
+    }
+    if (isatty(fd)) {
+      termios tio{};
+      if (tcgetattr(fd, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(fd, TCSANOW, &tio);
+      }
+    }
+    const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake < 0) {
+      const int error = errno;
+      ::close(fd);
+      lastError_ = "cannot open " + path_ + ": " + std::strerror(error);
+      return MMSYSERR_NOMEM;
+    }
+    fd_ = fd;
+    wakeFd_ = wake;
+    stop_ = false;
+    lastError_.clear();
+    io_ = std::thread([this] { RunIo(); });
+    return MMSYSERR_NOERROR;
+  }
+
+  void CloseNodeIfUnused(std::unique_lock<std::mutex>& lock) {
+    if (inputOpen_ || outputOpen_ || fd_ < 0) return;
+    stop_ = true;
+    Wake();
+    std::thread io = std::move(io_);
+    lock.unlock();
+    if (io.joinable()) {
+      if (io.get_id() == std::this_thread::get_id()) {
+        io.detach();
+      } else {
+        io.join();
+      }
+    }
+    lock.lock();
+    if (inputOpen_ || outputOpen_ || fd_ < 0 || io_.joinable()) return;  // reopened meanwhile
+    ::close(fd_);
+    ::close(wakeFd_);
+    fd_ = wakeFd_ = -1;
+  }
+
+  void Wake() {
+    if (wakeFd_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+  }
+
+  // Writes queued output until the node would block; returns the `sent` calls now due. A
+  // write error other than "would block" loses the message (the other end has gone).
+  std::vector<std::function<void()>> WriteLocked() {
+    std::vector<std::function<void()>> done;
+    while (!output_.empty()) {
+      Pending& p = output_.front();
+      const ssize_t n = ::write(fd_, p.bytes.data() + p.written, p.bytes.size() - p.written);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+      if (n > 0) p.written += static_cast<std::size_t>(n);
+      if (n < 0 || p.written == p.bytes.size()) {
+        if (p.sent) done.push_back(std::move(p.sent));
+        output_.pop_front();
+      }
+    }
+    return done;
+  }
+
+  void RunIo() {
+    std::unique_lock lock(mutex_);
+    bool hungUp = false;
+    while (!stop_) {
+      pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd_, 0, 0}};
+      if (!hungUp) {
+        fds[1].events = static_cast<short>((inputOpen_ ? POLLIN : 0) |
+                                           (output_.empty() ? 0 : POLLOUT));
+      }
+      const int nfds = hungUp ? 1 : 2;
+      lock.unlock();
+      const int ready = ::poll(fds, nfds, hungUp ? kHangUpRetryMs : -1);
+      std::uint64_t drained;
+      if (ready > 0 && (fds[0].revents & POLLIN)) {
+        [[maybe_unused]] ssize_t n = ::read(wakeFd_, &drained, sizeof drained);
+      }
+      lock.lock();
+      if (stop_) break;
+      hungUp = false;
+      if (ready <= 0 || nfds < 2) continue;
+      std::vector<std::uint8_t> input;
+      if (fds[1].revents & POLLIN) {
+        input.resize(kReadChunk);
+        const ssize_t n = ::read(fd_, input.data(), input.size());
+        input.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) hungUp = true;
+      } else if (fds[1].revents & (POLLHUP | POLLERR)) {
+        hungUp = true;
+      }
+      std::vector<std::function<void()>> done;
+      if (fds[1].revents & POLLOUT) done = WriteLocked();
+      MidiBytesSink sink = inputOpen_ ? sink_ : nullptr;
+      lock.unlock();
+      if (sink && !input.empty()) sink(input);
+      for (auto& d : done) d();
+      lock.lock();
+    }
+  }
+
+  const std::string path_;
+  mutable std::mutex mutex_;
+  int fd_ = -1;
+  int wakeFd_ = -1;
+  bool inputOpen_ = false;
+  bool outputOpen_ = false;
+  bool stop_ = false;
+  std::string lastError_;
+  MidiBytesSink sink_;
+  std::deque<Pending> output_;
+  std::thread io_;
+};
+
+}  // namespace
+
+std::shared_ptr<MidiDevice> MakeRawMidiDevice(std::string path) {
+  return std::make_shared<RawMidiDevice>(std::move(path));
+}
+
+MidiDeviceIds RegisterRawMidiDevice(const std::string& path, std::string name) {
+  if (::access(path.c_str(), R_OK | W_OK) != 0) {
+    throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+  }
+  if (name.empty()) name = path;
+  try {
+    return RegisterMidiDevice(std::move(name), MakeRawMidiDevice(path));
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error("cannot open " + path + ": " + e.what());
+  }
+}
+
+}  // namespace platform

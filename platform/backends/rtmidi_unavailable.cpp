@@ -1,0 +1,20 @@
+// The rtmidi entry points of a build without librtmidi.
+#ifndef FZ1_HAVE_RTMIDI
+
+#include <stdexcept>
+
+#include "platform/backends/rtmidi.h"
+
+namespace platform {
+
+bool RtMidiAvailable() { return false; }
+std::vector<std::string> RtMidiInputPorts() { return {}; }
+std::vector<std::string> RtMidiOutputPorts() { return {}; }
+
+MidiDeviceIds RegisterRtMidiDevice(const std::string& port) {
+  throw std::runtime_error("cannot open " + port + ": this build has no rtmidi support");
+}
+
+}  // namespace platform
+
+#endif
