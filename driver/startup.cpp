@@ -4,6 +4,7 @@
 
 #include "driver/state.h"
 #include "platform/resources.h"
+#include "platform/user.h"
 #include "resources/strings.h"
 
 namespace driver {
@@ -22,6 +23,7 @@ constexpr InfoField kDriverInfoFields[] = {
     {30, 1, 1}, {31, 1, 1},
 };
 constexpr char kVersion[] = "1.0";
+constexpr char kStatusMessageName[] = "Halvern Status Message";
 
 void FillDriverInfo(DriverState& s) {
   FarPtr info = s.DriverInfo();
@@ -48,6 +50,11 @@ void Startup() {
   s.dataSegment = std::make_unique<platform::DataSegment>(ds::kSize, ds::kHeapStart);
   s.summaryText = s.dataSegment->At(s.dataSegment->LocalAlloc(platform::LMEM_ZEROINIT, kTextSize));
   s.detailText = s.dataSegment->At(s.dataSegment->LocalAlloc(platform::LMEM_ZEROINIT, kTextSize));
+  // 3. The dialog factors from the system's dialog base units, and the status message.
+  platform::DWORD units = platform::GetDialogBaseUnits();
+  s.dialogFactorX = platform::Real48::FromInt(platform::LOWORD(units)) / platform::Real48::FromInt(8);
+  s.dialogFactorY = platform::Real48::FromInt(platform::HIWORD(units)) / platform::Real48::FromInt(16);
+  s.statusMessage = platform::RegisterWindowMessage(kStatusMessageName);
   // 4. DriverInfo and the version text.
   FillDriverInfo(s);
   // 5. Per-slot state.

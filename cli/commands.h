@@ -1,0 +1,45 @@
+// The fz1 sub-commands. Each returns the exit status.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+
+namespace cli {
+
+// receive and send: through the driver module, as a host sample editor calls it.
+int RunTransfer(const TransferOptions& options);
+
+// ports: the MIDI devices of this machine that --port can name.
+int ListPorts();
+
+struct EmulatorOptions {
+  bool pty = false;
+  std::optional<std::string> port;
+  std::optional<std::string> bank;
+  std::uint32_t baud = 0;
+  std::vector<std::string> faults;
+  int midiChannel = 1;
+};
+// emulator: the virtual FZ-1 on a port or a new pseudo-terminal, until interrupted.
+int RunEmulator(const EmulatorOptions& options);
+
+struct ToneOptions {
+  std::string file;
+  int rate = 36000;
+  double seconds = 1.0;
+  double frequency = 440.0;
+  std::string name = "TONE";
+};
+// tone: a sine test tone with one sustain loop over whole periods.
+int WriteTone(const ToneOptions& options);
+
+// info: format, length, name, unity note and loops of a file.
+int ShowInfo(const std::string& file);
+
+// The built-in virtual FZ-1's bank: $XDG_DATA_HOME/fz1/bank, else ~/.local/share/fz1/bank.
+std::string DefaultBankDirectory();
+
+}  // namespace cli

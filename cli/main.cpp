@@ -1,0 +1,110 @@
+// fz1: receive FZ-1 voices into WAV files and send WAV or AIFF files into FZ-1 voices.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/options.h"
+
+namespace {
+
+constexpr const char* kFaultHelp =
+    "make the built-in virtual FZ-1 misbehave (repeatable), KIND@N with N counting its messages "
+    "from 1: silence@N, error@N, short@N:K, badsum@N, status@N, garbage@N, extra@N, delay@N:MS";
+
+void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
+  command->add_option("--port", p.port, "a MIDI device: a device node path, a pseudo-terminal, rtmidi:NAME");
+  command->add_option("--bank", p.bank, "the built-in virtual FZ-1's bank directory (when no --port is given)");
+  command->add_option("--baud", p.baud, "pace the built-in virtual FZ-1's cable (0: unpaced, the default)");
+  command->add_option("--fault", p.faults, kFaultHelp);
+  command->add_option("--midi-channel", p.midiChannel, "the FZ-1's MIDI channel, 1 to 16")
+      ->check(CLI::Range(1, 16));
+  command->add_option("--driver", p.driver, "load this copy of the driver module (its QZ.INI is beside it)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"fz1: move samples between WAV or AIFF files and a Casio FZ-1 sampler over MIDI"};
+  app.require_subcommand(1);
+  app.footer(
+      "Exit status: 0 done (also after a cancelled data phase), 1 the transfer failed, 2 bad usage "
+      "or an unreadable file, 3 the voice dialog was cancelled.\n"
+      "Without --port, fz1 uses the built-in virtual FZ-1 with its bank in $XDG_DATA_HOME/fz1/bank "
+      "(else ~/.local/share/fz1/bank).");
+
+  cli::TransferOptions receive;
+  CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file");
+  rx->add_option("OUT.wav", receive.file, "the WAV file to write")->required();
+  rx->add_option("--voice", receive.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64));
+  rx->add_option("--slot", receive.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3));
+  AddPortOptions(rx, receive.ports);
+
+  cli::TransferOptions send;
+  send.sending = true;
+  std::string channel;
+  CLI::App* tx = app.add_subcommand("send", "send a WAV or AIFF file into an FZ-1 voice");
+  tx->add_option("IN.wav", send.file, "the WAV or AIFF file to send")->required();
+  tx->add_option("--voice", send.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64));
+  tx->add_option("--channel", channel, "what a stereo wave sends: left, right or sum")
+      ->check(CLI::IsMember({"left", "right", "sum"}));
+  tx->add_option("--sustain", send.sustain,
+                 "the sustain loop: 0 for None., K for the file's loop K (default: its first loop, if any)")
+      ->check(CLI::Range(0, 8));
+  tx->add_option("--release", send.release, "the release loop: 0 for None. (the default), K for the file's loop K")
+      ->check(CLI::Range(0, 8));
+  tx->add_flag("--resample", send.resample,
+               "convert the wave to the nearest FZ-1 rate (36000, 18000 or 9000 Hz) before sending");
+  tx->add_option("--slot", send.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3));
+  AddPortOptions(tx, send.ports);
+
+  CLI::App* ports = app.add_subcommand("ports", "list the MIDI devices");
+
+  cli::EmulatorOptions emulator;
+  CLI::App* emu = app.add_subcommand("emulator", "run the virtual FZ-1 on a MIDI port or a new pseudo-terminal");
+  auto* pty = emu->add_flag("--pty", emulator.pty, "open a new pseudo-terminal and print its path");
+  auto* port = emu->add_option("--port", emulator.port, "a device node to serve on");
+  pty->excludes(port);
+  emu->add_option("--bank", emulator.bank, "the bank directory (default: the built-in virtual FZ-1's)");
+  emu->add_option("--baud", emulator.baud, "pace its output (0: unpaced, the default)");
+  emu->add_option("--fault", emulator.faults, kFaultHelp);
+  emu->add_option("--midi-channel", emulator.midiChannel, "its MIDI channel, 1 to 16")->check(CLI::Range(1, 16));
+
+  cli::ToneOptions tone;
+  CLI::App* gen = app.add_subcommand("tone", "write a test tone as a WAV file (with a sustain loop)");
+  gen->add_option("OUT.wav", tone.file, "the WAV file to write")->required();
+  gen->add_option("--rate", tone.rate, "sample rate in Hz (default 36000)")->check(CLI::Range(1000, 192000));
+  gen->add_option("--seconds", tone.seconds, "length (default 1.0)")->check(CLI::Range(0.001, 60.0));
+  gen->add_option("--frequency", tone.frequency, "pitch in Hz (default 440)")->check(CLI::Range(1.0, 20000.0));
+  gen->add_option("--name", tone.name, "the wave's name (default TONE)");
+
+  std::string infoFile;
+  CLI::App* info = app.add_subcommand("info", "show what a WAV or AIFF file holds: format, name, loops, note");
+  info->add_option("FILE", infoFile, "the file")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int status = app.exit(e);
+    return status == 0 ? cli::kExitDone : cli::kExitUsage;
+  }
+
+  if (*tx && !channel.empty()) {
+    send.channel = channel == "left" ? cli::Channel::kLeft : channel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
+  }
+  if (*rx) return cli::RunTransfer(receive);
+  if (*tx) return cli::RunTransfer(send);
+  if (*ports) return cli::ListPorts();
+  if (*emu) {
+    if (!emulator.pty && !emulator.port) {
+      std::cerr << "fz1 emulator: give --pty or --port PATH\n";
+      return cli::kExitUsage;
+    }
+    return cli::RunEmulator(emulator);
+  }
+  if (*gen) return cli::WriteTone(tone);
+  if (*info) return cli::ShowInfo(infoFile);
+  return cli::kExitUsage;
+}

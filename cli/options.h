@@ -1,0 +1,44 @@
+// What the fz1 command line says: the sub-command, the file, the choices of the voice
+// dialog, and where the FZ-1 is.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Exit statuses, a contract that users' scripts rely on.
+enum ExitStatus : int {
+  kExitDone = 0,           // also after a cancelled data phase
+  kExitFailed = 1,         // the transfer failed; the reason on standard error
+  kExitUsage = 2,          // bad usage or a file that cannot be read
+  kExitListCancelled = 3,  // the voice dialog was cancelled
+};
+
+enum class Channel { kLeft = 0, kRight = 1, kSum = 2 };
+
+// Where the FZ-1 is: a MIDI port, or the built-in virtual FZ-1.
+struct PortOptions {
+  std::optional<std::string> port;  // a device node, a pseudo-terminal, rtmidi:NAME
+  std::optional<std::string> bank;  // the built-in virtual FZ-1's bank directory
+  std::uint32_t baud = 0;           // its cable's pace; 0 unpaced
+  std::vector<std::string> faults;  // its misbehaviour, KIND@N[:ARG]
+  int midiChannel = 1;              // the FZ-1's MIDI channel, 1..16
+  std::optional<std::string> driver;  // another copy of the driver module
+};
+
+struct TransferOptions {
+  bool sending = false;
+  std::string file;
+  std::optional<int> voice;  // 1..64 as the list shows them
+  int slot = 0;
+  std::optional<Channel> channel;
+  std::optional<int> sustain;  // loop box positions: 0 "None.", k the entry "k"
+  std::optional<int> release;
+  bool resample = false;
+  PortOptions ports;
+};
+
+}  // namespace cli
