@@ -45,9 +45,10 @@ enum ServiceResult : std::uint16_t {
 };
 
 // One call of CALLWAVEMME as the host received it (before it wrote its result), and the
-// result it left.
+// result it left. A request block that could not be read at all has service kUnreadable.
 struct ServiceCall {
-  std::uint16_t service = 0;
+  static constexpr std::uint16_t kUnreadable = 0xFFFF;
+  std::uint16_t service = kUnreadable;
   std::uint8_t slot = 0;
   std::uint32_t position = 0;      // words 10 and 12
   std::uint16_t byteCount = 0;     // word 8

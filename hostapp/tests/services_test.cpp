@@ -324,6 +324,7 @@ TEST_F(Services, BadSlotsAndBadPointersGiveNonzeroResultsAndNeverCrash) {
   CALLWAVEMME(FarPtr(req_.selector, samp::kSize - 4).SegPtr());
   EXPECT_EQ(TheHost().Calls().size(), calls + 2);
   EXPECT_EQ(TheHost().Calls().back().result, kServiceBadPointer);
+  EXPECT_EQ(TheHost().Calls()[calls].service, ServiceCall::kUnreadable);
 }
 
 TEST_F(Services, CallLogRecordsEachCallAndResetClearsIt) {
