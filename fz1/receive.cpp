@@ -1,10 +1,149 @@
+// Receiving a sample: command 0x20 brings one FZ-1 voice, its parameters, name and loops
+// into a wave slot, 32 samples a data message, with a progress display and Cancel.
+#include <array>
+#include <cstdint>
+
+#include "driver/settings.h"
 #include "driver/state.h"
+#include "fz1/messages.h"
+#include "fz1/sysex_codes.h"
+#include "fz1/transfer_guard.h"
 #include "fz1/transfers.h"
+#include "fz1/voice_image.h"
 #include "host/records.h"
+#include "host/wave_services.h"
+#include "midi/exchange.h"
+#include "resources/strings.h"
+#include "ui/progress.h"
+#include "ui/sample_list.h"
 
 namespace fz1 {
 
-// Not built yet: the receive transfer. Until it is, the command has no handler.
-void ReceiveSample(platform::FarPtr request) { host::SetResult(request, host::kResultNoHandler); }
+namespace {
+
+using platform::FarPtr;
+
+constexpr std::uint16_t kBlockBytes = 64;  // one data message: 32 samples, low byte first
+constexpr std::int32_t kBlockSamples = 32;
+constexpr std::uint16_t kBlocksPerPercent = 21;
+
+// The receive under way.
+struct Receive {
+  FarPtr request;         // the host's own block, reused for every wave service
+  FarPtr transferBuffer;  // selector:0 from GetTransferBuffer
+  std::int32_t writePosition = 0;
+  std::uint16_t blockCounter = 0;
+};
+
+// The percentage done, (1 - R / T) * 100 in 6-byte reals, in that order.
+platform::Real48 PercentDone() {
+  using platform::Real48;
+  Real48 r = Real48::FromInt(remainingSamples);
+  Real48 t = Real48::FromInt(totalSamples);
+  return (Real48::FromInt(1) - r / t) * Real48::FromInt(100);
+}
+
+// One acknowledge out, one data message back, its 64 bytes to the host's wave.
+bool ReceiveBlock(Receive& rx) {
+  midi::replySizeTable[0] = sysex::data::kSize;
+  midi::PrepareExchange(midi::midiInHandle, sysex::kShortMessageSize, 1);
+  PutAcknowledge();
+  if (!midi::RunExchange(midi::midiOutHandle, static_cast<std::uint16_t>(driver::longTimeOut))) {
+    remainingSamples = 0;
+    driver::SetSummaryText(resources::kBlockReceiveError);
+    midi::ReleaseExchange();
+    return false;
+  }
+  std::array<std::uint8_t, sysex::data::kSize> reply{};
+  midi::ReadReply(0, reply);
+  platform::WriteBytes(rx.transferBuffer, 0, sysex::DecodeBytes(sysex::PayloadOf(reply)));
+
+  host::SetSlot(rx.request, driver::State().currentSlot);
+  platform::WriteU8(rx.request, host::samp::kByte15, 0);
+  platform::WriteU32(rx.request, host::samp::kPosition, static_cast<std::uint32_t>(rx.writePosition));
+  platform::WriteU16(rx.request, host::samp::kByteCount, kBlockBytes);
+  platform::WriteU16(rx.request, host::samp::kOffsetA, 0);
+  host::CallWaveService(rx.request, host::kWriteWaveData);
+
+  rx.writePosition += kBlockSamples;
+  remainingSamples -= kBlockSamples;
+  if (++rx.blockCounter >= kBlocksPerPercent) {
+    ui::percentage = PercentDone();
+    if (ui::percentage <= platform::Real48::FromInt(100)) ui::ShowPercent(ui::progressDialog, ui::percentage);
+    rx.blockCounter = 0;
+  }
+  midi::ReleaseExchange();
+  return true;
+}
+
+// After a cancel the wave ends after the blocks received (at least one frame).
+void FixReceivedLength(std::int32_t n) {
+  FarPtr wave = host::GetWaveDesc(driver::State().currentSlot);
+  if (n == 0) n = 1;
+  std::uint16_t channels = platform::ReadU16(wave, host::wave::kChannels);
+  std::uint16_t bits = platform::ReadU16(wave, host::wave::kBitsPerSample);
+  platform::WriteU32(wave, host::wave::kDataLength,
+                     static_cast<std::uint32_t>(n * channels * (bits / 8)));
+}
+
+}  // namespace
+
+void ReceiveSample(FarPtr request) {
+  driver::DriverState& s = driver::State();
+  std::uint16_t result = host::kResultDone;
+  s.currentSlot = host::Slot(request);
+  driver::LoadTimeouts();
+
+  std::int16_t voice = ui::ChooseVoice(true);
+  if (voice < 0) {
+    driver::ReturnResult(request, host::kResultListCancelled);
+    return;
+  }
+  s.CurrentSlot().lastReceiveVoice = static_cast<std::uint16_t>(voice);
+  currentVoice = static_cast<std::uint16_t>(voice);
+
+  Receive rx;
+  rx.request = request;
+  host::CallWaveService(request, host::kPrepareTransfer);
+  host::SetSlot(request, 0);
+  host::CallWaveService(request, host::kGetTransferBuffer);
+  rx.transferBuffer = FarPtr(platform::ReadU16(host::PointerC(request), host::transfer_ref::kSelector), 0);
+  host::SetSlot(request, s.currentSlot);
+  host::CallWaveService(request, host::kGetWaveDesc);
+
+  TransferGuard guard;  // closes what is open if the host's memory fails us midway
+  midi::OpenMidiPorts(midi::midiInHandle, midi::midiOutHandle);
+
+  if (!EnterRemoteSave(1) || !ReceiveParameters(false)) {
+    result = host::kResultFailed;
+  } else if (totalSamples = remainingSamples; remainingSamples <= 0) {
+    result = host::kResultFailed;
+    driver::SetSummaryText(resources::kSampleTransferError);
+    driver::SetDetailText(resources::kZeroLength);
+  } else {
+    ui::OpenProgress(s.hostWindow, false);
+    guard.ProgressOpened();
+    while (remainingSamples > 0) {
+      if (!ReceiveBlock(rx)) {
+        remainingSamples = 0;
+        result = host::kResultFailed;
+      }
+      if (ui::PollCancel()) {
+        FixReceivedLength(totalSamples - remainingSamples);
+        remainingSamples = 0;
+      }
+    }
+    // The drain: whatever the FZ-1 still sends is taken like the blocks before, until an
+    // exchange fails (normally by time-out); that failure is not reported.
+    if (result == host::kResultDone) {
+      while (ReceiveBlock(rx)) {
+      }
+    }
+    if (!ui::cancelFlag) ui::CancelProgress(ui::progressDialog);
+  }
+  midi::CloseMidiPorts();
+  guard.Done();
+  driver::ReturnResult(request, result);
+}
 
 }  // namespace fz1
