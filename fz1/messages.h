@@ -1,0 +1,55 @@
+// The FZ-1 message set: the steps from which the two transfers are built. Each step is one
+// or more SysEx exchanges (midi/exchange.h) on the driver's open MIDI handles, with the
+// long time-out except the end message. A step that returns false has set the summary
+// text; the detail text holds the engine's text or the verdict on the FZ-1's reply.
+//
+//   step               message out          replies (sizes)    judged   summary on failure
+//   EnterRemoteSave    remote request, 00    2 (7, 15)         first    4016
+//   EnterRemoteLoad    remote request, 01    1 (7)             yes      4017
+//   SendOpen           open request          1 (7)             no       4020
+//   ReceiveParameters  16 x acknowledge      1 (136) each      no       4018
+//   SendParameters     3 x data message      1 (7) each        yes      4019
+//   SendEnd            end message           none              -        none (ignored)
+//
+// Message layouts are in fz1/sysex_codes.h.
+#pragma once
+
+#include <cstdint>
+
+namespace fz1 {
+
+// The 0-based FZ-1 voice of the transfer under way (0..63, listed as "1".."64"); each
+// transfer sets it after the sample list closes. Messages carry its low byte.
+extern std::uint16_t currentVoice;
+
+// Bytes 0..4 of the message buffer: the SysEx header on driver::State().midiOutChannel.
+void PutHeader();
+// The whole acknowledge message into the message buffer.
+void PutAcknowledge();
+
+// Judges reply buffer i by its byte 5: 0x72 accepted; 0x73 rejected with the detail text
+// "\"ERR MIDI\" was received from FZ-1."; anything else rejected with "Unrecognized
+// response was received from FZ-1". The summary text is not touched.
+bool CheckReply(std::uint16_t replyIndex);
+
+// The remote mode requests for currentVoice; `argument` is byte 8 (both transfers pass 1).
+bool EnterRemoteSave(std::uint8_t argument);
+bool EnterRemoteLoad(std::uint8_t argument);
+
+// The open request: the chunk count (512-frame chunks, bits 0..15 sent as four nibbles)
+// and the two argument bytes 6 and 8. The reply is awaited but not judged.
+bool SendOpen(std::int32_t chunkCount, std::uint8_t argumentA, std::uint8_t argumentB);
+
+// Asks for the sixteen parameter dump messages and keeps the payload of the first three
+// (192 bytes in byte code) in the current slot's VoiceImage; then, unless skipMapping,
+// maps the image to the host, also after a failure part of the way.
+bool ReceiveParameters(bool skipMapping);
+
+// Builds the current slot's image from the host's records and sends it as three data
+// messages, stopping at the first that fails or is rejected.
+bool SendParameters();
+
+// The end message, with the short time-out; nothing is awaited and the result is ignored.
+void SendEnd();
+
+}  // namespace fz1

@@ -1,0 +1,310 @@
+#include "fz1/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "driver/settings.h"
+#include "driver/state.h"
+#include "fz1/sysex_codes.h"
+#include "fz1/voice_image.h"
+#include "host/records.h"
+#include "hostapp/host.h"
+#include "midi/exchange.h"
+#include "midi/tests/exchange_peer.h"
+#include "platform/clock.h"
+#include "platform/memory.h"
+#include "resources/strings.h"
+
+namespace fz1 {
+namespace {
+
+using midi::testing::Bytes;
+using midi::testing::LoopbackFixture;
+
+constexpr std::uint8_t kSlot = 1;  // not slot 0, so an image index that ignores the slot shows
+
+std::string Text(platform::FarPtr text) { return platform::ReadCString(text, 0, 79); }
+std::string Summary() { return Text(driver::State().summaryText); }
+std::string Detail() { return Text(driver::State().detailText); }
+
+Bytes Acknowledge(std::uint8_t channelByte = 0x70) {
+  return {0xF0, 0x44, 0x02, 0x00, channelByte, 0x72, 0xF7};
+}
+Bytes ErrorReply() { return {0xF0, 0x44, 0x02, 0x00, 0x70, 0x73, 0xF7}; }
+Bytes SaveModeSecondReply() { return Bytes{0xF0, 0x44, 0x02, 0x00, 0x70, 0x7E, 0, 0, 0, 0, 0, 0, 0, 0, 0xF7}; }
+
+// A data message as the FZ-1 sends it, carrying `bytes` in byte code.
+Bytes DumpMessage(const std::array<std::uint8_t, sysex::data::kBytes>& bytes) {
+  const auto m = sysex::DataMessage(0, sysex::EncodeBytes(bytes));
+  return Bytes(m.begin(), m.end());
+}
+
+class MessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hostapp::TheHost().Reset();
+    driver::State().currentSlot = kSlot;
+    driver::State().slots[kSlot] = {};
+    driver::State().midiOutChannel = 0;
+    driver::longTimeOut = driver::kDefaultLongTimeOut;
+    driver::shortTimeOut = driver::kDefaultShortTimeOut;
+    for (VoiceImage& img : voiceImages) img.fill(0);
+    requestName.clear();
+    currentVoice = 0;
+    driver::SetSummaryText(std::uint16_t{0});
+  }
+  void TearDown() override {
+    EXPECT_EQ(platform::LiveGlobalBlocks(), loop.blocksBefore) << "a step left a block";
+  }
+  std::vector<Bytes>& Sent() { return loop.peer->received; }
+
+  LoopbackFixture loop;
+};
+
+// The exact bytes of the messages without a payload, on channels 1, 2 and 16.
+TEST_F(MessagesTest, RequestAcknowledgeAndEndBytesOnEachChannel) {
+  struct Case {
+    std::uint8_t channel;  // midiOutChannel: the command's channel minus 1
+    std::uint16_t voice;
+    Bytes save, load, acknowledge, end;
+  };
+  const Case cases[] = {
+      {0, 2,
+       {0xF0, 0x44, 0x02, 0x00, 0x70, 0x7F, 0x00, 0x02, 0x01, 0x00, 0xF7},
+       {0xF0, 0x44, 0x02, 0x00, 0x70, 0x7F, 0x00, 0x02, 0x01, 0x01, 0xF7},
+       {0xF0, 0x44, 0x02, 0x00, 0x70, 0x72, 0xF7},
+       {0xF0, 0x44, 0x02, 0x00, 0x70, 0x71, 0xF7}},
+      {1, 0,
+       {0xF0, 0x44, 0x02, 0x00, 0x71, 0x7F, 0x00, 0x00, 0x01, 0x00, 0xF7},
+       {0xF0, 0x44, 0x02, 0x00, 0x71, 0x7F, 0x00, 0x00, 0x01, 0x01, 0xF7},
+       {0xF0, 0x44, 0x02, 0x00, 0x71, 0x72, 0xF7},
+       {0xF0, 0x44, 0x02, 0x00, 0x71, 0x71, 0xF7}},
+      {15, 63,
+       {0xF0, 0x44, 0x02, 0x00, 0x7F, 0x7F, 0x00, 0x3F, 0x01, 0x00, 0xF7},
+       {0xF0, 0x44, 0x02, 0x00, 0x7F, 0x7F, 0x00, 0x3F, 0x01, 0x01, 0xF7},
+       {0xF0, 0x44, 0x02, 0x00, 0x7F, 0x72, 0xF7},
+       {0xF0, 0x44, 0x02, 0x00, 0x7F, 0x71, 0xF7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.channel});
+    Sent().clear();
+    driver::State().midiOutChannel = c.channel;
+    currentVoice = c.voice;
+    loop.peer->Answer({{Acknowledge(), 0}, {SaveModeSecondReply(), 0}});
+    EXPECT_TRUE(EnterRemoteSave(1)) << Detail();
+    loop.peer->AnswerWith(Acknowledge());
+    EXPECT_TRUE(EnterRemoteLoad(1)) << Detail();
+    loop.peer->AnswerWith(DumpMessage({}));
+    midi::replySizeTable[0] = sysex::data::kSize;
+    midi::PrepareExchange(midi::midiInHandle, sysex::kShortMessageSize, 1);
+    PutAcknowledge();
+    EXPECT_TRUE(midi::RunExchange(midi::midiOutHandle, 500));
+    midi::ReleaseExchange();
+    SendEnd();
+    platform::RunDueEvents();  // the simulated cable delivers inside the next wait
+    ASSERT_EQ(Sent().size(), 4u);
+    EXPECT_EQ(Sent()[0], c.save);
+    EXPECT_EQ(Sent()[1], c.load);
+    EXPECT_EQ(Sent()[2], c.acknowledge);
+    EXPECT_EQ(Sent()[3], c.end);
+  }
+}
+
+TEST_F(MessagesTest, AChannelOutsideTheRangeNeverPutsAStatusByteIntoTheHeader) {
+  for (int channel : {16, 0x1F, 0x80, 0xFF}) {
+    driver::State().midiOutChannel = static_cast<std::uint8_t>(channel);
+    midi::PrepareExchange(midi::midiInHandle, sysex::kShortMessageSize, 0);
+    PutHeader();
+    const std::uint8_t channelByte = platform::ReadU8(midi::MessageBuffer(), sysex::kChannelAt);
+    midi::ReleaseExchange();
+    EXPECT_GE(channelByte, 0x70) << channel;
+    EXPECT_LE(channelByte, 0x7F) << channel;
+  }
+}
+
+TEST_F(MessagesTest, OpenRequestCarriesTheChunkCountAsFourNibbles) {
+  struct Case {
+    std::int32_t chunks;
+    Bytes nibbles;
+  };
+  const Case cases[] = {
+      {1, {0x01, 0x00, 0x00, 0x00}},
+      {0x1234, {0x04, 0x03, 0x02, 0x01}},
+      {0x12345, {0x05, 0x04, 0x03, 0x02}},  // bits 16 and up are not sent
+      {0xFFFF, {0x0F, 0x0F, 0x0F, 0x0F}},
+  };
+  currentVoice = 9;
+  for (const Case& c : cases) {
+    Sent().clear();
+    loop.peer->AnswerWith(Acknowledge());
+    EXPECT_TRUE(SendOpen(c.chunks, 1, 1));
+    ASSERT_EQ(Sent().size(), 1u);
+    const Bytes& m = Sent()[0];
+    ASSERT_EQ(m.size(), sysex::open_request::kSize);
+    EXPECT_EQ(Bytes(m.begin() + 9, m.begin() + 13), c.nibbles) << c.chunks;
+  }
+  EXPECT_EQ(Sent()[0], (Bytes{0xF0, 0x44, 0x02, 0x00, 0x70, 0x70, 0x01, 0x00, 0x01, 0x0F, 0x0F,
+                              0x0F, 0x0F, 0x00, 0x09, 0xF7}));
+}
+
+TEST_F(MessagesTest, OpenRequestPassesAnyReplyButNotATimeOut) {
+  loop.peer->AnswerWith(ErrorReply());
+  EXPECT_TRUE(SendOpen(1, 1, 1)) << "the reply to the open request is not judged";
+  EXPECT_FALSE(SendOpen(1, 1, 1));
+  EXPECT_EQ(Summary(), "Could Not Open MIDI on FZ-1.");
+  EXPECT_EQ(Detail(), "Timeout Waiting For Sysex.");
+}
+
+// CheckReply through the remote load request, whose one reply is judged.
+TEST_F(MessagesTest, RepliesAreJudgedByTheirTypeByteAlone) {
+  struct Case {
+    const char* what;
+    Bytes reply;
+    bool accepted;
+    const char* detail;  // null: unchanged
+  };
+  const Case cases[] = {
+      {"acknowledge with other bytes wrong", {0xF0, 0x00, 0x00, 0x00, 0x00, 0x72, 0xF7}, true, nullptr},
+      {"error reply", ErrorReply(), false, "\"ERR MIDI\" was received from FZ-1."},
+      {"data message type", {0xF0, 0x44, 0x02, 0x00, 0x70, 0x74, 0xF7}, false,
+       "Unrecognized response was received from FZ-1"},
+      {"fewer than six bytes", {0xF0, 0x44, 0x02, 0xF7}, false,
+       "Unrecognized response was received from FZ-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    driver::SetDetailText("unchanged");
+    driver::SetSummaryText(std::uint16_t{0});
+    loop.peer->AnswerWith(c.reply);
+    EXPECT_EQ(EnterRemoteLoad(1), c.accepted);
+    EXPECT_EQ(Detail(), c.detail ? c.detail : "unchanged");
+    EXPECT_EQ(Summary(), c.accepted ? "" : "Could Not Get FZ-1 Into Remote Load Mode.");
+  }
+}
+
+TEST_F(MessagesTest, RemoteSaveJudgesTheFirstOfItsTwoReplies) {
+  loop.peer->Answer({{ErrorReply(), 0}, {SaveModeSecondReply(), 0}});
+  EXPECT_FALSE(EnterRemoteSave(1));
+  EXPECT_EQ(Summary(), "Could Not Get FZ-1 Into Remote Save Mode.");
+  EXPECT_EQ(Detail(), "\"ERR MIDI\" was received from FZ-1.");
+  // A single short reply leaves the second buffer unanswered: a time-out.
+  loop.peer->AnswerWith(Acknowledge());
+  EXPECT_FALSE(EnterRemoteSave(1));
+  EXPECT_EQ(Summary(), "Could Not Get FZ-1 Into Remote Save Mode.");
+  EXPECT_EQ(Detail(), "Timeout Waiting For Sysex.");
+}
+
+TEST_F(MessagesTest, ReceiveParametersKeepsTheFirstThreeOfSixteenMessages) {
+  VoiceImage expected{};
+  for (int m = 0; m < 16; ++m) {
+    std::array<std::uint8_t, sysex::data::kBytes> bytes;
+    for (std::size_t j = 0; j < bytes.size(); ++j) bytes[j] = static_cast<std::uint8_t>(m * 16 + j + 1);
+    if (m < 3) std::copy(bytes.begin(), bytes.end(), expected.begin() + 64 * m);
+    loop.peer->AnswerWith(DumpMessage(bytes));
+  }
+  voiceImages[0].fill(0xEE);
+  EXPECT_TRUE(ReceiveParameters(true)) << Detail();
+  EXPECT_EQ(voiceImages[kSlot], expected);
+  EXPECT_TRUE(std::all_of(voiceImages[0].begin(), voiceImages[0].end(), [](auto b) { return b == 0xEE; }))
+      << "another slot's image is untouched";
+  ASSERT_EQ(Sent().size(), 16u);
+  for (const Bytes& m : Sent()) EXPECT_EQ(m, Acknowledge());
+}
+
+TEST_F(MessagesTest, ReceiveParametersTakesShortAndUnjudgedRepliesAsTheyCome) {
+  // Message 1 an error reply, message 2 cut short after 4 payload bytes; neither is judged,
+  // and the bytes that never came read as 0.
+  loop.peer->AnswerWith(ErrorReply());
+  loop.peer->AnswerWith({0xF0, 0x44, 0x02, 0x00, 0x70, 0x74, 0x02, 0x01, 0x0F, 0x0F, 0xF7});
+  for (int m = 2; m < 16; ++m) loop.peer->AnswerWith(DumpMessage({}));
+  voiceImages[kSlot].fill(0xEE);
+  EXPECT_TRUE(ReceiveParameters(true));
+  VoiceImage expected{};
+  expected[0] = 0xF7;  // the error reply's F7 sits where the first low nibble belongs
+  expected[64] = 0x12;
+  expected[65] = 0xFF;
+  expected[66] = 0xF7;  // the short message's F7 as a low nibble, kept in 8 bits
+  EXPECT_EQ(voiceImages[kSlot], expected);
+}
+
+TEST_F(MessagesTest, ReceiveParametersStopsAtTheFirstFailureAndStillMaps) {
+  hostapp::TheHost().SetSlot(kSlot, hostapp::Wave{});
+  std::array<std::uint8_t, sysex::data::kBytes> first{};
+  first[image::kSampleEnd] = 100;  // a length of 100 samples
+  loop.peer->AnswerWith(DumpMessage(first));
+  for (int m = 1; m < 5; ++m) loop.peer->AnswerWith(DumpMessage({}));
+  hostapp::TheHost().ClearCalls();
+  EXPECT_FALSE(ReceiveParameters(false));
+  EXPECT_EQ(Summary(), "Could Not Get FZ-1 Sample Parameters.");
+  EXPECT_EQ(Detail(), "Timeout Waiting For Sysex.");
+  EXPECT_EQ(Sent().size(), 6u) << "five answered, the sixth timed out, no more asked";
+  EXPECT_EQ(totalSamples, 100);
+  const auto services = hostapp::TheHost().Services();
+  EXPECT_NE(std::find(services.begin(), services.end(), host::kNotifySlotChanged), services.end())
+      << "the image is mapped to the host after a failure too";
+}
+
+TEST_F(MessagesTest, ReceiveParametersWithoutMappingLeavesTheHostAlone) {
+  for (int m = 0; m < 16; ++m) loop.peer->AnswerWith(DumpMessage({}));
+  hostapp::TheHost().ClearCalls();
+  EXPECT_TRUE(ReceiveParameters(true));
+  EXPECT_TRUE(hostapp::TheHost().Calls().empty());
+}
+
+TEST_F(MessagesTest, SendParametersSendsTheMappedImageInByteCode) {
+  hostapp::Wave wave;
+  wave.data.assign(2 * 1000, 0);
+  wave.name = "BASS";
+  hostapp::TheHost().SetSlot(kSlot, wave);
+  driver::State().midiOutChannel = 3;
+  for (int m = 0; m < 3; ++m) loop.peer->AnswerWith(Acknowledge());
+  EXPECT_TRUE(SendParameters()) << Detail();
+  const VoiceImage& img = voiceImages[kSlot];
+  EXPECT_EQ(ReadImage32(image::kSampleEnd), 1000u) << "the image was built from the host";
+  ASSERT_EQ(Sent().size(), 3u);
+  for (std::size_t m = 0; m < 3; ++m) {
+    const Bytes& sent = Sent()[m];
+    ASSERT_EQ(sent.size(), sysex::data::kSize);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 6), (Bytes{0xF0, 0x44, 0x02, 0x00, 0x73, 0x74}));
+    std::array<std::uint8_t, sysex::data::kBytes> chunk;
+    std::copy(img.begin() + 64 * m, img.begin() + 64 * (m + 1), chunk.begin());
+    const sysex::Payload payload = sysex::EncodeBytes(chunk);
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), sent.begin() + 6)) << m;
+    unsigned sum = sent[sysex::data::kChecksumAt];
+    for (std::uint8_t nibble : payload) sum += nibble;
+    EXPECT_EQ(sum % 128, 0u) << "payload and checksum add up to a multiple of 128";
+    EXPECT_EQ(sent.back(), 0xF7);
+  }
+}
+
+TEST_F(MessagesTest, SendParametersStopsAtTheFirstRejection) {
+  hostapp::TheHost().SetSlot(kSlot, hostapp::Wave{});
+  for (int rejected = 0; rejected < 3; ++rejected) {
+    SCOPED_TRACE(rejected);
+    Sent().clear();
+    loop.peer->script.clear();
+    for (int m = 0; m < rejected; ++m) loop.peer->AnswerWith(Acknowledge());
+    loop.peer->AnswerWith(ErrorReply());
+    for (int m = rejected + 1; m < 3; ++m) loop.peer->AnswerWith(Acknowledge());
+    EXPECT_FALSE(SendParameters());
+    EXPECT_EQ(Summary(), "Could Not Send FZ-1 Sample Parameters.");
+    EXPECT_EQ(Detail(), "\"ERR MIDI\" was received from FZ-1.");
+    EXPECT_EQ(Sent().size(), static_cast<std::size_t>(rejected + 1)) << "nothing after the rejection";
+  }
+}
+
+TEST_F(MessagesTest, SendEndAwaitsNothingAndLeavesTheSummary) {
+  driver::SetSummaryText(resources::kSampleTransferError);
+  const std::uint32_t start = platform::GetTickCount();
+  SendEnd();
+  EXPECT_EQ(platform::GetTickCount(), start);
+  EXPECT_EQ(Summary(), "Error Occurred During Sample Transfer.");
+  platform::RunDueEvents();
+  ASSERT_EQ(Sent().size(), 1u);
+}
+
+}  // namespace
+}  // namespace fz1
