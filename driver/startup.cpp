@@ -2,6 +2,7 @@
 // object's constructor, or by a static test program through LibraryStartup().
 #include <mutex>
 
+#include "driver/application.h"
 #include "driver/state.h"
 #include "platform/resources.h"
 #include "platform/user.h"
@@ -59,6 +60,8 @@ void Startup() {
   FillDriverInfo(s);
   // 5. Per-slot state.
   s.slots = {};
+  // 2 and 6. The dialogs' resources and custom controls, and the application object.
+  StartUserInterface(s.module);
 }
 
 }  // namespace
