@@ -48,6 +48,7 @@ struct Window {
   bool isDialog = false;
   DialogProc dialogProc;
   bool ended = false;
+  bool modal = false;
   int endCode = 0;
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
@@ -922,6 +923,11 @@ bool IsDialogEnded(HWND dialog) {
   return w == nullptr || w->ended;
 }
 
+bool IsModalDialog(HWND dialog) {
+  Window* w = Find(dialog);
+  return w != nullptr && w->modal;
+}
+
 int DialogEndCode(HWND dialog) {
   Window* w = Find(dialog);
   return w == nullptr ? 0 : w->endCode;
@@ -930,6 +936,7 @@ int DialogEndCode(HWND dialog) {
 int RunModalDialog(HWND dialog) {
   Window* w = Find(dialog);
   if (w == nullptr) return IDCANCEL;
+  w->modal = true;
   HWND owner = w->parent;
   bool ownerWasEnabled = IsWindowEnabled(owner);
   if (owner != 0) EnableWindow(owner, false);

@@ -277,6 +277,8 @@ HWND CreateDialogWindow(HINSTANCE module, std::string_view templateName, HWND ow
 // Ends the modal loop of the dialog with this end code.
 bool EndDialog(HWND dialog, int code);
 bool IsDialogEnded(HWND dialog);
+// Whether the window is a dialog that RunModalDialog presents (from before it is shown).
+bool IsModalDialog(HWND dialog);
 int DialogEndCode(HWND dialog);  // the code given to EndDialog, 0 before
 // Presents a dialog window made by CreateDialogWindow and runs its modal loop through the
 // frontend until EndDialog; the owner is disabled meanwhile. Returns the end code, or 2

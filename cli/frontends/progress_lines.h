@@ -1,0 +1,28 @@
+// The progress window as plain lines of text, for output that is no terminal: the
+// direction when the window appears, then a line each time its percentage text changes.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "platform/user.h"
+
+namespace frontends {
+
+class ProgressLines {
+ public:
+  explicit ProgressLines(std::ostream& out) : out_(out) {}
+  // The window has appeared or changed; prints what is new.
+  void Update(platform::HWND window);
+  void Closed(platform::HWND window);
+
+ private:
+  std::ostream& out_;
+  platform::HWND window_ = 0;
+  std::string lastText_;
+};
+
+// Whether the window is a progress display (it has the percentage and direction controls).
+bool IsProgressWindow(platform::HWND window);
+
+}  // namespace frontends
