@@ -1,0 +1,151 @@
+#include "emulator/command.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+#include "emulator/serve.h"
+#include "emulator/virtual_fz1.h"
+
+namespace emulator {
+
+namespace {
+
+constexpr int kExitStopped = 0;
+constexpr int kExitDeviceFailed = 1;
+constexpr int kExitUsage = 2;
+
+std::atomic<bool> stopRequested{false};
+
+extern "C" void OnStopSignal(int) { stopRequested.store(true); }
+
+// SIGINT and SIGTERM end the serving while this lives.
+class StopSignals {
+ public:
+  StopSignals() {
+    stopRequested.store(false);
+    struct sigaction sa{};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, &oldInt_);
+    ::sigaction(SIGTERM, &sa, &oldTerm_);
+  }
+  ~StopSignals() {
+    ::sigaction(SIGINT, &oldInt_, nullptr);
+    ::sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction oldInt_{};
+  struct sigaction oldTerm_{};
+};
+
+}  // namespace
+
+std::string DefaultBankDirectory() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data) return std::string(data) + "/fz1/bank";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share/fz1/bank";
+}
+
+int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.pty == options.port.has_value()) {
+    err << "fz1-emulator: give either --pty or --port PATH\n";
+    return kExitUsage;
+  }
+  Options fz1Options;
+  fz1Options.channel = options.channel;
+  fz1Options.memoryMiB = options.memoryMiB;
+  fz1Options.replyDelayMs = options.replyDelayMs;
+  for (const std::string& spec : options.faults) {
+    std::string why;
+    auto fault = ParseFault(spec, &why);
+    if (!fault) {
+      err << "fz1-emulator: " << why << "\n";
+      return kExitUsage;
+    }
+    fz1Options.faults.push_back(*fault);
+  }
+  fz1Options.bankDirectory = options.bank.value_or(DefaultBankDirectory());
+  fz1Options.report = [&err](const std::string& text) { err << "fz1-emulator: " << text << "\n"; };
+
+  std::optional<VirtualFz1> fz1;
+  try {
+    fz1.emplace(std::move(fz1Options));
+  } catch (const std::invalid_argument& e) {
+    err << "fz1-emulator: " << e.what() << "\n";
+    return kExitUsage;
+  }
+
+  StopSignals signals;
+  PseudoTerminal pty;
+  int fd = -1;
+  std::string why;
+  if (options.pty) {
+    pty = OpenPseudoTerminal(&why);
+    fd = pty.master;
+  } else {
+    fd = OpenPortNode(*options.port, &why);
+  }
+  if (fd < 0) {
+    err << "fz1-emulator: " << why << "\n";
+    return kExitDeviceFailed;
+  }
+  if (options.pty) out << pty.slavePath << std::endl;
+
+  ServeOptions serve;
+  serve.baud = options.baud;
+  serve.trace = options.trace ? &err : nullptr;
+  serve.errors = &err;
+  int status = ServeOnFd(fd, *fz1, serve, stopRequested) == 0 ? kExitStopped : kExitDeviceFailed;
+  if (options.pty) {
+    ClosePseudoTerminal(pty);
+  } else {
+    ::close(fd);
+  }
+  return status;
+}
+
+int RunEmulatorCommand(int argc, char** argv) {
+  CLI::App app{"A virtual Casio FZ-1 on a pseudo-terminal or a MIDI device node"};
+  app.name("fz1-emulator");
+  CommandOptions options;
+  bool noBank = false;
+  auto* pty = app.add_flag("--pty", options.pty,
+                           "open a new pseudo-terminal and print its path for the driver");
+  auto* port = app.add_option("--port", options.port, "serve on this device node");
+  pty->excludes(port);
+  auto* bank = app.add_option("--bank", options.bank,
+                              "the bank directory (default: $XDG_DATA_HOME/fz1/bank, else "
+                              "~/.local/share/fz1/bank)");
+  app.add_flag("--no-bank", noBank, "keep the bank in memory only (factory voices)")->excludes(bank);
+  app.add_option("--baud", options.baud, "pace the output at this baud rate, 10 bits a byte "
+                                         "(31250: a real MIDI cable; 0: unpaced, the default)");
+  app.add_option("--fault", options.faults,
+                 "misbehave: silence@N, error@N, short@N:K, badsum@N, status@N, garbage@N, "
+                 "extra@N, delay@N:MS (N counts outgoing messages from 1; repeatable)");
+  app.add_option("--channel", options.channel, "the instrument's MIDI channel (default 1)")
+      ->check(CLI::Range(1, 16));
+  app.add_option("--memory", options.memoryMiB, "sample memory in MiB (default 1)")
+      ->check(CLI::IsMember({1, 2}));
+  app.add_option("--reply-delay", options.replyDelayMs,
+                 "milliseconds before each message it sends (default 0)");
+  app.add_flag("--trace", options.trace, "show every message in and out on standard error");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    return code == 0 ? 0 : kExitUsage;
+  }
+  if (noBank) options.bank = std::string();
+  return RunEmulator(options, std::cout, std::cerr);
+}
+
+}  // namespace emulator

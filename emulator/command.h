@@ -1,0 +1,43 @@
+// The emulator as a command: fz1-emulator, and the fz1 command's `emulator` sub-command.
+//
+//   fz1-emulator (--pty | --port PATH) [--bank DIR | --no-bank] [--baud B] [--fault F]...
+//                [--channel C] [--memory 1|2] [--reply-delay MS] [--trace]
+//
+// With --pty it opens a pseudo-terminal, prints the path a driver should open as one line on
+// standard output, and serves until SIGINT or SIGTERM; with --port it serves on that device
+// node. Exit status: 0 stopped by a signal, 1 the device could not be opened or failed,
+// 2 bad usage (a bad fault is named with the forms that are allowed).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace emulator {
+
+struct CommandOptions {
+  bool pty = false;
+  std::optional<std::string> port;
+  // The bank directory; nothing: DefaultBankDirectory(); an empty string: no bank on disk.
+  std::optional<std::string> bank;
+  std::uint32_t baud = 0;
+  std::vector<std::string> faults;  // KIND@N[:ARG], checked here
+  int channel = 1;                  // 1..16
+  int memoryMiB = 1;                // 1 or 2
+  std::uint32_t replyDelayMs = 0;
+  bool trace = false;               // every message in and out on standard error
+};
+
+// $XDG_DATA_HOME/fz1/bank, else ~/.local/share/fz1/bank (the built-in virtual FZ-1's too).
+std::string DefaultBankDirectory();
+
+// Checks the options, opens the pty or port, serves until SIGINT/SIGTERM. The pty's path
+// goes to `out`; bank problems and errors to `err`. Returns the exit status above.
+int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& err);
+
+// fz1-emulator's main: parses argv and runs.
+int RunEmulatorCommand(int argc, char** argv);
+
+}  // namespace emulator

@@ -1,0 +1,178 @@
+#include "emulator/serve.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/backends/loopback.h"
+
+namespace emulator {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+bool MakeRaw(int fd) {
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return false;
+  ::cfmakeraw(&t);
+  return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+void Trace(std::ostream* trace, const char* direction, const std::vector<std::uint8_t>& bytes) {
+  if (!trace) return;
+  *trace << direction;
+  char hex[4];
+  for (std::uint8_t b : bytes) {
+    std::snprintf(hex, sizeof hex, " %02X", b);
+    *trace << hex;
+  }
+  *trace << std::endl;
+}
+
+// A message waiting for its time on the wire.
+struct Pending {
+  Clock::time_point due;  // when its next byte may go
+  std::vector<std::uint8_t> bytes;
+  std::size_t sent = 0;
+};
+
+}  // namespace
+
+PseudoTerminal OpenPseudoTerminal(std::string* error) {
+  PseudoTerminal pty;
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) {
+    SetError(error, std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
+    return pty;
+  }
+  char name[128];
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+      ::ptsname_r(master, name, sizeof name) != 0) {
+    SetError(error, std::string("cannot set up a pseudo-terminal: ") + std::strerror(errno));
+    ::close(master);
+    return pty;
+  }
+  int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0 || !MakeRaw(slave)) {
+    SetError(error, std::string("cannot put ") + name + " in raw mode: " + std::strerror(errno));
+    if (slave >= 0) ::close(slave);
+    ::close(master);
+    return pty;
+  }
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  pty.master = master;
+  pty.slave = slave;
+  pty.slavePath = name;
+  return pty;
+}
+
+void ClosePseudoTerminal(PseudoTerminal& pty) {
+  if (pty.slave >= 0) ::close(pty.slave);
+  if (pty.master >= 0) ::close(pty.master);
+  pty.slave = pty.master = -1;
+}
+
+int OpenPortNode(const std::string& path, std::string* error) {
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, "cannot open " + path + ": " + std::strerror(errno));
+    return -1;
+  }
+  if (::isatty(fd) && !MakeRaw(fd)) {
+    SetError(error, "cannot put " + path + " in raw mode: " + std::strerror(errno));
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
+              const std::atomic<bool>& stop) {
+  const auto perByte = std::chrono::microseconds(platform::MicrosecondsPerByte(options.baud));
+  const bool paced = options.baud != 0;
+  std::deque<Pending> queue;
+  std::vector<std::uint8_t> input(4096);
+  auto fail = [&](const std::string& why) {
+    if (options.errors) *options.errors << why << std::endl;
+    return 1;
+  };
+
+  while (!stop.load()) {
+    // Put on the wire whatever is due: a whole message unpaced, a byte at a time paced.
+    bool blocked = false;
+    Clock::time_point now = Clock::now();
+    while (!queue.empty() && queue.front().due <= now) {
+      Pending& p = queue.front();
+      if (p.bytes.empty()) {  // a message cut to nothing
+        queue.pop_front();
+        continue;
+      }
+      const std::size_t n = paced ? 1 : p.bytes.size() - p.sent;
+      ssize_t written = ::write(fd, p.bytes.data() + p.sent, n);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          blocked = true;
+          break;
+        }
+        return fail(std::string("cannot write to the MIDI device: ") + std::strerror(errno));
+      }
+      if (p.sent == 0) Trace(options.trace, "->", p.bytes);
+      p.sent += static_cast<std::size_t>(written);
+      if (paced) p.due += perByte * written;
+      if (p.sent < p.bytes.size()) continue;
+      // The wire is busy until the last byte has gone; the next message waits for it.
+      const Clock::time_point free = paced ? p.due : now;
+      queue.pop_front();
+      if (!queue.empty()) queue.front().due = std::max(queue.front().due, free);
+    }
+
+    int timeoutMs = 100;
+    if (!queue.empty() && !blocked) {
+      auto wait = std::chrono::ceil<std::chrono::milliseconds>(queue.front().due - Clock::now());
+      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 100));
+    }
+    pollfd pfd{fd, static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0};
+    int ready = ::poll(&pfd, 1, timeoutMs);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::string("cannot wait for the MIDI device: ") + std::strerror(errno));
+    }
+    if (ready == 0) continue;
+    if (pfd.revents & (POLLERR | POLLNVAL)) return fail("the MIDI device failed");
+    if (!(pfd.revents & (POLLIN | POLLHUP))) continue;
+    ssize_t got = ::read(fd, input.data(), input.size());
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return fail(std::string("cannot read from the MIDI device: ") + std::strerror(errno));
+    }
+    if (got == 0) return fail("the MIDI device closed its input");
+    std::span<const std::uint8_t> bytes(input.data(), static_cast<std::size_t>(got));
+    Trace(options.trace, "<-", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    // Each message's delay counts from the one before it, the first from now.
+    Clock::time_point at = Clock::now();
+    for (Outgoing& o : fz1.Receive(bytes)) {
+      at += std::chrono::milliseconds(o.delayMs);
+      queue.push_back({at, std::move(o.bytes), 0});
+    }
+  }
+  return 0;
+}
+
+}  // namespace emulator
