@@ -344,10 +344,17 @@ class MidiSystem {
   void OnInput(const std::weak_ptr<InPort>& weak, std::span<const std::uint8_t> bytes) {
     std::unique_lock lock(mutex_);
     std::shared_ptr<InPort> port = weak.lock();
-    if (!port || !port->open || !port->started) return;
+    if (!port) return;
+    // Each callback is made as its byte arrives, so a buffer queued from a callback takes
+    // the bytes that follow.
     std::vector<MidiInputEvent> events;
-    port->assembler.Feed(bytes, events);
-    Deliver(lock, *port, Calls(*port, events));
+    for (std::uint8_t b : bytes) {
+      if (!port->open || !port->started) return;
+      port->assembler.Feed({&b, 1}, events);
+      if (events.empty()) continue;
+      Deliver(lock, *port, Calls(*port, events));
+      events.clear();
+    }
   }
 
   // Calls the port's callback for each call with the lock released, then wakes the waiter.
