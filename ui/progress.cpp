@@ -48,6 +48,20 @@ constexpr int kIndicatorHeight = 10;
 constexpr int kIndicatorToClientX = 52;
 constexpr int kIndicatorToClientY = 9;
 
+int OriginX() { return (Real48::FromInt(kOriginX) * driver::State().dialogFactorX).Round(); }
+int OriginY() { return (Real48::FromInt(kOriginY) * driver::State().dialogFactorY).Round(); }
+
+// The dialog is laid out in units of its own font, the copies in units made from the
+// system's dialog base units; the two agree at the standard units but not at every size.
+// So the LED picture is moved to (x0, y0): its face, one pixel inside, then lies exactly
+// under the lit pieces that ShowPercent copies.
+void PlaceLedPicture(platform::HWND dialog) {
+  platform::HWND picture = platform::GetDlgItem(dialog, kLedPicture);
+  auto info = platform::DescribeWindow(picture);
+  if (!info) return;
+  platform::MoveWindow(picture, OriginX(), OriginY(), info->rect.Width(), info->rect.Height(), true);
+}
+
 void SetPercentText(const std::string& text) {
   std::size_t n = std::min(text.size(), sizeof percentText - 1);
   std::memcpy(percentText, text.data(), n);
@@ -81,6 +95,7 @@ void ProgressDialog::SetUpProgress() {
                        direction, kDirectionTextLimit);
   platform::SetDlgItemText(HWindow, kDirection, direction);
   platform::Dialog::SetupWindow();
+  PlaceLedPicture(HWindow);
   percentage = Real48();
   platform::SetDlgItemText(HWindow, kPercentage, percentage.Format1());
   lastPercent = 0;
@@ -115,9 +130,8 @@ void ShowPercent(ProgressDialog* dialog, Real48 percent) {
   SetPercentText(percent.Format1());
   if (p != lastPercent) {
     platform::SetDlgItemText(window, kPercentage, percentText);
-    const driver::DriverState& state = driver::State();
-    int x0 = (Real48::FromInt(kOriginX) * state.dialogFactorX).Round();
-    int y0 = (Real48::FromInt(kOriginY) * state.dialogFactorY).Round();
+    int x0 = OriginX();
+    int y0 = OriginY();
     if (lastPercent == 0) {
       platform::BitBlt(dc, x0 + kColumnToClientX, y0 + kColumnToClientY, kSegmentWidth, kSegmentHeight,
                        memory, kSegmentLeft, kBottomSegmentTop, platform::SRCCOPY);

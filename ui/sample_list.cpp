@@ -18,7 +18,7 @@ using namespace resources::sample_list;
 using platform::HWND;
 using platform::Message;
 
-std::uint8_t ChannelChoice = kLeft;
+std::uint8_t ChannelChoice = kLeftChannel;
 std::int16_t listSelection = -1;
 std::uint16_t helpWindow = 0;
 std::uint16_t helpContext = 0;
@@ -62,7 +62,7 @@ void ReleaseItems(FarPtr& table, int count) {
 }  // namespace
 
 Channel EffectiveChannel(std::uint8_t choice) {
-  return choice <= kSum ? static_cast<Channel>(choice) : kLeft;
+  return choice <= kSumChannel ? static_cast<Channel>(choice) : kLeftChannel;
 }
 
 // ---- HelpListDialog -------------------------------------------------------------------------
@@ -150,11 +150,11 @@ void ChannelListDialog::AcceptChannelList(Message& message) {
   listSelection = static_cast<std::int16_t>(
       platform::SendDlgItemMessage(HWindow, kVoiceList, platform::LB_GETCURSEL, 0, 0));
   // A stored value above 2 stays unless the user picked a button.
-  bool readButtons = ChannelChoice <= kSum || channelPicked_;
+  bool readButtons = ChannelChoice <= kSumChannel || channelPicked_;
   if (sending && waveChannels > 1 && readButtons) {
-    if (platform::IsDlgButtonChecked(HWindow, kLeft)) ChannelChoice = kLeft;
-    else if (platform::IsDlgButtonChecked(HWindow, kRight)) ChannelChoice = kRight;
-    else if (platform::IsDlgButtonChecked(HWindow, kSum)) ChannelChoice = kSum;
+    if (platform::IsDlgButtonChecked(HWindow, kLeft)) ChannelChoice = kLeftChannel;
+    else if (platform::IsDlgButtonChecked(HWindow, kRight)) ChannelChoice = kRightChannel;
+    else if (platform::IsDlgButtonChecked(HWindow, kSum)) ChannelChoice = kSumChannel;
   }
   platform::WritePrivateProfileString(driver::kSettingsSection, driver::kChannelSelectedKey,
                                       std::to_string(ChannelChoice), driver::SettingsPath());

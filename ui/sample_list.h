@@ -13,7 +13,7 @@ using platform::FarPtr;
 
 // 0 Left, 1 Right, 2 Sum: the channel of a stereo wave that a send transmits; read from the
 // setting "ChannelSelected" at every set-up and written back to it at every OK.
-enum Channel : std::uint8_t { kLeft = 0, kRight = 1, kSum = 2 };
+enum Channel : std::uint8_t { kLeftChannel = 0, kRightChannel = 1, kSumChannel = 2 };
 extern std::uint8_t ChannelChoice;
 // The channel a ChannelChoice stands for: a stored value above 2 (which the file may hold)
 // counts as Left, the default, and the dialog shows it so; it is written back unchanged

@@ -1,0 +1,77 @@
+// What the dialog tests share: the driver started, a clean window table, the host with an
+// empty slot table and its window as hostWindow, the settings file in a folder of the
+// test's own, and a scripted frontend in charge.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "cli/frontends/scripted.h"
+#include "driver/state.h"
+#include "hostapp/host.h"
+#include "platform/kernel.h"
+#include "platform/profile.h"
+#include "platform/user.h"
+
+namespace ui_test {
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    driver::LibraryStartup();
+    platform::ResetWindowsForTesting();
+    hostapp::TheHost().Reset();
+    driver::DriverState& s = driver::State();
+    s.hostWindow = hostapp::TheHost().Window().Handle();
+    s.slots = {};
+    s.currentSlot = 0;
+    folder_ = std::filesystem::temp_directory_path() /
+              ("fz1-ui-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    platform::SetModuleFileNameForTesting(s.module, (folder_ / "libFZ1.so").string());
+    previous_ = platform::SetFrontend(&frontend);
+  }
+  void TearDown() override {
+    platform::SetFrontend(previous_);
+    platform::ResetWindowsForTesting();
+    std::filesystem::remove_all(folder_);
+  }
+
+  std::filesystem::path SettingsFile() const { return folder_ / "QZ.INI"; }
+  // The file's text, or nullopt when there is none.
+  std::optional<std::string> SettingsText() const {
+    std::ifstream in(SettingsFile(), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::optional<std::string> Setting(const char* key) const {
+    std::optional<std::string> text = SettingsText();
+    if (!text) return std::nullopt;
+    return platform::FindProfileValue(*text, "Wavoria", key);
+  }
+  void WriteSettings(const std::string& text) const { std::ofstream(SettingsFile(), std::ios::binary) << text; }
+
+  static hostapp::Wave WaveOf(int channels) {
+    hostapp::Wave w;
+    w.channels = channels;
+    w.data.assign(64 * channels * 2, 0);
+    return w;
+  }
+
+  frontends::ScriptedFrontend frontend;
+
+ private:
+  std::filesystem::path folder_;
+  platform::Frontend* previous_ = nullptr;
+};
+
+}  // namespace ui_test
