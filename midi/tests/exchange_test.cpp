@@ -165,11 +165,6 @@ TEST_F(ExchangeTest, BuffersHandedBackByAnEarlierExchangeAreNotCounted) {
 }
 
 TEST_F(ExchangeTest, TimeCursorDuringWaitsOfTwelveSecondsOrMore) {
-  // The driver's resources provide TIMECURS; a static test program may not have registered
-  // them, so the test registers a stand-in image under the same name if none is there.
-  if (platform::LoadCursor(driver::State().module, resources::kTimeCursorName) == 0) {
-    platform::RegisterCursor(driver::State().module, resources::kTimeCursorName, {});
-  }
   for (std::uint16_t timeout : {std::uint16_t{1199}, std::uint16_t{1200}}) {
     SCOPED_TRACE(timeout);
     platform::SetCursor(platform::LoadCursor(0, platform::IDC_ARROW));
@@ -182,6 +177,7 @@ TEST_F(ExchangeTest, TimeCursorDuringWaitsOfTwelveSecondsOrMore) {
     } else {
       ASSERT_EQ(shown.size(), 2u);
       EXPECT_EQ(platform::CursorName(shown[0]), "TIMECURS");
+      EXPECT_NE(platform::CursorImageOf(shown[0]), nullptr) << "the driver's own cursor image";
       EXPECT_EQ(shown[1], platform::kArrowCursor);
     }
   }
