@@ -1,0 +1,202 @@
+#include "platform/backends/rawmidi.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/mmsystem.h"
+#include "platform/tests/midi_test_support.h"
+
+namespace platform {
+namespace {
+
+using testing::Bytes;
+using testing::CallbackLog;
+using testing::MidiBuffer;
+
+Bytes Message(std::size_t length, std::uint8_t seed) {
+  Bytes m(length);
+  for (std::size_t i = 0; i < length; ++i) m[i] = static_cast<std::uint8_t>((seed + i) & 0x7F);
+  m.front() = 0xF0;
+  m.back() = 0xF7;
+  return m;
+}
+
+// A pseudo-terminal pair: the test plays the instrument on the master side; the slave's
+// path is registered as a rawmidi device.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
+      slavePath_ = ptsname(master_);
+    }
+  }
+  ~PseudoTerminal() { CloseMaster(); }
+  bool ok() const { return master_ >= 0 && !slavePath_.empty(); }
+  const std::string& slavePath() const { return slavePath_; }
+  void CloseMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+  // Reads one SysEx message (F0 to F7) from the master side, or what came before the
+  // deadline.
+  Bytes ReadMessage(int timeoutMs = 10'000) {
+    Bytes got;
+    while (got.empty() || got.back() != 0xF7) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, timeoutMs) <= 0) break;
+      std::uint8_t buffer[512];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+  }
+
+  bool Write(const Bytes& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+};
+
+class RawMidi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseRealClock();
+    CallbackLog::Clear();
+    RemoveAllMidiDevices();
+    ASSERT_TRUE(pty.ok());
+    ids = RegisterRawMidiDevice(pty.slavePath(), "fz1 pty");
+    ASSERT_EQ(midiOutOpen(&out, ids.output, &CallbackLog::Record, 0, CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    ASSERT_EQ(midiInOpen(&in, ids.input, &CallbackLog::Record, 0, CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+  }
+  void TearDown() override {
+    midiInReset(in);
+    midiOutReset(out);
+    EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+    RemoveAllMidiDevices();
+    CallbackLog::Clear();
+  }
+
+  static bool WaitDone(const MidiBuffer& b, std::uint32_t ms) {
+    const std::uint32_t deadline = GetTickCount() + ms;
+    while (b.flags() & MHDR_INQUEUE) {
+      if (TickPassed(GetTickCount(), deadline)) return false;
+      SleepUntilEvent(deadline);
+    }
+    return true;
+  }
+
+  PseudoTerminal pty;
+  MidiDeviceIds ids;
+  HMIDIIN in = 0;
+  HMIDIOUT out = 0;
+};
+
+TEST_F(RawMidi, SysexBothWaysAcrossAPseudoTerminal) {
+  constexpr int kExchanges = 20;
+  std::vector<Bytes> requests;
+  std::vector<Bytes> replies;
+  for (int i = 0; i < kExchanges; ++i) {
+    requests.push_back(Message(7 + i, static_cast<std::uint8_t>(i)));
+    replies.push_back(Message(136, static_cast<std::uint8_t>(0x40 + i)));
+  }
+  std::vector<Bytes> seen;
+  std::thread instrument([&] {
+    for (int i = 0; i < kExchanges; ++i) {
+      seen.push_back(pty.ReadMessage());
+      if (!pty.Write(replies[i])) return;
+    }
+  });
+  int answered = 0;
+  for (int i = 0; i < kExchanges; ++i) {
+    MidiBuffer reply(136);
+    MidiBuffer request(static_cast<std::uint32_t>(requests[i].size()), requests[i]);
+    ASSERT_EQ(midiInPrepareHeader(in, reply.header(), 28), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiInAddBuffer(in, reply.header(), 28), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutPrepareHeader(out, request.header(), 28), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutLongMsg(out, request.header(), 28), MMSYSERR_NOERROR);
+    const bool done = WaitDone(reply, 10'000);
+    midiInStop(in);
+    midiInReset(in);
+    EXPECT_TRUE(WaitDone(request, 10'000));
+    EXPECT_EQ(midiOutUnprepareHeader(out, request.header(), 28), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiInUnprepareHeader(in, reply.header(), 28), MMSYSERR_NOERROR);
+    if (!done) break;
+    EXPECT_EQ(reply.Recorded(), replies[i]) << "exchange " << i;
+    ++answered;
+  }
+  instrument.join();
+  EXPECT_EQ(answered, kExchanges);
+  EXPECT_EQ(seen, std::vector<Bytes>(requests.begin(), requests.begin() + seen.size()));
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kExchanges));
+}
+
+TEST_F(RawMidi, AMessageLargerThanTheTerminalBufferGoesOutAsTheOtherSideReads) {
+  const Bytes big = Message(60'000, 3);
+  MidiBuffer request(static_cast<std::uint32_t>(big.size()), big);
+  ASSERT_EQ(midiOutPrepareHeader(out, request.header(), 28), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutLongMsg(out, request.header(), 28), MMSYSERR_NOERROR);
+  Bytes got;
+  std::thread reader([&] { got = pty.ReadMessage(); });
+  reader.join();
+  EXPECT_TRUE(WaitDone(request, 10'000));
+  EXPECT_EQ(got, big);
+  EXPECT_EQ(CallbackLog::Of(MOM_DONE).size(), 1u);
+}
+
+TEST_F(RawMidi, AHungUpLineLosesOutputButNeverHoldsAHeader) {
+  pty.CloseMaster();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  MidiBuffer request(7, Message(7, 0));
+  ASSERT_EQ(midiOutPrepareHeader(out, request.header(), 28), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutLongMsg(out, request.header(), 28), MMSYSERR_NOERROR);
+  EXPECT_TRUE(WaitDone(request, 10'000));
+  EXPECT_EQ(midiOutUnprepareHeader(out, request.header(), 28), MMSYSERR_NOERROR);
+}
+
+TEST(RawMidiOpen, MissingAndUnusableNodesAreReportedWithTheirPath) {
+  RemoveAllMidiDevices();
+  try {
+    RegisterRawMidiDevice("/nonexistent/midi9");
+    ADD_FAILURE() << "registered a missing node";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "cannot open /nonexistent/midi9: No such file or directory");
+  }
+  // A directory passes the access check but cannot be opened as a device.
+  char dir[] = "/tmp/fz1-rawmidi-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const MidiDeviceIds ids = RegisterRawMidiDevice(dir);
+  EXPECT_EQ(ListMidiDevices().at(0).description, std::string("rawmidi ") + dir);
+  HMIDIOUT out = 0;
+  EXPECT_EQ(midiOutOpen(&out, ids.output, nullptr, 0, CALLBACK_NULL), MMSYSERR_ERROR);
+  EXPECT_EQ(MidiOutputDevice(ids.output)->LastError(),
+            std::string("cannot open ") + dir + ": Is a directory");
+  RemoveAllMidiDevices();
+  rmdir(dir);
+}
+
+}  // namespace
+}  // namespace platform
