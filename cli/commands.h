@@ -39,7 +39,4 @@ int WriteTone(const ToneOptions& options);
 // info: format, length, name, unity note and loops of a file.
 int ShowInfo(const std::string& file);
 
-// The built-in virtual FZ-1's bank: $XDG_DATA_HOME/fz1/bank, else ~/.local/share/fz1/bank.
-std::string DefaultBankDirectory();
-
 }  // namespace cli

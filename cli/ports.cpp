@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "emulator/command.h"
 #include "platform/backends/rtmidi.h"
 
 namespace cli {
@@ -48,7 +49,7 @@ int ListPorts() {
   if (count == 0) std::cout << "no MIDI ports found";
   else std::cout << count << " port(s)";
   std::cout << "; without --port, fz1 uses its built-in virtual FZ-1 (bank in "
-            << DefaultBankDirectory() << ")\n";
+            << emulator::DefaultBankDirectory() << ")\n";
   return kExitDone;
 }
 

@@ -1,0 +1,444 @@
+// Receiving and sending whole samples through CALLSAMPDLL, against the virtual FZ-1 on an
+// unpaced loopback cable and the simulated clock, with the host program's own slots and the
+// scripted dialog frontend.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/frontends/scripted.h"
+#include "driver/entry.h"
+#include "driver/state.h"
+#include "emulator/loopback_peer.h"
+#include "emulator/virtual_fz1.h"
+#include "fz1/voice_image.h"
+#include "host/records.h"
+#include "hostapp/host.h"
+#include "platform/backends/device_table.h"
+#include "platform/backends/loopback.h"
+#include "platform/clock.h"
+#include "platform/kernel.h"
+#include "platform/memory.h"
+
+namespace fz1 {
+namespace {
+
+namespace fs = std::filesystem;
+namespace image = emulator::image;
+using platform::FarPtr;
+
+std::vector<std::int16_t> Ramp(int frames) {
+  std::vector<std::int16_t> samples(frames);
+  for (int n = 0; n < frames; ++n) samples[n] = static_cast<std::int16_t>(n * 37 - 20000);
+  return samples;
+}
+
+// A voice as the instrument holds it: samples, rate, name; loops not in use lie at the end.
+emulator::Voice MakeVoice(const std::vector<std::int16_t>& samples, std::uint8_t rateCode, std::string_view name) {
+  emulator::Voice v;
+  v.samples = samples;
+  auto length = static_cast<std::uint32_t>(samples.size());
+  v.Write32(image::kSampleStart, 0);
+  v.Write32(image::kSampleEnd, length);
+  v.Write32(image::kRangeEnd, length);
+  for (int i = 0; i < emulator::kLoopCount; ++i) {
+    v.Write32(image::kLoopStart + 4 * i, length);
+    v.Write32(image::kLoopEnd + 4 * i, length);
+    v.Write16(image::kLoopMode + 2 * i, image::kNoMode);
+  }
+  v.Write8(image::kUnityNote, 60);
+  v.Write8(image::kRateCode, rateCode);
+  v.SetName(name);
+  return v;
+}
+
+hostapp::Wave MonoWave(const std::vector<std::int16_t>& samples, std::uint32_t rate = 36000) {
+  hostapp::Wave w;
+  w.channels = 1;
+  w.bitsPerSample = 16;
+  w.samplesPerSec = rate;
+  for (std::int16_t s : samples) {
+    w.data.push_back(static_cast<std::uint8_t>(s & 0xFF));
+    w.data.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+  }
+  return w;
+}
+
+std::vector<std::int16_t> SamplesOf(const hostapp::Wave& w) {
+  std::vector<std::int16_t> s(w.data.size() / 2);
+  for (std::size_t n = 0; n < s.size(); ++n) s[n] = static_cast<std::int16_t>(w.data[2 * n] | (w.data[2 * n + 1] << 8));
+  return s;
+}
+
+class TransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::UseSimulatedClock(1000);
+    driver::LibraryStartup();
+    dir_ = fs::temp_directory_path() /
+           ("fz1-transfer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    platform::SetModuleFileNameForTesting(driver::State().module, (dir_ / "libFZ1.so").string());
+    hostapp::TheHost().Reset();
+    frontend_.SetProgressOutput(&progress_);
+    platform::SetFrontend(&frontend_);
+    Connect({});
+    blocks_ = platform::LiveGlobalBlocks();
+    Call(driver::kOpen, [](FarPtr r) { platform::WriteU16(r, host::samp::kHostWindow, hostapp::TheHost().Window().Handle()); });
+  }
+
+  void TearDown() override {
+    Call(driver::kClose);
+    EXPECT_EQ(platform::LiveGlobalBlocks(), blocks_) << "every exchange frees what it made";
+    platform::SetFrontend(nullptr);
+    platform::RemoveAllMidiDevices();
+    platform::UseRealClock();
+    fs::remove_all(dir_);
+  }
+
+  void Connect(emulator::Options options) {
+    platform::RemoveAllMidiDevices();
+    fz1_ = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));
+    platform::MidiDeviceIds ids = platform::RegisterLoopbackDevice(fz1_, 0, "virtual FZ-1");
+    Call(driver::kSetMidi, [&](FarPtr r) {
+      platform::WriteU16(r, host::samp::kMidiOutDevice, ids.output);
+      platform::WriteU16(r, host::samp::kMidiInDevice, ids.input);
+      platform::WriteU8(r, host::samp::kMidiOutChannel, 1);
+    });
+  }
+
+  void Store(int voice, const emulator::Voice& v) {
+    std::string error;
+    ASSERT_TRUE(fz1_->WithInstrument([&](emulator::VirtualFz1& f) { return f.StoreVoice(voice - 1, v, &error); })) << error;
+  }
+  // The instrument's voice once the bytes still on the cable (the end message, which
+  // awaits no reply) have reached it.
+  emulator::Voice Instrument(int voice) {
+    platform::RunScheduledEventsUntilIdle();
+    return fz1_->WithInstrument([&](emulator::VirtualFz1& f) { return f.voice(voice - 1); });
+  }
+
+  template <typename Fill = void (*)(FarPtr)>
+  std::uint16_t Call(std::uint8_t command, Fill fill = [](FarPtr) {}) {
+    platform::FillBytes(request_.block, 0, host::samp::kSize, 0);
+    fill(request_.block);
+    platform::WriteU8(request_.block, host::samp::kCommand, command);
+    CALLSAMPDLL(request_.block.SegPtr());
+    return host::Result(request_.block);
+  }
+
+  std::uint16_t Receive(int slot, int voice) {
+    frontends::SampleListAnswers a;
+    a.entry = voice - 1;
+    frontend_.Answer(a);
+    return Call(driver::kReceive, [slot](FarPtr r) { host::SetSlot(r, static_cast<std::uint8_t>(slot)); });
+  }
+
+  std::uint16_t Send(int slot, int voice, frontends::SampleListAnswers a = {}, std::string fileName = "C:\\WAVES\\KICK.WAV") {
+    a.entry = voice - 1;
+    frontend_.Answer(a);
+    fileName_.Set(fileName);
+    return Call(driver::kSend, [&](FarPtr r) {
+      host::SetSlot(r, static_cast<std::uint8_t>(slot));
+      host::SetPointerB(r, fileName_.block);
+    });
+  }
+
+  std::string Summary() { return platform::ReadCString(host::PointerB(request_.block), 0, 80); }
+  std::string Detail() { return platform::ReadCString(host::PointerA(request_.block), 0, 80); }
+
+  // The percentages shown after the display's set-up text "0.0".
+  std::vector<std::string> Percentages() {
+    std::vector<std::string> shown;
+    std::istringstream lines(progress_.str());
+    for (std::string line; std::getline(lines, line);) {
+      if (auto at = line.find(" % completed"); at != std::string::npos) shown.push_back(line.substr(2, at - 2));
+    }
+    if (!shown.empty() && shown.front() == "0.0") shown.erase(shown.begin());
+    return shown;
+  }
+
+  std::vector<hostapp::ServiceCall> CallsOf(std::uint16_t service) {
+    std::vector<hostapp::ServiceCall> calls;
+    for (const auto& c : hostapp::TheHost().Calls()) {
+      if (c.service == service) calls.push_back(c);
+    }
+    return calls;
+  }
+
+  struct Block {
+    Block(std::uint32_t size) : handle(platform::GlobalAlloc(platform::GHND, size)), block(platform::GlobalLock(handle)) {}
+    ~Block() { platform::GlobalFree(handle); }
+    platform::HGLOBAL handle;
+    FarPtr block;
+  };
+  struct FileName : Block {
+    FileName() : Block(256) {}
+    void Set(const std::string& name) {
+      platform::WriteU8(block, 0, static_cast<std::uint8_t>(name.size()));
+      platform::WriteBytes(block, 1, {reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
+    }
+  };
+
+  fs::path dir_;
+  frontends::ScriptedFrontend frontend_;
+  std::ostringstream progress_;
+  std::shared_ptr<emulator::VirtualFz1Peer> fz1_;
+  Block request_{host::samp::kSize};
+  FileName fileName_;
+  int blocks_ = 0;
+};
+
+TEST_F(TransferTest, ReceiveOfOneHundredSamplesTakesFourBlocksThenDrains) {
+  Store(7, MakeVoice(Ramp(100), 0, "SHORT"));
+  ASSERT_EQ(Receive(1, 7), host::kResultDone) << Summary() << " / " << Detail();
+
+  std::vector<hostapp::ServiceCall> writes = CallsOf(host::kWriteWaveData);
+  ASSERT_EQ(writes.size(), 4u) << "the instrument stays silent after the last block";
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(writes[i].position, 32 * i);
+    EXPECT_EQ(writes[i].byteCount, 64);
+    EXPECT_EQ(writes[i].slot, 1);
+  }
+  EXPECT_EQ(remainingSamples, 0) << "set to 0 by the drain's failed block";
+  EXPECT_TRUE(Percentages().empty()) << "fewer than 21 blocks show no percentage";
+
+  hostapp::Wave got = hostapp::TheHost().GetSlot(1);
+  EXPECT_EQ(SamplesOf(got), Ramp(100));
+  EXPECT_EQ(got.samplesPerSec, 36000u);
+  EXPECT_EQ(got.name, "SHORT");
+  EXPECT_EQ(hostapp::TheHost().StoredData(1).size(), 128u * 2) << "whole blocks land; the file keeps 100";
+  EXPECT_EQ(driver::State().slots[1].lastReceiveVoice, 6);
+}
+
+TEST_F(TransferTest, ReceiveShowsAPercentageEveryTwentyFirstBlock) {
+  Store(2, MakeVoice(Ramp(6720), 1, "LONG"));
+  ASSERT_EQ(Receive(0, 2), host::kResultDone) << Detail();
+  std::vector<std::string> expected;
+  for (int p = 10; p <= 100; p += 10) expected.push_back(std::to_string(p) + ".0");
+  EXPECT_EQ(Percentages(), expected);
+  EXPECT_EQ(hostapp::TheHost().GetSlot(0).samplesPerSec, 18000u);
+}
+
+TEST_F(TransferTest, SendOfAThousandFramesGoesAsTwoWholeChunks) {
+  hostapp::TheHost().SetSlot(2, MonoWave(Ramp(1000)));
+  ASSERT_EQ(Send(2, 17), host::kResultDone) << Summary() << " / " << Detail();
+
+  std::vector<hostapp::ServiceCall> reads = CallsOf(host::kReadWaveData);
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0].position, 0u);
+  EXPECT_EQ(reads[1].position, 512u);
+  EXPECT_EQ(reads[1].byteCount, 1024);
+  EXPECT_EQ(Percentages(), (std::vector<std::string>{"51.2", "100.0"}));
+
+  emulator::Voice stored = Instrument(17);
+  EXPECT_EQ(stored.samples, Ramp(1000)) << "1024 samples arrived, cut to sampleEnd";
+  EXPECT_EQ(stored.Name(), "KICK") << "the file name without its extension";
+  EXPECT_EQ(driver::State().slots[2].lastSendVoice, 16);
+}
+
+TEST_F(TransferTest, SendThenReceiveGivesTheSameSamplesNameRateAndLoops) {
+  hostapp::Wave wave = MonoWave(Ramp(3000), 9000);
+  wave.name = "ROUNDTRIP";
+  hostapp::Sampler sampler;
+  sampler.unityNote = 64;
+  wave.sampler = sampler;
+  hostapp::Loop sustain;
+  sustain.start = 100;
+  sustain.end = 900;
+  hostapp::Loop release;
+  release.start = 1000;
+  release.end = 2500;
+  wave.loops = {sustain, release};
+  hostapp::TheHost().SetSlot(0, wave);
+  frontends::SampleListAnswers choices;
+  choices.sustain = 1;
+  choices.release = 2;
+  ASSERT_EQ(Send(0, 33, choices), host::kResultDone) << Detail();
+
+  ASSERT_EQ(Receive(3, 33), host::kResultDone) << Detail();
+  hostapp::Wave back = hostapp::TheHost().GetSlot(3);
+  EXPECT_EQ(back.data, wave.data) << "bit for bit";
+  EXPECT_EQ(back.samplesPerSec, 9000u);
+  EXPECT_EQ(back.name, "ROUNDTRIP");
+  ASSERT_TRUE(back.sampler);
+  EXPECT_EQ(back.sampler->unityNote, 64u);
+  ASSERT_GE(back.loops.size(), 2u);
+  EXPECT_EQ(back.loops[0].start, 100u);
+  EXPECT_EQ(back.loops[0].end, 900u);
+  EXPECT_EQ(back.loops[1].start, 1000u);
+  EXPECT_EQ(back.loops[1].end, 2500u);
+  EXPECT_EQ(driver::State().slots[3].sustainLoopChoice, 1) << "the receive shows its found loops in the boxes";
+  EXPECT_EQ(driver::State().slots[3].releaseLoopChoice, 2);
+}
+
+TEST_F(TransferTest, CancelDuringTheDataPhase) {
+  // A receive cancelled after k blocks keeps k blocks of the wave.
+  Store(5, MakeVoice(Ramp(3200), 0, "CANCEL"));
+  frontend_.CancelProgressAtPoll(10);
+  ASSERT_EQ(Receive(0, 5), host::kResultDone);
+  EXPECT_TRUE(frontend_.CancelPressed());
+  hostapp::Wave got = hostapp::TheHost().GetSlot(0);
+  EXPECT_EQ(got.Frames(), 320u) << "ten blocks of 32";
+  std::vector<std::int16_t> ramp = Ramp(3200);
+  EXPECT_EQ(SamplesOf(got), std::vector<std::int16_t>(ramp.begin(), ramp.begin() + 320));
+
+  // A send cancelled during chunk 5 of 10 completes that chunk, then the end message.
+  hostapp::TheHost().SetSlot(1, MonoWave(Ramp(5120)));
+  frontend_.CancelProgressAtPoll(5);
+  ASSERT_EQ(Send(1, 9), host::kResultDone);
+  EXPECT_EQ(CallsOf(host::kReadWaveData).size(), 5u);
+  std::vector<std::int16_t> sent = Ramp(5120);
+  std::vector<std::int16_t> stored = Instrument(9).samples;
+  ASSERT_GE(stored.size(), 5u * 512);
+  EXPECT_EQ(std::vector<std::int16_t>(stored.begin(), stored.begin() + 5 * 512),
+            std::vector<std::int16_t>(sent.begin(), sent.begin() + 5 * 512))
+      << "the instrument stored the chunks that came before the end message";
+}
+
+TEST_F(TransferTest, CancelledListTouchesNothing) {
+  for (bool sending : {false, true}) {
+    hostapp::TheHost().ClearCalls();
+    platform::WriteCString(driver::State().summaryText, 0, "untouched", 80);
+    frontends::SampleListAnswers a;
+    a.buttons = {frontends::Button::kCancel};
+    frontend_.Answer(a);
+    fileName_.Set("X.WAV");
+    std::uint16_t result = Call(sending ? driver::kSend : driver::kReceive, [&](FarPtr r) {
+      host::SetSlot(r, 2);
+      host::SetPointerB(r, fileName_.block);
+    });
+    EXPECT_EQ(result, host::kResultListCancelled);
+    EXPECT_EQ(hostapp::TheHost().Services(), (std::vector<std::uint16_t>{host::kGetWaveDesc}))
+        << "only the dialog's own look at the wave";
+    EXPECT_EQ(platform::ReadCString(driver::State().summaryText, 0, 80), "untouched");
+    EXPECT_EQ(fz1_->WithInstrument([](emulator::VirtualFz1& f) { return f.OutgoingCount(); }), 0u)
+        << "no MIDI traffic";
+  }
+}
+
+// Every failure row of both transfers, made by the instrument's faults.
+struct FailureCase {
+  const char* what;
+  bool sending;
+  std::vector<std::string> faults;
+  std::uint16_t result;
+  const char* summary;
+  const char* detail;
+};
+
+class TransferFailureTest : public TransferTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(TransferFailureTest, ResultAndTexts) {
+  const FailureCase& c = GetParam();
+  emulator::Options options;
+  for (const std::string& spec : c.faults) options.faults.push_back(*emulator::ParseFault(spec));
+  Connect(std::move(options));
+  Store(4, MakeVoice(Ramp(3000), 0, "VOICE"));
+  hostapp::TheHost().SetSlot(0, MonoWave(Ramp(3000)));
+  std::uint16_t result = c.sending ? Send(0, 4) : Receive(0, 4);
+  EXPECT_EQ(result, c.result);
+  if (c.result == host::kResultFailed) {
+    EXPECT_EQ(Summary(), c.summary);
+    EXPECT_EQ(Detail(), c.detail);
+  }
+}
+
+// The instrument's messages counted from 1. Receive: 1 and 2 answer the remote save request,
+// 3 to 18 are the parameter dump, 19 on the sample blocks. Send: 1 answers the remote load
+// request, 2 the open request, 3 to 5 the parameter messages, 6 on the sample data.
+const FailureCase kFailures[] = {
+    {"receive: remote save unanswered", false, {"silence@1"}, 255, "Could Not Get FZ-1 Into Remote Save Mode.",
+     "Timeout Waiting For Sysex."},
+    {"receive: remote save rejected", false, {"error@1"}, 255, "Could Not Get FZ-1 Into Remote Save Mode.",
+     "\"ERR MIDI\" was received from FZ-1."},
+    {"receive: parameters cut off", false, {"silence@10"}, 255, "Could Not Get FZ-1 Sample Parameters.",
+     "Timeout Waiting For Sysex."},
+    {"receive: a block in the data phase", false, {"silence@40"}, 255, "Error Occurred During Block Receive.",
+     "Timeout Waiting For Sysex."},
+    {"receive: a wrong checksum is taken", false, {"badsum@30"}, 0, "", ""},
+    {"send: remote load unanswered", true, {"silence@1"}, 255, "Could Not Get FZ-1 Into Remote Load Mode.",
+     "Timeout Waiting For Sysex."},
+    {"send: remote load answered wrongly", true, {"garbage@1"}, 255, "Could Not Get FZ-1 Into Remote Load Mode.",
+     "Timeout Waiting For Sysex."},
+    {"send: open request unanswered", true, {"silence@2"}, 255, "Could Not Open MIDI on FZ-1.",
+     "Timeout Waiting For Sysex."},
+    {"send: an error reply to the open request passes", true, {"error@2"}, 0, "", ""},
+    {"send: parameters rejected", true, {"error@4"}, 255, "Could Not Send FZ-1 Sample Parameters.",
+     "\"ERR MIDI\" was received from FZ-1."},
+    {"send: a data message in the third chunk", true, {"silence@40"}, 255,
+     "Error Occurred During Sample Transfer.", "Timeout Waiting For Sysex."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TransferFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                           std::string name;
+                           for (char ch : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
+
+TEST_F(TransferTest, ZeroLengthVoiceFailsAfterMappingWithoutProgress) {
+  Store(3, MakeVoice({}, 2, "EMPTY"));
+  EXPECT_EQ(Receive(0, 3), host::kResultFailed);
+  EXPECT_EQ(Summary(), "Error Occurred During Sample Transfer.");
+  EXPECT_EQ(Detail(), "Selected sample has a length of 0.");
+  EXPECT_TRUE(progress_.str().empty()) << "the progress display never opened";
+  EXPECT_EQ(hostapp::TheHost().GetSlot(0).name, "EMPTY") << "the records were set from the voice";
+  EXPECT_EQ(hostapp::TheHost().GetSlot(0).samplesPerSec, 9000u);
+}
+
+TEST_F(TransferTest, AChunkThatTimesOutEndsTheSendWithTheEndMessage) {
+  emulator::Options options;
+  // Message 6 answers the first data message: 16 a chunk, so 38 is in the third chunk.
+  options.faults.push_back(*emulator::ParseFault("silence@38"));
+  Connect(std::move(options));
+  hostapp::TheHost().SetSlot(0, MonoWave(Ramp(5000)));
+  EXPECT_EQ(Send(0, 12), host::kResultFailed);
+  EXPECT_EQ(Summary(), "Error Occurred During Sample Transfer.");
+  EXPECT_EQ(CallsOf(host::kReadWaveData).size(), 3u) << "chunks 4 and later are not sent";
+  platform::RunScheduledEventsUntilIdle();
+  EXPECT_EQ(fz1_->WithInstrument([](emulator::VirtualFz1& f) { return f.mode(); }), emulator::Mode::kIdle)
+      << "the end message reached the instrument";
+}
+
+TEST_F(TransferTest, WavesASendCannotCarryAreRefusedBeforeAnySysex) {
+  struct Case {
+    const char* what;
+    std::uint16_t channels, blockAlign, bits;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"no channels", 0, 2, 16, "The wave has no channels or no bytes per frame."},
+      {"block align 0", 1, 0, 16, "The wave has no channels or no bytes per frame."},
+      {"4-bit", 1, 1, 4, "The wave has no channels or no bytes per frame."},
+      {"24-bit", 1, 3, 24, "Only 8- and 16-bit waves of 1 or 2 channels can be sent."},
+      {"three channels", 3, 6, 16, "Only 8- and 16-bit waves of 1 or 2 channels can be sent."},
+  };
+  for (const Case& c : cases) {
+    hostapp::TheHost().SetSlot(0, MonoWave(Ramp(600)));
+    FarPtr wave = hostapp::TheHost().WaveDesc(0);
+    platform::WriteU16(wave, host::wave::kChannels, c.channels);
+    platform::WriteU16(wave, host::wave::kBlockAlign, c.blockAlign);
+    platform::WriteU16(wave, host::wave::kBitsPerSample, c.bits);
+    EXPECT_EQ(Send(0, 1), host::kResultFailed) << c.what;
+    EXPECT_EQ(Summary(), "Wave Cannot Be Sent To The FZ-1.") << c.what;
+    EXPECT_EQ(Detail(), c.detail) << c.what;
+  }
+  EXPECT_EQ(fz1_->WithInstrument([](emulator::VirtualFz1& f) { return f.OutgoingCount(); }), 0u);
+}
+
+TEST_F(TransferTest, EmptyWaveSendsParametersAndTheEndMessageOnly) {
+  hostapp::TheHost().SetSlot(0, MonoWave({}));
+  EXPECT_EQ(Send(0, 20, {}, "C:\\AB"), host::kResultDone) << Detail();
+  EXPECT_TRUE(CallsOf(host::kReadWaveData).empty());
+  EXPECT_TRUE(progress_.str().empty());
+  EXPECT_EQ(requestName, "") << "a name part shorter than four characters gives an empty name";
+}
+
+}  // namespace
+}  // namespace fz1
