@@ -454,42 +454,66 @@ bool DrawEdge(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
   return DrawLine(dc, r.right - 1, r.top, r.right - 1, r.bottom - 1, bottomRight);
 }
 
-int TextWidth(std::string_view text, bool mnemonics) {
-  int n = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (mnemonics && text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
-    if (mnemonics && text[i] == '&') ++i;
-    ++n;
-  }
-  return n * kFontCellWidth;
+namespace {
+// The columns a glyph uses: a proportional font, each glyph one pixel apart; a blank glyph
+// (the space) takes three pixels.
+struct GlyphSpan {
+  int first;
+  int width;
+};
+GlyphSpan SpanOf(unsigned char c) {
+  if (c < 32 || c >= 127) return {0, kGlyphWidth};
+  std::uint8_t used = 0;
+  for (std::uint8_t row : kGlyphs[c - 32]) used |= row;
+  if (used == 0) return {0, 2};
+  int first = 0, last = kGlyphWidth - 1;
+  while (!(used & (0x10 >> first))) ++first;
+  while (!(used & (0x10 >> last))) --last;
+  return {first, last - first + 1};
 }
 
-bool TextOut(HDC dc, int x, int y, std::string_view text, COLORREF colour, bool mnemonics) {
-  Target t = TargetOf(dc);
-  if (t.pixels == nullptr) return false;
-  bool underline = false;
+// Calls draw(character, x, underlined) for each character shown; returns the width.
+template <typename Draw>
+int LayOut(std::string_view text, bool mnemonics, Draw draw) {
+  int x = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
+    bool underline = false;
     if (mnemonics && c == '&' && i + 1 < text.size()) {
       ++i;
       c = text[i];
       underline = c != '&';
     }
+    GlyphSpan span = SpanOf(static_cast<unsigned char>(c));
+    draw(c, x - span.first, span.width, underline);
+    x += span.width + 1;
+  }
+  return x > 0 ? x - 1 : 0;
+}
+}  // namespace
+
+int TextWidth(std::string_view text, bool mnemonics) {
+  return LayOut(text, mnemonics, [](char, int, int, bool) {});
+}
+
+bool TextOut(HDC dc, int x, int y, std::string_view text, COLORREF colour, bool mnemonics) {
+  Target t = TargetOf(dc);
+  if (t.pixels == nullptr) return false;
+  LayOut(text, mnemonics, [&](char c, int at, int width, bool underline) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u >= 32 && u < 127) {
       for (int row = 0; row < kGlyphRows; ++row) {
         std::uint8_t bits = kGlyphs[u - 32][row];
         for (int col = 0; col < kGlyphWidth; ++col) {
-          if (bits & (0x10 >> col)) Plot(t, x + col, y + kGlyphTop + row, colour);
+          if (bits & (0x10 >> col)) Plot(t, x + at + col, y + kGlyphTop + row, colour);
         }
       }
     }
     if (underline) {
-      for (int col = 0; col < kGlyphWidth; ++col) Plot(t, x + col, y + kGlyphTop + kGlyphRows + 1, colour);
-      underline = false;
+      int first = at + SpanOf(u).first;
+      for (int col = 0; col < width; ++col) Plot(t, x + first + col, y + kGlyphTop + kGlyphRows + 1, colour);
     }
-    x += kFontCellWidth;
-  }
+  });
   return true;
 }
 

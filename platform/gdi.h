@@ -95,9 +95,10 @@ bool FillRect(HDC dc, const RECT& rect, COLORREF colour);
 bool DrawEdge(HDC dc, const RECT& rect, COLORREF topLeft, COLORREF bottomRight);
 bool DrawLine(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour);  // horizontal or vertical
 
-// Text in this platform's one font: 5 x 7 glyphs in cells 6 pixels wide and 11 high (the
-// dialog font "helv" 8-point). "&" marks the next character as the underlined mnemonic
-// when `mnemonics` is true.
+// Text in this platform's one font, the dialog font "helv" 8-point: proportional glyphs up
+// to 5 x 7 pixels, one pixel apart, in lines 11 pixels high; 6 pixels is the average
+// character's width. "&" marks the next character as the underlined mnemonic when
+// `mnemonics` is true.
 inline constexpr int kFontCellWidth = 6;
 inline constexpr int kFontCellHeight = 11;
 int TextWidth(std::string_view text, bool mnemonics = false);

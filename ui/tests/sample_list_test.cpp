@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "resources/dialogs.h"
 #include "ui/tests/ui_fixture.h"
 
@@ -77,6 +79,11 @@ TEST_F(SampleListTest, StereoSendShowsStoredChannelAndLoopsAndTakesTheUsersChoic
   a.sustain = 0;
   a.release = 5;
   a.buttons = {Button::kHelp, Button::kOk};
+  if (const char* out = std::getenv("FZ1_SAMPLE_LIST_PNG")) {
+    frontend.SetModalHook([out](platform::HWND dialog) {
+      EXPECT_TRUE(platform::SaveFramebufferPNG(platform::RenderWindow(dialog), out));
+    });
+  }
   EXPECT_EQ(Choose(false, 2, 2, a), 9);
 
   const frontends::DialogPicture& d = Shown();
