@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -54,10 +55,15 @@ class ScriptedPeer : public platform::LoopbackPeer {
 // the test makes must be gone at its end.
 class LoopbackFixture {
  public:
-  explicit LoopbackFixture(std::uint32_t baud = 0, std::uint32_t startTick = 1000) {
+  // startTick: the simulated clock's first tick; none: the real clock.
+  explicit LoopbackFixture(std::uint32_t baud = 0, std::optional<std::uint32_t> startTick = 1000) {
     driver::LibraryStartup();
     platform::RemoveAllMidiDevices();
-    platform::UseSimulatedClock(startTick);
+    if (startTick) {
+      platform::UseSimulatedClock(*startTick);
+    } else {
+      platform::UseRealClock();
+    }
     peer = std::make_shared<ScriptedPeer>();
     const platform::MidiDeviceIds ids = platform::RegisterLoopbackDevice(peer, baud, "test peer");
     driver::State().midiOutDevice = ids.output;

@@ -264,6 +264,24 @@ TEST(ExchangePaced, AMessageStillOnTheWireAtTheDeadlineIsCutOffBeforeItsHeaderIs
   EXPECT_EQ(platform::LiveGlobalBlocks(), paced.blocksBefore);
 }
 
+TEST(ExchangeRealClock, RepliesComeBackFromTheDeliveryThread) {
+  // The real clock: bytes and callbacks come from the scheduler thread. Margins are wide.
+  LoopbackFixture loop(platform::kMidiBaud, std::nullopt);
+  for (int i = 0; i < 20; ++i) loop.peer->Answer({{kAcknowledge, 0}, {kLongReply, 1}});
+  for (int i = 0; i < 20; ++i) {
+    const Outcome o = RunOne(kRequest, {7, 15}, 500);
+    ASSERT_TRUE(o.ok) << i << ": " << DetailText();
+    EXPECT_EQ(o.replies[0], kAcknowledge);
+    EXPECT_EQ(o.replies[1], kLongReply);
+  }
+  const Outcome silent = RunOne(kRequest, {7}, 10);
+  EXPECT_FALSE(silent.ok);
+  EXPECT_EQ(DetailText(), "Timeout Waiting For Sysex.");
+  EXPECT_GE(silent.elapsedMs, 100u);
+  EXPECT_LT(silent.elapsedMs, 10'000u);
+  EXPECT_EQ(platform::LiveGlobalBlocks(), loop.blocksBefore);
+}
+
 TEST(ReportMidiError, TextsByCodeAndSide) {
   driver::LibraryStartup();
   struct Case {
