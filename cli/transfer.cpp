@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/dialogs.h"
@@ -74,18 +75,29 @@ int Usage(const std::string& text) {
 
 // Where the FZ-1 is: the port named, or the built-in virtual FZ-1 on a loopback cable.
 // Returns the device numbers, or prints why not.
-std::optional<platform::MidiDeviceIds> ConnectFz1(const PortOptions& p, std::string* error) {
+std::optional<platform::MidiDeviceIds> ConnectFz1(const PortOptions& p,
+                                                  std::shared_ptr<emulator::VirtualFz1Peer>& builtIn,
+                                                  std::string* error) {
   try {
     if (p.port) return platform::RegisterMidiPort(*p.port);
     emulator::Options options;
     options.bankDirectory = p.bank.value_or(emulator::DefaultBankDirectory());
     for (const std::string& spec : p.faults) options.faults.push_back(*emulator::ParseFault(spec));
     options.report = [](const std::string& problem) { std::cerr << "fz1: virtual FZ-1: " << problem << "\n"; };
-    auto peer = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));
-    return platform::RegisterLoopbackDevice(peer, p.baud, "virtual FZ-1");
+    builtIn = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));
+    return platform::RegisterLoopbackDevice(builtIn, p.baud, "virtual FZ-1");
   } catch (const std::exception& e) {
     *error = e.what();
     return std::nullopt;
+  }
+}
+
+// The end message of a send awaits no reply: give the built-in instrument the moment it
+// needs to take it off the cable and store the voice before the program ends.
+void WaitUntilIdle(emulator::VirtualFz1Peer& fz1) {
+  for (int i = 0; i < 200; ++i) {
+    if (fz1.WithInstrument([](emulator::VirtualFz1& f) { return f.mode(); }) == emulator::Mode::kIdle) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
@@ -149,7 +161,8 @@ int RunTransfer(const TransferOptions& o) {
   }
 
   std::string why;
-  std::optional<platform::MidiDeviceIds> ids = ConnectFz1(o.ports, &why);
+  std::shared_ptr<emulator::VirtualFz1Peer> builtIn;
+  std::optional<platform::MidiDeviceIds> ids = ConnectFz1(o.ports, builtIn, &why);
   if (!ids) {
     std::cerr << "fz1: " << why << "\n";
     return kExitFailed;
@@ -190,6 +203,7 @@ int RunTransfer(const TransferOptions& o) {
   platform::FillBytes(request.block(), 0, host::samp::kSize, 0);
   request.Call(*driver, kClose);
   dialogs.Finish();
+  if (builtIn) WaitUntilIdle(*builtIn);
 
   switch (result) {
     case host::kResultListCancelled:
