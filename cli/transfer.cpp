@@ -203,7 +203,7 @@ int RunTransfer(const TransferOptions& o) {
   platform::FillBytes(request.block(), 0, host::samp::kSize, 0);
   request.Call(*driver, kClose);
   dialogs.Finish();
-  if (builtIn) WaitUntilIdle(*builtIn);
+  if (builtIn && o.sending) WaitUntilIdle(*builtIn);
 
   switch (result) {
     case host::kResultListCancelled:
