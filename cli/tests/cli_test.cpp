@@ -1,0 +1,146 @@
+// The fz1 command as users run it: separate processes, real time, the exit statuses, and a
+// send and a receive across a pseudo-terminal to fz1 emulator running on its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBin = FZ1_BIN_DIR;
+
+struct Outcome {
+  int status = -1;
+  std::string out;  // standard output and standard error together
+};
+
+Outcome Fz1(const std::string& args) {
+  std::string command = (kBin / "fz1").string() + " " + args + " </dev/null 2>&1";
+  Outcome run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer;
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A copy of the driver module with short time-outs in the QZ.INI beside it.
+class CommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("fz1-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
+    std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=50\r\nFZ1_ShortTimeOut=20\r\n";
+    driver_ = " --driver " + (dir_ / "libFZ1.so").string();
+    bank_ = " --bank " + (dir_ / "bank").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string File(const char* name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  std::string driver_;
+  std::string bank_;
+};
+
+TEST_F(CommandTest, ExitStatusesAndMessages) {
+  ASSERT_EQ(Fz1("tone " + File("tone.wav")).status, 0);
+
+  Outcome missing = Fz1("send " + File("none.wav") + " --voice 1" + bank_ + driver_);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.out.find("cannot read"), std::string::npos) << missing.out;
+
+  Outcome noVoice = Fz1("receive " + File("out.wav") + bank_ + driver_);
+  EXPECT_EQ(noVoice.status, 2) << "no terminal to ask on";
+  EXPECT_NE(noVoice.out.find("--voice"), std::string::npos) << noVoice.out;
+
+  Outcome conflict = Fz1("receive " + File("out.wav") + " --voice 1 --port /dev/null" + bank_ + driver_);
+  EXPECT_EQ(conflict.status, 2);
+  EXPECT_NE(conflict.out.find("--port"), std::string::npos) << conflict.out;
+
+  EXPECT_EQ(Fz1("receive " + File("out.wav") + " --voice 65").status, 2);
+  EXPECT_EQ(Fz1("send " + File("tone.wav") + " --voice 1 --fault sometimes").status, 2);
+
+  Outcome failed = Fz1("receive " + File("out.wav") + " --voice 2 --fault silence@1" + bank_ + driver_);
+  EXPECT_EQ(failed.status, 1) << failed.out;
+  EXPECT_NE(failed.out.find("Could Not Get FZ-1 Into Remote Save Mode."), std::string::npos) << failed.out;
+  EXPECT_NE(failed.out.find("Timeout Waiting For Sysex."), std::string::npos) << failed.out;
+  EXPECT_FALSE(fs::exists(dir_ / "out.wav")) << "no output file after a failure";
+
+  Outcome factory = Fz1("receive " + File("factory.wav") + " --voice 1" + bank_ + driver_);
+  EXPECT_EQ(factory.status, 0) << factory.out;
+  EXPECT_GT(fs::file_size(dir_ / "factory.wav"), 1000u) << "a fresh bank holds real audio";
+}
+
+// fz1 emulator on a new pseudo-terminal, as a program of its own.
+class EmulatorProcess {
+ public:
+  explicit EmulatorProcess(const std::string& bank) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      std::string fz1 = (kBin / "fz1").string();
+      execl(fz1.c_str(), fz1.c_str(), "emulator", "--pty", "--bank", bank.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    FILE* out = fdopen(fds[0], "r");
+    char line[512] = {};
+    if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
+      path_ = line;
+      while (!path_.empty() && (path_.back() == '\n' || path_.back() == '\r')) path_.pop_back();
+    }
+    if (out != nullptr) std::fclose(out);
+  }
+  ~EmulatorProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string path_;
+};
+
+TEST_F(CommandTest, SendThenReceiveAcrossAPseudoTerminal) {
+  EmulatorProcess emulator((dir_ / "pty-bank").string());
+  ASSERT_EQ(emulator.path().rfind("/dev/pts/", 0), 0u) << "the emulator prints its pty: " << emulator.path();
+  ASSERT_EQ(Fz1("tone " + File("tone.wav") + " --name ACROSS --seconds 0.5").status, 0);
+
+  std::string port = " --port " + emulator.path();
+  Outcome sent = Fz1("send " + File("tone.wav") + " --voice 40" + port + driver_);
+  ASSERT_EQ(sent.status, 0) << sent.out;
+  Outcome received = Fz1("receive " + File("back.wav") + " --voice 40" + port + driver_);
+  ASSERT_EQ(received.status, 0) << received.out;
+  EXPECT_EQ(Read(dir_ / "back.wav"), Read(dir_ / "tone.wav")) << "samples, rate, loops and name came back";
+}
+
+}  // namespace
