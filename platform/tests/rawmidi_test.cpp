@@ -200,3 +200,32 @@ TEST(RawMidiOpen, MissingAndUnusableNodesAreReportedWithTheirPath) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(MidiPortNames, APathGoesToRawmidiAndAnRtmidiNameToTheSequencer) {
+  RemoveAllMidiDevices();
+  EXPECT_THROW(
+      {
+        try {
+          RegisterMidiPort("/nonexistent/midi9");
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(), "cannot open /nonexistent/midi9: No such file or directory");
+          throw;
+        }
+      },
+      std::runtime_error);
+  // No sequencer port has this name (and a build without rtmidi refuses every name).
+  try {
+    RegisterMidiPort("rtmidi:no such port 4711");
+    ADD_FAILURE() << "registered a port that does not exist";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("cannot open rtmidi:no such port 4711: ", 0), 0u)
+        << e.what();
+  }
+  EXPECT_TRUE(ListMidiDevices().empty());
+}
+
+}  // namespace
+}  // namespace platform
