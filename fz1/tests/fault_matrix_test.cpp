@@ -1,0 +1,505 @@
+// The fault matrix: every exchange of a receive and of a send, against every way the virtual
+// FZ-1 can misbehave. Each case runs one whole transfer through CALLSAMPDLL on a cable paced
+// at 31 250 baud on the simulated clock (so a late copy of a reply reaches the next exchange,
+// as it would on a real cable), and checks the result code, the two texts, that the MIDI
+// ports are closed and no global block is left, and what the host's wave (receive) or the
+// instrument (send) holds afterwards.
+//
+// The virtual FZ-1 numbers its outgoing messages from 1:
+//   receive of voice "10" (150 samples, 5 blocks)    send of 1200 frames (3 chunks)
+//    1  acknowledge of the remote save request         1  acknowledge of the remote load request
+//    2  voice announcement (awaited, not examined)     2  acknowledge of the open request
+//    3..18  parameter dump messages 1..16              3..5  acknowledges of parameters 1..3
+//   19..23  sample blocks 1..5                         6..53 acknowledges of data messages 1..48
+//   24  (never sent: the drain's acknowledge)         54 (never sent: the end message)
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/state.h"
+#include "emulator/faults.h"
+#include "emulator/sysex.h"
+#include "emulator/voice.h"
+#include "fz1/voice_image.h"
+#include "host/records.h"
+#include "hostapp/host.h"
+#include "platform/backends/device_table.h"
+#include "platform/clock.h"
+#include "platform/memory.h"
+#include "platform/mmsystem.h"
+#include "tests/proof/transfer_rig.h"
+
+namespace fz1 {
+namespace {
+
+constexpr int kVoice = 9;  // listed as "10"
+constexpr std::uint8_t kReceiveSlot = 1;
+constexpr std::uint8_t kSendSlot = 2;
+constexpr int kScratchSlot = 3;  // where the expected records are worked out
+constexpr std::size_t kVoiceSamples = 150;
+constexpr std::size_t kSendFrames = 1200;
+constexpr int kSendDataMessages = 3 + 48;  // parameters, then 3 chunks of 16
+
+constexpr const char* kSaveMode = "Could Not Get FZ-1 Into Remote Save Mode.";
+constexpr const char* kLoadMode = "Could Not Get FZ-1 Into Remote Load Mode.";
+constexpr const char* kOpen = "Could Not Open MIDI on FZ-1.";
+constexpr const char* kGetParameters = "Could Not Get FZ-1 Sample Parameters.";
+constexpr const char* kSendParameters = "Could Not Send FZ-1 Sample Parameters.";
+constexpr const char* kBlockReceive = "Error Occurred During Block Receive.";
+constexpr const char* kTransfer = "Error Occurred During Sample Transfer.";
+constexpr const char* kTimeout = "Timeout Waiting For Sysex.";
+constexpr const char* kErrMidi = "\"ERR MIDI\" was received from FZ-1.";
+constexpr const char* kUnrecognized = "Unrecognized response was received from FZ-1";
+constexpr const char* kZeroLength = "Selected sample has a length of 0.";
+
+emulator::Voice MatrixVoice() {
+  emulator::Voice v = emulator::BlankVoice();
+  v.samples.resize(kVoiceSamples);
+  for (std::size_t n = 0; n < kVoiceSamples; ++n) {
+    v.samples[n] = static_cast<std::int16_t>(static_cast<int>(n) * 389 - 20000);
+  }
+  v.Write32(emulator::image::kSampleEnd, kVoiceSamples);
+  v.Write32(emulator::image::kRangeEnd, kVoiceSamples);
+  v.Write32(emulator::image::kLoopStart, 20);
+  v.Write32(emulator::image::kLoopEnd, 100);
+  v.Write16(emulator::image::kLoopMode, emulator::image::kSustainMode);
+  for (int i = 1; i < emulator::kLoopCount; ++i) v.Write16(emulator::image::kLoopMode + 2 * i, emulator::image::kNoMode);
+  v.Write8(emulator::image::kUnityNote, 64);
+  v.Write8(emulator::image::kRateCode, emulator::image::k18000Hz);
+  v.SetName("MATRIX");
+  for (std::size_t m = emulator::kImageMessages; m < emulator::kParameterMessages; ++m) {
+    for (std::size_t j = 0; j < emulator::kPayloadBytes; ++j) v.payloads[m][j] = static_cast<std::uint8_t>(m * 16 + j);
+  }
+  return v;
+}
+
+// What the host's slots hold before the transfer, so that a wave left alone shows.
+hostapp::Wave WaveBefore() {
+  hostapp::Wave w;
+  w.samplesPerSec = 9000;
+  w.data.assign(100, 0x5A);
+  w.name = "BEFORE";
+  w.sampler = hostapp::Sampler{};
+  w.loops = {hostapp::Loop{.identifier = 0, .type = 0, .start = 3, .end = 40, .fraction = 0, .playCount = 0}};
+  return w;
+}
+
+hostapp::Wave SendWave() {
+  hostapp::Wave w;
+  w.data.resize(kSendFrames * 2);
+  for (std::size_t i = 0; i < w.data.size(); ++i) w.data[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  w.name = "SENT";
+  return w;
+}
+
+// ---- The receive: what each exchange took off the cable -----------------------------------
+
+// One message as the FZ-1 sent it (or as a fault made it), the source of one exchange's reply.
+struct Source {
+  enum Kind { kDump, kBlock, kErrorReply, kAnnouncement } kind;
+  int index = 0;           // dump 1..16, block 1..5
+  bool firstHalf = false;  // cut at its middle by a status byte (the rest is lost)
+};
+constexpr Source D(int m) { return {Source::kDump, m}; }
+constexpr Source B(int j) { return {Source::kBlock, j}; }
+constexpr Source kErr{Source::kErrorReply};
+constexpr Source kAnn{Source::kAnnouncement};
+constexpr Source Half(Source s) { return {s.kind, s.index, true}; }
+
+emulator::sysex::Message MessageOf(Source s) {
+  namespace sx = emulator::sysex;
+  static const emulator::Voice voice = MatrixVoice();
+  sx::Message m;
+  switch (s.kind) {
+    case Source::kDump: m = sx::DataMessage(0, voice.payloads[static_cast<std::size_t>(s.index - 1)]); break;
+    case Source::kBlock: {
+      sx::SampleBlock block{};
+      for (std::size_t k = 0; k < sx::kBlockSamples; ++k) {
+        std::size_t n = static_cast<std::size_t>(s.index - 1) * sx::kBlockSamples + k;
+        if (n < voice.samples.size()) block[k] = voice.samples[n];
+      }
+      m = sx::SampleMessage(0, block);
+      break;
+    }
+    case Source::kErrorReply: m = sx::ErrorReply(0); break;
+    case Source::kAnnouncement: m = sx::Announce(0, 1, kVoice); break;
+  }
+  if (s.firstHalf) m.resize(m.size() / 2);
+  return m;
+}
+
+// The 64 bytes a receive keeps of a reply: the reply lands in a zeroed 136-byte buffer, and
+// byte j is the nibble pair at 6 + 2j (high nibble second).
+std::array<std::uint8_t, 64> Kept(Source s) {
+  std::vector<std::uint8_t> buffer = MessageOf(s);
+  buffer.resize(emulator::sysex::kDataLength, 0);
+  std::array<std::uint8_t, 64> bytes{};
+  for (std::size_t j = 0; j < bytes.size(); ++j) {
+    bytes[j] = static_cast<std::uint8_t>(buffer[7 + 2 * j] * 16 + buffer[6 + 2 * j]);
+  }
+  return bytes;
+}
+
+struct ReceiveWave {
+  bool untouched = false;
+  std::vector<Source> image;   // the image's three messages as received; missing ones stay 0
+  std::vector<Source> blocks;  // every block written, in order (also those of the drain)
+};
+ReceiveWave Untouched() { return {true, {}, {}}; }
+ReceiveWave Mapped(std::vector<Source> image, std::vector<Source> blocks = {}) {
+  return {false, std::move(image), std::move(blocks)};
+}
+const std::vector<Source> kImage = {D(1), D(2), D(3)};
+const std::vector<Source> kBlocks = {B(1), B(2), B(3), B(4), B(5)};
+ReceiveWave Complete() { return Mapped(kImage, kBlocks); }
+// A copy of one reply lands in the next exchange: every later reply is one exchange late, and
+// the drain takes the last block.
+const std::vector<Source> kBlocksOneLate = {D(16), B(1), B(2), B(3), B(4), B(5)};
+
+struct ReceiveCase {
+  const char* fault;
+  std::uint16_t result;
+  const char* summary;  // checked when the result is 255
+  const char* detail;
+  ReceiveWave wave;
+};
+
+// The records the driver gives a slot for this image (the mapping has tests of its own), and
+// the wave's bytes: the blocks written, up to the data length.
+hostapp::Wave ExpectedWave(const ReceiveWave& expected, std::uint32_t* dataLength) {
+  hostapp::Host& host = hostapp::TheHost();
+  host.SetSlot(kScratchSlot, WaveBefore());
+  if (expected.untouched) {
+    *dataLength = static_cast<std::uint32_t>(WaveBefore().data.size());
+    return WaveBefore();
+  }
+  VoiceImage image{};
+  for (std::size_t m = 0; m < expected.image.size(); ++m) {
+    auto bytes = Kept(expected.image[m]);
+    std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(64 * m));
+  }
+  driver::State().currentSlot = kScratchSlot;
+  voiceImages[kScratchSlot] = image;
+  MapImageToHost();
+  hostapp::Wave w = host.GetSlot(kScratchSlot);
+  *dataLength = platform::ReadU32(host.WaveDesc(kScratchSlot), host::wave::kDataLength);
+  for (Source s : expected.blocks) {
+    auto bytes = Kept(s);
+    w.data.insert(w.data.end(), bytes.begin(), bytes.end());
+  }
+  if (w.data.size() > *dataLength) w.data.resize(*dataLength);
+  return w;
+}
+
+// ---- The send: what reached the instrument ------------------------------------------------
+
+struct SendCase {
+  const char* fault;
+  std::uint16_t result;
+  const char* summary;
+  const char* detail;
+  int dataMessages;  // parameter and sample data messages the driver sent
+  bool endMessage;
+};
+
+class FaultMatrixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::RemoveAllMidiDevices();
+    platform::UseSimulatedClock(1000);
+    hostapp::TheHost().Reset();
+    for (VoiceImage& image : voiceImages) image.fill(0);  // as at load
+    rig_ = std::make_unique<proof::DriverRig>(directory_, proof::Settings{});
+    rig_->Open();
+  }
+  void TearDown() override {
+    rig_->Close();
+    rig_.reset();
+    platform::RemoveAllMidiDevices();
+    platform::UseRealClock();
+    std::filesystem::remove_all(directory_);
+  }
+
+  // A fresh instrument with the fault, on a fresh cable, chosen as the driver's devices.
+  std::shared_ptr<proof::MeteredFz1Peer> Instrument(const std::string& fault, int run) {
+    emulator::Options options;
+    std::string why;
+    auto parsed = emulator::ParseFault(fault, &why);
+    EXPECT_TRUE(parsed) << why;
+    if (parsed) options.faults.push_back(*parsed);
+    auto fz1 = std::make_shared<proof::MeteredFz1Peer>(options);
+    fz1->WithInstrument([](emulator::VirtualFz1& f) { return f.StoreVoice(kVoice, MatrixVoice()); });
+    rig_->Connect(platform::RegisterLoopbackDevice(fz1, platform::kMidiBaud, "fz1 " + std::to_string(run)));
+    return fz1;
+  }
+  void ChooseVoice() {
+    frontends::SampleListAnswers answers;
+    answers.entry = kVoice;
+    rig_->frontend.Answer(answers);
+  }
+  void ExpectTexts(std::uint16_t result, std::uint16_t expected, const char* summary, const char* detail) {
+    ASSERT_EQ(result, expected);
+    if (expected != host::kResultFailed) return;
+    EXPECT_EQ(rig_->Summary(), summary);
+    EXPECT_EQ(rig_->Detail(), detail);
+  }
+
+  std::filesystem::path directory_ =
+      std::filesystem::temp_directory_path() / ("fz1-fault-matrix-" + std::to_string(::getpid()));
+  std::unique_ptr<proof::DriverRig> rig_;
+};
+
+TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
+  const ReceiveCase cases[] = {
+      // The remote save request: its acknowledge is judged; the announcement only awaited.
+      {"silence@1", 255, kSaveMode, kTimeout, Untouched()},
+      {"error@1", 255, kSaveMode, kErrMidi, Untouched()},
+      // A cut reply ends when the announcement's F0 comes: byte 5 was never received.
+      {"short@1:3", 255, kSaveMode, kUnrecognized, Untouched()},
+      {"badsum@1", 0, nullptr, nullptr, Complete()},
+      {"status@1", 255, kSaveMode, kUnrecognized, Untouched()},
+      // The announcement fills both buffers; its byte 5 is no acknowledge.
+      {"garbage@1", 255, kSaveMode, kUnrecognized, Untouched()},
+      // The announcement reaches the first acknowledge, and the image holds it: its length is
+      // beyond anything the FZ-1 sends, so the data phase runs dry.
+      {"extra@1", 255, kBlockReceive, kTimeout, Mapped({kAnn, D(1), D(2)}, kBlocksOneLate)},
+      {"delay@1:6000", 255, kSaveMode, kTimeout, Untouched()},
+
+      {"silence@2", 255, kSaveMode, kTimeout, Untouched()},
+      {"error@2", 0, nullptr, nullptr, Complete()},
+      {"short@2:3", 255, kSaveMode, kTimeout, Untouched()},
+      {"badsum@2", 0, nullptr, nullptr, Complete()},
+      {"status@2", 0, nullptr, nullptr, Complete()},
+      {"garbage@2", 255, kSaveMode, kTimeout, Untouched()},
+      {"extra@2", 255, kBlockReceive, kTimeout, Mapped({kAnn, D(1), D(2)}, kBlocksOneLate)},
+      {"delay@2:6000", 255, kSaveMode, kTimeout, Untouched()},
+
+      // Parameter dump 1: a failure maps the image received so far (nothing), no data.
+      {"silence@3", 255, kGetParameters, kTimeout, Mapped({})},
+      // The error reply's F7 becomes sampleStart 247 with sampleEnd 0.
+      {"error@3", 255, kTransfer, kZeroLength, Mapped({kErr, D(2), D(3)})},
+      {"short@3:3", 255, kGetParameters, kTimeout, Mapped({})},
+      {"badsum@3", 0, nullptr, nullptr, Complete()},
+      {"status@3", 0, nullptr, nullptr, Mapped({Half(D(1)), D(2), D(3)}, kBlocks)},
+      {"garbage@3", 255, kGetParameters, kTimeout, Mapped({})},
+      {"extra@3", 0, nullptr, nullptr, Mapped({D(1), D(1), D(2)}, kBlocksOneLate)},
+      {"delay@3:6000", 255, kGetParameters, kTimeout, Mapped({})},
+
+      {"silence@4", 255, kGetParameters, kTimeout, Mapped({D(1)})},
+      {"error@4", 0, nullptr, nullptr, Mapped({D(1), kErr, D(3)}, kBlocks)},
+      {"short@4:3", 255, kGetParameters, kTimeout, Mapped({D(1)})},
+      {"badsum@4", 0, nullptr, nullptr, Complete()},
+      {"status@4", 0, nullptr, nullptr, Mapped({D(1), Half(D(2)), D(3)}, kBlocks)},
+      {"garbage@4", 255, kGetParameters, kTimeout, Mapped({D(1)})},
+      {"extra@4", 0, nullptr, nullptr, Mapped({D(1), D(2), D(2)}, kBlocksOneLate)},
+      {"delay@4:6000", 255, kGetParameters, kTimeout, Mapped({D(1)})},
+
+      {"silence@5", 255, kGetParameters, kTimeout, Mapped({D(1), D(2)})},
+      {"error@5", 0, nullptr, nullptr, Mapped({D(1), D(2), kErr}, kBlocks)},
+      {"short@5:3", 255, kGetParameters, kTimeout, Mapped({D(1), D(2)})},
+      {"badsum@5", 0, nullptr, nullptr, Complete()},
+      {"status@5", 0, nullptr, nullptr, Mapped({D(1), D(2), Half(D(3))}, kBlocks)},
+      {"garbage@5", 255, kGetParameters, kTimeout, Mapped({D(1), D(2)})},
+      {"extra@5", 0, nullptr, nullptr, Mapped(kImage, kBlocksOneLate)},
+      {"delay@5:6000", 255, kGetParameters, kTimeout, Mapped({D(1), D(2)})},
+
+      // Parameter dumps 4 and 16 are received and dropped: only their absence counts.
+      {"silence@6", 255, kGetParameters, kTimeout, Mapped(kImage)},
+      {"error@6", 0, nullptr, nullptr, Complete()},
+      {"short@6:3", 255, kGetParameters, kTimeout, Mapped(kImage)},
+      {"badsum@6", 0, nullptr, nullptr, Complete()},
+      {"status@6", 0, nullptr, nullptr, Complete()},
+      {"garbage@6", 255, kGetParameters, kTimeout, Mapped(kImage)},
+      {"extra@6", 0, nullptr, nullptr, Mapped(kImage, kBlocksOneLate)},
+      {"delay@6:6000", 255, kGetParameters, kTimeout, Mapped(kImage)},
+
+      {"silence@18", 255, kGetParameters, kTimeout, Mapped(kImage)},
+      {"error@18", 0, nullptr, nullptr, Complete()},
+      {"short@18:3", 255, kGetParameters, kTimeout, Mapped(kImage)},
+      {"badsum@18", 0, nullptr, nullptr, Complete()},
+      {"status@18", 0, nullptr, nullptr, Complete()},
+      {"garbage@18", 255, kGetParameters, kTimeout, Mapped(kImage)},
+      {"extra@18", 0, nullptr, nullptr, Mapped(kImage, kBlocksOneLate)},
+      {"delay@18:6000", 255, kGetParameters, kTimeout, Mapped(kImage)},
+
+      // Block 3 of 5: a failure keeps the blocks before it and the full data length.
+      {"silence@21", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2)})},
+      {"error@21", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), kErr, B(4), B(5)})},
+      {"short@21:3", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2)})},
+      {"badsum@21", 0, nullptr, nullptr, Complete()},  // no checksum is tested
+      {"status@21", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), Half(B(3)), B(4), B(5)})},
+      {"garbage@21", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2)})},
+      {"extra@21", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), B(3), B(3), B(4), B(5)})},
+      {"delay@21:6000", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2)})},
+
+      // The last block.
+      {"silence@23", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2), B(3), B(4)})},
+      {"error@23", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), B(3), B(4), kErr})},
+      {"short@23:3", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2), B(3), B(4)})},
+      {"badsum@23", 0, nullptr, nullptr, Complete()},
+      {"status@23", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), B(3), B(4), Half(B(5))})},
+      {"garbage@23", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2), B(3), B(4)})},
+      // The drain takes the copy, past the data length, and ends by the time-out unreported.
+      {"extra@23", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), B(3), B(4), B(5), B(5)})},
+      {"delay@23:6000", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2), B(3), B(4)})},
+
+      // The drain's acknowledge is never answered, whatever would befall the answer.
+      {"silence@24", 0, nullptr, nullptr, Complete()},
+      {"error@24", 0, nullptr, nullptr, Complete()},
+      {"short@24:3", 0, nullptr, nullptr, Complete()},
+      {"badsum@24", 0, nullptr, nullptr, Complete()},
+      {"status@24", 0, nullptr, nullptr, Complete()},
+      {"garbage@24", 0, nullptr, nullptr, Complete()},
+      {"extra@24", 0, nullptr, nullptr, Complete()},
+      {"delay@24:6000", 0, nullptr, nullptr, Complete()},
+  };
+  hostapp::Host& host = hostapp::TheHost();
+  int run = 0;
+  for (const ReceiveCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    host.SetSlot(kReceiveSlot, WaveBefore());
+    voiceImages[kReceiveSlot].fill(0);
+    auto fz1 = Instrument(c.fault, ++run);
+    const int blocksBefore = platform::LiveGlobalBlocks();
+    ChooseVoice();
+
+    ExpectTexts(rig_->Receive(kReceiveSlot), c.result, c.summary, c.detail);
+    EXPECT_EQ(platform::OpenMidiHandles(), 0);
+    EXPECT_EQ(platform::LiveGlobalBlocks(), blocksBefore);
+
+    std::uint32_t dataLength = 0;
+    const hostapp::Wave expected = ExpectedWave(c.wave, &dataLength);
+    EXPECT_EQ(host.GetSlot(kReceiveSlot), expected);
+    EXPECT_EQ(platform::ReadU32(host.WaveDesc(kReceiveSlot), host::wave::kDataLength), dataLength);
+    if (!c.wave.untouched) {
+      EXPECT_EQ(host.StoredData(kReceiveSlot).size(), 64 * c.wave.blocks.size());
+    }
+    platform::RemoveAllMidiDevices();
+  }
+}
+
+TEST_F(FaultMatrixTest, EverySendExchangeAgainstEveryFault) {
+  const SendCase cases[] = {
+      // The remote load request: its acknowledge is judged. A copy of it arrives during the
+      // 5 000 ms pause, when no buffer waits.
+      {"silence@1", 255, kLoadMode, kTimeout, 0, false},
+      {"error@1", 255, kLoadMode, kErrMidi, 0, false},
+      {"short@1:3", 255, kLoadMode, kTimeout, 0, false},
+      {"badsum@1", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"status@1", 255, kLoadMode, kUnrecognized, 0, false},
+      {"garbage@1", 255, kLoadMode, kTimeout, 0, false},
+      {"extra@1", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"delay@1:6000", 255, kLoadMode, kTimeout, 0, false},
+
+      // The open request: its reply is awaited, never judged.
+      {"silence@2", 255, kOpen, kTimeout, 0, false},
+      {"error@2", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"short@2:3", 255, kOpen, kTimeout, 0, false},
+      {"badsum@2", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"status@2", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"garbage@2", 255, kOpen, kTimeout, 0, false},
+      {"extra@2", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"delay@2:6000", 255, kOpen, kTimeout, 0, false},
+
+      // Each parameter message: judged; the first failure stops them, and no end message.
+      {"silence@3", 255, kSendParameters, kTimeout, 1, false},
+      {"error@3", 255, kSendParameters, kErrMidi, 1, false},
+      {"short@3:3", 255, kSendParameters, kTimeout, 1, false},
+      {"badsum@3", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"status@3", 255, kSendParameters, kUnrecognized, 1, false},
+      {"garbage@3", 255, kSendParameters, kTimeout, 1, false},
+      // The copy answers the next message, each acknowledge comes one message late, and the
+      // last one arrives when none is awaited.
+      {"extra@3", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"delay@3:6000", 255, kSendParameters, kTimeout, 1, false},
+
+      {"silence@4", 255, kSendParameters, kTimeout, 2, false},
+      {"error@4", 255, kSendParameters, kErrMidi, 2, false},
+      {"short@4:3", 255, kSendParameters, kTimeout, 2, false},
+      {"badsum@4", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"status@4", 255, kSendParameters, kUnrecognized, 2, false},
+      {"garbage@4", 255, kSendParameters, kTimeout, 2, false},
+      {"extra@4", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"delay@4:6000", 255, kSendParameters, kTimeout, 2, false},
+
+      {"silence@5", 255, kSendParameters, kTimeout, 3, false},
+      {"error@5", 255, kSendParameters, kErrMidi, 3, false},
+      {"short@5:3", 255, kSendParameters, kTimeout, 3, false},
+      {"badsum@5", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"status@5", 255, kSendParameters, kUnrecognized, 3, false},
+      {"garbage@5", 255, kSendParameters, kTimeout, 3, false},
+      {"extra@5", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"delay@5:6000", 255, kSendParameters, kTimeout, 3, false},
+
+      // Data message 20 (chunk 2 of 3): not judged; a failure ends its chunk at once, the
+      // third chunk is not sent, and the end message follows.
+      {"silence@25", 255, kTransfer, kTimeout, 3 + 20, true},
+      {"error@25", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"short@25:3", 255, kTransfer, kTimeout, 3 + 20, true},
+      {"badsum@25", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"status@25", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"garbage@25", 255, kTransfer, kTimeout, 3 + 20, true},
+      {"extra@25", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"delay@25:6000", 255, kTransfer, kTimeout, 3 + 20, true},
+
+      // The last data message.
+      {"silence@53", 255, kTransfer, kTimeout, kSendDataMessages, true},
+      {"error@53", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"short@53:3", 255, kTransfer, kTimeout, kSendDataMessages, true},
+      {"badsum@53", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"status@53", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"garbage@53", 255, kTransfer, kTimeout, kSendDataMessages, true},
+      {"extra@53", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"delay@53:6000", 255, kTransfer, kTimeout, kSendDataMessages, true},
+
+      // The end message awaits nothing, so nothing that could befall an answer matters.
+      {"silence@54", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"error@54", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"short@54:3", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"badsum@54", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"status@54", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"garbage@54", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"extra@54", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"delay@54:6000", 0, nullptr, nullptr, kSendDataMessages, true},
+  };
+  hostapp::Host& host = hostapp::TheHost();
+  const hostapp::Wave wave = SendWave();
+  std::vector<std::int16_t> samples(kSendFrames);
+  for (std::size_t n = 0; n < kSendFrames; ++n) {
+    samples[n] = static_cast<std::int16_t>(wave.data[2 * n] | (wave.data[2 * n + 1] << 8));
+  }
+  int run = 0;
+  for (const SendCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    host.SetSlot(kSendSlot, wave);
+    auto fz1 = Instrument(c.fault, ++run);
+    const int blocksBefore = platform::LiveGlobalBlocks();
+    ChooseVoice();
+
+    ExpectTexts(rig_->Send(kSendSlot, "Z:\\WAVES\\SENT.WAV"), c.result, c.summary, c.detail);
+    EXPECT_EQ(platform::OpenMidiHandles(), 0);
+    EXPECT_EQ(platform::LiveGlobalBlocks(), blocksBefore);
+    EXPECT_EQ(host.GetSlot(kSendSlot), wave) << "a send writes nothing into the host's wave";
+
+    const proof::Traffic traffic = fz1->traffic();
+    EXPECT_EQ(traffic.CountOf(0x74), static_cast<std::size_t>(c.dataMessages));
+    EXPECT_EQ(traffic.CountOf(0x71), c.endMessage ? 1u : 0u);
+    if (c.result == host::kResultDone) {
+      auto stored = fz1->WithInstrument([](emulator::VirtualFz1& f) {
+        auto s = f.Samples(kVoice);
+        return std::vector<std::int16_t>(s.begin(), s.end());
+      });
+      EXPECT_EQ(stored, samples) << "the instrument holds the wave";
+    }
+    platform::RemoveAllMidiDevices();
+  }
+}
+
+}  // namespace
+}  // namespace fz1

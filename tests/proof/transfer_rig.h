@@ -1,0 +1,209 @@
+// A host's whole session with the driver, for the programs that prove it under load and
+// faults (the fault matrix, the soak, the benchmarks, the fuzz targets): the settings file
+// beside the driver module, a request block in the host's global memory, the scripted
+// dialog frontend, and a virtual FZ-1 at the far end of a loopback cable that meters what
+// crosses it.
+//
+//   proof::DriverRig rig(directory, {.longTimeOut = 500});
+//   auto fz1 = std::make_shared<proof::MeteredFz1Peer>(options);
+//   rig.Connect(platform::RegisterLoopbackDevice(fz1, platform::kMidiBaud));
+//   rig.frontend.Answer({.entry = 9});
+//   std::uint16_t result = rig.Receive(slot);
+//
+// The driver is the static one linked into the program, called through CALLSAMPDLL as a
+// host calls it. Header only, so each program compiles it with its own flags.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/frontends/scripted.h"
+#include "driver/entry.h"
+#include "driver/state.h"
+#include "emulator/virtual_fz1.h"
+#include "host/records.h"
+#include "hostapp/host.h"
+#include "platform/backends/device_table.h"
+#include "platform/backends/loopback.h"
+#include "platform/kernel.h"
+#include "platform/memory.h"
+#include "platform/user.h"
+
+namespace proof {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What crossed the cable, as the instrument's end saw it.
+struct Traffic {
+  std::uint64_t bytesFromDriver = 0;
+  std::uint64_t bytesToDriver = 0;     // what the instrument put on the wire
+  std::vector<std::uint8_t> driverTypes;  // byte 5 of each whole message from the driver
+  // Live global blocks summed over the moments each driver message had fully arrived (the
+  // exchange that sent it holds its blocks then), and the number of such moments.
+  std::uint64_t liveBlocksAtMessages = 0;
+  std::uint64_t messages = 0;
+
+  std::size_t CountOf(std::uint8_t type) const {
+    std::size_t n = 0;
+    for (std::uint8_t t : driverTypes) n += t == type;
+    return n;
+  }
+};
+
+// The virtual FZ-1 behind a meter. The real clock's delivery thread calls in, so the
+// instrument and the meter sit behind one lock; the wire is fed after it is released.
+class MeteredFz1Peer : public platform::LoopbackPeer {
+ public:
+  explicit MeteredFz1Peer(emulator::Options options = {}) : fz1_(std::move(options)) {}
+
+  void OnBytesFromDriver(std::span<const std::uint8_t> bytes,
+                         platform::LoopbackLink& link) override {
+    std::vector<emulator::Outgoing> out;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      traffic_.bytesFromDriver += bytes.size();
+      for (std::uint8_t b : bytes) {
+        if (b == 0xF0) partial_.clear();
+        partial_.push_back(b);
+        if (b != 0xF7) continue;
+        traffic_.driverTypes.push_back(partial_.size() > 5 ? partial_[5] : 0);
+        traffic_.liveBlocksAtMessages += static_cast<std::uint64_t>(platform::LiveGlobalBlocks());
+        ++traffic_.messages;
+        partial_.clear();
+      }
+      out = fz1_.Receive(bytes);
+      for (const emulator::Outgoing& o : out) traffic_.bytesToDriver += o.bytes.size();
+    }
+    std::uint64_t at = 0;  // each message's delay counts from the one before it
+    for (emulator::Outgoing& o : out) {
+      at += o.delayMs;
+      link.SendToDriver(std::move(o.bytes), static_cast<std::uint32_t>(at));
+    }
+  }
+
+  template <typename F>
+  decltype(auto) WithInstrument(F&& f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return f(fz1_);
+  }
+  Traffic traffic() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return traffic_;
+  }
+  void ClearTraffic() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    traffic_ = {};
+  }
+
+ private:
+  std::mutex mutex_;
+  emulator::VirtualFz1 fz1_;
+  Bytes partial_;
+  Traffic traffic_;
+};
+
+// A block of the host's global memory that the host hands the driver.
+class HostBlock {
+ public:
+  explicit HostBlock(std::uint32_t size)
+      : handle_(platform::GlobalAlloc(platform::GHND, size)), block_(platform::GlobalLock(handle_)) {}
+  ~HostBlock() {
+    platform::GlobalUnlock(handle_);
+    platform::GlobalFree(handle_);
+  }
+  HostBlock(const HostBlock&) = delete;
+  HostBlock& operator=(const HostBlock&) = delete;
+  platform::FarPtr block() const { return block_; }
+
+ private:
+  platform::HGLOBAL handle_;
+  platform::FarPtr block_;
+};
+
+struct Settings {
+  std::uint32_t longTimeOut = 500;  // tens of milliseconds
+  std::uint32_t shortTimeOut = 50;
+};
+
+// The host's side of the calling order: open, MIDI set-up, transfers, close.
+class DriverRig {
+ public:
+  // Starts the driver, puts its module (and so QZ.INI) into `directory`, and installs the
+  // scripted frontend. The caller picks the clock first.
+  DriverRig(const std::filesystem::path& directory, Settings settings)
+      : request_(host::samp::kSize), fileName_(256) {
+    driver::LibraryStartup();
+    std::filesystem::create_directories(directory);
+    platform::SetModuleFileNameForTesting(driver::State().module, (directory / "libFZ1.so").string());
+    std::ofstream(directory / "QZ.INI") << "[Wavoria]\nFZ1_LongTimeOut=" << settings.longTimeOut
+                                        << "\nFZ1_ShortTimeOut=" << settings.shortTimeOut << "\n";
+    previousFrontend_ = platform::SetFrontend(&frontend);
+  }
+  ~DriverRig() { platform::SetFrontend(previousFrontend_); }
+  DriverRig(const DriverRig&) = delete;
+  DriverRig& operator=(const DriverRig&) = delete;
+
+  platform::FarPtr request() const { return request_.block(); }
+
+  std::uint16_t Call(std::uint8_t command) {
+    platform::WriteU8(request(), host::samp::kCommand, command);
+    CALLSAMPDLL(request().SegPtr());
+    return host::Result(request());
+  }
+
+  void Open() {
+    Clear();
+    platform::WriteU16(request(), host::samp::kHostWindow, hostapp::TheHost().Window().Handle());
+    Call(driver::kOpen);
+  }
+  // Chooses the devices and the FZ-1's channel (1..16), as command 2 does.
+  void Connect(platform::MidiDeviceIds ids, std::uint8_t channel = 1) {
+    Clear();
+    platform::WriteU16(request(), host::samp::kMidiOutDevice, ids.output);
+    platform::WriteU16(request(), host::samp::kMidiInDevice, ids.input);
+    platform::WriteU8(request(), host::samp::kMidiOutChannel, channel);
+    platform::WriteU8(request(), host::samp::kMidiInChannel, channel);
+    Call(driver::kSetMidi);
+  }
+  std::uint16_t Receive(std::uint8_t slot) {
+    Clear();
+    host::SetSlot(request(), slot);
+    return Call(driver::kReceive);
+  }
+  // `fileName` is the host wave's DOS file name, handed over length-prefixed.
+  std::uint16_t Send(std::uint8_t slot, const std::string& fileName) {
+    const std::size_t n = std::min<std::size_t>(fileName.size(), 255);
+    platform::WriteU8(fileName_.block(), 0, static_cast<std::uint8_t>(n));
+    platform::WriteBytes(fileName_.block(), 1, {reinterpret_cast<const std::uint8_t*>(fileName.data()), n});
+    Clear();
+    host::SetSlot(request(), slot);
+    host::SetPointerB(request(), fileName_.block());
+    return Call(driver::kSend);
+  }
+  void Close() {
+    Clear();
+    Call(driver::kClose);
+  }
+
+  // The two texts a failed transfer hands the host.
+  std::string Summary() const { return platform::ReadCString(host::PointerB(request()), 0, 80); }
+  std::string Detail() const { return platform::ReadCString(host::PointerA(request()), 0, 80); }
+
+  frontends::ScriptedFrontend frontend;
+
+ private:
+  void Clear() { platform::FillBytes(request(), 0, host::samp::kSize, 0); }
+
+  HostBlock request_;
+  HostBlock fileName_;
+  platform::Frontend* previousFrontend_ = nullptr;
+};
+
+}  // namespace proof
