@@ -8,6 +8,7 @@
 #include "fz1/messages.h"
 #include "fz1/sysex_codes.h"
 #include "fz1/transfer_guard.h"
+#include "fz1/transfer_steps.h"
 #include "fz1/transfers.h"
 #include "fz1/voice_image.h"
 #include "host/records.h"
@@ -35,14 +36,6 @@ struct Receive {
   std::uint16_t blockCounter = 0;
 };
 
-// The percentage done, (1 - R / T) * 100 in 6-byte reals, in that order.
-platform::Real48 PercentDone() {
-  using platform::Real48;
-  Real48 r = Real48::FromInt(remainingSamples);
-  Real48 t = Real48::FromInt(totalSamples);
-  return (Real48::FromInt(1) - r / t) * Real48::FromInt(100);
-}
-
 // One acknowledge out, one data message back, its 64 bytes to the host's wave.
 bool ReceiveBlock(Receive& rx) {
   midi::replySizeTable[0] = sysex::data::kSize;
@@ -58,12 +51,7 @@ bool ReceiveBlock(Receive& rx) {
   midi::ReadReply(0, reply);
   platform::WriteBytes(rx.transferBuffer, 0, sysex::DecodeBytes(sysex::PayloadOf(reply)));
 
-  host::SetSlot(rx.request, driver::State().currentSlot);
-  platform::WriteU8(rx.request, host::samp::kByte15, 0);
-  platform::WriteU32(rx.request, host::samp::kPosition, static_cast<std::uint32_t>(rx.writePosition));
-  platform::WriteU16(rx.request, host::samp::kByteCount, kBlockBytes);
-  platform::WriteU16(rx.request, host::samp::kOffsetA, 0);
-  host::CallWaveService(rx.request, host::kWriteWaveData);
+  MoveWaveData(rx.request, host::kWriteWaveData, driver::State().currentSlot, rx.writePosition, kBlockBytes);
 
   rx.writePosition += kBlockSamples;
   remainingSamples -= kBlockSamples;
@@ -104,12 +92,7 @@ void ReceiveSample(FarPtr request) {
 
   Receive rx;
   rx.request = request;
-  host::CallWaveService(request, host::kPrepareTransfer);
-  host::SetSlot(request, 0);
-  host::CallWaveService(request, host::kGetTransferBuffer);
-  rx.transferBuffer = FarPtr(platform::ReadU16(host::PointerC(request), host::transfer_ref::kSelector), 0);
-  host::SetSlot(request, s.currentSlot);
-  host::CallWaveService(request, host::kGetWaveDesc);
+  rx.transferBuffer = BeginTransfer(request, s.currentSlot);
 
   TransferGuard guard;  // closes what is open if the host's memory fails us midway
   midi::OpenMidiPorts(midi::midiInHandle, midi::midiOutHandle);

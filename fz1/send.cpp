@@ -12,6 +12,7 @@
 #include "fz1/sample_values.h"
 #include "fz1/sysex_codes.h"
 #include "fz1/transfer_guard.h"
+#include "fz1/transfer_steps.h"
 #include "fz1/transfers.h"
 #include "fz1/voice_image.h"
 #include "host/records.h"
@@ -81,23 +82,12 @@ std::uint16_t RefusalOf(const WaveFormat& f, std::int32_t frames) {
   return 0;
 }
 
-platform::Real48 PercentDone() {
-  using platform::Real48;
-  Real48 ratio = Real48::FromInt(remainingSamples) / Real48::FromInt(totalSamples);
-  return (Real48::FromInt(1) - ratio) * Real48::FromInt(100);
-}
-
 // 512 frames from the host, sent as 16 data messages. True when the exchange of the last
 // message sent succeeded.
 bool SendChunk(Send& tx) {
   platform::FillBytes(tx.transferBuffer, 0, host::kTransferBufferSize, 0);
-  host::SetSlot(tx.request, driver::State().currentSlot);
-  platform::WriteU8(tx.request, host::samp::kByte15, 0);
-  platform::WriteU32(tx.request, host::samp::kPosition, static_cast<std::uint32_t>(tx.readPosition));
-  platform::WriteU16(tx.request, host::samp::kByteCount,
-                     static_cast<std::uint16_t>(tx.bytesPerFrame * kChunkFrames));
-  platform::WriteU16(tx.request, host::samp::kOffsetA, 0);
-  host::CallWaveService(tx.request, host::kReadWaveData);
+  MoveWaveData(tx.request, host::kReadWaveData, driver::State().currentSlot, tx.readPosition,
+               static_cast<std::uint16_t>(tx.bytesPerFrame * kChunkFrames));
 
   std::array<std::uint8_t, host::kTransferBufferSize> chunk{};
   platform::ReadBytes(tx.transferBuffer, 0, chunk);
@@ -147,12 +137,7 @@ void SendSample(FarPtr request) {
 
   Send tx;
   tx.request = request;
-  host::CallWaveService(request, host::kPrepareTransfer);
-  host::SetSlot(request, 0);
-  host::CallWaveService(request, host::kGetTransferBuffer);
-  tx.transferBuffer = FarPtr(platform::ReadU16(host::PointerC(request), host::transfer_ref::kSelector), 0);
-  host::SetSlot(request, s.currentSlot);
-  host::CallWaveService(request, host::kGetWaveDesc);
+  tx.transferBuffer = BeginTransfer(request, s.currentSlot);
   FarPtr wave = host::PointerC(request);
   host::CallWaveService(request, host::kGetSideTables);
 
