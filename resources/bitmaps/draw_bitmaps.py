@@ -108,47 +108,41 @@ def draw_led_column(lit):
     return ["".join(row) for row in px]
 
 
-WATCH = """
-           ..........           
-           .wwwwwwww.           
-           .wwwwwwww.           
-           .w.w..w.w.           
-           .wwwwwwww.           
-           .w.w..w.w.           
-          ............          
-        ...wwwwwwwwww...        
-       ..wwwwwww.wwwwww..       
-      ..wwww.wwwwwww.wwww..     
-     ..wwwwwwwwwwwwwwwwwwww..   
-     .ww.wwwwwwwww.wwwwww.ww.   
-    ..wwwwwwwwwww..wwwwwwwww..  
-    .wwwwwwwwwwww..wwwwwwwwww.  
-    .wwwwwwwwwwww..wwwwwwwwww...
-    .w..wwwwwwwww.....wwww..w.w.
-    .wwwwwwwwwwwwwww..wwwwwww...
-    .wwwwwwwwwwwwwwwwwwwwwwww.  
-    ..wwwwwwwwwwwwwwwwwwwwwww.  
-     .ww.wwwwwwwwwwwwwwwww.ww.  
-     ..wwwwwwwwwwwwwwwwwwww..   
-      ..wwww.wwwwwww.wwww..     
-       ..wwwwwww.wwwwww..       
-        ...wwwwwwwwww...        
-          ............          
-           .w.w..w.w.           
-           .wwwwwwww.           
-           .w.w..w.w.           
-           .wwwwwwww.           
-           .wwwwwwww.           
-           ..........           
-                                
-"""
-
-
 def watch_rows():
-    rows = [r for r in WATCH.split("\n")[1:-1]]
-    rows = [(r + " " * 32)[:32] for r in rows]
-    assert len(rows) == 32, len(rows)
-    return rows
+    """A wristwatch, 32 x 32: strap above and below, a round case with a white face, two
+    hands at ten past twelve, the hour marks, a crown at three o'clock; transparent around."""
+    size = 32
+    px = [[" "] * size for _ in range(size)]
+    cx, cy = 15.5, 15.5
+    # The strap, with its holes.
+    for y in list(range(0, 7)) + list(range(25, 32)):
+        for x in range(10, 22):
+            edge = x in (10, 21) or y in (0, 31)
+            px[y][x] = "." if edge else "w"
+    for y in (2, 4, 27, 29):
+        for x in (13, 15, 16, 18):
+            px[y][x] = "."
+    # The case and the face.
+    for y in range(size):
+        for x in range(size):
+            d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+            if d <= 10.5:
+                px[y][x] = "." if d > 8.6 else "w"
+    # The crown.
+    for y in (14, 15, 16, 17):
+        for x in (26, 27, 28):
+            px[y][x] = "."
+    # Hour marks at twelve, three, six and nine.
+    for x, y in ((15, 8), (16, 8), (23, 15), (23, 16), (15, 23), (16, 23), (8, 15), (8, 16)):
+        px[y][x] = "."
+    # The hands: the minute hand up to twelve, the hour hand towards three.
+    for y in range(10, 17):
+        px[y][15] = "."
+        px[y][16] = "."
+    for x in range(15, 21):
+        px[15][x] = "."
+        px[16][x] = "."
+    return ["".join(row) for row in px]
 
 
 def write_xpm(path, name, rows, palette):
