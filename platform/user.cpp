@@ -76,7 +76,8 @@ Manager& M() {
   return *manager;
 }
 
-// The queue is guarded: a MIDI callback thread may post.
+// The queue has a lock of its own, so a post from another thread cannot tear it; the
+// windows themselves are used on the host's thread only.
 std::mutex& QueueLock() {
   static std::mutex* lock = new std::mutex;
   return *lock;
