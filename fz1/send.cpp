@@ -99,7 +99,7 @@ bool SendChunk(Send& tx) {
     std::array<std::int16_t, kSamplesPerMessage> samples{};
     for (int k = 0; k < kSamplesPerMessage; ++k) {
       samples[k] = SampleValue(chunk, tx.format, tx.bytesPerFrame, kSamplesPerMessage * m + k,
-                               ui::ChannelChoice);
+                               ui::EffectiveChannel(ui::ChannelChoice));
     }
     midi::WriteMessage(0, sysex::DataMessage(driver::State().midiOutChannel, sysex::EncodeSamples(samples)));
     ok = midi::RunExchange(midi::midiOutHandle, static_cast<std::uint16_t>(driver::longTimeOut));
