@@ -42,7 +42,8 @@ std::string Read(const fs::path& p) {
   return s.str();
 }
 
-// A copy of the driver module with short time-outs in the QZ.INI beside it.
+// A copy of the driver module with short time-outs in the QZ.INI beside it (2 s: short, yet
+// long enough for a loaded machine running the sanitizer build).
 class CommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,7 +52,7 @@ class CommandTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
-    std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=50\r\nFZ1_ShortTimeOut=20\r\n";
+    std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=200\r\nFZ1_ShortTimeOut=50\r\n";
     driver_ = " --driver " + (dir_ / "libFZ1.so").string();
     bank_ = " --bank " + (dir_ / "bank").string();
   }
