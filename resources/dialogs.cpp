@@ -67,11 +67,12 @@ constexpr DialogTemplate kProgress{
     kProgressDialog, "bordlg", "Progress", 8, "helv", 114, 25, 61, 184, kPopup | WS_VISIBLE,
     kProgressItems};
 
-// A cursor from XPM text: black and white pixels are drawn, "None" shows the screen.
+// A cursor from XPM text: black and white pixels are drawn, "None" shows the screen. The
+// hot spot is the top-left corner.
 CursorImage CursorFromXpm(std::span<const char* const> xpm) {
   CursorImage image;
-  image.hotSpotX = CursorImage::kSize / 2;
-  image.hotSpotY = CursorImage::kSize / 2;
+  image.hotSpotX = 0;
+  image.hotSpotY = 0;
   std::optional<XpmImage> parsed = ParseXpm(xpm);
   if (!parsed || parsed->pixels.width != CursorImage::kSize || parsed->pixels.height != CursorImage::kSize) {
     image.andMask.fill(0xFF);

@@ -103,7 +103,8 @@ TEST_F(DriverResourcesTest, TheWaitCursorIsRegistered) {
   EXPECT_GT(black, 50);
   EXPECT_GT(white, 50);
   EXPECT_GT(clear, 300) << "the screen shows around the watch";
-  EXPECT_EQ(image->hotSpotX, 16);
+  EXPECT_EQ(image->hotSpotX, 0) << "the hot spot is the top-left corner";
+  EXPECT_EQ(image->hotSpotY, 0);
 }
 
 }  // namespace
