@@ -78,7 +78,10 @@ std::uint16_t RefusalOf(const WaveFormat& f, std::int32_t frames) {
   if (f.channels == 0 || f.blockAlign == 0 || f.bitsPerSample < 8) return resources::kWaveNoFrames;
   if ((f.bitsPerSample != 8 && f.bitsPerSample != 16) || f.channels > 2)
     return resources::kWaveFormatUnsupported;
-  if (frames / kChunkFrames + (frames % kChunkFrames != 0) > kMaxChunks) return resources::kWaveTooLong;
+  // A byte count above 2^31 - 1 reads as negative and would give no frames or a negative
+  // count; every such wave is far beyond the chunks the open request can announce.
+  if (f.dataLength < 0 || frames / kChunkFrames + (frames % kChunkFrames != 0) > kMaxChunks)
+    return resources::kWaveTooLong;
   return 0;
 }
 

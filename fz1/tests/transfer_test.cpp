@@ -301,6 +301,30 @@ TEST_F(TransferTest, CancelDuringTheDataPhase) {
       << "the instrument stored the chunks that came before the end message";
 }
 
+TEST_F(TransferTest, WaveServicesComeInTheirOrder) {
+  // A receive cancelled at the second poll: the dialog's look, the opening calls, the
+  // mapping of the parameters, two blocks, the shortening, then the drain's blocks.
+  Store(6, MakeVoice(Ramp(320), 0, "ORDER"));
+  frontend_.CancelProgressAtPoll(2);
+  ASSERT_EQ(Receive(1, 6), host::kResultDone) << Detail();
+  std::vector<std::uint16_t> services = hostapp::TheHost().Services();
+  const std::vector<std::uint16_t> receive = {1, 32, 0, 1, 1, 8, 262, 262, 8, 262, 261, 5, 5, 1};
+  ASSERT_GE(services.size(), receive.size());
+  EXPECT_EQ(std::vector<std::uint16_t>(services.begin(), services.begin() + receive.size()), receive);
+  EXPECT_EQ(std::vector<std::uint16_t>(services.begin() + receive.size(), services.end()),
+            std::vector<std::uint16_t>(8, 5))
+      << "the drain takes the voice's other eight blocks";
+  EXPECT_EQ(hostapp::TheHost().GetSlot(1).Frames(), 64u);
+
+  // A send of two chunks: the dialog's look, the opening calls, the parameter mapping's
+  // looks at the records, one read a chunk.
+  frontend_.CancelProgressAtPoll(std::nullopt);
+  hostapp::TheHost().SetSlot(2, MonoWave(Ramp(1000)));
+  hostapp::TheHost().ClearCalls();
+  ASSERT_EQ(Send(2, 6), host::kResultDone) << Detail();
+  EXPECT_EQ(hostapp::TheHost().Services(), (std::vector<std::uint16_t>{1, 32, 0, 1, 8, 1, 8, 8, 4, 4}));
+}
+
 TEST_F(TransferTest, CancelledListTouchesNothing) {
   for (bool sending : {false, true}) {
     hostapp::TheHost().ClearCalls();
@@ -309,16 +333,44 @@ TEST_F(TransferTest, CancelledListTouchesNothing) {
     a.buttons = {frontends::Button::kCancel};
     frontend_.Answer(a);
     fileName_.Set("X.WAV");
+    std::vector<std::uint8_t> written(host::samp::kSize);
     std::uint16_t result = Call(sending ? driver::kSend : driver::kReceive, [&](FarPtr r) {
+      for (std::uint32_t i = 0; i < host::samp::kSize; ++i) platform::WriteU8(r, i, static_cast<std::uint8_t>(0x90 + i));
       host::SetSlot(r, 2);
       host::SetPointerB(r, fileName_.block);
+      platform::ReadBytes(r, 0, written);
     });
     EXPECT_EQ(result, host::kResultListCancelled);
+    std::vector<std::uint8_t> after(host::samp::kSize);
+    platform::ReadBytes(request_.block, 0, after);
+    for (std::uint32_t i : {host::samp::kResult, host::samp::kCommand}) after[i] = written[i] = 0;
+    EXPECT_EQ(after, written) << "the block comes back as the host wrote it but for the result";
     EXPECT_EQ(hostapp::TheHost().Services(), (std::vector<std::uint16_t>{host::kGetWaveDesc}))
         << "only the dialog's own look at the wave";
     EXPECT_EQ(platform::ReadCString(driver::State().summaryText, 0, 80), "untouched");
     EXPECT_EQ(fz1_->WithInstrument([](emulator::VirtualFz1& f) { return f.OutgoingCount(); }), 0u)
         << "no MIDI traffic";
+  }
+}
+
+TEST_F(TransferTest, RequestNameIsTheFileNamePartWithoutItsLastFourCharacters) {
+  // The name is taken before the list dialog, so a cancelled list shows it.
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\WAVES\\KICK.WAV", "KICK"},
+      {"SNARE2.WAV", "SNARE2"},
+      {"C:\\A.WAV", "A"},
+      {"C:\\ABCD", ""},
+      {"C:BASS.WAV", "BASS"},
+      {std::string("C:\\OLD\0NEW.WAV", 14), "NEW"},
+      {std::string(70, 'N'), std::string(60, 'N')},
+      {"Z:\\" + std::string(66, 'P') + ".WAV", std::string(60, 'P')},
+  };
+  for (const auto& [fileName, expected] : cases) {
+    requestName = "stale";
+    frontends::SampleListAnswers a;
+    a.buttons = {frontends::Button::kCancel};
+    EXPECT_EQ(Send(0, 1, a, fileName), host::kResultListCancelled);
+    EXPECT_EQ(requestName, expected) << fileName;
   }
 }
 
@@ -411,13 +463,19 @@ TEST_F(TransferTest, WavesASendCannotCarryAreRefusedBeforeAnySysex) {
     const char* what;
     std::uint16_t channels, blockAlign, bits;
     const char* detail;
+    std::uint32_t dataLength = 1200;
   };
+  const char* tooLong = "The wave is too long: over 65535 chunks of 512 frames.";
   const Case cases[] = {
       {"no channels", 0, 2, 16, "The wave has no channels or no bytes per frame."},
       {"block align 0", 1, 0, 16, "The wave has no channels or no bytes per frame."},
       {"4-bit", 1, 1, 4, "The wave has no channels or no bytes per frame."},
       {"24-bit", 1, 3, 24, "Only 8- and 16-bit waves of 1 or 2 channels can be sent."},
       {"three channels", 3, 6, 16, "Only 8- and 16-bit waves of 1 or 2 channels can be sent."},
+      {"65536 chunks", 1, 2, 16, tooLong, 65536u * 512 * 2},
+      {"65535 chunks and one frame", 1, 1, 8, tooLong, 65535u * 512 + 1},
+      {"2 GiB, negative as a signed count", 1, 1, 8, tooLong, 0x80000000u},
+      {"4 GiB less one", 2, 4, 16, tooLong, 0xFFFFFFFFu},
   };
   for (const Case& c : cases) {
     hostapp::TheHost().SetSlot(0, MonoWave(Ramp(600)));
@@ -425,6 +483,7 @@ TEST_F(TransferTest, WavesASendCannotCarryAreRefusedBeforeAnySysex) {
     platform::WriteU16(wave, host::wave::kChannels, c.channels);
     platform::WriteU16(wave, host::wave::kBlockAlign, c.blockAlign);
     platform::WriteU16(wave, host::wave::kBitsPerSample, c.bits);
+    platform::WriteU32(wave, host::wave::kDataLength, c.dataLength);
     EXPECT_EQ(Send(0, 1), host::kResultFailed) << c.what;
     EXPECT_EQ(Summary(), "Wave Cannot Be Sent To The FZ-1.") << c.what;
     EXPECT_EQ(Detail(), c.detail) << c.what;
