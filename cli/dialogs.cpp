@@ -1,5 +1,6 @@
 #include "cli/dialogs.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,10 +21,22 @@ constexpr int kVoiceList = 301;
 constexpr int kCancelButton = 2;
 constexpr int kPercentText = 145;
 
-// Ctrl-C during a transfer is the Cancel button; a second one ends the program.
+// Ctrl-C during a transfer is the Cancel button; a second one ends the program, and puts
+// the terminal back as it was first (raw mode and a hidden cursor would outlive it).
 std::atomic<int> interrupts{0};
+termios startModes;
+bool haveStartModes = false;
 void OnInterrupt(int) {
-  if (interrupts.fetch_add(1) >= 1) _exit(130);
+  if (interrupts.fetch_add(1) < 1) return;
+  if (haveStartModes) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &startModes);
+    static const char kShowCursor[] = "\x1b[0m\x1b[?25h\n";
+    if (isatty(STDOUT_FILENO)) {
+      ssize_t written = write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
+      (void)written;
+    }
+  }
+  _exit(130);
 }
 
 }  // namespace
@@ -52,6 +65,8 @@ class Dialogs::Frontend : public platform::Frontend {
   void RunModalLoop(platform::HWND dialog) override {
     if (ask_ && terminal_) terminal_->RunModalLoop(dialog);
     else scripted_.RunModalLoop(dialog);
+    // A Ctrl-C given to the voice dialog (its Cancel) is not one for the progress display.
+    handled_ = interrupts.load();
     if (platform::DialogEndCode(dialog) == platform::IDOK) {
       platform::LRESULT entry = platform::SendDlgItemMessage(dialog, kVoiceList, platform::LB_GETCURSEL, 0, 0);
       chosenVoice_ = entry < 0 ? 0 : static_cast<int>(entry) + 1;
@@ -118,6 +133,7 @@ class Dialogs::Frontend : public platform::Frontend {
 Dialogs::Dialogs(const DialogChoices& choices, bool sending, bool ask)
     : frontend_(std::make_unique<Frontend>(choices, sending, ask)) {
   interrupts = 0;
+  haveStartModes = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &startModes) == 0;
   std::signal(SIGINT, OnInterrupt);
   previous_ = platform::SetFrontend(frontend_.get());
 }

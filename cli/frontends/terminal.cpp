@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -23,17 +24,20 @@ struct TerminalFrontend::Impl {
 namespace {
 
 enum class Key { kNone, kUp, kDown, kLeft, kRight, kPageUp, kPageDown, kHome, kEnd, kTab, kBackTab,
-                 kEnter, kEscape, kSpace, kDigit, kOther };
+                 kEnter, kEscape, kSpace, kDigit, kOther, kInterrupted };
 struct KeyPress {
   Key key = Key::kNone;
   char ch = 0;
 };
 
 // Reads one key within `timeoutMs` (-1: wait); an Escape alone is told from an escape
-// sequence by what follows within 50 ms.
+// sequence by what follows within 50 ms. A signal caught during the wait (Ctrl-C, when the
+// program has a handler for it) gives kInterrupted.
 KeyPress ReadKey(int fd, int timeoutMs) {
   pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, timeoutMs) <= 0) return {};
+  int ready = poll(&p, 1, timeoutMs);
+  if (ready < 0 && errno == EINTR) return {Key::kInterrupted, 0};
+  if (ready <= 0) return {};
   unsigned char c = 0;
   if (read(fd, &c, 1) != 1) return {Key::kEscape, 0};  // the terminal went away: cancel
   switch (c) {
@@ -381,7 +385,8 @@ void TerminalFrontend::RunModalLoop(HWND dialog) {
       case Key::kNone: break;
       case Key::kTab: focus = (focus + 1) % order.size(); break;
       case Key::kBackTab: focus = (focus + order.size() - 1) % order.size(); break;
-      case Key::kEscape: Press(platform::GetDlgItem(dialog, platform::IDCANCEL)); break;
+      case Key::kEscape:
+      case Key::kInterrupted: Press(platform::GetDlgItem(dialog, platform::IDCANCEL)); break;
       case Key::kEnter:
         if (IsPushButton(*w)) Press(h);
         else Press(platform::GetDlgItem(dialog, platform::IDOK));
@@ -478,7 +483,7 @@ void TerminalFrontend::PumpInput() {
   }
   for (;;) {
     KeyPress k = ReadKey(in_, 0);
-    if (k.key == Key::kNone) break;
+    if (k.key == Key::kNone || k.key == Key::kInterrupted) break;
     if (k.key == Key::kEscape || k.ch == 'c' || k.ch == 'C') {
       HWND cancel = platform::GetDlgItem(progress_, resources::progress::kCancel);
       if (std::optional<WindowInfo> w = platform::DescribeWindow(cancel)) {

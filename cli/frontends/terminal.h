@@ -3,7 +3,8 @@
 // entry marked, radio buttons, drop-down boxes and push buttons, disabled ones dimmed; keys:
 // Tab and Shift-Tab move between the controls that can be used, the arrows (and Page Up,
 // Page Down, Home, End, digits in the list) choose, Space or Enter presses the focused
-// button (Enter anywhere else presses OK), Escape presses Cancel.
+// button (Enter anywhere else presses OK), Escape presses Cancel, and so does a signal
+// caught while it waits for a key (Ctrl-C, when the program handles SIGINT).
 // A modeless window (the progress display) is drawn from its framebuffer in true colour
 // with half-block characters, scaled to fit, beside its percentage and direction texts; a
 // press of Escape or c is a left-button press on its Cancel button.

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -142,6 +145,85 @@ TEST_F(CommandTest, SendThenReceiveAcrossAPseudoTerminal) {
   Outcome received = Fz1("receive " + File("back.wav") + " --voice 40" + port + driver_);
   ASSERT_EQ(received.status, 0) << received.out;
   EXPECT_EQ(Read(dir_ / "back.wav"), Read(dir_ / "tone.wav")) << "samples, rate, loops and name came back";
+}
+
+// fz1 in a terminal (tmux): Ctrl-C is Cancel in the voice dialog, and a second Ctrl-C during
+// a wait ends the program; either way the terminal is left as it was found.
+class TerminalCommandTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    CommandTest::SetUp();
+    session_ = "fz1cli" + std::to_string(getpid());
+  }
+  void TearDown() override {
+    if (!session_.empty()) Shell("tmux kill-session -t " + session_ + " 2>/dev/null");
+    CommandTest::TearDown();
+  }
+  static std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    pclose(p);
+    return out;
+  }
+  // Runs fz1 with the arguments, then records its status and the terminal's modes.
+  void Start(const std::string& args) {
+    // (the shell outlives the Ctrl-C that goes to the whole foreground group)
+    std::string script = "trap : INT; " + (kBin / "fz1").string() + " " + args + "; echo $? >" + File("status") +
+                         "; stty -a >" + File("modes");
+    std::ofstream(dir_ / "run.sh") << script << "\n";
+    std::string command = "tmux new-session -d -s " + session_ + " -x 80 -y 30 'sh " + File("run.sh") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  bool WaitForScreen(const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      if (Shell("tmux capture-pane -p -t " + session_).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  std::string WaitForStatus() {
+    for (int i = 0; i < 200; ++i) {
+      std::string s = Read(dir_ / "status");
+      if (!s.empty() && s.back() == '\n' && fs::exists(dir_ / "modes")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return s;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "(none)";
+  }
+  void ExpectTerminalRestored() {
+    std::string modes = Read(dir_ / "modes");
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+    EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
+  }
+  std::string session_;
+};
+
+TEST_F(TerminalCommandTest, CtrlCInTheVoiceDialogCancelsIt) {
+  Start("receive " + File("out.wav") + bank_ + driver_);
+  ASSERT_TRUE(WaitForScreen("Select A Sample To Get"));
+  Shell("tmux send-keys -t " + session_ + " C-c");
+  EXPECT_EQ(WaitForStatus(), "3\n");
+  ExpectTerminalRestored();
+  EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
+}
+
+TEST_F(TerminalCommandTest, ASecondCtrlCDuringAWaitEndsTheProgram) {
+  // The virtual FZ-1 falls silent in the data phase; the driver waits out its time-out.
+  std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=3000\r\nFZ1_ShortTimeOut=50\r\n";
+  Start("receive " + File("out.wav") + " --voice 1 --fault silence@40" + bank_ + driver_);
+  ASSERT_TRUE(WaitForScreen("% completed"));
+  Shell("tmux send-keys -t " + session_ + " C-c");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Shell("tmux send-keys -t " + session_ + " C-c");
+  EXPECT_EQ(WaitForStatus(), "130\n");
+  ExpectTerminalRestored();
 }
 
 }  // namespace
