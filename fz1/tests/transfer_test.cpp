@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -214,6 +216,15 @@ TEST_F(TransferTest, ReceiveOfOneHundredSamplesTakesFourBlocksThenDrains) {
   EXPECT_EQ(got.name, "SHORT");
   EXPECT_EQ(hostapp::TheHost().StoredData(1).size(), 128u * 2) << "whole blocks land; the file keeps 100";
   EXPECT_EQ(driver::State().slots[1].lastReceiveVoice, 6);
+
+  // After close and a new open the list still preselects that voice: confirmed as shown,
+  // it receives the same voice again.
+  Call(driver::kClose);
+  Call(driver::kOpen, [](FarPtr r) { platform::WriteU16(r, host::samp::kHostWindow, hostapp::TheHost().Window().Handle()); });
+  Store(7, MakeVoice(Ramp(64), 0, "AGAIN"));
+  frontend_.Answer({});
+  ASSERT_EQ(Call(driver::kReceive, [](FarPtr r) { host::SetSlot(r, 1); }), host::kResultDone) << Detail();
+  EXPECT_EQ(hostapp::TheHost().GetSlot(1).name, "AGAIN");
 }
 
 TEST_F(TransferTest, ReceiveShowsAPercentageEveryTwentyFirstBlock) {
@@ -240,6 +251,61 @@ TEST_F(TransferTest, SendOfAThousandFramesGoesAsTwoWholeChunks) {
   EXPECT_EQ(stored.samples, Ramp(1000)) << "1024 samples arrived, cut to sampleEnd";
   EXPECT_EQ(stored.Name(), "KICK") << "the file name without its extension";
   EXPECT_EQ(driver::State().slots[2].lastSendVoice, 16);
+}
+
+TEST_F(TransferTest, SendOfEachFormatAndChannelTakesItsBytesPerFrame) {
+  // Frame n holds left L(n) and right R(n); 8-bit data is unsigned around 128.
+  auto left16 = [](int n) { return static_cast<std::int16_t>(n * 37 - 20000); };
+  auto right16 = [](int n) { return static_cast<std::int16_t>(300 - n * 11); };
+  auto left8 = [](int n) { return static_cast<std::uint8_t>(n & 0xFF); };
+  auto right8 = [](int n) { return static_cast<std::uint8_t>(255 - (n & 0xFF)); };
+  auto wide = [](std::uint8_t x) { return static_cast<std::int16_t>((x - 128) * 256); };
+  struct Case {
+    const char* what;
+    std::uint16_t channels, bits;
+    std::optional<int> channel;
+    std::uint16_t byteCount;
+    std::function<std::int16_t(int)> expected;
+  };
+  const Case cases[] = {
+      {"16-bit stereo, Left", 2, 16, 0, 2048, left16},
+      {"16-bit stereo, Right", 2, 16, 1, 2048, right16},
+      {"16-bit stereo, Sum", 2, 16, 2, 2048,
+       [&](int n) { return static_cast<std::int16_t>(right16(n) / 2 + left16(n) / 2); }},
+      {"8-bit mono, whatever the stored choice", 1, 8, std::nullopt, 512, [&](int n) { return wide(left8(n)); }},
+      {"8-bit stereo, Right", 2, 8, 1, 1024, [&](int n) { return wide(right8(n)); }},
+      {"8-bit stereo, Left", 2, 8, 0, 1024, [&](int n) { return wide(left8(n)); }},
+  };
+  constexpr int kFrames = 600;
+  for (const Case& c : cases) {
+    hostapp::Wave w;
+    w.channels = c.channels;
+    w.bitsPerSample = c.bits;
+    w.samplesPerSec = 36000;
+    for (int n = 0; n < kFrames; ++n) {
+      if (c.bits == 16) {
+        for (std::int16_t v : {left16(n), right16(n)}) {
+          w.data.push_back(static_cast<std::uint8_t>(v & 0xFF));
+          w.data.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+          if (c.channels == 1) break;
+        }
+      } else {
+        w.data.push_back(left8(n));
+        if (c.channels == 2) w.data.push_back(right8(n));
+      }
+    }
+    hostapp::TheHost().SetSlot(0, w);
+    hostapp::TheHost().ClearCalls();
+    frontends::SampleListAnswers a;
+    a.channel = c.channel;
+    ASSERT_EQ(Send(0, 40, a), host::kResultDone) << c.what << ": " << Detail();
+    std::vector<hostapp::ServiceCall> reads = CallsOf(host::kReadWaveData);
+    ASSERT_EQ(reads.size(), 2u) << c.what;
+    EXPECT_EQ(reads[1].byteCount, c.byteCount) << c.what;
+    std::vector<std::int16_t> expected;
+    for (int n = 0; n < kFrames; ++n) expected.push_back(c.expected(n));
+    EXPECT_EQ(Instrument(40).samples, expected) << c.what;
+  }
 }
 
 TEST_F(TransferTest, SendThenReceiveGivesTheSameSamplesNameRateAndLoops) {
@@ -315,6 +381,9 @@ TEST_F(TransferTest, WaveServicesComeInTheirOrder) {
             std::vector<std::uint16_t>(8, 5))
       << "the drain takes the voice's other eight blocks";
   EXPECT_EQ(hostapp::TheHost().GetSlot(1).Frames(), 64u);
+  std::vector<std::uint16_t> types;
+  for (const auto& c : CallsOf(host::kAllocSideRecord)) types.push_back(c.word12);
+  EXPECT_EQ(types, (std::vector<std::uint16_t>{host::side::kTypeSampler, host::side::kTypeLoops, host::side::kTypeName}));
 
   // A send of two chunks: the dialog's look, the opening calls, the parameter mapping's
   // looks at the records, one read a chunk.
