@@ -227,6 +227,29 @@ TEST_F(TransferTest, ReceiveOfOneHundredSamplesTakesFourBlocksThenDrains) {
   EXPECT_EQ(hostapp::TheHost().GetSlot(1).name, "AGAIN");
 }
 
+TEST_F(TransferTest, TimeOutsComeFromTheSettingsFileAtTheStartOfEachTransfer) {
+  // The drain after the last block ends by the long time-out: 500 (5 000 ms) without a
+  // settings file, which the confirmed dialog then writes with its defaults.
+  Store(8, MakeVoice(Ramp(64), 0, "TIMED"));
+  std::uint32_t start = platform::GetTickCount();
+  ASSERT_EQ(Receive(0, 8), host::kResultDone) << Detail();
+  std::uint32_t elapsed = platform::GetTickCount() - start;
+  EXPECT_GE(elapsed, 5000u);
+  EXPECT_LT(elapsed, 5500u);
+  std::ifstream in(dir_ / "QZ.INI");
+  std::stringstream ini;
+  ini << in.rdbuf();
+  for (const char* line : {"[Wavoria]", "FZ1_ShortTimeOut=50", "FZ1_LongTimeOut=500", "ChannelSelected=0"})
+    EXPECT_NE(ini.str().find(line), std::string::npos) << line << " in " << ini.str();
+
+  std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\nFZ1_LongTimeOut=20\n";
+  start = platform::GetTickCount();
+  ASSERT_EQ(Receive(0, 8), host::kResultDone) << Detail();
+  elapsed = platform::GetTickCount() - start;
+  EXPECT_GE(elapsed, 200u);
+  EXPECT_LT(elapsed, 700u);
+}
+
 TEST_F(TransferTest, ReceiveShowsAPercentageEveryTwentyFirstBlock) {
   Store(2, MakeVoice(Ramp(6720), 1, "LONG"));
   ASSERT_EQ(Receive(0, 2), host::kResultDone) << Detail();
