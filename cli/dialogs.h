@@ -20,7 +20,8 @@ struct DialogChoices {
 
 class Dialogs {
  public:
-  // ask: a choice is missing and standard input is a terminal, so the dialog is shown.
+  // ask: a choice is missing and standard input and output are a terminal, so the dialog
+  // is shown.
   Dialogs(const DialogChoices& choices, bool sending, bool ask);
   ~Dialogs();
   Dialogs(const Dialogs&) = delete;

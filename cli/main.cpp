@@ -19,7 +19,7 @@ void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
   command->add_option("--bank", p.bank, "the built-in virtual FZ-1's bank directory (when no --port is given)");
   command->add_option("--baud", p.baud, "pace the built-in virtual FZ-1's cable (0: unpaced, the default)");
   command->add_option("--fault", p.faults, kFaultHelp)->allow_extra_args(false);
-  command->add_option("--midi-channel", p.midiChannel, "the FZ-1's MIDI channel, 1 to 16")
+  command->add_option("--midi-channel", p.midiChannel, "the FZ-1's MIDI channel, 1 to 16 (default 1)")
       ->check(CLI::Range(1, 16));
   command->add_option("--driver", p.driver, "load this copy of the driver module (its QZ.INI is beside it)");
 }
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "A choice left off the command line (--voice, and --channel for a stereo wave) is asked in a "
-      "dialog in the terminal when standard input is one; otherwise it is a usage error.\n"
+      "dialog in the terminal when standard input and output are one; otherwise it is a usage error.\n"
       "Exit status: 0 done (also after a cancelled data phase), 1 the transfer failed, 2 bad usage "
       "or an unreadable file, 3 the voice dialog was cancelled.\n"
       "Without --port, fz1 uses the built-in virtual FZ-1 with its bank in $XDG_DATA_HOME/fz1/bank "
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   emu->add_option("--bank", emulator.bank, "the bank directory (default: the built-in virtual FZ-1's)");
   emu->add_option("--baud", emulator.baud, "pace its output (0: unpaced, the default)");
   emu->add_option("--fault", emulator.faults, kFaultHelp)->allow_extra_args(false);
-  emu->add_option("--midi-channel", emulator.midiChannel, "its MIDI channel, 1 to 16")->check(CLI::Range(1, 16));
+  emu->add_option("--midi-channel", emulator.midiChannel, "its MIDI channel, 1 to 16 (default 1)")->check(CLI::Range(1, 16));
 
   cli::ToneOptions tone;
   CLI::App* gen = app.add_subcommand("tone", "write a test tone as a WAV file (with a sustain loop)");

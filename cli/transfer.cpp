@@ -157,7 +157,7 @@ int RunTransfer(const TransferOptions& o) {
   bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   if (missing && !interactive) {
     return Usage(std::string(verb) + ": give --voice N" + (o.sending && stereo ? " and --channel left|right|sum" : "") +
-                 " (standard input is no terminal to ask on)");
+                 " (the dialog needs standard input and output on a terminal)");
   }
 
   std::string why;

@@ -214,6 +214,13 @@ TEST_F(TerminalCommandTest, CtrlCInTheVoiceDialogCancelsIt) {
   EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
 }
 
+// The dialog is drawn on standard output: with that redirected it cannot be asked.
+TEST_F(TerminalCommandTest, AMissingVoiceWithOutputRedirectedIsAUsageErrorThatSaysWhy) {
+  Start("receive " + File("out.wav") + bank_ + driver_ + " >" + File("stdout") + " 2>" + File("stderr"));
+  EXPECT_EQ(WaitForStatus(), "2\n");
+  EXPECT_NE(Read(dir_ / "stderr").find("standard input and output"), std::string::npos) << Read(dir_ / "stderr");
+}
+
 TEST_F(TerminalCommandTest, ASecondCtrlCDuringAWaitEndsTheProgram) {
   // The virtual FZ-1 falls silent in the data phase; the driver waits out its time-out.
   std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=3000\r\nFZ1_ShortTimeOut=50\r\n";
