@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/kernel.h"
 #include "platform/memory.h"
+#include "ui/progress.h"
 
 namespace fz1 {
 namespace {
@@ -464,6 +465,28 @@ TEST_F(TransferTest, RequestNameIsTheFileNamePartWithoutItsLastFourCharacters) {
     EXPECT_EQ(Send(0, 1, a, fileName), host::kResultListCancelled);
     EXPECT_EQ(requestName, expected) << fileName;
   }
+}
+
+TEST_F(TransferTest, AHostPointerThatNamesNoMemoryEndsTheTransferAndClosesWhatItOpened) {
+  // The transfer buffer's selector goes bad after the opening calls: the first block or
+  // chunk fails, the exchange, progress display and ports are given back, and the next
+  // transfer runs. The file name's pointer going bad fails a send before its dialog.
+  Store(2, MakeVoice(Ramp(640), 0, "GUARD"));
+  hostapp::TheHost().SetSlot(1, MonoWave(Ramp(640)));
+  FarPtr ref = hostapp::TheHost().TransferBufferRef();
+  std::uint16_t selector = platform::ReadU16(ref, host::transfer_ref::kSelector);
+  for (bool sending : {false, true}) {
+    platform::WriteU16(ref, host::transfer_ref::kSelector, 0x0007);
+    EXPECT_EQ(sending ? Send(1, 2) : Receive(0, 2), host::kResultFailed) << sending;
+    EXPECT_EQ(Summary(), "Request Refused.");
+    EXPECT_EQ(Detail(), "Bad pointer in the request.");
+    EXPECT_EQ(ui::progressDialog, nullptr) << "the progress display was closed";
+    platform::WriteU16(ref, host::transfer_ref::kSelector, selector);
+    EXPECT_EQ(sending ? Send(1, 2) : Receive(0, 2), host::kResultDone) << Summary() << " / " << Detail();
+  }
+  frontend_.Answer({});
+  EXPECT_EQ(Call(driver::kSend, [](FarPtr r) { host::SetPointerB(r, FarPtr(0x0007, 0)); }), host::kResultFailed);
+  EXPECT_EQ(Detail(), "Bad pointer in the request.");
 }
 
 // Every failure row of both transfers, made by the instrument's faults.
