@@ -241,7 +241,7 @@ class FaultMatrixTest : public ::testing::Test {
   void ChooseVoice() {
     frontends::SampleListAnswers answers;
     answers.entry = kVoice;
-    rig_->frontend.Answer(answers);
+    rig_->frontend().Answer(answers);
   }
   void ExpectTexts(std::uint16_t result, std::uint16_t expected, const char* summary, const char* detail) {
     ASSERT_EQ(result, expected);

@@ -7,17 +7,20 @@
 //   proof::DriverRig rig(directory, {.longTimeOut = 500});
 //   auto fz1 = std::make_shared<proof::MeteredFz1Peer>(options);
 //   rig.Connect(platform::RegisterLoopbackDevice(fz1, platform::kMidiBaud));
-//   rig.frontend.Answer({.entry = 9});
+//   rig.frontend().Answer(answers);
 //   std::uint16_t result = rig.Receive(slot);
 //
 // The driver is the static one linked into the program, called through CALLSAMPDLL as a
 // host calls it. Header only, so each program compiles it with its own flags.
 #pragma once
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -34,7 +37,19 @@
 #include "platform/backends/loopback.h"
 #include "platform/kernel.h"
 #include "platform/memory.h"
+#include "platform/mmsystem.h"
 #include "platform/user.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FZ1_PROOF_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FZ1_PROOF_ASAN 1
+#endif
+#endif
+#if defined(FZ1_PROOF_ASAN)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace proof {
 
@@ -144,7 +159,7 @@ class DriverRig {
     platform::SetModuleFileNameForTesting(driver::State().module, (directory / "libFZ1.so").string());
     std::ofstream(directory / "QZ.INI") << "[Wavoria]\nFZ1_LongTimeOut=" << settings.longTimeOut
                                         << "\nFZ1_ShortTimeOut=" << settings.shortTimeOut << "\n";
-    previousFrontend_ = platform::SetFrontend(&frontend);
+    previousFrontend_ = platform::SetFrontend(frontend_.get());
   }
   ~DriverRig() { platform::SetFrontend(previousFrontend_); }
   DriverRig(const DriverRig&) = delete;
@@ -196,14 +211,61 @@ class DriverRig {
   std::string Summary() const { return platform::ReadCString(host::PointerB(request()), 0, 80); }
   std::string Detail() const { return platform::ReadCString(host::PointerA(request()), 0, 80); }
 
-  frontends::ScriptedFrontend frontend;
+  frontends::ScriptedFrontend& frontend() { return *frontend_; }
+  // A fresh frontend: the scripted one keeps a picture of every dialog it answered.
+  void ResetFrontend() {
+    auto fresh = std::make_unique<frontends::ScriptedFrontend>();
+    platform::SetFrontend(fresh.get());
+    frontend_ = std::move(fresh);
+  }
 
  private:
   void Clear() { platform::FillBytes(request(), 0, host::samp::kSize, 0); }
 
   HostBlock request_;
   HostBlock fileName_;
+  std::unique_ptr<frontends::ScriptedFrontend> frontend_ = std::make_unique<frontends::ScriptedFrontend>();
   platform::Frontend* previousFrontend_ = nullptr;
 };
+
+// What a process holds that a transfer could leak.
+struct Resources {
+  int globalBlocks = 0;
+  int localBlocks = 0;  // the driver's local heap
+  int midiHandles = 0;
+  int openFiles = 0;
+  int threads = 0;
+  std::size_t heapBytes = 0;  // bytes the allocator has handed out and not had back
+  bool operator==(const Resources&) const = default;
+};
+
+inline int EntriesIn(const char* directory) {
+  int n = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(directory, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    ++n;
+  }
+  return n;
+}
+
+inline std::size_t HeapBytesInUse() {
+#if defined(FZ1_PROOF_ASAN)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+inline Resources MeasureResources() {
+  Resources r;
+  r.globalBlocks = platform::LiveGlobalBlocks();
+  r.localBlocks = driver::State().dataSegment ? driver::State().dataSegment->LiveLocalBlocks() : 0;
+  r.midiHandles = platform::OpenMidiHandles();
+  r.openFiles = EntriesIn("/proc/self/fd");
+  r.threads = EntriesIn("/proc/self/task");
+  r.heapBytes = HeapBytesInUse();
+  return r;
+}
 
 }  // namespace proof

@@ -1,0 +1,193 @@
+// The soak: 200 transfers back to back in one loaded driver, with the host closing and opening
+// it again between them, and what a transfer could leak measured before and after: global
+// blocks, the driver's local heap, MIDI handles, open files, threads and heap bytes.
+//
+// Sends and receives alternate through one voice of the virtual FZ-1, so each receive must
+// bring back exactly what the send before it put there. Among them are transfers that end
+// otherwise: a Cancel in the progress display, a Cancel in the sample list, and a fault of
+// a fresh instrument that is plugged in for the one transfer and removed after it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulator/faults.h"
+#include "emulator/loopback_peer.h"
+#include "fz1/voice_image.h"
+#include "host/records.h"
+#include "hostapp/host.h"
+#include "platform/backends/device_table.h"
+#include "platform/backends/loopback.h"
+#include "platform/clock.h"
+#include "platform/cursor.h"
+#include "tests/proof/transfer_rig.h"
+
+namespace fz1 {
+namespace {
+
+constexpr int kTransfers = 200;
+constexpr int kWarmUp = 40;
+constexpr int kReopenEvery = 25;
+constexpr int kVoice = 29;  // listed as "30"
+// The heap moves with the lengths of the waves in the slots and the instrument, so it is
+// compared where the pattern of transfers repeats, with some slack: a leak of 5 bytes a
+// transfer shows between the two halves, one of 10 over the whole soak.
+constexpr std::int64_t kHalfSlack = 512;
+constexpr std::int64_t kWholeSlack = 2048;
+
+// A mono 16-bit wave of its own content and length for transfer i.
+hostapp::Wave WaveFor(int i) {
+  hostapp::Wave w;
+  const std::size_t frames = 500 + 37 * static_cast<std::size_t>(i % 20);
+  w.data.resize(2 * frames);
+  for (std::size_t k = 0; k < w.data.size(); ++k) w.data[k] = static_cast<std::uint8_t>(k * (i + 3) + i);
+  w.name = "SOAK" + std::to_string(1000 + i);
+  return w;
+}
+
+// The faults of the instrument plugged in for one transfer, in turn.
+const char* const kFaults[] = {"silence@30", "error@4", "short@25:3", "status@3", "garbage@40", "extra@20",
+                               "delay@35:6000", "badsum@30"};
+
+class SoakTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::RemoveAllMidiDevices();
+    platform::UseSimulatedClock(1000);
+    hostapp::TheHost().Reset();
+    rig_ = std::make_unique<proof::DriverRig>(directory_, proof::Settings{});
+    fz1_ = std::make_shared<emulator::VirtualFz1Peer>();
+    ids_ = platform::RegisterLoopbackDevice(fz1_, 0, "virtual FZ-1");
+  }
+  void TearDown() override {
+    rig_.reset();
+    platform::RemoveAllMidiDevices();
+    platform::UseRealClock();
+    std::filesystem::remove_all(directory_);
+  }
+
+  void Choose(int entry, bool ok = true) {
+    rig_->ResetFrontend();
+    frontends::SampleListAnswers answers;
+    answers.entry = entry;
+    if (!ok) answers.buttons = {frontends::Button::kCancel};
+    rig_->frontend().Answer(answers);
+  }
+  std::uint16_t Send(int slot, const hostapp::Wave& wave) {
+    hostapp::TheHost().SetSlot(slot, wave);
+    Choose(kVoice);
+    return rig_->Send(static_cast<std::uint8_t>(slot), "Z:\\SOAK\\" + *wave.name + ".WAV");
+  }
+  // The host's call log, its window's status messages and the cursor history are records
+  // kept for tests, one entry a call; they are not the driver's.
+  static void ForgetRecords() {
+    hostapp::TheHost().ClearCalls();
+    hostapp::TheHost().Window().Reset();
+    platform::ClearCursorHistory();
+  }
+  std::uint16_t Receive(int slot) {
+    Choose(kVoice);
+    return rig_->Receive(static_cast<std::uint8_t>(slot));
+  }
+
+  std::filesystem::path directory_ =
+      std::filesystem::temp_directory_path() / ("fz1-soak-" + std::to_string(::getpid()));
+  std::unique_ptr<proof::DriverRig> rig_;
+  void Transfer(int i);
+
+  std::shared_ptr<emulator::VirtualFz1Peer> fz1_;
+  platform::MidiDeviceIds ids_;
+  hostapp::Wave lastSent_;
+  int faults_ = 0;
+};
+
+// Transfer i of the soak: what it is follows from i.
+void SoakTest::Transfer(int i) {
+  hostapp::Host& host = hostapp::TheHost();
+  const int slot = i % 4;
+  switch (i % 10) {
+    case 3: {  // Cancel at the third poll of the progress display: 3 blocks kept
+      Choose(kVoice);
+      rig_->frontend().CancelProgressAtPoll(3);
+      ASSERT_EQ(rig_->Receive(static_cast<std::uint8_t>(slot)), host::kResultDone);
+      EXPECT_TRUE(rig_->frontend().CancelPressed());
+      EXPECT_EQ(host.GetSlot(slot).data.size(), 3u * 64);
+      break;
+    }
+    case 6:
+      Choose(kVoice, false);
+      ASSERT_EQ(rig_->Receive(static_cast<std::uint8_t>(slot)), host::kResultListCancelled);
+      break;
+    case 9: {  // a misbehaving instrument, plugged in for one send
+      emulator::Options options;
+      options.faults.push_back(*emulator::ParseFault(kFaults[faults_++ % std::size(kFaults)]));
+      auto faulty = std::make_shared<emulator::VirtualFz1Peer>(options);
+      rig_->Connect(platform::RegisterLoopbackDevice(faulty, 0, "faulty FZ-1"));
+      const std::uint16_t result = Send(slot, WaveFor(i));
+      EXPECT_TRUE(result == host::kResultDone || result == host::kResultFailed) << result;
+      ASSERT_TRUE(platform::RemoveMidiDevice("faulty FZ-1"));
+      rig_->Connect(ids_);
+      break;
+    }
+    default:
+      if (i % 2 == 0) {
+        lastSent_ = WaveFor(i);
+        ASSERT_EQ(Send(slot, lastSent_), host::kResultDone);
+      } else {
+        ASSERT_EQ(Receive(slot), host::kResultDone);
+        EXPECT_EQ(host.GetSlot(slot).data, lastSent_.data) << "the voice comes back as it was sent";
+        EXPECT_EQ(host.GetSlot(slot).name, lastSent_.name.value().substr(0, 12));
+      }
+  }
+  ForgetRecords();
+}
+
+TEST_F(SoakTest, TwoHundredTransfersGiveBackEveryResource) {
+  // A round of every kind of transfer and every wave length first, so that what is made once
+  // per process is made and the host's slots have held the longest wave.
+  rig_->Open();
+  rig_->Connect(ids_);
+  for (int i = 0; i < kWarmUp; ++i) {
+    SCOPED_TRACE("warm-up transfer " + std::to_string(i));
+    Transfer(i);
+  }
+  rig_->Close();
+  const proof::Resources before = proof::MeasureResources();
+  std::size_t halfway = 0;
+
+  rig_->Open();
+  rig_->Connect(ids_);
+  for (int i = kWarmUp; i < kWarmUp + kTransfers; ++i) {
+    SCOPED_TRACE("transfer " + std::to_string(i));
+    if (i % kReopenEvery == 0) {
+      rig_->Close();
+      rig_->Open();
+      rig_->Connect(ids_);
+    }
+    Transfer(i);
+    if (HasFatalFailure()) return;
+    if (i == kWarmUp + kTransfers / 2 - 1) {  // measured as at the end: closed
+      rig_->Close();
+      halfway = proof::HeapBytesInUse();
+      rig_->Open();
+      rig_->Connect(ids_);
+    }
+  }
+  rig_->Close();
+  const proof::Resources after = proof::MeasureResources();
+  EXPECT_EQ(after.globalBlocks, before.globalBlocks);
+  EXPECT_EQ(after.localBlocks, before.localBlocks);
+  EXPECT_EQ(after.midiHandles, 0);
+  EXPECT_EQ(after.openFiles, before.openFiles);
+  EXPECT_EQ(after.threads, before.threads);
+  auto grown = [](std::size_t from, std::size_t to) { return static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from); };
+  EXPECT_LE(grown(halfway, after.heapBytes), kHalfSlack) << "heap bytes over the second " << kTransfers / 2 << " transfers";
+  EXPECT_LE(grown(before.heapBytes, after.heapBytes), kWholeSlack) << "heap bytes over " << kTransfers << " transfers";
+}
+
+}  // namespace
+}  // namespace fz1
