@@ -378,6 +378,13 @@ TEST_F(TransferTest, CancelDuringTheDataPhase) {
   std::vector<std::int16_t> ramp = Ramp(3200);
   EXPECT_EQ(SamplesOf(got), std::vector<std::int16_t>(ramp.begin(), ramp.begin() + 320));
 
+  // Cancelled right after the last block of 100 samples: the wave keeps all four blocks,
+  // 28 samples more than the voice had.
+  Store(6, MakeVoice(Ramp(100), 0, "TAIL"));
+  frontend_.CancelProgressAtPoll(4);
+  ASSERT_EQ(Receive(2, 6), host::kResultDone);
+  EXPECT_EQ(hostapp::TheHost().GetSlot(2).Frames(), 128u);
+
   // A send cancelled during chunk 5 of 10 completes that chunk, then the end message.
   hostapp::TheHost().SetSlot(1, MonoWave(Ramp(5120)));
   frontend_.CancelProgressAtPoll(5);
