@@ -50,7 +50,8 @@ struct DriverState {
   platform::HINSTANCE module = 0;
   std::unique_ptr<platform::DataSegment> dataSegment;
 
-  // Set by Open; refused transfers and the texts never depend on it.
+  // Set by Open, cleared by Close; a transfer is refused while it is false. The texts do
+  // not depend on it.
   bool open = false;
   std::uint16_t hostWindow = 0;
   // The two error texts, in the local heap; made once and kept while the library is

@@ -129,10 +129,19 @@ class TransferTest : public ::testing::Test {
   template <typename Fill = void (*)(FarPtr)>
   std::uint16_t Call(std::uint8_t command, Fill fill = [](FarPtr) {}) {
     platform::FillBytes(request_.block, 0, host::samp::kSize, 0);
+    for (std::uint32_t at : kUntouched) platform::WriteU8(request_.block, at, static_cast<std::uint8_t>(0xC0 + at));
     fill(request_.block);
     platform::WriteU8(request_.block, host::samp::kCommand, command);
+    std::vector<std::uint8_t> before = UntouchedBytes();
     CALLSAMPDLL(request_.block.SegPtr());
+    EXPECT_EQ(UntouchedBytes(), before) << "bytes 0, 1 and 18 to 23 belong to the host";
     return host::Result(request_.block);
+  }
+  static constexpr std::uint32_t kUntouched[] = {0, 1, 18, 19, 20, 21, 22, 23};
+  std::vector<std::uint8_t> UntouchedBytes() {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t at : kUntouched) bytes.push_back(platform::ReadU8(request_.block, at));
+    return bytes;
   }
 
   std::uint16_t Receive(int slot, int voice) {
