@@ -82,6 +82,7 @@ std::optional<platform::MidiDeviceIds> ConnectFz1(const PortOptions& p,
     if (p.port) return platform::RegisterMidiPort(*p.port);
     emulator::Options options;
     options.bankDirectory = p.bank.value_or(emulator::DefaultBankDirectory());
+    options.channel = p.midiChannel;  // the instrument listens where the driver is told to send
     for (const std::string& spec : p.faults) options.faults.push_back(*emulator::ParseFault(spec));
     options.report = [](const std::string& problem) { std::cerr << "fz1: virtual FZ-1: " << problem << "\n"; };
     builtIn = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));

@@ -94,6 +94,10 @@ TEST_F(CommandTest, ExitStatusesAndMessages) {
   Outcome factory = Fz1("receive " + File("factory.wav") + " --voice 1" + bank_ + driver_);
   EXPECT_EQ(factory.status, 0) << factory.out;
   EXPECT_GT(fs::file_size(dir_ / "factory.wav"), 1000u) << "a fresh bank holds real audio";
+
+  // The built-in virtual FZ-1 listens on the channel that the driver is given.
+  Outcome channel16 = Fz1("receive " + File("sixteen.wav") + " --voice 1 --midi-channel 16" + bank_ + driver_);
+  EXPECT_EQ(channel16.status, 0) << channel16.out;
 }
 
 // fz1 emulator on a new pseudo-terminal, as a program of its own.
