@@ -48,7 +48,9 @@
 #endif
 #endif
 #if defined(FZ1_PROOF_ASAN)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of bytes handed out and not yet freed (its malloc replaces
+// the C library's, whose statistics then stay empty).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace proof {
