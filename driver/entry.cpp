@@ -1,5 +1,8 @@
 #include "driver/entry.h"
 
+#include <exception>
+#include <new>
+
 #include "driver/state.h"
 #include "fz1/transfers.h"
 #include "host/records.h"
@@ -83,13 +86,20 @@ void Dispatch(FarPtr request) {
 extern "C" void CALLSAMPDLL(std::uint32_t request) {
   driver::LibraryStartup();
   platform::FarPtr req = platform::FarPtr::FromSegPtr(request);
+  // Nothing may leave the entry as an exception: the request ends as a failure instead, if
+  // its own block can still take the result (a transfer's guard has closed what was open).
+  std::uint16_t detail = 0;
   try {
     driver::Dispatch(req);
   } catch (const platform::BadPointer&) {
-    // A far pointer of the host's, or a record it handed out, named no valid memory: the
-    // request ends as a failure if its own block can still take the result.
-    driver::SetSummaryText(resources::kRequestRefused);
-    driver::SetDetailText(resources::kBadPointer);
-    if (platform::IsValidRange(req, 0, host::samp::kSize)) driver::ReturnResult(req, host::kResultFailed);
+    detail = resources::kBadPointer;  // a far pointer of the host's named no valid memory
+  } catch (const std::bad_alloc&) {
+    detail = resources::kNoMemory;
+  } catch (const std::exception&) {
+    detail = resources::kInternalError;
   }
+  if (detail == 0) return;
+  driver::SetSummaryText(resources::kRequestRefused);
+  driver::SetDetailText(detail);
+  if (platform::IsValidRange(req, 0, host::samp::kSize)) driver::ReturnResult(req, host::kResultFailed);
 }

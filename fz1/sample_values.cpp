@@ -7,7 +7,6 @@ namespace fz1 {
 WaveFormat ReadWaveFormat(platform::FarPtr waveDesc) {
   WaveFormat f;
   f.channels = platform::ReadU16(waveDesc, host::wave::kChannels);
-  f.samplesPerSec = platform::ReadI32(waveDesc, host::wave::kSamplesPerSec);
   f.blockAlign = platform::ReadU16(waveDesc, host::wave::kBlockAlign);
   f.bitsPerSample = platform::ReadU16(waveDesc, host::wave::kBitsPerSample);
   f.dataLength = platform::ReadI32(waveDesc, host::wave::kDataLength);

@@ -22,7 +22,6 @@ namespace fz1 {
 
 struct WaveFormat {
   std::uint16_t channels = 0;
-  std::int32_t samplesPerSec = 0;
   std::uint16_t blockAlign = 0;
   std::uint16_t bitsPerSample = 0;
   std::int32_t dataLength = 0;

@@ -36,7 +36,6 @@ constexpr std::uint16_t kSampleReplySize = 6;
 constexpr std::int32_t kMaxChunks = 0xFFFF;  // the open request carries 16 bits of the count
 constexpr std::int16_t kRemoteLoadPauseMs = 5000;
 constexpr std::int16_t kOpenPauseMs = 300;
-constexpr std::size_t kMaxRequestName = 60;
 constexpr std::size_t kMaxFileNamePart = 64;
 
 // The send under way.
@@ -64,12 +63,11 @@ std::string ReadLengthPrefixed(FarPtr p) {
   return text;
 }
 
-// The file name part without its extension (the last four characters); names shorter
-// than that give an empty name.
+// The file name part without its extension (the last four characters), so at most 60
+// characters; names shorter than four characters give an empty name.
 std::string RequestNameOf(std::string_view fileName) {
   std::string part = FileNamePart(fileName);
-  part = part.size() >= 4 ? part.substr(0, part.size() - 4) : std::string();
-  return part.substr(0, kMaxRequestName);
+  return part.size() >= 4 ? part.substr(0, part.size() - 4) : std::string();
 }
 
 // A wave the FZ-1 cannot take, or that the transfer buffer cannot carry, is refused

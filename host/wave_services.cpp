@@ -1,6 +1,6 @@
 #include "host/wave_services.h"
 
-#include <stdexcept>
+#include <new>
 
 #include "driver/state.h"
 
@@ -10,7 +10,7 @@ namespace {
 FarPtr LocalBlock(std::uint16_t flags, std::uint16_t size) {
   platform::DataSegment& ds = *driver::State().dataSegment;
   std::uint16_t offset = ds.LocalAlloc(flags, size);
-  if (offset == 0) throw std::runtime_error("the driver's local heap is full");
+  if (offset == 0) throw std::bad_alloc();  // the driver's local heap is full
   return ds.At(offset);
 }
 void FreeLocalBlock(FarPtr p) { driver::State().dataSegment->LocalFree(p.offset); }

@@ -43,6 +43,7 @@ enum StringId : std::uint16_t {
   kWaveNoFrames = 4106,
   kWaveFormatUnsupported = 4107,
   kWaveTooLong = 4108,
+  kInternalError = 4109,
 };
 
 // The cursor shown during long waits.
