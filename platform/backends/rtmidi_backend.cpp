@@ -1,4 +1,6 @@
 #include <rtmidi/RtMidi.h>
+#include <glob.h>
+#include <unistd.h>
 
 #include <memory>
 #include <mutex>
@@ -11,6 +13,17 @@ namespace platform {
 namespace {
 
 constexpr const char* kClientName = "fz1";
+
+// Without the ALSA sequencer's device node (and no JACK server, the usual case on a machine
+// with neither) the library can only fail, and it says so on standard error; looking first
+// keeps `fz1 ports` and a port that does not exist quiet.
+bool SequencerReachable() {
+  if (access("/dev/snd/seq", R_OK | W_OK) == 0) return true;
+  glob_t jack{};  // a running JACK server keeps its shared memory here
+  bool running = glob("/dev/shm/jack*", 0, nullptr, &jack) == 0 && jack.gl_pathc > 0;
+  globfree(&jack);
+  return running;
+}
 
 std::vector<std::string> PortNames(RtMidi& api) {
   std::vector<std::string> names;
@@ -131,6 +144,7 @@ class RtMidiDevice : public MidiDevice {
 bool RtMidiAvailable() { return true; }
 
 std::vector<std::string> RtMidiInputPorts() {
+  if (!SequencerReachable()) return {};
   try {
     RtMidiIn in(RtMidi::UNSPECIFIED, kClientName);
     return PortNames(in);
@@ -140,6 +154,7 @@ std::vector<std::string> RtMidiInputPorts() {
 }
 
 std::vector<std::string> RtMidiOutputPorts() {
+  if (!SequencerReachable()) return {};
   try {
     RtMidiOut out(RtMidi::UNSPECIFIED, kClientName);
     return PortNames(out);
