@@ -60,7 +60,11 @@ std::vector<Line> SplitLines(std::string_view text) {
     }
     text.remove_prefix(length);
 
-    std::string_view t = Trim(line.text);
+    // A last line may end in the CR of a CRLF cut short: it reads as that ending, so the line
+    // feed added after it when a key is appended does not change what the line says.
+    std::string_view said = line.text;
+    if (line.ending.empty() && !said.empty() && said.back() == '\r') said.remove_suffix(1);
+    std::string_view t = Trim(said);
     if (!t.empty() && t.front() == '[') {
       line.kind = Line::kSection;
       std::string_view inner = t.substr(1);

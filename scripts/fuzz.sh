@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# in build/fuzz, replays the inputs that once broke a target (fuzz/regressions/TARGET/), then
+# fuzzes every target at once for FUZZ_SECONDS (default 60) each. Fails on any crash, leak,
+# sanitizer report or broken check; the input that did it is left in build/fuzz/findings/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-60}
+dir=build/fuzz
+targets=(midi_input receive_replies send_records ini_reader)
+
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+flags+=" -fno-omit-frame-pointer -fsanitize-coverage-ignorelist=$PWD/fuzz/coverage_ignore.txt"
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DFZ1_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target fuzz_seeds "${targets[@]/%/_fuzz}"
+
+corpus=$dir/corpus
+findings=$dir/findings
+logs=$dir/logs
+mkdir -p "$findings" "$logs"
+"$dir/bin/fuzz_seeds" "$corpus"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+status=0
+for t in "${targets[@]}"; do
+  if compgen -G "fuzz/regressions/$t/*" >/dev/null; then
+    echo "== $t: regression inputs"
+    "$dir/bin/${t}_fuzz" fuzz/regressions/"$t"/* >"$logs/$t-regressions.log" 2>&1 ||
+      { status=1; echo "$t: a regression input fails again:"; tail -n 30 "$logs/$t-regressions.log"; }
+  fi
+done
+
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "$corpus/$t"
+  echo "== $t: fuzzing for ${seconds}s"
+  "$dir/bin/${t}_fuzz" -max_total_time="$seconds" -len_control=0 -max_len=8192 -timeout=60 \
+    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus/$t" \
+    >"$logs/$t.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    echo "$t: $(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' "$logs/$t.log" || echo done)"
+  else
+    status=1
+    echo "$t: FINDING (input in $findings/, log $logs/$t.log):"
+    grep -E "check failed|ERROR|SUMMARY|runtime error" "$logs/$t.log" | head -n 10
+  fi
+done
+exit $status
