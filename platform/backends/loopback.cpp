@@ -12,11 +12,12 @@ namespace {
 // One direction of the cable. Bytes are queued in chunks; on a paced wire byte k of a chunk
 // arrives (has fully left the line) at start + (k + 1) * usPerByte, where a chunk starts at
 // the later of its ready time and the end of the bytes before it. One clock event at a time
-// is pending per wire, at the arrival of the next byte; when it runs it hands over every byte
-// due by then (one, unless the real clock woke late) and, at the end of a chunk, calls the
-// chunk's `sent`.
+// is pending per wire, at the arrival of the next byte (on the real clock: no sooner than
+// kBurstUs from now, but never after the chunk's last byte); when it runs it hands over every
+// byte due by then and, at the end of a chunk, calls the chunk's `sent`.
 class Wire : public std::enable_shared_from_this<Wire> {
  public:
+  static constexpr std::uint64_t kBurstUs = 1000;
   using Receiver = std::function<void(std::span<const std::uint8_t>)>;
 
   Wire(std::uint64_t usPerByte, Receiver receiver)
@@ -56,8 +57,14 @@ class Wire : public std::enable_shared_from_this<Wire> {
 
   void ScheduleLocked() {
     const Chunk& c = chunks_.front();
+    std::uint64_t at = c.ArrivalOf(c.next, usPerByte_);
+    if (!IsSimulatedClock()) {
+      // Bytes inside a chunk come in bursts (none before its arrival), the last one exactly
+      // at its arrival: a wake-up a byte would cost more processor time than the wire takes.
+      at = std::min(std::max(at, NowMicroseconds() + kBurstUs), c.ArrivalOf(c.bytes.size() - 1, usPerByte_));
+    }
     std::weak_ptr<Wire> weak = weak_from_this();
-    pending_ = ScheduleAt(c.ArrivalOf(c.next, usPerByte_), [weak] {
+    pending_ = ScheduleAt(at, [weak] {
       if (auto wire = weak.lock()) wire->Deliver();
     });
   }

@@ -17,6 +17,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,9 @@ struct Traffic {
   // exchange that sent it holds its blocks then), and the number of such moments.
   std::uint64_t liveBlocksAtMessages = 0;
   std::uint64_t messages = 0;
+  // When the first driver message had arrived, and the time the instrument spent answering.
+  std::chrono::steady_clock::time_point firstMessageAt;
+  std::chrono::nanoseconds instrumentTime{0};
 
   std::size_t CountOf(std::uint8_t type) const {
     std::size_t n = 0;
@@ -90,12 +94,15 @@ class MeteredFz1Peer : public platform::LoopbackPeer {
         if (b == 0xF0) partial_.clear();
         partial_.push_back(b);
         if (b != 0xF7) continue;
+        if (traffic_.messages == 0) traffic_.firstMessageAt = std::chrono::steady_clock::now();
         traffic_.driverTypes.push_back(partial_.size() > 5 ? partial_[5] : 0);
         traffic_.liveBlocksAtMessages += static_cast<std::uint64_t>(platform::LiveGlobalBlocks());
         ++traffic_.messages;
         partial_.clear();
       }
+      const auto start = std::chrono::steady_clock::now();
       out = fz1_.Receive(bytes);
+      traffic_.instrumentTime += std::chrono::steady_clock::now() - start;
       for (const emulator::Outgoing& o : out) traffic_.bytesToDriver += o.bytes.size();
     }
     std::uint64_t at = 0;  // each message's delay counts from the one before it
