@@ -163,7 +163,7 @@ ReceiveWave Complete() { return Mapped(kImage, kBlocks); }
 const std::vector<Source> kBlocksOneLate = {D(16), B(1), B(2), B(3), B(4), B(5)};
 
 struct ReceiveCase {
-  const char* fault;
+  std::string fault;
   std::uint16_t result;
   const char* summary;  // checked when the result is 255
   const char* detail;
@@ -256,7 +256,7 @@ class FaultMatrixTest : public ::testing::Test {
 };
 
 TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
-  const ReceiveCase cases[] = {
+  std::vector<ReceiveCase> cases = {
       // The remote save request: its acknowledge is judged; the announcement only awaited.
       {"silence@1", 255, kSaveMode, kTimeout, Untouched()},
       {"error@1", 255, kSaveMode, kErrMidi, Untouched()},
@@ -309,25 +309,6 @@ TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
       {"extra@5", 0, nullptr, nullptr, Mapped(kImage, kBlocksOneLate)},
       {"delay@5:6000", 255, kGetParameters, kTimeout, Mapped({D(1), D(2)})},
 
-      // Parameter dumps 4 and 16 are received and dropped: only their absence counts.
-      {"silence@6", 255, kGetParameters, kTimeout, Mapped(kImage)},
-      {"error@6", 0, nullptr, nullptr, Complete()},
-      {"short@6:3", 255, kGetParameters, kTimeout, Mapped(kImage)},
-      {"badsum@6", 0, nullptr, nullptr, Complete()},
-      {"status@6", 0, nullptr, nullptr, Complete()},
-      {"garbage@6", 255, kGetParameters, kTimeout, Mapped(kImage)},
-      {"extra@6", 0, nullptr, nullptr, Mapped(kImage, kBlocksOneLate)},
-      {"delay@6:6000", 255, kGetParameters, kTimeout, Mapped(kImage)},
-
-      {"silence@18", 255, kGetParameters, kTimeout, Mapped(kImage)},
-      {"error@18", 0, nullptr, nullptr, Complete()},
-      {"short@18:3", 255, kGetParameters, kTimeout, Mapped(kImage)},
-      {"badsum@18", 0, nullptr, nullptr, Complete()},
-      {"status@18", 0, nullptr, nullptr, Complete()},
-      {"garbage@18", 255, kGetParameters, kTimeout, Mapped(kImage)},
-      {"extra@18", 0, nullptr, nullptr, Mapped(kImage, kBlocksOneLate)},
-      {"delay@18:6000", 255, kGetParameters, kTimeout, Mapped(kImage)},
-
       // Block 3 of 5: a failure keeps the blocks before it and the full data length.
       {"silence@21", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2)})},
       {"error@21", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), kErr, B(4), B(5)})},
@@ -359,6 +340,20 @@ TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
       {"extra@24", 0, nullptr, nullptr, Complete()},
       {"delay@24:6000", 0, nullptr, nullptr, Complete()},
   };
+  // Parameter dumps 4 to 16 are received and dropped: only their absence counts.
+  for (int n = 6; n <= 18; ++n) {
+    const std::string at = "@" + std::to_string(n);
+    cases.insert(cases.end(), {
+        {"silence" + at, 255, kGetParameters, kTimeout, Mapped(kImage)},
+        {"error" + at, 0, nullptr, nullptr, Complete()},
+        {"short" + at + ":3", 255, kGetParameters, kTimeout, Mapped(kImage)},
+        {"badsum" + at, 0, nullptr, nullptr, Complete()},
+        {"status" + at, 0, nullptr, nullptr, Complete()},
+        {"garbage" + at, 255, kGetParameters, kTimeout, Mapped(kImage)},
+        {"extra" + at, 0, nullptr, nullptr, Mapped(kImage, kBlocksOneLate)},
+        {"delay" + at + ":6000", 255, kGetParameters, kTimeout, Mapped(kImage)},
+    });
+  }
   hostapp::Host& host = hostapp::TheHost();
   int run = 0;
   for (const ReceiveCase& c : cases) {
