@@ -17,12 +17,12 @@
 #include "driver/settings.h"
 #include "driver/state.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/scratch_directory.h"
 #include "platform/kernel.h"
 #include "platform/profile.h"
 
 namespace {
 
-constexpr const char* kDirectory = "/tmp/fz1-ini-fuzz";
 
 std::string_view Trimmed(std::string_view v) {
   while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
@@ -86,12 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same text as the driver's settings file.
   static const bool ready = [] {
     driver::LibraryStartup();
-    std::filesystem::create_directories(kDirectory);
-    platform::SetModuleFileNameForTesting(driver::State().module, std::string(kDirectory) + "/libFZ1.so");
+    platform::SetModuleFileNameForTesting(driver::State().module, ScratchDirectory("fz1-ini-fuzz") + "/libFZ1.so");
     return true;
   }();
   (void)ready;
-  std::ofstream(std::string(kDirectory) + "/QZ.INI", std::ios::binary | std::ios::trunc) << text;
+  std::ofstream(ScratchDirectory("fz1-ini-fuzz") + "/QZ.INI", std::ios::binary | std::ios::trunc) << text;
   driver::LoadTimeouts();
   FUZZ_CHECK(driver::shortTimeOut <= 0xFFFF && driver::longTimeOut <= 0xFFFF);
   const auto expected = [&](const char* k, std::uint32_t fallback) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/scratch_directory.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "platform/backends/device_table.h"
@@ -42,7 +43,7 @@ class ArbitraryFz1 : public platform::LoopbackPeer {
 proof::DriverRig& Rig() {
   static proof::DriverRig* rig = [] {
     platform::UseSimulatedClock();
-    auto* r = new proof::DriverRig("/tmp/fz1-receive-fuzz", proof::Settings{.longTimeOut = 50, .shortTimeOut = 50});
+    auto* r = new proof::DriverRig(ScratchDirectory("fz1-receive-fuzz"), proof::Settings{.longTimeOut = 50, .shortTimeOut = 50});
     r->Open();
     return r;
   }();

@@ -16,6 +16,7 @@
 
 #include "emulator/loopback_peer.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/scratch_directory.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "platform/backends/device_table.h"
@@ -27,8 +28,6 @@ namespace {
 
 using platform::FarPtr;
 
-constexpr const char* kDirectory = "/tmp/fz1-send-fuzz";
-
 struct Instrument {
   std::shared_ptr<emulator::VirtualFz1Peer> peer = std::make_shared<emulator::VirtualFz1Peer>();
 };
@@ -36,7 +35,7 @@ struct Instrument {
 proof::DriverRig& Rig() {
   static proof::DriverRig* rig = [] {
     platform::UseSimulatedClock();
-    auto* r = new proof::DriverRig(kDirectory, proof::Settings{});
+    auto* r = new proof::DriverRig(ScratchDirectory("fz1-send-fuzz"), proof::Settings{});
     r->Open();
     return r;
   }();
@@ -130,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Scribble(in, host::SideRecord(host.RecordTable(), side.index), side.size);
   }
 
-  std::ofstream(std::string(kDirectory) + "/QZ.INI")
+  std::ofstream(ScratchDirectory("fz1-send-fuzz") + "/QZ.INI")
       << "[Wavoria]\nFZ1_LongTimeOut=500\nFZ1_ShortTimeOut=50\nChannelSelected=" << in.ConsumeIntegral<std::uint16_t>()
       << "\n";
   rig.ResetFrontend();
