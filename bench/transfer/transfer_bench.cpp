@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -165,41 +166,69 @@ void Paced(proof::DriverRig& rig, const Options& o) {
   report("receive", receive, received, drain, "drain");
 }
 
+// One transfer on the unpaced cable, as figures: from the first message on, the exchanges
+// without the dialog before them and without the instrument's own work.
+struct Cost {
+  std::uint64_t exchanges = 0;
+  double nsAnExchange = 0;
+  double blocksAnExchange = 0;
+  double samplesPerSecond = 0;
+  double dialog = 0;
+  bool operator<(const Cost& other) const { return nsAnExchange < other.nsAnExchange; }
+};
+
+Cost CostOf(const Timed& t, const proof::Traffic& tr, int blocksOutside, std::size_t samples) {
+  Cost c;
+  c.exchanges = tr.messages;
+  const double exchanges = duration<double>(t.end - tr.firstMessageAt).count() - duration<double>(tr.instrumentTime).count();
+  c.nsAnExchange = exchanges * 1e9 / static_cast<double>(tr.messages);
+  c.blocksAnExchange = static_cast<double>(tr.liveBlocksAtMessages) / static_cast<double>(tr.messages) - blocksOutside;
+  c.samplesPerSecond = static_cast<double>(samples) / t.wall;
+  c.dialog = duration<double>(tr.firstMessageAt - t.start).count();
+  return c;
+}
+
+constexpr int kSimulatedRuns = 5;  // after one run unreported, which warms the caches
+
 void Simulated(proof::DriverRig& rig, const Options& o) {
   platform::RemoveAllMidiDevices();
   platform::UseSimulatedClock(1000);
   auto fz1 = std::make_shared<proof::MeteredFz1Peer>();
   rig.Connect(platform::RegisterLoopbackDevice(fz1, 0, "virtual FZ-1, unpaced"));
   const int blocksOutside = platform::LiveGlobalBlocks();
-
   const hostapp::Wave wave = BenchWave(o.samples);
-  hostapp::TheHost().SetSlot(kSendSlot, wave);
-  Choose(rig);
-  const Timed send = Time([&] { return rig.Send(kSendSlot, "Z:\\BENCH\\BENCH.WAV"); });
-  platform::RunDueEvents();  // the end message reaches the instrument at the next delivery
-  const proof::Traffic sent = fz1->traffic();
-  fz1->ClearTraffic();
-  Choose(rig);
-  const Timed receive = Time([&] { return rig.Receive(kReceiveSlot); });
-  const proof::Traffic received = fz1->traffic();
-  const bool holds = send.result == 0 && receive.result == 0 && RoundTripHolds(wave);
 
-  std::printf("unpaced loopback, simulated clock, %zu samples%s\n", o.samples, holds ? "" : "   ROUND TRIP FAILED");
-  auto report = [&](const char* what, const Timed& t, const proof::Traffic& tr) {
-    // From the first message on: the exchanges, without the dialog before them and without
-    // the instrument's own work.
-    const double exchanges = duration<double>(t.end - tr.firstMessageAt).count() -
-                             duration<double>(tr.instrumentTime).count();
-    const double dialog = duration<double>(tr.firstMessageAt - t.start).count();
-    const double blocks = static_cast<double>(tr.liveBlocksAtMessages) / static_cast<double>(tr.messages) - blocksOutside;
-    std::printf("  %-8s %llu exchanges   %.0f ns an exchange   %.2f global blocks an exchange   "
-                "%.0f samples/s   (wall %.3f s: dialog %.3f s, instrument %.3f s)\n",
-                what, static_cast<unsigned long long>(tr.messages), exchanges * 1e9 / static_cast<double>(tr.messages),
-                blocks, static_cast<double>(o.samples) / t.wall, t.wall, dialog,
-                duration<double>(tr.instrumentTime).count());
+  std::vector<Cost> sends, receives;
+  bool holds = true;
+  for (int run = 0; run <= kSimulatedRuns; ++run) {
+    hostapp::TheHost().SetSlot(kSendSlot, wave);
+    fz1->ClearTraffic();
+    Choose(rig);
+    const Timed send = Time([&] { return rig.Send(kSendSlot, "Z:\\BENCH\\BENCH.WAV"); });
+    platform::RunDueEvents();  // the end message reaches the instrument at the next delivery
+    const proof::Traffic sent = fz1->traffic();
+    fz1->ClearTraffic();
+    Choose(rig);
+    const Timed receive = Time([&] { return rig.Receive(kReceiveSlot); });
+    const proof::Traffic received = fz1->traffic();
+    holds = holds && send.result == 0 && receive.result == 0 && RoundTripHolds(wave);
+    if (run == 0) continue;
+    sends.push_back(CostOf(send, sent, blocksOutside, o.samples));
+    receives.push_back(CostOf(receive, received, blocksOutside, o.samples));
+  }
+
+  std::printf("unpaced loopback, simulated clock, %zu samples, median of %d runs%s\n", o.samples, kSimulatedRuns,
+              holds ? "" : "   ROUND TRIP FAILED");
+  auto report = [](const char* what, std::vector<Cost> costs) {
+    std::sort(costs.begin(), costs.end());
+    const Cost& m = costs[costs.size() / 2];
+    std::printf("  %-8s %llu exchanges   %.0f ns an exchange (%.0f to %.0f)   %.2f global blocks an exchange   "
+                "%.0f samples/s   (dialog %.3f s)\n",
+                what, static_cast<unsigned long long>(m.exchanges), m.nsAnExchange, costs.front().nsAnExchange,
+                costs.back().nsAnExchange, m.blocksAnExchange, m.samplesPerSecond, m.dialog);
   };
-  report("send", send, sent);
-  report("receive", receive, received);
+  report("send", sends);
+  report("receive", receives);
 }
 
 // ---- Across processes --------------------------------------------------------------------
