@@ -79,6 +79,8 @@ class Cursors {
     std::lock_guard lock(mutex_);
     const HCURSOR previous = current_;
     current_ = cursor;
+    // A host runs for hours: keep the recent cursors, not every one ever shown.
+    if (history_.size() >= kHistoryLength) history_.erase(history_.begin());
     history_.push_back(cursor);
     return previous;
   }
@@ -115,6 +117,7 @@ class Cursors {
   std::map<HCURSOR, Cursor> cursors_;
   HCURSOR nextHandle_ = kFirstResourceCursor;
   HCURSOR current_ = kArrowCursor;
+  static constexpr std::size_t kHistoryLength = 256;
   std::vector<HCURSOR> history_;
 };
 

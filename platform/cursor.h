@@ -48,7 +48,8 @@ const CursorImage* CursorImageOf(HCURSOR cursor);
 // The resource name of a cursor handle ("TIMECURS", "IDC_ARROW"), empty for unknown ones.
 std::string CursorName(HCURSOR cursor);
 
-// Every cursor set with SetCursor since the last clear, in order (repeats included).
+// The cursors set with SetCursor since the last clear, in order (repeats included): the last
+// 256 of them.
 std::vector<HCURSOR> CursorHistory();
 void ClearCursorHistory();
 
