@@ -103,6 +103,10 @@ void ReceiveSample(FarPtr request) {
     result = host::kResultFailed;
     driver::SetSummaryText(resources::kSampleTransferError);
     driver::SetDetailText(resources::kZeroLength);
+  } else if (remainingSamples > kMaxVoiceSamples) {
+    result = host::kResultFailed;
+    driver::SetSummaryText(resources::kSampleTransferError);
+    driver::SetDetailText(resources::kLengthBeyondMemory);
   } else {
     ui::OpenProgress(s.hostWindow, false);
     guard.ProgressOpened();

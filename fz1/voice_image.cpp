@@ -187,11 +187,13 @@ void MapImageToHost() {
   const std::uint32_t samplesPerSec = platform::ReadU32(desc, kSamplesPerSec);
   platform::WriteU32(desc, kAvgBytesPerSec, channels * samplesPerSec * bytesPerSample);
 
-  // 5. The length. A negative one stays in the counts; the host never sees it.
+  // 5. The length. A negative one, or one beyond any voice, stays in the counts; the host
+  // never sees it.
   totalSamples = static_cast<std::int32_t>(ReadImage32(image::kSampleEnd) - ReadImage32(image::kSampleStart));
   remainingSamples = totalSamples;
-  std::uint32_t dataLength =
-      remainingSamples > 0 ? static_cast<std::uint32_t>(remainingSamples) * channels * bytesPerSample : 0;
+  std::uint32_t dataLength = remainingSamples > 0 && remainingSamples <= kMaxVoiceSamples
+                                 ? static_cast<std::uint32_t>(remainingSamples) * channels * bytesPerSample
+                                 : 0;
   platform::WriteU32(desc, kDataLength, dataLength);
 
   // 6. The sampler record.

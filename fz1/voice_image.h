@@ -75,6 +75,10 @@ VoiceImage& CurrentImage();
 // Samples of the transfer under way (signed: the transfers stop when no longer above 0).
 extern std::int32_t totalSamples;
 extern std::int32_t remainingSamples;
+// The most samples a voice can hold: the expanded FZ-1's 2 MiB of 16-bit samples. A received
+// length beyond it is no voice of the instrument's, but replies out of step (a faulty cable
+// or instrument repeating one): the host is given no such length, and the receive refuses it.
+inline constexpr std::int32_t kMaxVoiceSamples = 1 << 20;
 // The loop numbers 0..7 that the last MapImageToHost found carrying the sustain and the
 // release mark (the highest-numbered marked loop wins); 0 also when none carries it, which
 // the two flags tell apart.

@@ -44,6 +44,7 @@ enum StringId : std::uint16_t {
   kWaveFormatUnsupported = 4107,
   kWaveTooLong = 4108,
   kInternalError = 4109,
+  kLengthBeyondMemory = 4110,
 };
 
 // The cursor shown during long waits.

@@ -57,6 +57,7 @@ constexpr const char* kTimeout = "Timeout Waiting For Sysex.";
 constexpr const char* kErrMidi = "\"ERR MIDI\" was received from FZ-1.";
 constexpr const char* kUnrecognized = "Unrecognized response was received from FZ-1";
 constexpr const char* kZeroLength = "Selected sample has a length of 0.";
+constexpr const char* kBeyondMemory = "The FZ-1 sent a length beyond its memory.";
 
 emulator::Voice MatrixVoice() {
   emulator::Voice v = emulator::BlankVoice();
@@ -267,8 +268,8 @@ TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
       // The announcement fills both buffers; its byte 5 is no acknowledge.
       {"garbage@1", 255, kSaveMode, kUnrecognized, Untouched()},
       // The announcement reaches the first acknowledge, and the image holds it: its length is
-      // beyond anything the FZ-1 sends, so the data phase runs dry.
-      {"extra@1", 255, kBlockReceive, kTimeout, Mapped({kAnn, D(1), D(2)}, kBlocksOneLate)},
+      // beyond any voice, so the receive ends before the data phase and the host gets no length.
+      {"extra@1", 255, kTransfer, kBeyondMemory, Mapped({kAnn, D(1), D(2)})},
       {"delay@1:6000", 255, kSaveMode, kTimeout, Untouched()},
 
       {"silence@2", 255, kSaveMode, kTimeout, Untouched()},
@@ -277,7 +278,7 @@ TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
       {"badsum@2", 0, nullptr, nullptr, Complete()},
       {"status@2", 0, nullptr, nullptr, Complete()},
       {"garbage@2", 255, kSaveMode, kTimeout, Untouched()},
-      {"extra@2", 255, kBlockReceive, kTimeout, Mapped({kAnn, D(1), D(2)}, kBlocksOneLate)},
+      {"extra@2", 255, kTransfer, kBeyondMemory, Mapped({kAnn, D(1), D(2)})},
       {"delay@2:6000", 255, kSaveMode, kTimeout, Untouched()},
 
       // Parameter dump 1: a failure maps the image received so far (nothing), no data.

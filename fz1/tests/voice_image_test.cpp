@@ -263,21 +263,27 @@ TEST_F(VoiceImageTest, ARefusedRecordIsSkippedAndTheRestStillMapped) {
   EXPECT_EQ(Host().Calls().back().service, host::kNotifySlotChanged) << "the host is told anyway";
 }
 
-TEST_F(VoiceImageTest, ALengthOfZeroOrBelowGivesTheHostNoNegativeLength) {
+TEST_F(VoiceImageTest, ALengthOfZeroOrBelowOrBeyondAnyVoiceGivesTheHostNone) {
   struct Case {
     std::uint32_t start;
     std::uint32_t end;
     std::int32_t total;
+    std::uint32_t dataLength;
   };
-  const Case cases[] = {{500, 100, -400}, {300, 300, 0}, {0, 0x7FFFFFFF, 0x7FFFFFFF}};
+  const Case cases[] = {
+      {500, 100, -400, 0},
+      {300, 300, 0, 0},
+      {0, 1u << 20, 1 << 20, 2u << 20},  // the largest voice the instrument holds
+      {0, (1u << 20) + 1, (1 << 20) + 1, 0},
+      {0, 0x7FFFFFFF, 0x7FFFFFFF, 0},
+  };
   for (const Case& c : cases) {
     WriteImage32(c.start, image::kSampleStart);
     WriteImage32(c.end, image::kSampleEnd);
     MapImageToHost();
     EXPECT_EQ(totalSamples, c.total);
     EXPECT_EQ(remainingSamples, c.total);
-    std::uint32_t expected = c.total > 0 ? 2u * static_cast<std::uint32_t>(c.total) : 0u;
-    EXPECT_EQ(ReadU32(Desc(), host::wave::kDataLength), expected) << c.start << " " << c.end;
+    EXPECT_EQ(ReadU32(Desc(), host::wave::kDataLength), c.dataLength) << c.start << " " << c.end;
   }
 }
 
