@@ -26,7 +26,6 @@ constexpr std::uint16_t kSaveRequestSecondReply = 15;  // awaited, never examine
 std::uint8_t VoiceByte() { return static_cast<std::uint8_t>(currentVoice); }
 
 // The time-outs are held as 0..65535 (settings.h); an exchange takes them as 16 bits.
-std::uint16_t LongTimeOut() { return static_cast<std::uint16_t>(driver::longTimeOut); }
 std::uint16_t ShortTimeOut() { return static_cast<std::uint16_t>(driver::shortTimeOut); }
 
 // The header bytes followed by `rest`, as one message.
@@ -115,21 +114,31 @@ bool SendOpen(std::int32_t chunkCount, std::uint8_t argumentA, std::uint8_t argu
   return true;
 }
 
+std::uint16_t LongTimeOut() { return static_cast<std::uint16_t>(driver::longTimeOut); }
+
+bool AcknowledgeAndReceive(std::array<std::uint8_t, data::kBytes>& bytes) {
+  midi::replySizeTable[0] = data::kSize;
+  midi::PrepareExchange(midi::midiInHandle, kShortMessageSize, 1);
+  PutAcknowledge();
+  const bool ok = midi::RunExchange(midi::midiOutHandle, LongTimeOut());
+  if (ok) {
+    // Neither the type, the checksum nor the length of the data message is examined.
+    std::array<std::uint8_t, data::kSize> reply{};
+    midi::ReadReply(0, reply);
+    bytes = DecodeBytes(PayloadOf(reply));
+  }
+  midi::ReleaseExchange();
+  return ok;
+}
+
 bool ReceiveParameters(bool skipMapping) {
   bool received = true;
   for (std::uint16_t m = 0; m < kParameterDumpMessages; ++m) {
-    midi::replySizeTable[0] = data::kSize;
-    midi::PrepareExchange(midi::midiInHandle, kShortMessageSize, 1);
-    PutAcknowledge();
-    const bool ok = midi::RunExchange(midi::midiOutHandle, LongTimeOut());
+    std::array<std::uint8_t, data::kBytes> bytes{};
+    const bool ok = AcknowledgeAndReceive(bytes);
     if (ok && m < kParameterImageMessages) {
-      // Neither the type, the checksum nor the length of a dump message is examined.
-      std::array<std::uint8_t, data::kSize> reply{};
-      midi::ReadReply(0, reply);
-      const auto bytes = DecodeBytes(PayloadOf(reply));
       std::copy(bytes.begin(), bytes.end(), CurrentImage().begin() + data::kBytes * m);
     }
-    midi::ReleaseExchange();
     if (!ok) {
       driver::SetSummaryText(resources::kNoParameters);
       received = false;

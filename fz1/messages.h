@@ -14,6 +14,7 @@
 // Message layouts are in fz1/sysex_codes.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace fz1 {
@@ -26,6 +27,14 @@ extern std::uint16_t currentVoice;
 void PutHeader();
 // The whole acknowledge message into the message buffer.
 void PutAcknowledge();
+
+// The long time-out of every exchange but the end message, as an exchange takes it.
+std::uint16_t LongTimeOut();
+
+// One acknowledge out and one data message back, within the long time-out: its payload in
+// byte code decoded into `bytes` (its type and checksum are not examined). False when the
+// exchange failed; the detail text then holds the engine's text.
+bool AcknowledgeAndReceive(std::array<std::uint8_t, 64>& bytes);
 
 // Judges reply buffer i by its byte 5: 0x72 accepted; 0x73 rejected with the detail text
 // "\"ERR MIDI\" was received from FZ-1."; anything else rejected with "Unrecognized

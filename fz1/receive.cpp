@@ -38,18 +38,13 @@ struct Receive {
 
 // One acknowledge out, one data message back, its 64 bytes to the host's wave.
 bool ReceiveBlock(Receive& rx) {
-  midi::replySizeTable[0] = sysex::data::kSize;
-  midi::PrepareExchange(midi::midiInHandle, sysex::kShortMessageSize, 1);
-  PutAcknowledge();
-  if (!midi::RunExchange(midi::midiOutHandle, static_cast<std::uint16_t>(driver::longTimeOut))) {
+  std::array<std::uint8_t, sysex::data::kBytes> block{};
+  if (!AcknowledgeAndReceive(block)) {
     remainingSamples = 0;
     driver::SetSummaryText(resources::kBlockReceiveError);
-    midi::ReleaseExchange();
     return false;
   }
-  std::array<std::uint8_t, sysex::data::kSize> reply{};
-  midi::ReadReply(0, reply);
-  platform::WriteBytes(rx.transferBuffer, 0, sysex::DecodeBytes(sysex::PayloadOf(reply)));
+  platform::WriteBytes(rx.transferBuffer, 0, block);
 
   MoveWaveData(rx.request, host::kWriteWaveData, driver::State().currentSlot, rx.writePosition, kBlockBytes);
 
@@ -60,7 +55,6 @@ bool ReceiveBlock(Receive& rx) {
     if (ui::percentage <= platform::Real48::FromInt(100)) ui::ShowPercent(ui::progressDialog, ui::percentage);
     rx.blockCounter = 0;
   }
-  midi::ReleaseExchange();
   return true;
 }
 

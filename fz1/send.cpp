@@ -103,7 +103,7 @@ bool SendChunk(Send& tx) {
                                ui::EffectiveChannel(ui::ChannelChoice));
     }
     midi::WriteMessage(0, sysex::DataMessage(driver::State().midiOutChannel, sysex::EncodeSamples(samples)));
-    ok = midi::RunExchange(midi::midiOutHandle, static_cast<std::uint16_t>(driver::longTimeOut));
+    ok = midi::RunExchange(midi::midiOutHandle, LongTimeOut());
     if (!ok) driver::SetSummaryText(resources::kSampleTransferError);
     midi::ReleaseExchange();
   }
