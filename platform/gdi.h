@@ -118,9 +118,9 @@ inline constexpr COLORREF kCaptionColour = RGB(0, 0, 128);
 // ---- Frames and pictures of windows -----------------------------------------------------
 
 // The client-area framebuffer of a top-level window (nullptr for others). Owned by the
-// window manager (user.cpp); valid until the window is destroyed or resized.
+// window manager (windows.cpp); valid until the window is destroyed or resized.
 Framebuffer* WindowFramebuffer(HWND topLevel);
-// Tells the frontend that the window's pixels changed (user.cpp).
+// Tells the frontend that the window's pixels changed (windows.cpp).
 void FramebufferChanged(HWND topLevel);
 // The whole window as a person sees it: frame, caption bar with its text, client area.
 Framebuffer RenderWindow(HWND topLevel);
