@@ -20,6 +20,7 @@
 #include "hostapp/wave_file.h"
 #include "platform/backends/device_table.h"
 #include "platform/backends/loopback.h"
+#include "platform/backends/midi_port.h"
 #include "platform/kernel.h"
 #include "platform/memory.h"
 

@@ -3,8 +3,6 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/backends/rawmidi.h"
-#include "platform/backends/rtmidi.h"
 #include "platform/clock.h"
 
 namespace platform {
@@ -129,10 +127,5 @@ std::shared_ptr<MidiDevice> MidiOutputDevice(std::uint16_t id) { return Table().
 
 std::uint16_t midiOutGetNumDevs() { return Table().Count(&MidiDevice::HasOutput); }
 std::uint16_t midiInGetNumDevs() { return Table().Count(&MidiDevice::HasInput); }
-
-MidiDeviceIds RegisterMidiPort(const std::string& port) {
-  if (port.starts_with(kRtMidiPrefix)) return RegisterRtMidiDevice(port);
-  return RegisterRawMidiDevice(port);
-}
 
 }  // namespace platform

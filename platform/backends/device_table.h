@@ -44,10 +44,4 @@ void RemoveAllMidiDevices();
 std::shared_ptr<MidiDevice> MidiInputDevice(std::uint16_t id);
 std::shared_ptr<MidiDevice> MidiOutputDevice(std::uint16_t id);
 
-// Registers the device that a port name means: "rtmidi:NAME" (ALSA sequencer or JACK port,
-// when built with rtmidi), anything else a device node path for rawmidi. The name in the
-// table is the port name. Throws std::runtime_error "cannot open <port>: <reason>" when the
-// port does not exist, cannot be used, or its name is taken.
-MidiDeviceIds RegisterMidiPort(const std::string& port);
-
 }  // namespace platform

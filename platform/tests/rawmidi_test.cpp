@@ -10,6 +10,7 @@
 
 #include <thread>
 
+#include "platform/backends/midi_port.h"
 #include "platform/clock.h"
 #include "platform/mmsystem.h"
 #include "platform/tests/midi_test_support.h"
