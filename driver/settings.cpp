@@ -1,5 +1,6 @@
 #include "driver/settings.h"
 
+#include <algorithm>
 #include <string>
 
 #include "driver/state.h"
@@ -11,12 +12,28 @@ namespace driver {
 std::uint32_t shortTimeOut = kDefaultShortTimeOut;
 std::uint32_t longTimeOut = kDefaultLongTimeOut;
 
+namespace {
+
+// A time-out as the file holds it: plain decimal digits giving kMinTimeOut..kMaxTimeOut, else
+// the default. Read as the profile's integer reader would, "abc", "-5" or "" would be 0 (every
+// exchange timing out at once) and 6554 would wrap to a 4 ms wait.
+std::uint32_t ReadTimeOut(const char* key, std::uint32_t defaultValue, const std::string& path) {
+  const std::string text = platform::GetPrivateProfileString(kSettingsSection, key, "", path);
+  if (text.empty()) return defaultValue;
+  std::uint32_t value = 0;  // held at kMaxTimeOut + 1 once above, however many digits follow
+  for (char c : text) {
+    if (c < '0' || c > '9') return defaultValue;
+    value = std::min(value * 10 + static_cast<std::uint32_t>(c - '0'), kMaxTimeOut + 1);
+  }
+  return value >= kMinTimeOut && value <= kMaxTimeOut ? value : defaultValue;
+}
+
+}  // namespace
+
 void LoadTimeouts() {
   std::string path = SettingsPath();
-  shortTimeOut = platform::GetPrivateProfileInt(kSettingsSection, kShortTimeOutKey,
-                                                kDefaultShortTimeOut, path);
-  longTimeOut = platform::GetPrivateProfileInt(kSettingsSection, kLongTimeOutKey,
-                                               kDefaultLongTimeOut, path);
+  shortTimeOut = ReadTimeOut(kShortTimeOutKey, kDefaultShortTimeOut, path);
+  longTimeOut = ReadTimeOut(kLongTimeOutKey, kDefaultLongTimeOut, path);
 }
 
 void SaveTimeouts() {
@@ -28,7 +45,6 @@ void SaveTimeouts() {
 }
 
 std::string DirectoryOf(std::string_view path) {
-  if (path.size() > 255) path = path.substr(0, 255);
   std::size_t i = path.find_last_of(":\\");
   if (i == std::string_view::npos) return {};
   if (i == 0) return std::string(path.substr(0, 1));

@@ -4,7 +4,7 @@
 // line is kept as part of it); a number read from it is its leading
 // digits modulo 65536; after setting a writable entry the text reads back the value set
 // (trimmed) and every other entry reads as before; and the driver reads its time-outs from
-// the text as QZ.INI, as numbers of 16 bits, or the defaults.
+// the text as QZ.INI: each a whole number from 1 to 6553, or its default.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
@@ -92,10 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ready;
   std::ofstream(ScratchDirectory("fz1-ini-fuzz") + "/QZ.INI", std::ios::binary | std::ios::trunc) << text;
   driver::LoadTimeouts();
-  FUZZ_CHECK(driver::shortTimeOut <= 0xFFFF && driver::longTimeOut <= 0xFFFF);
+  // A time-out is a whole number from 1 to 6553 as the file has it, else the default.
   const auto expected = [&](const char* k, std::uint32_t fallback) {
     auto v = platform::FindProfileValue(text, driver::kSettingsSection, k);
-    return v ? std::uint32_t{platform::ProfileIntFromValue(*v)} : fallback;
+    if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos) return fallback;
+    const std::size_t digits = v->find_first_not_of('0');
+    if (digits == std::string::npos || v->size() - digits > 4) return fallback;
+    const auto n = static_cast<std::uint32_t>(std::stoul(v->substr(digits)));
+    return n >= 1 && n <= 6553 ? n : fallback;
   };
   FUZZ_CHECK(driver::shortTimeOut == expected(driver::kShortTimeOutKey, driver::kDefaultShortTimeOut));
   FUZZ_CHECK(driver::longTimeOut == expected(driver::kLongTimeOutKey, driver::kDefaultLongTimeOut));

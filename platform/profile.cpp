@@ -137,6 +137,14 @@ bool ReplaceFile(const std::string& path, std::string_view text) {
   return ok;
 }
 
+// A file the write must leave alone. The replacement is renamed over the old file, which
+// the directory's permissions allow whatever the file's, so the file's own are checked.
+bool IsReadOnly(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;  // no file yet: it is made
+  return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 // The file that a write replaces: a symbolic link's target, so the link stays a link.
 std::string WriteTarget(const std::string& path) {
   std::error_code ec;
@@ -234,6 +242,13 @@ bool IsWritableProfileEntry(std::string_view section, std::string_view key,
   return key.front() != ';' && key.front() != '[';
 }
 
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::string_view fileName) {
+  std::string text;
+  if (ReadWholeFile(DosToUnixPath(fileName), text) != ReadResult::kRead) return std::string(defaultValue);
+  return FindProfileValue(text, section, key).value_or(std::string(defaultValue));
+}
+
 std::uint16_t GetPrivateProfileInt(std::string_view section, std::string_view key,
                                    int defaultValue, std::string_view fileName) {
   std::string text;
@@ -248,6 +263,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName) {
   if (!IsWritableProfileEntry(section, key, value)) return false;  // error
   std::string path = WriteTarget(DosToUnixPath(fileName));
+  if (IsReadOnly(path)) return false;  // error: the user may not write it
   std::string text;
   if (ReadWholeFile(path, text) == ReadResult::kFailed) return false;  // error: keep the file
   return ReplaceFile(path, SetProfileValue(text, section, key, value));

@@ -44,11 +44,56 @@ class SettingsTest : public ::testing::Test {
 };
 
 TEST_F(SettingsTest, SettingsFileLiesBesideTheModuleHoweverLongItsPath) {
-  fs::path deep = dir_ / std::string(120, 'd');
-  fs::create_directories(deep);
-  platform::SetModuleFileNameForTesting(State().module, (deep / "libFZ1.so").string());
-  EXPECT_EQ(SettingsPath(), platform::UnixToDosPath((deep / "QZ.INI").string()));
-  EXPECT_GT(SettingsPath().size(), 80u);
+  for (int levels : {1, 3}) {  // past 80 characters, and past 255
+    fs::path deep = dir_;
+    for (int i = 0; i < levels; ++i) deep /= std::string(120, static_cast<char>('a' + i));
+    fs::create_directories(deep);
+    platform::SetModuleFileNameForTesting(State().module, (deep / "libFZ1.so").string());
+    EXPECT_EQ(SettingsPath(), platform::UnixToDosPath((deep / "QZ.INI").string()));
+    EXPECT_GT(SettingsPath().size(), levels == 1 ? 80u : 255u);
+    SaveTimeouts();
+    EXPECT_TRUE(fs::exists(deep / "QZ.INI")) << levels;
+  }
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir_), fs::recursive_directory_iterator()), 3 + 2)
+      << "three directories and a QZ.INI in the first and the last, none anywhere else";
+}
+
+TEST_F(SettingsTest, ATimeOutThatIsNoWholeNumberFromOneTo6553ReadsAsItsDefault) {
+  struct Case {
+    const char* text;
+    std::uint32_t expected;  // of the long time-out; the short one reads the same text
+    std::uint32_t expectedShort;
+  };
+  const Case cases[] = {
+      {"1", 1, 1},         {"6553", 6553, 6553}, {"0042", 42, 42},     {" 20 ", 20, 20},
+      {"abc", 500, 50},    {"-5", 500, 50},      {"", 500, 50},        {"0", 500, 50},
+      {"6554", 500, 50},   {"70000", 500, 50},   {"65537", 500, 50},   {"12abc", 500, 50},
+      {"+5", 500, 50},     {"1.5", 500, 50},     {"99999999999999999999", 500, 50},
+  };
+  for (const Case& c : cases) {
+    {
+      std::ofstream out(dir_ / "QZ.INI");
+      out << "[Wavoria]\nFZ1_LongTimeOut=" << c.text << "\nFZ1_ShortTimeOut=" << c.text << "\n";
+    }
+    LoadTimeouts();
+    EXPECT_EQ(longTimeOut, c.expected) << "\"" << c.text << "\"";
+    EXPECT_EQ(shortTimeOut, c.expectedShort) << "\"" << c.text << "\"";
+    SaveTimeouts();  // what a confirmed dialog does: the value in force goes back
+    EXPECT_EQ(Ini(), "[Wavoria]\nFZ1_LongTimeOut=" + std::to_string(c.expected) +
+                         "\nFZ1_ShortTimeOut=" + std::to_string(c.expectedShort) + "\n");
+  }
+}
+
+TEST_F(SettingsTest, AReadOnlySettingsFileIsLeftAsItIs) {
+  const std::string text = "[Wavoria]\nFZ1_LongTimeOut=abc\n";
+  std::ofstream(dir_ / "QZ.INI") << text;
+  fs::permissions(dir_ / "QZ.INI", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  LoadTimeouts();
+  SaveTimeouts();  // fails quietly
+  EXPECT_EQ(Ini(), text);
+  EXPECT_EQ(fs::status(dir_ / "QZ.INI").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(longTimeOut, 500u) << "the values in force are the defaults all the same";
 }
 
 TEST_F(SettingsTest, MissingFileGivesDefaultsAndSavingWritesThem) {

@@ -258,6 +258,18 @@ TEST_F(TransferTest, TimeOutsComeFromTheSettingsFileAtTheStartOfEachTransfer) {
   elapsed = platform::GetTickCount() - start;
   EXPECT_GE(elapsed, 200u);
   EXPECT_LT(elapsed, 700u);
+
+  // A value that is no time-out at all waits the default, which the dialog writes back.
+  std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\nFZ1_LongTimeOut=abc\n";
+  start = platform::GetTickCount();
+  ASSERT_EQ(Receive(0, 8), host::kResultDone) << Detail();
+  elapsed = platform::GetTickCount() - start;
+  EXPECT_GE(elapsed, 5000u);
+  EXPECT_LT(elapsed, 5500u);
+  std::ifstream again(dir_ / "QZ.INI");
+  std::stringstream rewritten;
+  rewritten << again.rdbuf();
+  EXPECT_NE(rewritten.str().find("FZ1_LongTimeOut=500"), std::string::npos) << rewritten.str();
 }
 
 TEST_F(TransferTest, ReceiveShowsAPercentageEveryTwentyFirstBlock) {

@@ -112,6 +112,12 @@ TEST_F(ProfileFile, AWriteThatWouldBreakTheFormatOrCannotReadTheFileChangesNothi
   EXPECT_EQ(Get(), "[Wavoria]\nA=1\n");
   EXPECT_FALSE(WritePrivateProfileString("Wavoria", "A", "1", "Z:\\no\\such\\dir\\QZ.INI"));
 
+  // A read-only file (no write bit: root too may not write it) is not replaced either.
+  ::chmod((dir_ / "QZ.INI").c_str(), 0444);
+  EXPECT_FALSE(WritePrivateProfileString("Wavoria", "B", "2", dos_));
+  ::chmod((dir_ / "QZ.INI").c_str(), 0644);
+  EXPECT_EQ(Get(), "[Wavoria]\nA=1\n");
+
   if (::geteuid() != 0) {  // root reads any file
     ::chmod((dir_ / "QZ.INI").c_str(), 0200);
     EXPECT_FALSE(WritePrivateProfileString("Wavoria", "B", "2", dos_)) << "an unreadable file is not replaced";
