@@ -116,26 +116,50 @@ bool SendOpen(std::int32_t chunkCount, std::uint8_t argumentA, std::uint8_t argu
 
 std::uint16_t LongTimeOut() { return static_cast<std::uint16_t>(driver::longTimeOut); }
 
-bool AcknowledgeAndReceive(std::array<std::uint8_t, data::kBytes>& bytes) {
+bool AcknowledgeAndReceive(std::array<std::uint8_t, data::kBytes>& bytes, bool judge) {
   midi::replySizeTable[0] = data::kSize;
   midi::PrepareExchange(midi::midiInHandle, kShortMessageSize, 1);
   PutAcknowledge();
-  const bool ok = midi::RunExchange(midi::midiOutHandle, LongTimeOut());
+  bool ok = midi::RunExchange(midi::midiOutHandle, LongTimeOut());
   if (ok) {
-    // Neither the type, the checksum nor the length of the data message is examined.
+    // The length of the data message is not examined: a short one leaves zeros behind it.
     std::array<std::uint8_t, data::kSize> reply{};
     midi::ReadReply(0, reply);
-    bytes = DecodeBytes(PayloadOf(reply));
+    ok = !judge || CheckDataReply(reply);
+    if (ok) bytes = DecodeBytes(PayloadOf(reply));
   }
   midi::ReleaseExchange();
   return ok;
+}
+
+bool CheckDataReply(std::span<const std::uint8_t> reply) {
+  const std::uint8_t type = kTypeAt < reply.size() ? reply[kTypeAt] : 0;
+  if (type == kErrorReply) {
+    driver::SetDetailText(resources::kErrMidiReceived);
+    return false;
+  }
+  if (type != kDataMessage) {
+    driver::SetDetailText(resources::kNotDataMessage);
+    return false;
+  }
+  if (!ChecksumHolds(reply)) {
+    driver::SetDetailText(resources::kWrongChecksum);
+    return false;
+  }
+  return true;
+}
+
+bool RefusedWithErrorReply(std::uint16_t replyIndex) {
+  if (midi::ReplyByte(replyIndex, kTypeAt) != kErrorReply) return false;
+  driver::SetDetailText(resources::kErrMidiReceived);
+  return true;
 }
 
 bool ReceiveParameters(bool skipMapping) {
   bool received = true;
   for (std::uint16_t m = 0; m < kParameterDumpMessages; ++m) {
     std::array<std::uint8_t, data::kBytes> bytes{};
-    const bool ok = AcknowledgeAndReceive(bytes);
+    const bool ok = AcknowledgeAndReceive(bytes, false);
     if (ok && m < kParameterImageMessages) {
       std::copy(bytes.begin(), bytes.end(), CurrentImage().begin() + data::kBytes * m);
     }

@@ -8,6 +8,7 @@
 //   EnterRemoteLoad    remote request, 01    1 (7)             yes      4017
 //   SendOpen           open request          1 (7)             no       4020
 //   ReceiveParameters  16 x acknowledge      1 (136) each      no       4018
+//   (a sample block)   acknowledge           1 (136)           yes      the transfer's
 //   SendParameters     3 x data message      1 (7) each        yes      4019
 //   SendEnd            end message           none              -        none (ignored)
 //
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace fz1 {
 
@@ -32,9 +34,20 @@ void PutAcknowledge();
 std::uint16_t LongTimeOut();
 
 // One acknowledge out and one data message back, within the long time-out: its payload in
-// byte code decoded into `bytes` (its type and checksum are not examined). False when the
-// exchange failed; the detail text then holds the engine's text.
-bool AcknowledgeAndReceive(std::array<std::uint8_t, 64>& bytes);
+// byte code decoded into `bytes`. False when the exchange failed (the detail text then holds
+// the engine's text) or, when `judge` is set, the reply is no sound data message
+// (CheckDataReply); `bytes` is then left as it was. The parameter dump is not judged.
+bool AcknowledgeAndReceive(std::array<std::uint8_t, 64>& bytes, bool judge);
+
+// Judges a data reply: a data message (byte 5 = 0x74) whose checksum holds is accepted; the
+// error reply gives the detail text "\"ERR MIDI\" was received from FZ-1.", another type
+// "The FZ-1 sent something other than a data message.", a wrong checksum "A data message
+// from the FZ-1 had a wrong checksum.". The summary text is not touched.
+bool CheckDataReply(std::span<const std::uint8_t> reply);
+
+// Whether reply buffer i is the FZ-1's error reply (byte 5 = 0x73); if so the detail text
+// becomes "\"ERR MIDI\" was received from FZ-1.". Nothing else of the reply is judged.
+bool RefusedWithErrorReply(std::uint16_t replyIndex);
 
 // Judges reply buffer i by its byte 5: 0x72 accepted; 0x73 rejected with the detail text
 // "\"ERR MIDI\" was received from FZ-1."; anything else rejected with "Unrecognized

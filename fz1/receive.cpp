@@ -27,6 +27,8 @@ using platform::FarPtr;
 constexpr std::uint16_t kBlockBytes = 64;  // one data message: 32 samples, low byte first
 constexpr std::int32_t kBlockSamples = 32;
 constexpr std::uint16_t kBlocksPerPercent = 21;
+// The most blocks the drain takes: all that the largest FZ-1 memory holds (32 768).
+constexpr std::int32_t kMaxDrainBlocks = kMaxVoiceSamples / kBlockSamples;
 
 // The receive under way.
 struct Receive {
@@ -36,10 +38,12 @@ struct Receive {
   std::uint16_t blockCounter = 0;
 };
 
-// One acknowledge out, one data message back, its 64 bytes to the host's wave.
+// One acknowledge out, one data message back, its 64 bytes to the host's wave. A reply that
+// is no data message, or whose checksum fails, fails the block as a time-out does: nothing
+// of it reaches the host.
 bool ReceiveBlock(Receive& rx) {
   std::array<std::uint8_t, sysex::data::kBytes> block{};
-  if (!AcknowledgeAndReceive(block)) {
+  if (!AcknowledgeAndReceive(block, true)) {
     remainingSamples = 0;
     driver::SetSummaryText(resources::kBlockReceiveError);
     return false;
@@ -115,10 +119,13 @@ void ReceiveSample(FarPtr request) {
       }
     }
     // The drain: whatever the FZ-1 still sends is taken like the blocks before, until an
-    // exchange fails (normally by time-out); that failure is not reported.
+    // exchange fails (normally by time-out) or a reply is refused; that is not reported. An
+    // instrument that never stops sending is cut off after the most that any voice holds,
+    // as if the next exchange had failed.
     if (result == host::kResultDone) {
-      while (ReceiveBlock(rx)) {
-      }
+      std::int32_t drained = 0;
+      while (drained < kMaxDrainBlocks && ReceiveBlock(rx)) ++drained;
+      if (drained == kMaxDrainBlocks) remainingSamples = 0;
     }
     if (!ui::cancelFlag) ui::CancelProgress(ui::progressDialog);
   }

@@ -84,7 +84,7 @@ std::uint16_t RefusalOf(const WaveFormat& f, std::int32_t frames) {
 }
 
 // 512 frames from the host, sent as 16 data messages. True when the exchange of the last
-// message sent succeeded.
+// message sent succeeded and the FZ-1 did not refuse it.
 bool SendChunk(Send& tx) {
   platform::FillBytes(tx.transferBuffer, 0, host::kTransferBufferSize, 0);
   MoveWaveData(tx.request, host::kReadWaveData, driver::State().currentSlot, tx.readPosition,
@@ -103,7 +103,9 @@ bool SendChunk(Send& tx) {
                                ui::EffectiveChannel(ui::ChannelChoice));
     }
     midi::WriteMessage(0, sysex::DataMessage(driver::State().midiOutChannel, sysex::EncodeSamples(samples)));
-    ok = midi::RunExchange(midi::midiOutHandle, LongTimeOut());
+    // The FZ-1's error reply refuses the message (a wrong checksum, no memory left): the
+    // data phase ends as after a time-out. Any other reply is taken as accepted.
+    ok = midi::RunExchange(midi::midiOutHandle, LongTimeOut()) && !RefusedWithErrorReply(0);
     if (!ok) driver::SetSummaryText(resources::kSampleTransferError);
     midi::ReleaseExchange();
   }

@@ -181,4 +181,11 @@ constexpr Payload PayloadOf(std::span<const std::uint8_t> message) {
   return payload;
 }
 
+// Whether a received data message's checksum byte is the one its payload gives, by the rule
+// of the driver's own messages; a byte beyond the end of `message` reads as 0.
+constexpr bool ChecksumHolds(std::span<const std::uint8_t> message) {
+  const std::uint8_t checksum = data::kChecksumAt < message.size() ? message[data::kChecksumAt] : 0;
+  return checksum == Checksum(PayloadOf(message));
+}
+
 }  // namespace fz1::sysex

@@ -45,6 +45,8 @@ enum StringId : std::uint16_t {
   kWaveTooLong = 4108,
   kInternalError = 4109,
   kLengthBeyondMemory = 4110,
+  kNotDataMessage = 4111,
+  kWrongChecksum = 4112,
 };
 
 // The cursor shown during long waits.

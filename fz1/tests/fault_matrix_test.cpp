@@ -41,7 +41,6 @@ namespace {
 constexpr int kVoice = 9;  // listed as "10"
 constexpr std::uint8_t kReceiveSlot = 1;
 constexpr std::uint8_t kSendSlot = 2;
-constexpr int kScratchSlot = 3;  // where the expected records are worked out
 constexpr std::size_t kVoiceSamples = 150;
 constexpr std::size_t kSendFrames = 1200;
 constexpr int kSendDataMessages = 3 + 48;  // parameters, then 3 chunks of 16
@@ -58,6 +57,7 @@ constexpr const char* kErrMidi = "\"ERR MIDI\" was received from FZ-1.";
 constexpr const char* kUnrecognized = "Unrecognized response was received from FZ-1";
 constexpr const char* kZeroLength = "Selected sample has a length of 0.";
 constexpr const char* kBeyondMemory = "The FZ-1 sent a length beyond its memory.";
+constexpr const char* kWrongChecksum = "A data message from the FZ-1 had a wrong checksum.";
 
 emulator::Voice MatrixVoice() {
   emulator::Voice v = emulator::BlankVoice();
@@ -147,18 +147,64 @@ std::array<std::uint8_t, 64> Kept(Source s) {
   return bytes;
 }
 
+// What the host's records hold once the driver has mapped an image, worked out by hand from
+// the bytes each row leaves in the image (the three messages in their places, 64 bytes each):
+// the length is sampleEnd (bytes 4..7) - sampleStart (0..3), two bytes a sample in the data
+// length, none when it is not above 0 or beyond any voice; loop i runs from bytes 20 + 4i to
+// 52 + 4i (24 bits each) and is in use when the two differ; the unity note is byte 176; the
+// rate code byte 177 (0: 36 000 Hz, 1: 18 000 Hz) with the sample period in ns of that rate;
+// the name starts at byte 178.
+//
+// The matrix voice: length 150, loop 0 from 20 to 100, unity note 64, 18 000 Hz, "MATRIX". So
+// its first dump message holds the length and loop 0, its second only loop modes (bytes 100
+// on; loop ends 3..7 are 0), its third the note, the rate and the name.
+struct Loop {
+  std::uint32_t number, start, end;
+};
+struct Records {
+  std::uint32_t samplesPerSec;
+  std::uint32_t samplePeriod;
+  std::uint32_t dataLength;
+  std::uint32_t unityNote;
+  std::vector<Loop> loops;  // those in use
+  std::string name;
+};
+// The three dump messages as the voice has them (also with the second cut at its middle: it
+// loses only loop modes).
+const Records kWholeImage{18000, 55556, 300, 64, {{0, 20, 100}}, "MATRIX"};
+// Nothing arrived: all zero.
+const Records kNoImage{36000, 27778, 0, 0, {}, ""};
+// The first message alone, or the first two (the second adds no field of these).
+const Records kFirstMessage{36000, 27778, 300, 0, {{0, 20, 100}}, ""};
+// The first and second messages, then a third with zeros where the note, rate and name go:
+// the error reply (its F7 lands in byte 128), or the third cut at its middle.
+const Records kNoThirdMessage = kFirstMessage;
+// The error reply first: its F7 makes sampleStart 247, sampleEnd is 0: no length, no loops.
+const Records kErrorReplyFirst{18000, 55556, 0, 64, {}, "MATRIX"};
+// The error reply second: loop 3 ends at 247 (byte 64).
+const Records kErrorReplySecond{18000, 55556, 300, 64, {{0, 20, 100}, {3, 0, 247}}, "MATRIX"};
+// The first message cut at its middle: bytes 31..63 lost, so loop 0 keeps its start alone.
+const Records kFirstHalved{18000, 55556, 300, 64, {{0, 20, 0}}, "MATRIX"};
+// The announcement first (bytes 0..4: 01 11 00 90 F7: a length far beyond memory), the first
+// dump message second (its length words give loops 4 and 6 the end 150), the second third
+// (byte 176 is loop 6's mode 1, the rate code its high byte 0, the name loop 7's mode: 1).
+const Records kAnnouncementFirst{36000, 27778, 0, 1, {{4, 0, 150}, {6, 0, 150}}, "\x01"};
+// The first message twice, then the second: as above from the second on, with loop 0.
+const Records kFirstTwice{36000, 27778, 300, 1, {{0, 20, 100}, {4, 0, 150}, {6, 0, 150}}, "\x01"};
+// The second message twice: the third place holds loop modes.
+const Records kSecondTwice{36000, 27778, 300, 1, {{0, 20, 100}}, "\x01"};
+
 struct ReceiveWave {
   bool untouched = false;
-  std::vector<Source> image;   // the image's three messages as received; missing ones stay 0
+  Records records;
   std::vector<Source> blocks;  // every block written, in order (also those of the drain)
 };
 ReceiveWave Untouched() { return {true, {}, {}}; }
-ReceiveWave Mapped(std::vector<Source> image, std::vector<Source> blocks = {}) {
-  return {false, std::move(image), std::move(blocks)};
+ReceiveWave Mapped(const Records& records, std::vector<Source> blocks = {}) {
+  return {false, records, std::move(blocks)};
 }
-const std::vector<Source> kImage = {D(1), D(2), D(3)};
 const std::vector<Source> kBlocks = {B(1), B(2), B(3), B(4), B(5)};
-ReceiveWave Complete() { return Mapped(kImage, kBlocks); }
+ReceiveWave Complete() { return Mapped(kWholeImage, kBlocks); }
 // A copy of one reply lands in the next exchange: every later reply is one exchange late, and
 // the drain takes the last block.
 const std::vector<Source> kBlocksOneLate = {D(16), B(1), B(2), B(3), B(4), B(5)};
@@ -171,25 +217,33 @@ struct ReceiveCase {
   ReceiveWave wave;
 };
 
-// The records the driver gives a slot for this image (the mapping has tests of its own), and
-// the wave's bytes: the blocks written, up to the data length.
+// The host's wave for the expected records: mono 16-bit, the sampler record with Casio's
+// manufacturer id 0x44, SMPTE format 30 and 8 loops, the eight loop entries (identifiers
+// 2047 on; an entry in no use has type 255, start and end all ones), and the blocks written,
+// up to the data length.
 hostapp::Wave ExpectedWave(const ReceiveWave& expected, std::uint32_t* dataLength) {
-  hostapp::Host& host = hostapp::TheHost();
-  host.SetSlot(kScratchSlot, WaveBefore());
   if (expected.untouched) {
     *dataLength = static_cast<std::uint32_t>(WaveBefore().data.size());
     return WaveBefore();
   }
-  VoiceImage image{};
-  for (std::size_t m = 0; m < expected.image.size(); ++m) {
-    auto bytes = Kept(expected.image[m]);
-    std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(64 * m));
+  const Records& r = expected.records;
+  hostapp::Wave w;
+  w.channels = 1;
+  w.bitsPerSample = 16;
+  w.samplesPerSec = r.samplesPerSec;
+  w.name = r.name;
+  w.sampler = hostapp::Sampler{.manufacturer = 0x44, .product = 0, .samplePeriod = r.samplePeriod,
+                               .unityNote = r.unityNote, .pitchFraction = 0, .smpteFormat = 30,
+                               .smpteOffset = 0, .loopCount = 8, .samplerDataLength = 0};
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    w.loops.push_back({.identifier = 2047 + i, .type = 255, .start = 0xFFFFFFFF, .end = 0xFFFFFFFF,
+                       .fraction = 0, .playCount = 0});
   }
-  driver::State().currentSlot = kScratchSlot;
-  voiceImages[kScratchSlot] = image;
-  MapImageToHost();
-  hostapp::Wave w = host.GetSlot(kScratchSlot);
-  *dataLength = platform::ReadU32(host.WaveDesc(kScratchSlot), host::wave::kDataLength);
+  for (const Loop& l : r.loops) {
+    w.loops[l.number] = {.identifier = 2047 + l.number, .type = 0, .start = l.start, .end = l.end,
+                         .fraction = 0, .playCount = 0};
+  }
+  *dataLength = r.dataLength;
   for (Source s : expected.blocks) {
     auto bytes = Kept(s);
     w.data.insert(w.data.end(), bytes.begin(), bytes.end());
@@ -269,7 +323,7 @@ TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
       {"garbage@1", 255, kSaveMode, kUnrecognized, Untouched()},
       // The announcement reaches the first acknowledge, and the image holds it: its length is
       // beyond any voice, so the receive ends before the data phase and the host gets no length.
-      {"extra@1", 255, kTransfer, kBeyondMemory, Mapped({kAnn, D(1), D(2)})},
+      {"extra@1", 255, kTransfer, kBeyondMemory, Mapped(kAnnouncementFirst)},
       {"delay@1:6000", 255, kSaveMode, kTimeout, Untouched()},
 
       {"silence@2", 255, kSaveMode, kTimeout, Untouched()},
@@ -278,58 +332,62 @@ TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
       {"badsum@2", 0, nullptr, nullptr, Complete()},
       {"status@2", 0, nullptr, nullptr, Complete()},
       {"garbage@2", 255, kSaveMode, kTimeout, Untouched()},
-      {"extra@2", 255, kTransfer, kBeyondMemory, Mapped({kAnn, D(1), D(2)})},
+      {"extra@2", 255, kTransfer, kBeyondMemory, Mapped(kAnnouncementFirst)},
       {"delay@2:6000", 255, kSaveMode, kTimeout, Untouched()},
 
       // Parameter dump 1: a failure maps the image received so far (nothing), no data.
-      {"silence@3", 255, kGetParameters, kTimeout, Mapped({})},
+      {"silence@3", 255, kGetParameters, kTimeout, Mapped(kNoImage)},
       // The error reply's F7 becomes sampleStart 247 with sampleEnd 0.
-      {"error@3", 255, kTransfer, kZeroLength, Mapped({kErr, D(2), D(3)})},
-      {"short@3:3", 255, kGetParameters, kTimeout, Mapped({})},
+      {"error@3", 255, kTransfer, kZeroLength, Mapped(kErrorReplyFirst)},
+      {"short@3:3", 255, kGetParameters, kTimeout, Mapped(kNoImage)},
       {"badsum@3", 0, nullptr, nullptr, Complete()},
-      {"status@3", 0, nullptr, nullptr, Mapped({Half(D(1)), D(2), D(3)}, kBlocks)},
-      {"garbage@3", 255, kGetParameters, kTimeout, Mapped({})},
-      {"extra@3", 0, nullptr, nullptr, Mapped({D(1), D(1), D(2)}, kBlocksOneLate)},
-      {"delay@3:6000", 255, kGetParameters, kTimeout, Mapped({})},
+      {"status@3", 0, nullptr, nullptr, Mapped(kFirstHalved, kBlocks)},
+      {"garbage@3", 255, kGetParameters, kTimeout, Mapped(kNoImage)},
+      {"extra@3", 0, nullptr, nullptr, Mapped(kFirstTwice, kBlocksOneLate)},
+      {"delay@3:6000", 255, kGetParameters, kTimeout, Mapped(kNoImage)},
 
-      {"silence@4", 255, kGetParameters, kTimeout, Mapped({D(1)})},
-      {"error@4", 0, nullptr, nullptr, Mapped({D(1), kErr, D(3)}, kBlocks)},
-      {"short@4:3", 255, kGetParameters, kTimeout, Mapped({D(1)})},
+      {"silence@4", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
+      {"error@4", 0, nullptr, nullptr, Mapped(kErrorReplySecond, kBlocks)},
+      {"short@4:3", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
       {"badsum@4", 0, nullptr, nullptr, Complete()},
-      {"status@4", 0, nullptr, nullptr, Mapped({D(1), Half(D(2)), D(3)}, kBlocks)},
-      {"garbage@4", 255, kGetParameters, kTimeout, Mapped({D(1)})},
-      {"extra@4", 0, nullptr, nullptr, Mapped({D(1), D(2), D(2)}, kBlocksOneLate)},
-      {"delay@4:6000", 255, kGetParameters, kTimeout, Mapped({D(1)})},
+      // The second message cut at its middle loses only loop modes.
+      {"status@4", 0, nullptr, nullptr, Mapped(kWholeImage, kBlocks)},
+      {"garbage@4", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
+      {"extra@4", 0, nullptr, nullptr, Mapped(kSecondTwice, kBlocksOneLate)},
+      {"delay@4:6000", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
 
-      {"silence@5", 255, kGetParameters, kTimeout, Mapped({D(1), D(2)})},
-      {"error@5", 0, nullptr, nullptr, Mapped({D(1), D(2), kErr}, kBlocks)},
-      {"short@5:3", 255, kGetParameters, kTimeout, Mapped({D(1), D(2)})},
+      {"silence@5", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
+      {"error@5", 0, nullptr, nullptr, Mapped(kNoThirdMessage, kBlocks)},
+      {"short@5:3", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
       {"badsum@5", 0, nullptr, nullptr, Complete()},
-      {"status@5", 0, nullptr, nullptr, Mapped({D(1), D(2), Half(D(3))}, kBlocks)},
-      {"garbage@5", 255, kGetParameters, kTimeout, Mapped({D(1), D(2)})},
-      {"extra@5", 0, nullptr, nullptr, Mapped(kImage, kBlocksOneLate)},
-      {"delay@5:6000", 255, kGetParameters, kTimeout, Mapped({D(1), D(2)})},
+      {"status@5", 0, nullptr, nullptr, Mapped(kNoThirdMessage, kBlocks)},
+      {"garbage@5", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
+      {"extra@5", 0, nullptr, nullptr, Mapped(kWholeImage, kBlocksOneLate)},
+      {"delay@5:6000", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
 
-      // Block 3 of 5: a failure keeps the blocks before it and the full data length.
-      {"silence@21", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2)})},
-      {"error@21", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), kErr, B(4), B(5)})},
-      {"short@21:3", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2)})},
-      {"badsum@21", 0, nullptr, nullptr, Complete()},  // no checksum is tested
-      {"status@21", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), Half(B(3)), B(4), B(5)})},
-      {"garbage@21", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2)})},
-      {"extra@21", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), B(3), B(3), B(4), B(5)})},
-      {"delay@21:6000", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2)})},
+      // Block 3 of 5: a failure keeps the blocks before it and the full data length. A block
+      // is judged: the error reply, or one whose checksum fails (also one cut by a status
+      // byte), fails it as a time-out does, and nothing of it is written.
+      {"silence@21", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2)})},
+      {"error@21", 255, kBlockReceive, kErrMidi, Mapped(kWholeImage, {B(1), B(2)})},
+      {"short@21:3", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2)})},
+      {"badsum@21", 255, kBlockReceive, kWrongChecksum, Mapped(kWholeImage, {B(1), B(2)})},
+      {"status@21", 255, kBlockReceive, kWrongChecksum, Mapped(kWholeImage, {B(1), B(2)})},
+      {"garbage@21", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2)})},
+      // A copy of a sound block passes: the blocks after it come one exchange late.
+      {"extra@21", 0, nullptr, nullptr, Mapped(kWholeImage, {B(1), B(2), B(3), B(3), B(4), B(5)})},
+      {"delay@21:6000", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2)})},
 
       // The last block.
-      {"silence@23", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2), B(3), B(4)})},
-      {"error@23", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), B(3), B(4), kErr})},
-      {"short@23:3", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2), B(3), B(4)})},
-      {"badsum@23", 0, nullptr, nullptr, Complete()},
-      {"status@23", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), B(3), B(4), Half(B(5))})},
-      {"garbage@23", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2), B(3), B(4)})},
+      {"silence@23", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
+      {"error@23", 255, kBlockReceive, kErrMidi, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
+      {"short@23:3", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
+      {"badsum@23", 255, kBlockReceive, kWrongChecksum, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
+      {"status@23", 255, kBlockReceive, kWrongChecksum, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
+      {"garbage@23", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
       // The drain takes the copy, past the data length, and ends by the time-out unreported.
-      {"extra@23", 0, nullptr, nullptr, Mapped(kImage, {B(1), B(2), B(3), B(4), B(5), B(5)})},
-      {"delay@23:6000", 255, kBlockReceive, kTimeout, Mapped(kImage, {B(1), B(2), B(3), B(4)})},
+      {"extra@23", 0, nullptr, nullptr, Mapped(kWholeImage, {B(1), B(2), B(3), B(4), B(5), B(5)})},
+      {"delay@23:6000", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
 
       // The drain's acknowledge is never answered, whatever would befall the answer.
       {"silence@24", 0, nullptr, nullptr, Complete()},
@@ -345,14 +403,14 @@ TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
   for (int n = 6; n <= 18; ++n) {
     const std::string at = "@" + std::to_string(n);
     cases.insert(cases.end(), {
-        {"silence" + at, 255, kGetParameters, kTimeout, Mapped(kImage)},
+        {"silence" + at, 255, kGetParameters, kTimeout, Mapped(kWholeImage)},
         {"error" + at, 0, nullptr, nullptr, Complete()},
-        {"short" + at + ":3", 255, kGetParameters, kTimeout, Mapped(kImage)},
+        {"short" + at + ":3", 255, kGetParameters, kTimeout, Mapped(kWholeImage)},
         {"badsum" + at, 0, nullptr, nullptr, Complete()},
         {"status" + at, 0, nullptr, nullptr, Complete()},
-        {"garbage" + at, 255, kGetParameters, kTimeout, Mapped(kImage)},
-        {"extra" + at, 0, nullptr, nullptr, Mapped(kImage, kBlocksOneLate)},
-        {"delay" + at + ":6000", 255, kGetParameters, kTimeout, Mapped(kImage)},
+        {"garbage" + at, 255, kGetParameters, kTimeout, Mapped(kWholeImage)},
+        {"extra" + at, 0, nullptr, nullptr, Mapped(kWholeImage, kBlocksOneLate)},
+        {"delay" + at + ":6000", 255, kGetParameters, kTimeout, Mapped(kWholeImage)},
     });
   }
   hostapp::Host& host = hostapp::TheHost();
@@ -433,10 +491,10 @@ TEST_F(FaultMatrixTest, EverySendExchangeAgainstEveryFault) {
       {"extra@5", 0, nullptr, nullptr, kSendDataMessages, true},
       {"delay@5:6000", 255, kSendParameters, kTimeout, 3, false},
 
-      // Data message 20 (chunk 2 of 3): not judged; a failure ends its chunk at once, the
-      // third chunk is not sent, and the end message follows.
+      // Data message 20 (chunk 2 of 3): only the error reply refuses it; a failure ends its
+      // chunk at once, the third chunk is not sent, and the end message follows.
       {"silence@25", 255, kTransfer, kTimeout, 3 + 20, true},
-      {"error@25", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"error@25", 255, kTransfer, kErrMidi, 3 + 20, true},
       {"short@25:3", 255, kTransfer, kTimeout, 3 + 20, true},
       {"badsum@25", 0, nullptr, nullptr, kSendDataMessages, true},
       {"status@25", 0, nullptr, nullptr, kSendDataMessages, true},
@@ -446,7 +504,7 @@ TEST_F(FaultMatrixTest, EverySendExchangeAgainstEveryFault) {
 
       // The last data message.
       {"silence@53", 255, kTransfer, kTimeout, kSendDataMessages, true},
-      {"error@53", 0, nullptr, nullptr, kSendDataMessages, true},
+      {"error@53", 255, kTransfer, kErrMidi, kSendDataMessages, true},
       {"short@53:3", 255, kTransfer, kTimeout, kSendDataMessages, true},
       {"badsum@53", 0, nullptr, nullptr, kSendDataMessages, true},
       {"status@53", 0, nullptr, nullptr, kSendDataMessages, true},

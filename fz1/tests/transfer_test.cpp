@@ -16,6 +16,7 @@
 #include "driver/entry.h"
 #include "driver/state.h"
 #include "emulator/loopback_peer.h"
+#include "emulator/sysex.h"
 #include "emulator/virtual_fz1.h"
 #include "fz1/voice_image.h"
 #include "host/records.h"
@@ -105,9 +106,13 @@ class TransferTest : public ::testing::Test {
   }
 
   void Connect(emulator::Options options) {
-    platform::RemoveAllMidiDevices();
     fz1_ = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));
-    platform::MidiDeviceIds ids = platform::RegisterLoopbackDevice(fz1_, 0, "virtual FZ-1");
+    ConnectPeer(fz1_);
+  }
+  // Another instrument at the far end of the cable, chosen as the driver's devices.
+  void ConnectPeer(std::shared_ptr<platform::LoopbackPeer> peer) {
+    platform::RemoveAllMidiDevices();
+    platform::MidiDeviceIds ids = platform::RegisterLoopbackDevice(std::move(peer), 0, "virtual FZ-1");
     Call(driver::kSetMidi, [&](FarPtr r) {
       platform::WriteU16(r, host::samp::kMidiOutDevice, ids.output);
       platform::WriteU16(r, host::samp::kMidiInDevice, ids.input);
@@ -556,7 +561,10 @@ const FailureCase kFailures[] = {
      "Timeout Waiting For Sysex."},
     {"receive: a block in the data phase", false, {"silence@40"}, 255, "Error Occurred During Block Receive.",
      "Timeout Waiting For Sysex."},
-    {"receive: a wrong checksum is taken", false, {"badsum@30"}, 0, "", ""},
+    {"receive: a block with a wrong checksum", false, {"badsum@30"}, 255, "Error Occurred During Block Receive.",
+     "A data message from the FZ-1 had a wrong checksum."},
+    {"receive: an error reply in place of a block", false, {"error@30"}, 255, "Error Occurred During Block Receive.",
+     "\"ERR MIDI\" was received from FZ-1."},
     {"send: remote load unanswered", true, {"silence@1"}, 255, "Could Not Get FZ-1 Into Remote Load Mode.",
      "Timeout Waiting For Sysex."},
     {"send: remote load answered wrongly", true, {"garbage@1"}, 255, "Could Not Get FZ-1 Into Remote Load Mode.",
@@ -568,6 +576,8 @@ const FailureCase kFailures[] = {
      "\"ERR MIDI\" was received from FZ-1."},
     {"send: a data message in the third chunk", true, {"silence@40"}, 255,
      "Error Occurred During Sample Transfer.", "Timeout Waiting For Sysex."},
+    {"send: a data message refused with the error reply", true, {"error@40"}, 255,
+     "Error Occurred During Sample Transfer.", "\"ERR MIDI\" was received from FZ-1."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, TransferFailureTest, ::testing::ValuesIn(kFailures),
@@ -576,6 +586,56 @@ INSTANTIATE_TEST_SUITE_P(Rows, TransferFailureTest, ::testing::ValuesIn(kFailure
                            for (char ch : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });
+
+// An instrument that keeps sending: the virtual FZ-1, which answers one more block of silence
+// to every acknowledge that it would leave unanswered after the last block, for far longer
+// than any voice (it gives up after 40 000 blocks, so that a driver that would wait for it to
+// stop fails this test instead of hanging it).
+class EndlessFz1Peer : public platform::LoopbackPeer {
+ public:
+  void OnBytesFromDriver(std::span<const std::uint8_t> bytes, platform::LoopbackLink& link) override {
+    for (std::uint8_t b : bytes) {
+      const std::vector<emulator::Outgoing> out = fz1.Receive({&b, 1});
+      for (const emulator::Outgoing& o : out) link.SendToDriver(o.bytes, o.delayMs);
+      if (b == 0xF0) message_.clear();
+      message_.push_back(b);
+      if (b == 0xF7 && out.empty() && message_.size() == 7 && message_[5] == 0x72 && extraBlocks < 40000) {
+        emulator::sysex::Message block = emulator::sysex::SampleMessage(0, {});
+        if (++extraBlocks == wrongChecksumAt) block[134] ^= 1;
+        link.SendToDriver(std::move(block), 0);
+      }
+    }
+  }
+  emulator::VirtualFz1 fz1;
+  int extraBlocks = 0;
+  int wrongChecksumAt = 0;  // the extra block, from 1, sent with a wrong checksum (0: none)
+
+ private:
+  std::vector<std::uint8_t> message_;
+};
+
+TEST_F(TransferTest, AReceiveFromAnInstrumentThatKeepsSendingEndsByItself) {
+  auto endless = std::make_shared<EndlessFz1Peer>();
+  ASSERT_TRUE(endless->fz1.StoreVoice(6, MakeVoice(Ramp(100), 0, "ENDLESS")));
+  ConnectPeer(endless);
+  ASSERT_EQ(Receive(1, 7), host::kResultDone) << Summary() << " / " << Detail();
+  // The four blocks of the voice, then at most what the largest FZ-1 memory holds:
+  // 1 048 576 samples, 32 768 blocks.
+  EXPECT_EQ(CallsOf(host::kWriteWaveData).size(), 4u + 32768u);
+  EXPECT_EQ(endless->extraBlocks, 32768) << "every acknowledge of the drain was answered, and no more were sent";
+  EXPECT_EQ(remainingSamples, 0);
+  EXPECT_EQ(SamplesOf(hostapp::TheHost().GetSlot(1)), Ramp(100));
+
+  // A block that fails its checksum ends the drain as a time-out does, unreported.
+  endless = std::make_shared<EndlessFz1Peer>();
+  endless->wrongChecksumAt = 3;
+  ASSERT_TRUE(endless->fz1.StoreVoice(6, MakeVoice(Ramp(100), 0, "ENDLESS")));
+  ConnectPeer(endless);
+  hostapp::TheHost().ClearCalls();
+  ASSERT_EQ(Receive(1, 7), host::kResultDone) << Summary() << " / " << Detail();
+  EXPECT_EQ(CallsOf(host::kWriteWaveData).size(), 4u + 2u);
+  EXPECT_EQ(endless->extraBlocks, 3);
+}
 
 TEST_F(TransferTest, ZeroLengthVoiceFailsAfterMappingWithoutProgress) {
   Store(3, MakeVoice({}, 2, "EMPTY"));
