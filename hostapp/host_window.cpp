@@ -54,6 +54,7 @@ pl::LRESULT HostWindow::Procedure(pl::HWND hwnd, pl::UINT message, pl::WPARAM wP
   if (message == kHelpMessage) {
     helpRequests_.push_back(wParam);
     if (helpHook_) helpHook_(wParam);
+    if (pl::Frontend* frontend = pl::GetFrontend()) frontend->ShowHelp(hwnd, DialogHelpText(wParam));
     return 0;
   }
   return pl::DefWindowProc(hwnd, message, wParam, lParam);

@@ -2,8 +2,9 @@
 // The driver sends it the registered "Halvern Status Message" when a transfer's data phase
 // starts (lParam: far pointer to a NUL-terminated text such as "receiving") and message
 // 1039 when the user asks for help in the sample list (wParam: the help context). The
-// window keeps the status text as the host's status line and hands both to hooks, which
-// the fz1 command uses to print them.
+// window keeps the status text as the host's status line and hands both to hooks; it
+// answers a help request by showing the host's help text for the context through the
+// frontend in use (platform::Frontend::ShowHelp), whichever that is.
 #pragma once
 
 #include <cstdint>

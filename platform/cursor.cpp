@@ -76,13 +76,25 @@ class Cursors {
   }
 
   HCURSOR Set(HCURSOR cursor) {
-    std::lock_guard lock(mutex_);
-    const HCURSOR previous = current_;
-    current_ = cursor;
-    // A host runs for hours: keep the recent cursors, not every one ever shown.
-    if (history_.size() >= kHistoryLength) history_.erase(history_.begin());
-    history_.push_back(cursor);
+    HCURSOR previous;
+    CursorObserver observer;
+    {
+      std::lock_guard lock(mutex_);
+      previous = current_;
+      current_ = cursor;
+      // A host runs for hours: keep the recent cursors, not every one ever shown.
+      if (history_.size() >= kHistoryLength) history_.erase(history_.begin());
+      history_.push_back(cursor);
+      observer = observer_;
+    }
+    if (observer) observer(cursor);
     return previous;
+  }
+
+  CursorObserver SetObserver(CursorObserver observer) {
+    std::lock_guard lock(mutex_);
+    std::swap(observer_, observer);
+    return observer;
   }
 
   HCURSOR Current() {
@@ -119,6 +131,7 @@ class Cursors {
   HCURSOR current_ = kArrowCursor;
   static constexpr std::size_t kHistoryLength = 256;
   std::vector<HCURSOR> history_;
+  CursorObserver observer_;
 };
 
 Cursors& TheCursors() {
@@ -134,6 +147,8 @@ void RegisterCursor(HINSTANCE module, std::string name, CursorImage image) {
 HCURSOR LoadCursor(HINSTANCE module, const char* name) { return TheCursors().Load(module, name); }
 HCURSOR SetCursor(HCURSOR cursor) { return TheCursors().Set(cursor); }
 HCURSOR GetCursor() { return TheCursors().Current(); }
+CursorObserver SetCursorObserver(CursorObserver observer) { return TheCursors().SetObserver(std::move(observer)); }
+bool IsArrowOrNone(HCURSOR cursor) { return cursor == 0 || cursor == kArrowCursor; }
 const CursorImage* CursorImageOf(HCURSOR cursor) { return TheCursors().ImageOf(cursor); }
 std::string CursorName(HCURSOR cursor) { return TheCursors().NameOf(cursor); }
 std::vector<HCURSOR> CursorHistory() { return TheCursors().History(); }

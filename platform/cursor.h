@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,18 @@ HCURSOR GetCursor();
 const CursorImage* CursorImageOf(HCURSOR cursor);
 // The resource name of a cursor handle ("TIMECURS", "IDC_ARROW"), empty for unknown ones.
 std::string CursorName(HCURSOR cursor);
+
+// Tells a host each time a cursor is set, so that it can show what the pointer would: a
+// desktop host sets its window's pointer, a terminal says that the driver waits while the
+// wait cursor is up. Called on the thread that called SetCursor, after the change, with the
+// cursor now shown (also when it is the one shown before); no lock of this module is held,
+// but the observer must not call SetCursor itself. One observer at a time; an empty one
+// removes it. Returns the observer it replaces.
+using CursorObserver = std::function<void(HCURSOR shown)>;
+CursorObserver SetCursorObserver(CursorObserver observer);
+// Whether the cursor is the system arrow or none, as opposed to a module's own (the wait
+// cursor TIMECURS of the driver).
+bool IsArrowOrNone(HCURSOR cursor);
 
 // The cursors set with SetCursor since the last clear, in order (repeats included): the last
 // 256 of them.

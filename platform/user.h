@@ -329,6 +329,10 @@ class Frontend {
   virtual void WindowDestroyed(HWND) {}
   // Called by PeekMessage before it looks at the queue: post what the person did.
   virtual void PumpInput() {}
+  // Shows a host's help text over its windows (its first line is the topic). A frontend
+  // that takes the whole screen returns once the person has dismissed it; one that opens a
+  // window of its own may return at once. By default nothing is shown.
+  virtual void ShowHelp(HWND /*owner*/, std::string_view /*text*/) {}
 };
 
 // The frontend of the process (none at start: modal dialogs then end with Cancel).

@@ -71,6 +71,24 @@ TEST_F(HostWindowTest, HelpMessageCallsTheHelpHookWithTheContext) {
   EXPECT_TRUE(window().StatusMessages().empty());
 }
 
+// Whatever frontend presents the windows shows the host's help for the context asked.
+TEST_F(HostWindowTest, HelpMessageShowsTheHostsHelpThroughTheFrontend) {
+  struct HelpFrontend : pl::Frontend {
+    void RunModalLoop(pl::HWND dialog) override { pl::EndDialog(dialog, pl::IDCANCEL); }
+    void ShowHelp(pl::HWND owner, std::string_view text) override { shown.emplace_back(owner, text); }
+    std::vector<std::pair<pl::HWND, std::string>> shown;
+  } frontend;
+  pl::Frontend* before = pl::SetFrontend(&frontend);
+  pl::HWND hwnd = window().Handle();
+  pl::SendMessage(hwnd, kHelpMessage, kHelpContextSend, 0);
+  pl::SendMessage(hwnd, kHelpMessage, kHelpContextReceive, 0);
+  pl::SetFrontend(before);
+  ASSERT_EQ(frontend.shown.size(), 2u);
+  EXPECT_EQ(frontend.shown[0].first, hwnd);
+  EXPECT_EQ(frontend.shown[0].second, DialogHelpText(kHelpContextSend));
+  EXPECT_EQ(frontend.shown[1].second, DialogHelpText(kHelpContextReceive));
+}
+
 TEST_F(HostWindowTest, ResetForgetsStateAndTheWindowComesBackAfterTheTableIsReset) {
   pl::HWND hwnd = window().Handle();
   EXPECT_EQ(window().Handle(), hwnd) << "one window";

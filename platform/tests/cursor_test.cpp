@@ -57,5 +57,30 @@ TEST(Cursors, SetCursorReturnsThePreviousOneAndTheHistoryShowsEachShown) {
   EXPECT_EQ(GetCursor(), arrow);
 }
 
+// A host learns of every cursor set, on the setting thread, without polling.
+TEST(Cursors, TheObserverSeesEachCursorSetUntilItIsRemoved) {
+  RegisterCursor(kModule, "TIMECURS", Image(0, 0x80));
+  const HCURSOR wait = LoadCursor(kModule, "TIMECURS");
+  const HCURSOR arrow = LoadCursor(0, IDC_ARROW);
+  std::vector<HCURSOR> seen;
+  std::vector<HCURSOR> shownWhenCalled;
+  SetCursorObserver([&](HCURSOR c) {
+    seen.push_back(c);
+    shownWhenCalled.push_back(GetCursor());
+  });
+  SetCursor(wait);
+  SetCursor(arrow);
+  SetCursor(arrow);
+  EXPECT_EQ(seen, (std::vector<HCURSOR>{wait, arrow, arrow}));
+  EXPECT_EQ(shownWhenCalled, seen) << "called after the change";
+  EXPECT_TRUE(SetCursorObserver(nullptr)) << "hands back the observer it replaces";
+  SetCursor(wait);
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_FALSE(IsArrowOrNone(wait));
+  EXPECT_TRUE(IsArrowOrNone(arrow));
+  EXPECT_TRUE(IsArrowOrNone(0));
+  SetCursor(arrow);
+}
+
 }  // namespace
 }  // namespace platform
