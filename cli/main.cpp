@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/decimal_option.h"
 #include "cli/options.h"
 
 namespace {
@@ -17,10 +18,12 @@ constexpr const char* kFaultHelp =
 void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
   command->add_option("--port", p.port, "a MIDI device: a device node path, a pseudo-terminal, rtmidi:NAME");
   command->add_option("--bank", p.bank, "the built-in virtual FZ-1's bank directory (when no --port is given)");
-  command->add_option("--baud", p.baud, "pace the built-in virtual FZ-1's cable (0: unpaced, the default)");
+  command->add_option("--baud", p.baud, "pace the built-in virtual FZ-1's cable (0: unpaced, the default)")
+      ->transform(cli::DecimalWhole());
   command->add_option("--fault", p.faults, kFaultHelp)->allow_extra_args(false);
   command->add_option("--midi-channel", p.midiChannel, "the FZ-1's MIDI channel, 1 to 16 (default 1)")
-      ->check(CLI::Range(1, 16));
+      ->check(CLI::Range(1, 16))
+      ->transform(cli::DecimalWhole());
   command->add_option("--driver", p.driver, "load this copy of the driver module (its QZ.INI is beside it)");
 }
 
@@ -40,8 +43,10 @@ int main(int argc, char** argv) {
   cli::TransferOptions receive;
   CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file");
   rx->add_option("OUT.wav", receive.file, "the WAV file to write")->required();
-  rx->add_option("--voice", receive.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64));
-  rx->add_option("--slot", receive.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3));
+  rx->add_option("--voice", receive.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
+      ->transform(cli::DecimalWhole());
+  rx->add_option("--slot", receive.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3))
+      ->transform(cli::DecimalWhole());
   AddPortOptions(rx, receive.ports);
 
   cli::TransferOptions send;
@@ -49,17 +54,21 @@ int main(int argc, char** argv) {
   std::string channel;
   CLI::App* tx = app.add_subcommand("send", "send a WAV or AIFF file into an FZ-1 voice");
   tx->add_option("IN.wav", send.file, "the WAV or AIFF file to send")->required();
-  tx->add_option("--voice", send.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64));
+  tx->add_option("--voice", send.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
+      ->transform(cli::DecimalWhole());
   tx->add_option("--channel", channel, "what a stereo wave sends: left, right or sum")
       ->check(CLI::IsMember({"left", "right", "sum"}));
   tx->add_option("--sustain", send.sustain,
                  "the sustain loop: 0 for None., K for the file's loop K (default: its first loop, if any)")
-      ->check(CLI::Range(0, 8));
+      ->check(CLI::Range(0, 8))
+      ->transform(cli::DecimalWhole());
   tx->add_option("--release", send.release, "the release loop: 0 for None. (the default), K for the file's loop K")
-      ->check(CLI::Range(0, 8));
+      ->check(CLI::Range(0, 8))
+      ->transform(cli::DecimalWhole());
   tx->add_flag("--resample", send.resample,
                "convert the wave to the nearest FZ-1 rate (36000, 18000 or 9000 Hz) before sending");
-  tx->add_option("--slot", send.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3));
+  tx->add_option("--slot", send.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3))
+      ->transform(cli::DecimalWhole());
   AddPortOptions(tx, send.ports);
 
   CLI::App* ports = app.add_subcommand("ports", "list the MIDI devices");
@@ -70,16 +79,21 @@ int main(int argc, char** argv) {
   auto* port = emu->add_option("--port", emulator.port, "a device node to serve on");
   pty->excludes(port);
   emu->add_option("--bank", emulator.bank, "the bank directory (default: the built-in virtual FZ-1's)");
-  emu->add_option("--baud", emulator.baud, "pace its output (0: unpaced, the default)");
+  emu->add_option("--baud", emulator.baud, "pace its output (0: unpaced, the default)")
+      ->transform(cli::DecimalWhole());
   emu->add_option("--fault", emulator.faults, kFaultHelp)->allow_extra_args(false);
-  emu->add_option("--midi-channel", emulator.midiChannel, "its MIDI channel, 1 to 16 (default 1)")->check(CLI::Range(1, 16));
+  emu->add_option("--midi-channel", emulator.midiChannel, "its MIDI channel, 1 to 16 (default 1)")->check(CLI::Range(1, 16))
+      ->transform(cli::DecimalWhole());
 
   cli::ToneOptions tone;
   CLI::App* gen = app.add_subcommand("tone", "write a test tone as a WAV file (with a sustain loop)");
   gen->add_option("OUT.wav", tone.file, "the WAV file to write")->required();
-  gen->add_option("--rate", tone.rate, "sample rate in Hz (default 36000)")->check(CLI::Range(1000, 192000));
-  gen->add_option("--seconds", tone.seconds, "length (default 1.0)")->check(CLI::Range(0.001, 60.0));
-  gen->add_option("--frequency", tone.frequency, "pitch in Hz (default 440)")->check(CLI::Range(1.0, 20000.0));
+  gen->add_option("--rate", tone.rate, "sample rate in Hz (default 36000)")->check(CLI::Range(1000, 192000))
+      ->transform(cli::DecimalWhole());
+  gen->add_option("--seconds", tone.seconds, "length (default 1.0)")->check(CLI::Range(0.001, 60.0))
+      ->transform(cli::DecimalFraction());
+  gen->add_option("--frequency", tone.frequency, "pitch in Hz (default 440)")->check(CLI::Range(1.0, 20000.0))
+      ->transform(cli::DecimalFraction());
   gen->add_option("--name", tone.name, "the wave's name (default TONE)");
 
   std::string infoFile;
