@@ -1,9 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <filesystem>
 #include <numbers>
+#include <sstream>
 
 #include "cli/commands.h"
+#include "cli/send_wave.h"
+#include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
 
 namespace cli {
@@ -48,18 +52,21 @@ int WriteTone(const ToneOptions& o) {
 }
 
 int ShowInfo(const std::string& file) {
-  hostapp::Wave wave;
+  hostapp::WaveFileContents contents;
   try {
-    wave = hostapp::LoadWaveFile(file);
+    contents = hostapp::ReadWaveFile(file);
   } catch (const std::exception& e) {
     std::cerr << "fz1: " << e.what() << "\n";
     return kExitUsage;
   }
+  const hostapp::Wave& wave = contents.wave;
+  const hostapp::WaveFileFacts& facts = contents.facts;
   std::cout << file << "\n"
-            << "  format   " << wave.bitsPerSample << "-bit " << (wave.channels == 1 ? "mono" : "stereo") << ", "
-            << wave.samplesPerSec << " Hz\n"
-            << "  length   " << wave.Frames() << " frames\n"
-            << "  name     " << wave.name.value_or("(none)") << "\n";
+            << "  format   " << facts.sampleFormat << ", " << (wave.channels == 1 ? "mono" : "stereo") << ", "
+            << wave.samplesPerSec << " Hz (" << facts.container << ")\n"
+            << "  length   " << wave.Frames() << " frames";
+  if (facts.framesClaimed > facts.framesPresent) std::cout << " (its header claims " << facts.framesClaimed << ")";
+  std::cout << "\n  name     " << wave.name.value_or("(none)") << "\n";
   if (wave.sampler) std::cout << "  note     " << wave.sampler->unityNote << "\n";
   for (std::size_t i = 0; i < wave.loops.size(); ++i) {
     const hostapp::Loop& l = wave.loops[i];
@@ -70,6 +77,28 @@ int ShowInfo(const std::string& file) {
       std::cout << l.start << " to " << l.end << (l.type == 0 ? ", forward" : ", type " + std::to_string(l.type)) << "\n";
     }
   }
+
+  // What a send makes of it, as far as the file alone tells.
+  std::cout << "  a send   ";
+  std::string why;
+  std::ostringstream warnings;
+  if (!PrepareSendWave(file, false, warnings, &why)) {
+    std::cout << "refuses it: " << why << "\n";
+    return kExitDone;
+  }
+  if (wave.bitsPerSample == 8) {
+    std::cout << "makes its 8-bit samples the FZ-1's 16-bit ones (times 256)";
+  } else if (facts.convertedTo16Bits) {
+    std::cout << "rounds its " << facts.sampleFormat << " samples to the FZ-1's 16 bits";
+  } else {
+    std::cout << "takes its 16-bit samples as they are";
+  }
+  if (wave.channels > 1) std::cout << ";\n           takes one channel: the left, the right or their sum (--channel)";
+  if (!hostapp::IsFz1Rate(wave.samplesPerSec))
+    std::cout << ";\n           plays it at " << hostapp::NearestFz1Rate(wave.samplesPerSec)
+              << " Hz, off its pitch, unless --resample converts it";
+  std::string source = wave.name.value_or(std::filesystem::path(file).stem().string());
+  std::cout << ";\n           names the voice \"" << Fz1VoiceName(source) << "\"\n";
   return kExitDone;
 }
 

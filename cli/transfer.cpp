@@ -11,12 +11,12 @@
 #include "cli/commands.h"
 #include "cli/dialogs.h"
 #include "cli/driver_module.h"
+#include "cli/send_wave.h"
 #include "emulator/command.h"
 #include "emulator/faults.h"
 #include "emulator/loopback_peer.h"
 #include "host/records.h"
 #include "hostapp/host.h"
-#include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
 #include "platform/backends/device_table.h"
 #include "platform/backends/loopback.h"
@@ -68,6 +68,10 @@ class FileNameString {
   platform::HGLOBAL handle_ = 0;
   FarPtr block_;
 };
+
+// The driver's texts for an FZ-1 that answered a send's parameters with its error reply.
+constexpr std::string_view kParametersNotSent = "Could Not Send FZ-1 Sample Parameters.";
+constexpr std::string_view kErrMidi = "\"ERR MIDI\" was received from FZ-1.";
 
 int Usage(const std::string& text) {
   std::cerr << "fz1: " << text << "\n";
@@ -125,20 +129,15 @@ int RunTransfer(const TransferOptions& o) {
   if (o.channel) choices.channel = static_cast<int>(*o.channel);
   bool stereo = false;
   if (o.sending) {
-    hostapp::Wave wave;
-    try {
-      wave = hostapp::LoadWaveFile(o.file);
-    } catch (const std::exception& e) {
-      return Usage(e.what());
-    }
-    if (o.resample && !hostapp::IsFz1Rate(wave.samplesPerSec)) {
-      std::uint32_t from = wave.samplesPerSec;
-      wave = hostapp::ResampleToNearestFz1Rate(wave);
-      std::cerr << "fz1: resampled " << o.file << " from " << from << " Hz to " << wave.samplesPerSec << " Hz\n";
-    } else if (!hostapp::IsFz1Rate(wave.samplesPerSec)) {
-      std::cerr << "fz1: warning: " << o.file << " is at " << wave.samplesPerSec
-                << " Hz, not an FZ-1 rate (36000, 18000 or 9000 Hz); the FZ-1 will play it at "
-                << hostapp::NearestFz1Rate(wave.samplesPerSec) << " Hz, off its pitch (--resample converts it)\n";
+    std::string why;
+    std::optional<hostapp::Wave> prepared = PrepareSendWave(o.file, o.resample, std::cerr, &why);
+    if (!prepared) return Usage(why);
+    const hostapp::Wave& wave = *prepared;
+    for (auto [option, choice] : {std::pair{"--sustain", o.sustain}, std::pair{"--release", o.release}}) {
+      if (choice && static_cast<std::size_t>(*choice) > wave.loops.size())
+        return Usage(std::string(option) + " " + std::to_string(*choice) + ": " + o.file + " has " +
+                     std::to_string(wave.loops.size()) + (wave.loops.size() == 1 ? " loop" : " loops") +
+                     " (0 is None.)");
     }
     stereo = wave.channels > 1;
     // The sustain box takes the file's first loop by default; the release box "None.".
@@ -213,6 +212,9 @@ int RunTransfer(const TransferOptions& o) {
       return kExitListCancelled;
     case host::kResultFailed:
       std::cerr << "fz1: " << verb << " failed: " << summary << "\n  " << detail << "\n";
+      if (o.sending && summary == kParametersNotSent && detail == kErrMidi)
+        std::cerr << "  This usually means the sample does not fit the FZ-1's free memory: free some voices, "
+                     "or send a shorter or lower-rate wave.\n";
       return kExitFailed;
     case host::kResultDone: break;
     default:

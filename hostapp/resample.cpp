@@ -51,32 +51,55 @@ std::uint32_t ScaleFrame(std::uint32_t frame, double ratio, std::size_t frames) 
   return static_cast<std::uint32_t>(std::min<double>(scaled, frames > 0 ? frames - 1 : 0));
 }
 
+// One pass of the converter, which takes ratios of 1/256 to 256 (libsamplerate's limit).
+std::vector<float> Convert(const std::vector<float>& in, int channels, double ratio) {
+  const std::size_t frames = in.size() / static_cast<std::size_t>(channels);
+  const std::size_t room = static_cast<std::size_t>(std::llround(frames * ratio)) + 16;
+  std::vector<float> out(room * channels);
+  if (frames == 0) return {};
+  SRC_DATA d{};
+  d.data_in = in.data();
+  d.input_frames = static_cast<long>(frames);
+  d.data_out = out.data();
+  d.output_frames = static_cast<long>(room);
+  d.src_ratio = ratio;
+  if (int e = src_simple(&d, SRC_SINC_BEST_QUALITY, channels); e != 0)
+    throw std::runtime_error(std::string("cannot resample the wave: ") + src_strerror(e));
+  out.resize(static_cast<std::size_t>(d.output_frames_gen) * channels);
+  return out;
+}
+
 }  // namespace
+
+std::uint64_t ResampledFrames(const Wave& w) {
+  if (IsFz1Rate(w.samplesPerSec) || w.samplesPerSec == 0) return w.Frames();
+  double ratio = static_cast<double>(NearestFz1Rate(w.samplesPerSec)) / w.samplesPerSec;
+  return static_cast<std::uint64_t>(std::llround(w.Frames() * ratio));
+}
 
 Wave ResampleToNearestFz1Rate(const Wave& w) {
   if (IsFz1Rate(w.samplesPerSec)) return w;
   if (w.samplesPerSec == 0) throw std::invalid_argument("a wave of 0 Hz cannot be resampled");
   std::uint32_t rate = NearestFz1Rate(w.samplesPerSec);
   double ratio = static_cast<double>(rate) / w.samplesPerSec;
-  std::size_t frames = w.Frames();
-  std::size_t outFrames = static_cast<std::size_t>(std::llround(frames * ratio));
+  // A ratio beyond one pass goes in two equal steps; beyond two passes is refused.
+  const double onePass = kMaxResampleStep;
+  if (ratio > onePass * onePass || ratio < 1.0 / (onePass * onePass))
+    throw std::invalid_argument(std::to_string(w.samplesPerSec) + " Hz is too far from " + std::to_string(rate) +
+                                " Hz to resample (a ratio beyond " + std::to_string(static_cast<long>(onePass * onePass)) +
+                                ")");
+  std::size_t outFrames = static_cast<std::size_t>(ResampledFrames(w));
 
   Wave out = w;
   out.samplesPerSec = rate;
-  std::vector<float> in = ToFloat(w);
-  // Room for what the converter makes; its output is then cut or padded with silence to
-  // exactly outFrames.
-  std::vector<float> converted((outFrames + 16) * w.channels);
-  if (frames > 0) {
-    SRC_DATA d{};
-    d.data_in = in.data();
-    d.input_frames = static_cast<long>(frames);
-    d.data_out = converted.data();
-    d.output_frames = static_cast<long>(outFrames + 16);
-    d.src_ratio = ratio;
-    if (int e = src_simple(&d, SRC_SINC_BEST_QUALITY, w.channels); e != 0)
-      throw std::runtime_error(std::string("cannot resample the wave: ") + src_strerror(e));
+  std::vector<float> converted;
+  if (ratio > onePass || ratio < 1.0 / onePass) {
+    const double step = std::sqrt(ratio);
+    converted = Convert(Convert(ToFloat(w), w.channels, step), w.channels, ratio / step);
+  } else {
+    converted = Convert(ToFloat(w), w.channels, ratio);
   }
+  // The converter's output is cut or padded with silence to exactly outFrames.
   converted.resize(outFrames * w.channels, 0.0f);
   out.data = FromFloat(converted, w.bitsPerSample);
 

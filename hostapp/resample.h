@@ -16,10 +16,20 @@ bool IsFz1Rate(std::uint32_t samplesPerSec);
 // 36000 above 27000 Hz, 18000 above 13500 Hz, else 9000 (the nearest, a tie going down).
 std::uint32_t NearestFz1Rate(std::uint32_t samplesPerSec);
 
+// The most one pass of the converter changes a rate by, either way; a wave further from its
+// FZ-1 rate is converted in two passes, and one beyond two passes (a ratio over 65536) is
+// refused.
+inline constexpr double kMaxResampleStep = 256.0;
+
+// The frames ResampleToNearestFz1Rate makes of the wave (its own when it needs none), so a
+// caller can refuse a result too long before making it.
+std::uint64_t ResampledFrames(const Wave& wave);
+
 // The wave converted to NearestFz1Rate with libsamplerate (best sinc), keeping its format,
 // name and unity note; loop points are scaled to the new length and the sampler record's
 // sample period follows the new rate. A wave already at an FZ-1 rate comes back unchanged.
-// The result has round(frames x new rate / old rate) frames.
+// The result has round(frames x new rate / old rate) frames. Throws std::invalid_argument
+// for a rate of 0 or a ratio beyond two passes, std::runtime_error when the converter fails.
 Wave ResampleToNearestFz1Rate(const Wave& wave);
 
 }  // namespace hostapp

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/records.h"
@@ -55,10 +57,103 @@ bool IsEightBit(int format) {
 }
 bool IsSixteenBit(int format) { return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16; }
 
+// The file's own sample format in words.
+std::string SampleFormatName(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return "8-bit integer";
+    case SF_FORMAT_PCM_16: return "16-bit integer";
+    case SF_FORMAT_PCM_24: return "24-bit integer";
+    case SF_FORMAT_PCM_32: return "32-bit integer";
+    case SF_FORMAT_FLOAT: return "32-bit float";
+    case SF_FORMAT_DOUBLE: return "64-bit float";
+    case SF_FORMAT_ULAW: return "u-law";
+    case SF_FORMAT_ALAW: return "A-law";
+    default: break;
+  }
+  SF_FORMAT_INFO info{};
+  info.format = format & SF_FORMAT_SUBMASK;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name) return info.name;
+  return "an unnamed sample format";
+}
+
+std::string ContainerName(int format) {
+  SF_FORMAT_INFO info{};
+  info.format = format & SF_FORMAT_TYPEMASK;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name) {
+    std::string name = info.name;
+    return name.substr(0, name.find(' '));  // "WAV (Microsoft)" -> "WAV"
+  }
+  return "sound file";
+}
+
+// What the header itself says of the sample data, which libsndfile keeps to itself: it
+// cuts a data chunk that claims more than the file holds to what is there, and fails on a
+// rate of 0 with a message of its own. WAV: the 'fmt ' rate and the 'data' length; AIFF:
+// the COMM rate and frame count.
+//
+//   WAV   "RIFF" size "WAVE", then chunks: id(4) size(4, little-endian) body, padded even
+//         'fmt ' body: format(2) channels(2) rate(4) bytesPerSec(4) blockAlign(2) bits(2)
+//   AIFF  "FORM" size "AIFF"|"AIFC", then chunks: id(4) size(4, big-endian) body, padded even
+//         COMM body: channels(2) frames(4) bits(2) rate(10, 80-bit extended float)
+struct DeclaredHeader {
+  std::optional<double> rate;
+  std::optional<std::uint64_t> frames;
+};
+
+std::uint32_t LittleEndian32(const unsigned char* b) {
+  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+std::uint32_t BigEndian32(const unsigned char* b) {
+  return static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+}
+double Extended80(const unsigned char* b) {
+  int exponent = ((b[0] & 0x7F) << 8) | b[1];
+  std::uint64_t mantissa = 0;
+  for (int i = 2; i < 10; ++i) mantissa = mantissa << 8 | b[i];
+  if (exponent == 0 && mantissa == 0) return 0.0;
+  double value = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
+  return (b[0] & 0x80) ? -value : value;
+}
+
+DeclaredHeader ReadDeclaredHeader(const std::string& path) {
+  DeclaredHeader h;
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[12];
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return h;
+  const bool wav = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+  const bool aiff = std::memcmp(head, "FORM", 4) == 0 &&
+                    (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0);
+  if (!wav && !aiff) return h;
+  std::uint32_t blockAlign = 0;
+  std::optional<std::uint64_t> dataBytes;
+  for (int chunk = 0; chunk < 64 && !(h.rate && (h.frames || dataBytes)); ++chunk) {
+    unsigned char c[8];
+    if (!in.read(reinterpret_cast<char*>(c), sizeof c)) break;
+    const std::uint32_t size = wav ? LittleEndian32(c + 4) : BigEndian32(c + 4);
+    const std::streamoff next = static_cast<std::streamoff>(in.tellg()) + size + (size & 1);
+    unsigned char body[18] = {};
+    if (wav && std::memcmp(c, "fmt ", 4) == 0 && size >= 16 && in.read(reinterpret_cast<char*>(body), 16)) {
+      h.rate = LittleEndian32(body + 4);
+      blockAlign = body[12] | body[13] << 8;
+    } else if (wav && std::memcmp(c, "data", 4) == 0) {
+      dataBytes = size;
+      break;  // the samples follow; a chunk length beyond the file leaves nothing to walk
+    } else if (aiff && std::memcmp(c, "COMM", 4) == 0 && size >= 18 &&
+               in.read(reinterpret_cast<char*>(body), 18)) {
+      h.frames = BigEndian32(body + 2);
+      h.rate = Extended80(body + 8);
+    }
+    in.seekg(next);
+  }
+  if (dataBytes && blockAlign > 0) h.frames = *dataBytes / blockAlign;
+  return h;
+}
+
 // The samples as the slot holds them. 8-bit files arrive from libsndfile as value << 8;
 // 16-bit ones as they are; all others as floats (-1..1 for integer data) rounded to 16
-// bits and clipped.
-std::vector<std::uint8_t> ReadSamples(SNDFILE* f, const SF_INFO& info, int bits) {
+// bits and clipped, a NaN or infinite one held as 0 and counted.
+std::vector<std::uint8_t> ReadSamples(SNDFILE* f, const SF_INFO& info, int bits, std::uint64_t& notANumber) {
   std::size_t values = static_cast<std::size_t>(info.frames) * info.channels;
   std::vector<std::uint8_t> data;
   data.reserve(values * (bits / 8));
@@ -79,7 +174,12 @@ std::vector<std::uint8_t> ReadSamples(SNDFILE* f, const SF_INFO& info, int bits)
     std::vector<float> chunk(kChunkFrames * info.channels);
     while (sf_count_t n = sf_readf_float(f, chunk.data(), kChunkFrames)) {
       for (sf_count_t i = 0; i < n * info.channels; ++i) {
-        long v = std::clamp(std::lrint(chunk[i] * 32768.0), -32768L, 32767L);
+        long v = 0;
+        if (std::isfinite(chunk[i])) {
+          v = std::clamp(std::lrint(chunk[i] * 32768.0), -32768L, 32767L);
+        } else {
+          ++notANumber;
+        }
         data.push_back(static_cast<std::uint8_t>(v & 0xFF));
         data.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
       }
@@ -90,25 +190,37 @@ std::vector<std::uint8_t> ReadSamples(SNDFILE* f, const SF_INFO& info, int bits)
 
 }  // namespace
 
-Wave LoadWaveFile(const std::string& path) {
+WaveFileContents ReadWaveFile(const std::string& path) {
   SF_INFO info{};
   File f(sf_open(path.c_str(), SFM_READ, &info));
-  if (!f) Fail("read", path, sf_strerror(nullptr));
+  if (!f) {
+    std::string why = sf_strerror(nullptr);
+    if (DeclaredHeader h = ReadDeclaredHeader(path); h.rate && *h.rate < 1.0)
+      why = "its header gives a sample rate of 0 Hz";
+    Fail("read", path, why);
+  }
   if (info.channels < 1 || info.channels > 2)
     Fail("read", path,
          std::to_string(info.channels) + " channels; a wave slot holds mono or stereo waves only");
-  if (info.samplerate <= 0) Fail("read", path, "no sample rate");
+  if (info.samplerate <= 0) Fail("read", path, "its header gives a sample rate of 0 Hz");
 
-  Wave w;
+  WaveFileContents contents;
+  WaveFileFacts& facts = contents.facts;
+  facts.container = ContainerName(info.format);
+  facts.sampleFormat = SampleFormatName(info.format);
+  facts.convertedTo16Bits = !IsEightBit(info.format) && !IsSixteenBit(info.format);
+  Wave& w = contents.wave;
   w.channels = info.channels;
   w.bitsPerSample = IsEightBit(info.format) ? 8 : 16;
   w.samplesPerSec = static_cast<std::uint32_t>(info.samplerate);
   if (info.frames < 0 ||
       static_cast<std::uint64_t>(info.frames) * w.BytesPerFrame() > kMaxWaveBytes)
-    Fail("read", path, "too long for a wave slot (more than " +
+    Fail("read", path, std::to_string(info.frames) + " frames, too long for a wave slot (more than " +
                            std::to_string(kMaxWaveBytes >> 20) + " MiB of samples)");
-  w.data = ReadSamples(f.get(), info, w.bitsPerSample);
+  w.data = ReadSamples(f.get(), info, w.bitsPerSample, facts.notANumber);
   if (sf_error(f.get()) != SF_ERR_NO_ERROR) Fail("read", path, sf_strerror(f.get()));
+  facts.framesPresent = w.Frames();
+  facts.framesClaimed = std::max<std::uint64_t>(ReadDeclaredHeader(path).frames.value_or(0), facts.framesPresent);
 
   if (const char* title = sf_get_string(f.get(), SF_STR_TITLE); title != nullptr && *title != '\0')
     w.name = title;
@@ -132,8 +244,10 @@ Wave LoadWaveFile(const std::string& path) {
     s.loopCount = static_cast<std::uint32_t>(w.loops.size());
     w.sampler = s;
   }
-  return w;
+  return contents;
 }
+
+Wave LoadWaveFile(const std::string& path) { return ReadWaveFile(path).wave; }
 
 void SaveWaveFile(const std::string& path, const Wave& w) {
   if (w.channels != 1 && w.channels != 2)

@@ -26,6 +26,28 @@ class WaveFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a file held before it became a slot's wave: its own sample format, and what the
+// slot could not show (frames its header claims but the file lacks, samples that are no
+// numbers).
+struct WaveFileFacts {
+  std::string container;            // "WAV", "AIFF", ... as libsndfile names the major format
+  std::string sampleFormat;         // "8-bit integer", "16-bit integer", "24-bit integer",
+                                    // "32-bit integer", "32-bit float", "64-bit float", "u-law", ...
+  bool convertedTo16Bits = false;   // neither 8- nor 16-bit: the slot holds it rounded to 16 bits
+  std::uint64_t framesClaimed = 0;  // what the header says the sample data holds
+  std::uint64_t framesPresent = 0;  // what the file holds (the wave's frames)
+  std::uint64_t notANumber = 0;     // NaN or infinite float samples (held as 0)
+};
+
+struct WaveFileContents {
+  Wave wave;
+  WaveFileFacts facts;
+};
+
+// Reads a WAV or AIFF file; throws WaveFileError when it cannot be read, with the reason
+// (a header with a sample rate of 0 is named as such).
+WaveFileContents ReadWaveFile(const std::string& path);
+// ReadWaveFile's wave alone.
 Wave LoadWaveFile(const std::string& path);
 
 // Writes through a temporary file beside `path` and renames it into place, so a failed save
