@@ -1,13 +1,15 @@
 #include "emulator/bank_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <map>
+#include <mutex>
 
 namespace emulator::bank {
 
@@ -46,6 +48,59 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// What an entry of the bank is when it is no regular file, for the reports.
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "no regular file";
+}
+
+// The voice (0-based) whose file has this name, or -1.
+int VoiceOfFileName(const std::string& name) {
+  for (int v = 0; v < kVoiceCount; ++v) {
+    if (name == VoiceFileName(v)) return v;
+  }
+  return -1;
+}
+
+// Reads a voice file with the checks of LoadBank: opened without waiting (a FIFO with no
+// writer opens at once), a regular file, a size a voice file can have, then read whole.
+std::optional<std::vector<std::uint8_t>> ReadVoiceFile(const std::filesystem::path& file, std::string* error) {
+  const auto fail = [&](std::string why) -> std::optional<std::vector<std::uint8_t>> {
+    *error = file.string() + ": " + why;
+    return std::nullopt;
+  };
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(KindOf(st.st_mode) + ", not a voice file; left alone");
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > kMaxVoiceFileBytes) {
+    return fail(std::to_string(size) + " bytes, more than a voice file holds (at most " +
+                std::to_string(kMaxVoiceFileBytes) + "); left alone");
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(std::string("cannot read it: ") + std::strerror(errno));
+    if (n == 0) break;  // it shrank meanwhile: the length check of the decoding tells
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
 }
 
 }  // namespace
@@ -115,7 +170,12 @@ bool WriteVoice(const std::filesystem::path& dir, int voice, const Voice& v, std
   std::filesystem::create_directories(dir, ec);
   if (ec) return Failed(error, "cannot create bank directory " + dir.string() + ": " + ec.message());
   const std::filesystem::path target = dir / VoiceFileName(voice);
-  const std::filesystem::path temporary = target.string() + ".tmp";
+  const std::filesystem::path temporary = target.string() + std::string(kTemporarySuffix);
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return Failed(error, "cannot save voice " + std::to_string(voice + 1) + ": " + target.string() + " is " +
+                             KindOf(st.st_mode) + ", not a voice file; left alone");
+  }
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     return Failed(error, "cannot create " + temporary.string() + ": " + std::strerror(errno));
@@ -141,20 +201,42 @@ bool WriteVoice(const std::filesystem::path& dir, int voice, const Voice& v, std
 
 LoadedBank LoadBank(const std::filesystem::path& dir) {
   LoadedBank bank;
-  for (int voice = 0; voice < kVoiceCount; ++voice) {
-    const std::filesystem::path file = dir / VoiceFileName(voice);
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) continue;
-    bank.anyFile = true;
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-      bank.problems.push_back("cannot read " + file.string());
+  std::array<bool, kVoiceCount> named{};
+  std::vector<std::string> foreign;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (int v = VoiceOfFileName(name); v >= 0) {
+      named[static_cast<std::size_t>(v)] = true;
       continue;
     }
+    if (name.size() > kTemporarySuffix.size() && name.ends_with(kTemporarySuffix) &&
+        VoiceOfFileName(name.substr(0, name.size() - kTemporarySuffix.size())) >= 0 &&
+        it->symlink_status(ec).type() == std::filesystem::file_type::regular) {
+      // An interrupted write's leftover: the lock says nobody is writing it now.
+      if (::unlink(it->path().c_str()) != 0)
+        bank.problems.push_back("cannot remove " + it->path().string() + ": " + std::strerror(errno));
+      continue;
+    }
+    foreign.push_back(name);
+  }
+  if (!foreign.empty()) {
+    std::string list;
+    for (const std::string& name : foreign) list += (list.empty() ? "" : ", ") + name;
+    bank.problems.push_back("the bank " + dir.string() + " holds what is no voice file, left alone: " + list);
+  }
+  for (int voice = 0; voice < kVoiceCount; ++voice) {
+    if (!named[static_cast<std::size_t>(voice)]) continue;
+    bank.anyFile = true;
+    const std::filesystem::path file = dir / VoiceFileName(voice);
     std::string why;
-    auto v = DecodeVoiceFile(bytes, voice, &why);
+    std::optional<std::vector<std::uint8_t>> bytes = ReadVoiceFile(file, &why);
+    if (!bytes) {
+      bank.problems.push_back("cannot load " + why);
+      continue;
+    }
+    auto v = DecodeVoiceFile(*bytes, voice, &why);
     if (!v) {
       bank.problems.push_back("cannot load " + file.string() + ": " + why);
       continue;
@@ -162,6 +244,62 @@ LoadedBank LoadBank(const std::filesystem::path& dir) {
     bank.voices[static_cast<std::size_t>(voice)] = std::move(*v);
   }
   return bank;
+}
+
+class BankLock {
+ public:
+  explicit BankLock(int fd) : fd_(fd) {}
+  ~BankLock() { ::close(fd_); }  // closing the directory releases the lock
+  BankLock(const BankLock&) = delete;
+  BankLock& operator=(const BankLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+std::shared_ptr<BankLock> LockBank(const std::filesystem::path& dir,
+                                   const std::function<void(const std::string&)>& waiting,
+                                   std::string* error) {
+  // The locks this process holds, by directory: a second holder here shares the first's,
+  // since a second flock of the same directory in one process would wait for itself. A
+  // child made by fork holds none of its parent's: it takes its own.
+  struct Held {
+    pid_t process;
+    std::weak_ptr<BankLock> lock;
+  };
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, Held> held;
+
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    Failed(error, "cannot create bank directory " + dir.string() + ": " + ec.message());
+    return nullptr;
+  }
+  const std::filesystem::path key = std::filesystem::canonical(dir, ec);
+  std::lock_guard lock(mutex);
+  if (auto it = held.find(key); it != held.end() && it->second.process == ::getpid()) {
+    if (auto existing = it->second.lock.lock()) return existing;
+  }
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    Failed(error, "cannot open bank directory " + dir.string() + ": " + std::strerror(errno));
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK && waiting) {
+      waiting("waiting for another program that uses the bank " + dir.string() + " (Ctrl-C gives up)");
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      Failed(error, "cannot lock bank directory " + dir.string() + ": " + std::strerror(errno));
+      ::close(fd);
+      return nullptr;
+    }
+  }
+  auto taken = std::make_shared<BankLock>(fd);
+  held[key] = Held{::getpid(), taken};
+  return taken;
 }
 
 }  // namespace emulator::bank

@@ -1,7 +1,8 @@
 // The virtual FZ-1's bank on disk: a directory with one file per voice that holds anything,
 // voice-01.fz1v to voice-64.fz1v (numbered as the FZ-1 shows its voices). A voice without a
 // file is blank. Each file is written whole beside its final name and then renamed over it,
-// so an interrupted write leaves the old voice. BANK.md describes the format.
+// so an interrupted write leaves the old voice. One process at a time uses a bank: it holds
+// the directory locked. BANK.md describes the format.
 //
 //   voice file, little-endian
 //   offset  size   field
@@ -17,6 +18,8 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +39,9 @@ constexpr std::size_t kSamplesAt = kPayloadsAt + kParameterMessages * kPayloadBy
 constexpr std::uint16_t kFormatVersion = 1;
 // No voice holds more than the expanded memory; a larger count marks a damaged file.
 constexpr std::uint32_t kMaxSampleCount = 1u << 20;
+constexpr std::uint64_t kMaxVoiceFileBytes = kSamplesAt + 2 * std::uint64_t{kMaxSampleCount};
+// What a write leaves beside a voice file until it renames it into place.
+constexpr std::string_view kTemporarySuffix = ".tmp";
 
 // "voice-07.fz1v" for voice index 6 (0-based).
 std::string VoiceFileName(int voice);
@@ -47,16 +53,31 @@ std::optional<Voice> DecodeVoiceFile(std::span<const std::uint8_t> bytes, int vo
                                      std::string* error);
 
 // Writes a voice's file atomically (creating the directory when needed). False, with a
-// reason, when it cannot be written.
+// reason, when it cannot be written, or when something other than a regular file (a
+// directory, a FIFO, a device) has the voice file's name: that is left alone.
 bool WriteVoice(const std::filesystem::path& dir, int voice, const Voice& v, std::string* error);
 
 struct LoadedBank {
   std::array<std::optional<Voice>, kVoiceCount> voices;  // nothing: no usable file
-  bool anyFile = false;               // the directory holds at least one voice file
-  std::vector<std::string> problems;  // files that could not be read, each with the reason
+  bool anyFile = false;               // the directory holds at least one voice file's name
+  std::vector<std::string> problems;  // what could not be read, each with the reason
 };
 
-// Reads every voice file of the directory. A missing directory reads as an empty bank.
+// Reads every voice file of the directory. Only regular files named voice-NN.fz1v are read,
+// and only when their size is one a voice file can have (at most kMaxVoiceFileBytes), so a
+// FIFO, a device, a directory or a huge file costs nothing; each is reported and left
+// alone, and so, in one report, is every other entry that is no voice file. Temporary files
+// of a write that never finished are removed (call it with the bank locked). A missing
+// directory reads as an empty bank.
 LoadedBank LoadBank(const std::filesystem::path& dir);
+
+// The bank directory held for this process: an exclusive lock (flock on the directory,
+// which is created when missing) for as long as the returned object lives. Holders in one
+// process share it; another process waits for it, and `waiting` is told once when it has
+// to. Nothing, with the reason, when the directory cannot be made or opened.
+class BankLock;
+std::shared_ptr<BankLock> LockBank(const std::filesystem::path& dir,
+                                   const std::function<void(const std::string&)>& waiting,
+                                   std::string* error);
 
 }  // namespace emulator::bank

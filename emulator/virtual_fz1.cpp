@@ -54,6 +54,9 @@ void VirtualFz1::LoadBankOrFactory() {
     voices_ = FactoryBank();
     return;
   }
+  std::string why;
+  bankLock_ = bank::LockBank(options_.bankDirectory, options_.report, &why);
+  if (!bankLock_) Problem(why);
   bank::LoadedBank loaded = bank::LoadBank(options_.bankDirectory);
   for (auto& p : loaded.problems) Problem(std::move(p));
   if (!loaded.anyFile) {

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,13 +45,18 @@
 
 namespace emulator {
 
+namespace bank {
+class BankLock;
+}
+
 struct Options {
   int channel = 1;                 // the instrument's MIDI channel, 1..16
   int memoryMiB = 1;               // sample memory: 1 (512 Ki samples) or 2 (1 Mi samples)
   std::uint32_t replyDelayMs = 0;  // processing time before each message it sends
   std::vector<Fault> faults;
   std::filesystem::path bankDirectory;  // empty: no bank on disk, factory voices in memory
-  // Told about bank files that cannot be read or written; nothing is told when unset.
+  // Told about bank files that cannot be read or written, and when another process holds the
+  // bank so that this one waits for it; nothing is told when unset.
   std::function<void(const std::string&)> report;
 };
 
@@ -66,7 +72,8 @@ enum class Mode {
 class VirtualFz1 {
  public:
   // Loads the bank from options.bankDirectory; a missing or empty directory gets the factory
-  // bank, written there. Throws std::invalid_argument for a channel outside 1..16 or a
+  // bank, written there. The bank stays locked for this process while the object lives (a
+  // bank that another process holds is waited for). Throws std::invalid_argument for a channel outside 1..16 or a
   // memory size other than 1 or 2.
   explicit VirtualFz1(Options options = {});
 
@@ -116,6 +123,7 @@ class VirtualFz1 {
   FaultInjector injector_;
   std::uint64_t dataChecksumErrors_ = 0;
   std::vector<std::string> bankProblems_;
+  std::shared_ptr<bank::BankLock> bankLock_;
 
   Mode mode_ = Mode::kIdle;
   // The transfer under way.

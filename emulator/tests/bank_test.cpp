@@ -1,8 +1,10 @@
 // The bank on disk: a fresh directory gets the factory bank, what is stored comes back in the
 // next run, and damaged files are reported and left alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -31,6 +33,11 @@ class BankTest : public ::testing::Test {
     o.bankDirectory = dir_ / "bank";
     o.report = [this](const std::string& text) { reports_.push_back(text); };
     return o;
+  }
+
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   fs::path dir_;
@@ -127,6 +134,52 @@ TEST_F(BankTest, VoicesBeyondTheMemoryAreLeftOutWithAReport) {
   tooBig.samples.assign(small.FreeSamples() + 1, 0);
   EXPECT_FALSE(small.StoreVoice(41, tooBig, &why));
   EXPECT_NE(why.find("free"), std::string::npos) << why;
+}
+
+// What is no voice file costs nothing to load and is left as it was: a FIFO (which would
+// block a reader), a directory, a symlink to an endless device, a 1 GB sparse file, a file
+// of the user's; a write that never finished is cleaned up.
+TEST_F(BankTest, OnlyRegularVoiceFilesOfAPossibleSizeAreRead) {
+  { VirtualFz1 first(WithBank()); }  // the factory bank: voices 1 to 6
+  const fs::path bank = dir_ / "bank";
+  ASSERT_EQ(::mkfifo((bank / "voice-10.fz1v").c_str(), 0644), 0);
+  fs::create_directory(bank / "voice-11.fz1v");
+  fs::create_symlink("/dev/zero", bank / "voice-12.fz1v");
+  { std::ofstream(bank / "voice-13.fz1v"); }
+  fs::resize_file(bank / "voice-13.fz1v", 1u << 30);
+  std::ofstream(bank / "notes.txt") << "mine\n";
+  fs::copy_file(bank / "voice-01.fz1v", bank / "voice-02.fz1v.tmp");
+  reports_.clear();
+
+  const auto start = std::chrono::steady_clock::now();
+  VirtualFz1 fz1(WithBank());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"voice-10.fz1v", "a FIFO"},
+      {"voice-11.fz1v", "a directory"},
+      {"voice-12.fz1v", "a character device"},
+      {"voice-13.fz1v", "1073741824 bytes"},
+      {"notes.txt", "no voice file"},
+  };
+  ASSERT_EQ(reports_.size(), expected.size()) << ::testing::PrintToString(reports_);
+  for (const auto& [name, what] : expected) {
+    int found = 0;
+    for (const std::string& r : reports_) found += r.find(name) != std::string::npos && r.find(what) != std::string::npos;
+    EXPECT_EQ(found, 1) << name << " is reported once as " << what << ": " << ::testing::PrintToString(reports_);
+  }
+  EXPECT_FALSE(fs::exists(bank / "voice-02.fz1v.tmp")) << "an interrupted write's leftover is removed";
+  EXPECT_EQ(fz1.voice(1), FactoryBank()[1]);
+  EXPECT_EQ(fz1.voice(12), BlankVoice());
+
+  // A voice stored where a FIFO has its file's name is kept in memory, not written over it.
+  reports_.clear();
+  EXPECT_TRUE(fz1.StoreVoice(9, FactoryBank()[0]));
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_NE(reports_[0].find("left alone"), std::string::npos) << reports_[0];
+  EXPECT_TRUE(fs::is_fifo(bank / "voice-10.fz1v"));
+  EXPECT_EQ(Read(bank / "notes.txt"), "mine\n");
+  EXPECT_EQ(fs::file_size(bank / "voice-13.fz1v"), 1u << 30);
 }
 
 }  // namespace

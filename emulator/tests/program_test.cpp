@@ -17,6 +17,7 @@
 
 #include "emulator/factory_bank.h"
 #include "emulator/tests/driver_side.h"
+#include "emulator/virtual_fz1.h"
 
 extern char** environ;
 
@@ -71,6 +72,19 @@ class Program {
     ssize_t n;
     while (Wait(err_) && (n = ::read(err_, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
     return text;
+  }
+  // Standard error until it holds `text` (or the limit passes).
+  std::string ReadErrorsUntil(const std::string& text) {
+    std::string said;
+    char buf[256];
+    ssize_t n;
+    while (said.find(text) == std::string::npos && Wait(err_) && (n = ::read(err_, buf, sizeof buf)) > 0)
+      said.append(buf, static_cast<std::size_t>(n));
+    return said;
+  }
+  bool HasOutput(int withinMs) const {
+    pollfd p{out_, POLLIN, 0};
+    return ::poll(&p, 1, withinMs) == 1;
   }
   // The exit status, or -1 when it does not end in time.
   int WaitForExit() {
@@ -174,6 +188,28 @@ TEST(Program, APortThatCannotBeOpenedExitsWithStatus1) {
   Program program({"--port", "/nonexistent/midi", "--no-bank"});
   EXPECT_EQ(program.WaitForExit(), 1);
   EXPECT_NE(program.ReadAllErrors().find("cannot open /nonexistent/midi"), std::string::npos);
+}
+
+// One process at a time uses a bank: a second one says that it waits, and waits until the
+// first lets the bank go; within one process, instruments on one bank share the hold.
+TEST(Program, WaitsForABankThatAnotherProcessHolds) {
+  const std::filesystem::path bank =
+      std::filesystem::temp_directory_path() / ("fz1-program-bank-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(bank);
+  Options options;
+  options.bankDirectory = bank;
+  auto holder = std::make_unique<VirtualFz1>(options);
+  { VirtualFz1 sameProcess(options); }
+
+  Program program({"--pty", "--bank", bank.string()});
+  const std::string said = program.ReadErrorsUntil("waiting");
+  EXPECT_NE(said.find("waiting for another program that uses the bank " + bank.string()), std::string::npos) << said;
+  EXPECT_FALSE(program.HasOutput(200)) << "no pseudo-terminal before it has the bank";
+  holder.reset();
+  EXPECT_EQ(program.ReadLine().rfind("/dev/pts/", 0), 0u) << "it serves once the bank is free";
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(), 0);
+  std::filesystem::remove_all(bank);
 }
 
 }  // namespace
