@@ -112,5 +112,21 @@ TEST(Resample, ScalesLoopsAndSamplePeriodAndLeavesFz1RatesAlone) {
   EXPECT_TRUE(ResampleToNearestFz1Rate(empty).data.empty());
 }
 
+// Beyond what one pass of the converter takes (256 either way) the wave goes in two passes;
+// beyond two it is refused with a reason, never an abort.
+TEST(Resample, FarRatesGoInTwoPassesAndBeyondThatAreRefused) {
+  Wave slow = Sine(100, 200, 10, 1, 16);  // 100 Hz -> 9000 Hz: a ratio of 90
+  Wave crawl = Sine(10, 20, 1, 1, 16);    // 10 Hz -> 9000 Hz: 900, beyond one pass
+  Wave outOfRange = Sine(36000, 10, 440, 1, 16);
+  outOfRange.samplesPerSec = 4'000'000'000u;  // 36000 / 4e9: beyond two passes
+  EXPECT_EQ(ResampledFrames(crawl), 18000u);
+  Wave out = ResampleToNearestFz1Rate(crawl);
+  ASSERT_EQ(out.Frames(), 18000u);
+  // The 1 Hz sine keeps its shape: a quarter of its period (2250 frames at 9000 Hz) in, it peaks.
+  EXPECT_NEAR(Sample(out, 2250, 0), 0.5, 0.02);
+  EXPECT_NEAR(Sample(ResampleToNearestFz1Rate(slow), 225, 0), 0.5, 0.02);
+  EXPECT_THROW(ResampleToNearestFz1Rate(outOfRange), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace hostapp

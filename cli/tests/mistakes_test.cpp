@@ -1,0 +1,314 @@
+// The mistakes people make with fz1, each run as a user would run it (a separate process, real
+// time): the exit status, the words of the message that matter, and what became of the files
+// involved. Nothing of the user's is lost: a refused command sends nothing and writes nothing.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBin = FZ1_BIN_DIR;
+
+struct Outcome {
+  int status = -1;
+  std::string out;  // standard output and standard error together
+};
+
+// Runs a shell command line (fz1 with its arguments and any redirection of its own).
+Outcome RunLine(const std::string& line) {
+  Outcome run;
+  FILE* pipe = popen((line + " </dev/null 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer;
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+[[maybe_unused]] std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Put32(std::string& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void Put16(std::string& b, std::uint16_t v) {
+  b.push_back(static_cast<char>(v & 0xFF));
+  b.push_back(static_cast<char>(v >> 8));
+}
+std::string Chunk(const char* id, const std::string& body) {
+  std::string c(id, 4);
+  Put32(c, static_cast<std::uint32_t>(body.size()));
+  c += body;
+  if (body.size() % 2) c.push_back('\0');
+  return c;
+}
+
+// A WAV file written byte by byte, so that it can be wrong in the ways files are.
+struct WavSpec {
+  std::uint32_t rate = 36000;
+  std::uint16_t bits = 16;
+  std::uint16_t format = 1;  // 1 PCM, 3 IEEE float
+  std::uint16_t channels = 1;
+  std::uint32_t frames = 100;
+  std::string data = {};                      // the sample bytes; empty: frames of silence
+  std::optional<std::uint32_t> claimed = {};  // the data chunk's length word, when not the truth
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> loops = {};  // start, last frame
+  std::string title = {};
+};
+
+void WriteWav(const fs::path& path, const WavSpec& w) {
+  const std::uint16_t align = static_cast<std::uint16_t>(w.channels * w.bits / 8);
+  std::string data = w.data.empty() ? std::string(std::size_t{w.frames} * align, '\0') : w.data;
+  std::string fmt;
+  Put16(fmt, w.format);
+  Put16(fmt, w.channels);
+  Put32(fmt, w.rate);
+  Put32(fmt, w.rate * align);
+  Put16(fmt, align);
+  Put16(fmt, w.bits);
+  std::string body = "WAVE" + Chunk("fmt ", fmt);
+  if (!w.loops.empty()) {
+    std::string smpl;
+    for (std::uint32_t v : {0u, 0u, 0u, 60u, 0u, 0u, 0u, static_cast<std::uint32_t>(w.loops.size()), 0u}) Put32(smpl, v);
+    for (std::size_t i = 0; i < w.loops.size(); ++i)
+      for (std::uint32_t v : {static_cast<std::uint32_t>(i), 0u, w.loops[i].first, w.loops[i].second, 0u, 0u})
+        Put32(smpl, v);
+    body += Chunk("smpl", smpl);
+  }
+  if (!w.title.empty()) body += Chunk("LIST", "INFO" + Chunk("INAM", w.title + '\0'));
+  body += "data";
+  Put32(body, w.claimed.value_or(static_cast<std::uint32_t>(data.size())));
+  body += data;
+  std::string file = "RIFF";
+  Put32(file, static_cast<std::uint32_t>(body.size()));
+  std::ofstream(path, std::ios::binary) << file << body;
+}
+
+std::string Floats(std::initializer_list<float> values) {
+  std::string b;
+  for (float f : values) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    Put32(b, u);
+  }
+  return b;
+}
+
+// One mistake: the command, the exit status, the words that matter, and a look at the files
+// afterwards (empty when the output says it all).
+struct Row {
+  std::string what;
+  std::string command;
+  int status;
+  std::vector<std::string> words;
+  std::function<void()> files = {};
+  std::vector<std::string> absent = {};  // words that must not appear
+};
+
+// A copy of the driver module with short time-outs beside it (2 s), a temporary directory of
+// its own, and a bank per row so that the rows run at once.
+class MistakesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("fz1-mistakes-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
+    std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=200\r\nFZ1_ShortTimeOut=50\r\n";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Fz1(const std::string& args) const { return (kBin / "fz1").string() + " " + args; }
+  // fz1 against the built-in virtual FZ-1 with a bank of its own.
+  std::string Fz1Bank(const std::string& args, const std::string& bank) const {
+    return Fz1(args + " --bank " + File(bank) + " --driver " + File("libFZ1.so"));
+  }
+
+  // Runs every row at once and checks each.
+  void RunRows(const std::vector<Row>& rows) {
+    std::vector<std::future<Outcome>> runs;
+    for (const Row& row : rows) runs.push_back(std::async(std::launch::async, RunLine, row.command));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Row& row = rows[i];
+      SCOPED_TRACE(row.what + ": " + row.command);
+      Outcome got = runs[i].get();
+      EXPECT_EQ(got.status, row.status) << got.out;
+      for (const std::string& w : row.words) EXPECT_NE(got.out.find(w), std::string::npos) << "\"" << w << "\" in\n" << got.out;
+      for (const std::string& w : row.absent) EXPECT_EQ(got.out.find(w), std::string::npos) << "no \"" << w << "\" in\n" << got.out;
+      if (row.files) row.files();
+    }
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(MistakesTest, NumbersAreDecimalAndAnythingElseIsAUsageError) {
+  WriteWav(dir_ / "tone.wav", {});
+  const auto voiceFile = [&](const std::string& bank, int voice) {
+    char name[32];
+    std::snprintf(name, sizeof name, "voice-%02d.fz1v", voice);
+    return dir_ / bank / name;
+  };
+  std::vector<Row> rows = {
+      {"a leading zero", Fz1Bank("send " + File("tone.wav") + " --voice 012", "b1"), 0, {"to FZ-1 voice 12"},
+       [&] {
+         EXPECT_TRUE(fs::exists(voiceFile("b1", 12)));
+         EXPECT_FALSE(fs::exists(voiceFile("b1", 10))) << "voice 10 (012 read as octal) is left alone";
+       }},
+      {"not an octal digit", Fz1Bank("send " + File("tone.wav") + " --voice 08", "b2"), 0, {"to FZ-1 voice 8"}},
+  };
+  const std::string tone = File("tone.wav");
+  for (const char* bad : {"0x10", "+5", "' 5'", "1.5", "-3", "5x", "''"}) {
+    rows.push_back({std::string("--voice ") + bad, Fz1Bank("send " + tone + " --voice " + bad, "b3"), 2, {"--voice"},
+                    [&] { EXPECT_FALSE(fs::exists(dir_ / "b3")) << "nothing was sent"; }});
+  }
+  for (const char* option : {"--slot 0x1", "--sustain +1", "--release 0.0", "--baud 0x10", "--midi-channel ' 1'"}) {
+    rows.push_back({option, Fz1Bank("send " + tone + " --voice 1 " + option, "b4"), 2, {"decimal"}});
+  }
+  rows.push_back({"a tone's rate in hex", Fz1("tone " + File("t.wav") + " --rate 0x9000"), 2, {"--rate", "decimal"}});
+  rows.push_back({"a tone's length with an exponent", Fz1("tone " + File("t.wav") + " --seconds 1e0"), 2, {"--seconds"}});
+  rows.push_back({"a fraction where one belongs", Fz1("tone " + File("t2.wav") + " --seconds 0.25"), 0, {"9000 frames"}});
+  rows.push_back({"the emulator's baud", Fz1("emulator --pty --baud 031250x"), 2, {"--baud"}});
+  RunRows(rows);
+}
+
+TEST_F(MistakesTest, WaveFilesThatCannotBeSentAreRefusedBeforeAnySysex) {
+  WriteWav(dir_ / "zero.wav", {.frames = 0});
+  WriteWav(dir_ / "rate0.wav", {.rate = 0});
+  WriteWav(dir_ / "nan.wav", {.bits = 32, .format = 3, .frames = 4,
+                              .data = Floats({0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                              -std::numeric_limits<float>::infinity()})});
+  WriteWav(dir_ / "tiny-rate.wav", {.rate = 1, .frames = 1000});
+  WriteWav(dir_ / "huge.wav", {.frames = 2'000'000});
+  WriteWav(dir_ / "beyond.wav", {.loops = {{10, 150}}});
+  WriteWav(dir_ / "backwards.wav", {.loops = {{60, 20}}});
+  WriteWav(dir_ / "unused.wav", {.loops = {{0xFFFFFFFFu, 0xFFFFFFFFu}}});
+  WriteWav(dir_ / "one-loop.wav", {.loops = {{10, 50}}});
+  WriteWav(dir_ / "no-loop.wav", {});
+  const std::string refused = "cannot send ";
+  const auto send = [&](const std::string& args) { return Fz1Bank("send " + args + " --voice 20", "bank"); };
+  RunRows({
+      {"no frames", send(File("zero.wav")), 2, {refused + File("zero.wav"), "no sample frames"}, {}, {"Sending"}},
+      {"a rate of 0", send(File("rate0.wav")), 2, {File("rate0.wav"), "sample rate of 0"}},
+      {"NaN and infinite samples", send(File("nan.wav")), 2, {File("nan.wav"), "3 of its samples are not numbers"}},
+      {"resampled beyond the memory", send(File("tiny-rate.wav") + " --resample"), 2,
+       {"9000000 frames", "at most 1048576"}, {}, {"Sending"}},
+      {"longer than any FZ-1", send(File("huge.wav")), 2, {"2000000 frames", "at most 1048576"}, {}, {"Sending"}},
+      {"a loop beyond the wave", send(File("beyond.wav")), 2, {"loop 1", "ends at frame 150", "100 frames"}},
+      {"a loop that ends before it starts", send(File("backwards.wav")), 2, {"loop 1", "starts at frame 60", "after its end"}},
+      {"a loop at 0xFFFFFFFF", send(File("unused.wav")), 2, {"loop 1", "4294967295", "100 frames"}},
+      {"--sustain beyond the loops", send(File("one-loop.wav") + " --sustain 2"), 2, {"--sustain 2", "has 1 loop"}},
+      {"--release with no loop", send(File("no-loop.wav") + " --release 1"), 2, {"--release 1", "has 0 loops"}},
+  });
+  EXPECT_FALSE(fs::exists(dir_ / "bank" / "voice-20.fz1v")) << "nothing reached voice 20";
+}
+
+TEST_F(MistakesTest, WavesThatCanBeSentSayWhatChanged) {
+  WriteWav(dir_ / "short.wav", {.claimed = 2000});
+  WriteWav(dir_ / "one-hertz.wav", {.rate = 1, .frames = 10});
+  WriteWav(dir_ / "named.wav", {.title = "Größe Klänge über"});
+  WriteWav(dir_ / "big.wav", {.frames = 600'000});  // more than the 1 MiB memory's 524 288 samples
+  RunRows({
+      {"a data chunk shorter than it claims", Fz1Bank("send " + File("short.wav") + " --voice 2", "b1"), 0,
+       {"claims 1000 frames", "holds 100", "sent "}},
+      {"a rate far below the FZ-1's", Fz1Bank("send " + File("one-hertz.wav") + " --voice 2 --resample", "b2"), 0,
+       {"from 1 Hz to 9000 Hz", "(90000 frames at 9000 Hz)"}},
+      {"a name the FZ-1 cannot show", Fz1Bank("send " + File("named.wav") + " --voice 2", "b3"), 0,
+       {"\"Grose Klange\"", "Größe Klänge über"}},
+      {"more than the free memory", Fz1Bank("send " + File("big.wav") + " --voice 2", "b4"), 1,
+       {"\"ERR MIDI\"", "does not fit the FZ-1's free memory"}},
+  });
+  Outcome back = RunLine(Fz1Bank("receive " + File("back.wav") + " --voice 2", "b3"));
+  ASSERT_EQ(back.status, 0) << back.out;
+  EXPECT_NE(back.out.find("\"Grose Klange\""), std::string::npos) << back.out;
+}
+
+TEST_F(MistakesTest, InfoNamesTheRealSampleFormat) {
+  WriteWav(dir_ / "u8.wav", {.bits = 8, .frames = 10});
+  WriteWav(dir_ / "i24.wav", {.bits = 24, .frames = 10});
+  WriteWav(dir_ / "i32.wav", {.bits = 32, .frames = 10});
+  WriteWav(dir_ / "f32.wav", {.bits = 32, .format = 3, .frames = 10});
+  WriteWav(dir_ / "stereo.wav", {.rate = 44100, .channels = 2, .frames = 10});
+  RunRows({
+      {"8-bit", Fz1("info " + File("u8.wav")), 0, {"8-bit integer", "16-bit ones"}},
+      {"24-bit", Fz1("info " + File("i24.wav")), 0, {"24-bit integer", "rounds"}},
+      {"32-bit", Fz1("info " + File("i32.wav")), 0, {"32-bit integer", "rounds"}},
+      {"float", Fz1("info " + File("f32.wav")), 0, {"32-bit float", "rounds"}, {}, {"16-bit integer"}},
+      {"stereo at 44.1 kHz", Fz1("info " + File("stereo.wav")), 0,
+       {"16-bit integer, stereo, 44100 Hz", "--channel", "36000 Hz, off its pitch"}},
+  });
+}
+
+// A bank holding a FIFO, a directory, a symlink to an endless device and a 1 GB sparse file
+// under voice file names: a receive of another voice ends normally, quickly, in bounded
+// memory, and leaves them all as they were.
+TEST_F(MistakesTest, ABankWithStrangeEntriesStillServes) {
+  ASSERT_EQ(RunLine(Fz1Bank("receive " + File("first.wav") + " --voice 1", "bank")).status, 0);
+  const fs::path bank = dir_ / "bank";
+  ASSERT_EQ(::mkfifo((bank / "voice-10.fz1v").c_str(), 0644), 0);
+  fs::create_directory(bank / "voice-11.fz1v");
+  fs::create_symlink("/dev/zero", bank / "voice-12.fz1v");
+  { std::ofstream(bank / "voice-13.fz1v"); }
+  fs::resize_file(bank / "voice-13.fz1v", 1u << 30);
+
+  const auto start = std::chrono::steady_clock::now();
+  Outcome got = RunLine(Fz1Bank("receive " + File("other.wav") + " --voice 3", "bank"));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(got.status, 0) << got.out;
+  EXPECT_NE(got.out.find("received FZ-1 voice 3"), std::string::npos) << got.out;
+  for (const char* name : {"voice-10.fz1v: a FIFO", "voice-11.fz1v: a directory", "voice-12.fz1v: a character device",
+                           "voice-13.fz1v: 1073741824 bytes"})
+    EXPECT_NE(got.out.find(name), std::string::npos) << name << " in\n" << got.out;
+  EXPECT_LT(took, std::chrono::seconds(15)) << "the driver's own waits are 2 s";
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "kilobytes at most in any fz1 run";
+  EXPECT_TRUE(fs::is_fifo(bank / "voice-10.fz1v"));
+  EXPECT_TRUE(fs::is_directory(bank / "voice-11.fz1v"));
+  EXPECT_TRUE(fs::is_symlink(bank / "voice-12.fz1v"));
+  EXPECT_EQ(fs::file_size(bank / "voice-13.fz1v"), 1u << 30);
+}
+
+// Two sends into one bank at once, which together do not fit its memory: one goes in, the
+// other is refused by the instrument, and a later run finds every voice it holds.
+TEST_F(MistakesTest, TwoSendsIntoOneBankAtOnceKeepItsMemoryRight) {
+  WriteWav(dir_ / "a.wav", {.frames = 300'000});
+  WriteWav(dir_ / "b.wav", {.frames = 300'000});
+  auto first = std::async(std::launch::async, RunLine, Fz1Bank("send " + File("a.wav") + " --voice 30", "bank"));
+  auto second = std::async(std::launch::async, RunLine, Fz1Bank("send " + File("b.wav") + " --voice 31", "bank"));
+  Outcome a = first.get(), b = second.get();
+  EXPECT_EQ(a.status + b.status, 1) << "one is sent, one refused:\n" << a.out << "\n" << b.out;
+  const Outcome& refused = a.status == 1 ? a : b;
+  EXPECT_NE(refused.out.find("waiting for another program"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("does not fit the FZ-1's free memory"), std::string::npos) << refused.out;
+  Outcome later = RunLine(Fz1Bank("receive " + File("later.wav") + " --voice 1", "bank"));
+  EXPECT_EQ(later.status, 0) << later.out;
+  EXPECT_EQ(later.out.find("left out"), std::string::npos) << later.out;
+}
+
+}  // namespace
