@@ -102,11 +102,33 @@ class Clock {
 
   void SleepUntil(std::uint32_t deadline) {
     std::unique_lock lock(mutex_);
+    if (waitObserver_) {
+      if (!waitKnown_ || deadline != waitDeadline_) {
+        waitKnown_ = true;
+        waitDeadline_ = deadline;
+        waitSince_ = TickLocked();
+      }
+      const WaitInfo info{waitSince_, deadline, TickLocked()};
+      WaitObserver observer = waitObserver_;
+      lock.unlock();
+      observer(info);
+      lock.lock();
+      // Back to the caller within the report period, so the observer is called again.
+      const std::uint32_t slice = TickLocked() + kWaitReportMs - 1;
+      if (TickPassed(deadline, slice)) deadline = slice;
+    }
     if (simulated_) {
       SimulatedSleepUntil(lock, deadline);
     } else {
       RealSleepUntil(lock, deadline);
     }
+  }
+
+  WaitObserver SetObserver(WaitObserver observer) {
+    std::lock_guard lock(mutex_);
+    std::swap(waitObserver_, observer);
+    waitKnown_ = false;
+    return observer;
   }
 
   void RunDue() {
@@ -224,6 +246,10 @@ class Clock {
   std::map<EventKey, std::function<void()>> events_;
   std::map<EventId, std::uint64_t> ids_;
   std::thread scheduler_;
+  WaitObserver waitObserver_;
+  bool waitKnown_ = false;
+  std::uint32_t waitDeadline_ = 0;
+  std::uint32_t waitSince_ = 0;
 };
 
 Clock& TheClock() {
@@ -239,6 +265,7 @@ void UseSimulatedClock(std::uint32_t startTick) { TheClock().Use(true, startTick
 bool IsSimulatedClock() { return TheClock().IsSimulated(); }
 void SleepUntilEvent(std::uint32_t deadlineTick) { TheClock().SleepUntil(deadlineTick); }
 void NotifyEvent() { TheClock().Notify(); }
+WaitObserver SetWaitObserver(WaitObserver observer) { return TheClock().SetObserver(std::move(observer)); }
 std::uint64_t NowMicroseconds() { return TheClock().Now(); }
 EventId ScheduleAt(std::uint64_t atMicroseconds, std::function<void()> fn) {
   return TheClock().Schedule(atMicroseconds, std::move(fn));

@@ -46,6 +46,25 @@ void SleepUntilEvent(std::uint32_t deadlineTick);
 // from any thread.
 void NotifyEvent();
 
+// ---- Watching the waits (for a host that shows what the driver waits for) -------------
+
+// One wait: the calls of SleepUntilEvent toward one deadline. A caller that loops after an
+// early return and calls again with the same deadline goes on with the same wait.
+struct WaitInfo {
+  std::uint32_t since = 0;     // the tick at which the wait began
+  std::uint32_t deadline = 0;  // the tick that it passes at the latest
+  std::uint32_t now = 0;
+};
+inline constexpr std::uint32_t kWaitReportMs = 100;
+// Called on the waiting thread, with no lock of this module held, as each call of
+// SleepUntilEvent begins; while an observer is set, SleepUntilEvent returns at the latest
+// kWaitReportMs after it began (on the simulated clock in simulated time), so a caller's
+// loop brings the observer back that often. The observer may draw and read input but must
+// not wait itself. One observer at a time; an empty one removes it. Returns the one it
+// replaces.
+using WaitObserver = std::function<void(const WaitInfo&)>;
+WaitObserver SetWaitObserver(WaitObserver observer);
+
 // ---- Scheduling (for backends) -------------------------------------------------------
 
 // The microsecond time base of the clock in use. Simulated: starts at 0 when the clock is

@@ -25,6 +25,7 @@ class MidiInputAssembler {
   void AddBuffer(FarPtr header);
   bool Holds(FarPtr header) const;
   bool HasBuffers() const { return queue_.empty() == false; }
+  std::size_t QueuedBuffers() const { return queue_.size(); }
 
   void Feed(std::span<const std::uint8_t> bytes, std::vector<MidiInputEvent>& events);
   // midiInStop: hands back the buffer being filled if it holds bytes; ends any message.

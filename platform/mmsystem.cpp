@@ -217,6 +217,7 @@ class MidiSystem {
     }
     token = ++port->lastToken;
     port->inFlight.push_back(OutPort::InFlight{token, hdr});
+    ++traffic_.longMessagesOut;
     std::weak_ptr<OutPort> weak = port;
     lock.unlock();
     port->device->Write(std::move(bytes), [this, weak, token] { OnSent(weak, token); });
@@ -284,6 +285,44 @@ class MidiSystem {
     return static_cast<int>(inputs_.size() + outputs_.size());
   }
 
+  MidiTraffic Traffic() {
+    std::lock_guard lock(mutex_);
+    MidiTraffic t = traffic_;
+    t.buffersQueued = 0;
+    for (const auto& [handle, port] : inputs_) t.buffersQueued += port->assembler.QueuedBuffers();
+    return t;
+  }
+
+  int Disconnect(const std::shared_ptr<MidiDevice>& input, const std::shared_ptr<MidiDevice>& output) {
+    std::unique_lock lock(mutex_);
+    std::vector<std::shared_ptr<InPort>> ins;
+    std::vector<std::shared_ptr<OutPort>> outs;
+    for (const auto& [handle, port] : inputs_) {
+      if (input && port->device == input) ins.push_back(port);
+    }
+    for (const auto& [handle, port] : outputs_) {
+      if (output && port->device == output) outs.push_back(port);
+    }
+    for (const std::shared_ptr<InPort>& port : ins) {
+      std::vector<MidiInputEvent> events;
+      port->assembler.Reset(events);
+      port->started = false;
+      Deliver(lock, *port, Calls(*port, events));
+      Unplug(lock, *port, inputs_, openInputs_, MIM_CLOSE);
+    }
+    for (const std::shared_ptr<OutPort>& port : outs) {
+      std::vector<PendingCall> calls;
+      for (const OutPort::InFlight& f : port->inFlight) MarkSent(f.header, calls);
+      port->inFlight.clear();
+      Deliver(lock, *port, calls);
+      lock.unlock();
+      port->device->ResetOutput();
+      lock.lock();
+      Unplug(lock, *port, outputs_, openOutputs_, MOM_CLOSE);
+    }
+    return static_cast<int>(ins.size() + outs.size());
+  }
+
  private:
   template <typename P>
   std::map<std::uint16_t, std::shared_ptr<P>>& PortsOf() {
@@ -292,6 +331,29 @@ class MidiSystem {
     } else {
       return outputs_;
     }
+  }
+
+  // Closes a port whose buffers have been handed back, under its owner: the handle goes,
+  // the device is closed and the close callback made.
+  template <typename P>
+  void Unplug(std::unique_lock<std::mutex>& lock, P& port, std::map<std::uint16_t, std::shared_ptr<P>>& ports,
+              std::set<MidiDevice*>& openDevices, std::uint16_t closeMessage) {
+    port.open = false;
+    ports.erase(port.handle);
+    if (callbackDepth == 0) delivered_.wait(lock, [&] { return port.delivering == 0; });
+    lock.unlock();
+    if constexpr (std::is_same_v<P, InPort>) {
+      port.device->CloseInput();
+    } else {
+      port.device->CloseOutput();
+    }
+    if (port.callback != nullptr) {
+      ++callbackDepth;
+      port.callback(port.handle, closeMessage, port.instance, 0, 0);
+      --callbackDepth;
+    }
+    lock.lock();
+    openDevices.erase(port.device.get());
   }
 
   template <typename P>
@@ -352,6 +414,9 @@ class MidiSystem {
       if (!port->open || !port->started) return;
       port->assembler.Feed({&b, 1}, events);
       if (events.empty()) continue;
+      for (const MidiInputEvent& e : events) {
+        if (e.message == MIM_LONGDATA || e.message == MIM_LONGERROR) ++traffic_.sysexIn;
+      }
       Deliver(lock, *port, Calls(*port, events));
       events.clear();
     }
@@ -388,6 +453,7 @@ class MidiSystem {
   std::set<MidiDevice*> openInputs_;
   std::set<MidiDevice*> openOutputs_;
   std::uint16_t lastHandle_ = 0x0F;
+  MidiTraffic traffic_;
 };
 
 MidiSystem& System() {
@@ -454,5 +520,10 @@ MMRESULT midiInStop(HMIDIIN in) { return System().StopOrReset(in, false); }
 MMRESULT midiInReset(HMIDIIN in) { return System().StopOrReset(in, true); }
 
 int OpenMidiHandles() { return System().OpenHandles(); }
+
+MidiTraffic GetMidiTraffic() { return System().Traffic(); }
+int DisconnectMidiDevices(std::uint16_t inputDevice, std::uint16_t outputDevice) {
+  return System().Disconnect(MidiInputDevice(inputDevice), MidiOutputDevice(outputDevice));
+}
 
 }  // namespace platform

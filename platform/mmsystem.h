@@ -148,4 +148,22 @@ MMRESULT midiInReset(HMIDIIN in);
 // The number of open MIDI handles (tests check that a transfer closes what it opened).
 int OpenMidiHandles();
 
+// ---- For the host program (not part of the multimedia system) ------------------------
+
+// The traffic since the program started, for a host that shows how a transfer goes.
+struct MidiTraffic {
+  std::uint64_t longMessagesOut = 0;  // handed to an output device by midiOutLongMsg
+  std::uint64_t sysexIn = 0;          // SysEx buffers that input filled (MIM_LONGDATA, MIM_LONGERROR)
+  std::size_t buffersQueued = 0;      // input buffers queued now: a reply is awaited
+};
+MidiTraffic GetMidiTraffic();
+
+// Takes the devices away from whoever has them open, as when a cable is pulled: every
+// message still being sent is cut off (MOM_DONE), every queued input buffer is handed back
+// with the bytes it got (MIM_LONGDATA, as midiInReset does), so a wait for a reply ends
+// now; then the handles are closed (MIM_CLOSE, MOM_CLOSE) and every later call on them
+// answers MMSYSERR_INVALHANDLE. kNoMidiDevice (device_table.h) for a side to leave alone.
+// Returns the number of handles closed.
+int DisconnectMidiDevices(std::uint16_t inputDevice, std::uint16_t outputDevice);
+
 }  // namespace platform

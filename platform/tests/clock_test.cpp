@@ -48,6 +48,31 @@ TEST_F(SimulatedClock, AWaitJumpsStraightToTheFirstTickPastTheDeadline) {
   EXPECT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::seconds(2));
 }
 
+// A host watching the waits sees one wait for every loop toward one deadline, with its
+// start kept, about every report period, and a new wait for a new deadline.
+TEST_F(SimulatedClock, TheWaitObserverSeesEachWaitAboutEveryReportPeriod) {
+  std::vector<WaitInfo> seen;
+  SetWaitObserver([&](const WaitInfo& w) { seen.push_back(w); });
+  const std::uint32_t deadline = GetTickCount() + 350;
+  int passes = 0;
+  while (!TickPassed(GetTickCount(), deadline) && passes < 100) {
+    SleepUntilEvent(deadline);
+    ++passes;
+  }
+  EXPECT_EQ(GetTickCount(), deadline + 1) << "the wait still ends when its deadline has passed";
+  ASSERT_EQ(seen.size(), 4u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].since, 1000u);
+    EXPECT_EQ(seen[i].deadline, deadline);
+    EXPECT_EQ(seen[i].now, 1000u + kWaitReportMs * i);
+  }
+  SleepUntilEvent(GetTickCount() + 10);
+  EXPECT_EQ(seen.back().since, deadline + 1) << "a new deadline is a new wait";
+  EXPECT_TRUE(SetWaitObserver(nullptr));
+  SleepUntilEvent(GetTickCount() + 1000);
+  EXPECT_EQ(seen.size(), 5u);
+}
+
 TEST(SimulatedClockWrap, WaitsAcrossTheWrapOfTheTick) {
   UseSimulatedClock(0xFFFFFF00u);
   const std::uint32_t deadline = 0xFFFFFF00u + 0x200;  // wraps to 0x100

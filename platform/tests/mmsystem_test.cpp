@@ -299,6 +299,60 @@ TEST_F(MidiFunctions, AMessageStillSendingCannotBeUnpreparedUntilSentOrReset) {
   EXPECT_EQ(midiOutUnprepareHeader(out, second.header(), midihdr::kSize), MMSYSERR_NOERROR);
 }
 
+// ---- For the host program -----------------------------------------------------------------
+
+TEST_F(MidiFunctions, TrafficCountsMessagesOutSysexInAndTheBuffersAwaitingAReply) {
+  const MidiTraffic before = GetMidiTraffic();
+  EXPECT_EQ(before.buffersQueued, 0u);
+  MidiBuffer msg(7, kReply7);
+  ASSERT_EQ(midiOutPrepareHeader(out, msg.header(), midihdr::kSize), MMSYSERR_NOERROR);
+  auto first = QueueInput(7);
+  auto second = QueueInput(7);
+  midiInStart(in);
+  ASSERT_EQ(midiOutLongMsg(out, msg.header(), midihdr::kSize), MMSYSERR_NOERROR);
+  EXPECT_EQ(GetMidiTraffic().buffersQueued, 2u);
+  device->Feed(kReply7);
+  MidiTraffic after = GetMidiTraffic();
+  EXPECT_EQ(after.longMessagesOut - before.longMessagesOut, 1u);
+  EXPECT_EQ(after.sysexIn - before.sysexIn, 1u);
+  EXPECT_EQ(after.buffersQueued, 1u);
+  midiInReset(in);
+  EXPECT_EQ(GetMidiTraffic().sysexIn, after.sysexIn) << "a buffer handed back empty is no SysEx in";
+  EXPECT_EQ(GetMidiTraffic().buffersQueued, 0u);
+}
+
+// A host takes the port away from a driver that waits for a reply: the wait ends at once
+// (its buffers come back), and every later call fails on the handle instead of waiting.
+TEST_F(MidiFunctions, DisconnectHandsEverythingBackAndLeavesTheHandlesInvalid) {
+  device->HoldOutput(true);
+  MidiBuffer msg(7, kReply7);
+  ASSERT_EQ(midiOutPrepareHeader(out, msg.header(), midihdr::kSize), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutLongMsg(out, msg.header(), midihdr::kSize), MMSYSERR_NOERROR);
+  auto reply = QueueInput(15);
+  midiInStart(in);
+  device->Feed({0xF0, 0x44});
+  const int handlesBefore = OpenMidiHandles();
+
+  EXPECT_EQ(DisconnectMidiDevices(ids.input, ids.output), 2);
+  EXPECT_EQ(reply->flags(), MHDR_PREPARED | MHDR_DONE);
+  EXPECT_EQ(reply->Recorded(), (Bytes{0xF0, 0x44})) << "with the bytes it got";
+  EXPECT_EQ(msg.flags(), MHDR_PREPARED | MHDR_DONE);
+  EXPECT_EQ(CallbackLog::Of(MIM_LONGDATA).size(), 1u);
+  EXPECT_EQ(CallbackLog::Of(MOM_DONE).size(), 1u);
+  EXPECT_EQ(CallbackLog::Of(MIM_CLOSE).size(), 1u);
+  EXPECT_EQ(CallbackLog::Of(MOM_CLOSE).size(), 1u);
+  EXPECT_EQ(OpenMidiHandles(), handlesBefore - 2);
+
+  EXPECT_EQ(midiOutUnprepareHeader(out, msg.header(), midihdr::kSize), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(midiInAddBuffer(in, reply->header(), midihdr::kSize), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(midiInClose(in), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(midiOutClose(out), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(DisconnectMidiDevices(ids.input, ids.output), 0) << "nothing left open";
+  // The device can be opened again.
+  ASSERT_EQ(midiInOpen(&in, ids.input, &CallbackLog::Record, kInstance, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutOpen(&out, ids.output, &CallbackLog::Record, kInstance, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+}
+
 // ---- Arguments and handles ---------------------------------------------------------------
 
 TEST_F(MidiFunctions, HeaderChecks) {
