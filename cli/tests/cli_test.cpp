@@ -51,7 +51,7 @@ class CommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("fz1-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("fz1-cli-" + std::to_string(getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
