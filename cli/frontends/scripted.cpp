@@ -28,6 +28,14 @@ void Click(HWND control) {
   if (platform::IsWindow(control)) platform::SendMessage(control, platform::WM_LBUTTONUP, 0, centre);
 }
 
+void PostClick(HWND control) {
+  auto info = platform::DescribeWindow(control);
+  if (!info) return;
+  platform::PostMessage(control, platform::WM_LBUTTONDOWN, 0,
+                        platform::MAKELONG(static_cast<std::uint16_t>(info->rect.Width() / 2),
+                                           static_cast<std::uint16_t>(info->rect.Height() / 2)));
+}
+
 void ScriptedFrontend::SetProgressOutput(std::ostream* out) {
   if (out == nullptr) lines_.reset();
   else lines_.emplace(*out);
@@ -100,10 +108,7 @@ void ScriptedFrontend::PumpInput() {
     if (cancel == 0) continue;
     ++polls_;
     if (cancelAtPoll_ && polls_ == *cancelAtPoll_) {
-      auto info = platform::DescribeWindow(cancel);
-      platform::PostMessage(cancel, platform::WM_LBUTTONDOWN, 0,
-                            platform::MAKELONG(static_cast<std::uint16_t>(info->rect.Width() / 2),
-                                               static_cast<std::uint16_t>(info->rect.Height() / 2)));
+      PostClick(cancel);
       cancelPressed_ = true;
     }
     return;  // one window polled at a time

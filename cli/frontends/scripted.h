@@ -66,5 +66,8 @@ class ScriptedFrontend : public platform::Frontend {
 
 // A press and release of the left button in the middle of a control, as a person's click.
 void Click(platform::HWND control);
+// A press of the left button in the middle of a control, queued as a person's press is
+// while the program is busy (the progress display's poll takes it from the queue).
+void PostClick(platform::HWND control);
 
 }  // namespace frontends
