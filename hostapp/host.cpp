@@ -365,6 +365,8 @@ std::uint16_t Host::AllocSideRecord(FarPtr request, int slot, ServiceCall& call)
     return kServiceRefused;
   FarPtr ask = PointerA(request);
   if (!pl::IsValidRange(ask, 0, side_request::kSize)) return kServiceBadPointer;
+  call.sideRecordRequest.resize(side_request::kSize);
+  pl::ReadBytes(ask, 0, call.sideRecordRequest);
   std::uint16_t size = pl::ReadU16(ask, side_request::SizeWordOffset(type));
   call.requestedSize = size;
   if (refusedTypes_.contains(type)) return kServiceRefused;

@@ -54,6 +54,7 @@ struct ServiceCall {
   std::uint16_t byteCount = 0;     // word 8
   std::uint16_t word12 = 0;        // AllocSideRecord: the record type
   std::uint16_t requestedSize = 0; // AllocSideRecord: the size word of that type
+  std::vector<std::uint8_t> sideRecordRequest;  // AllocSideRecord: the request record's bytes
   std::uint16_t result = 0;
 };
 

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <optional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/kernel.h"
 #include "platform/memory.h"
+#include "platform/mmsystem.h"
 #include "ui/progress.h"
 
 namespace fz1 {
@@ -78,6 +81,54 @@ std::vector<std::int16_t> SamplesOf(const hostapp::Wave& w) {
   return s;
 }
 
+// The virtual FZ-1 behind a tap on the cable: every message from the driver, with the tick at
+// which its last byte reached the instrument.
+class TappedFz1Peer : public platform::LoopbackPeer {
+ public:
+  struct Message {
+    std::uint32_t tick;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t type() const { return bytes.size() > 5 ? bytes[5] : 0; }
+  };
+
+  explicit TappedFz1Peer(std::shared_ptr<emulator::VirtualFz1Peer> fz1) : fz1_(std::move(fz1)) {}
+  void OnBytesFromDriver(std::span<const std::uint8_t> bytes, platform::LoopbackLink& link) override {
+    for (std::uint8_t b : bytes) {
+      if (b == 0xF0) partial_.clear();
+      partial_.push_back(b);
+      if (b == 0xF7) messages.push_back({platform::GetTickCount(), partial_});
+    }
+    fz1_->OnBytesFromDriver(bytes, link);
+  }
+  std::vector<Message> OfType(std::uint8_t type) const {
+    std::vector<Message> found;
+    for (const Message& m : messages) {
+      if (m.type() == type) found.push_back(m);
+    }
+    return found;
+  }
+  // The samples of every sample data message, decoded as the instrument reads them: sample k
+  // is the nibbles at 6 + 4k .. 9 + 4k, lowest first. The parameter messages come first.
+  std::vector<std::int16_t> SamplesSent() const {
+    std::vector<std::int16_t> samples;
+    const std::vector<Message> data = OfType(0x74);
+    for (std::size_t m = 3; m < data.size(); ++m) {
+      for (int k = 0; k < 32; ++k) {
+        const std::uint8_t* n = &data[m].bytes[6 + 4 * k];
+        samples.push_back(static_cast<std::int16_t>(n[0] | n[1] << 4 | n[2] << 8 | n[3] << 12));
+      }
+    }
+    return samples;
+  }
+
+  std::vector<Message> messages;
+
+ private:
+  std::shared_ptr<emulator::VirtualFz1Peer> fz1_;
+  std::shared_ptr<TappedFz1Peer> tap_;
+  std::vector<std::uint8_t> partial_;
+};
+
 class TransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,7 +158,8 @@ class TransferTest : public ::testing::Test {
 
   void Connect(emulator::Options options) {
     fz1_ = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));
-    ConnectPeer(fz1_);
+    tap_ = std::make_shared<TappedFz1Peer>(fz1_);
+    ConnectPeer(tap_);
   }
   // Another instrument at the far end of the cable, chosen as the driver's devices.
   void ConnectPeer(std::shared_ptr<platform::LoopbackPeer> peer) {
@@ -206,6 +258,7 @@ class TransferTest : public ::testing::Test {
   frontends::ScriptedFrontend frontend_;
   std::ostringstream progress_;
   std::shared_ptr<emulator::VirtualFz1Peer> fz1_;
+  std::shared_ptr<TappedFz1Peer> tap_;
   Block request_{host::samp::kSize};
   FileName fileName_;
   int blocks_ = 0;
@@ -303,6 +356,94 @@ TEST_F(TransferTest, SendOfAThousandFramesGoesAsTwoWholeChunks) {
   EXPECT_EQ(driver::State().slots[2].lastSendVoice, 16);
 }
 
+TEST_F(TransferTest, SendPausesFiveSecondsAfterTheRemoteLoadRequestAndThreeHundredAfterTheOpen) {
+  hostapp::TheHost().SetSlot(0, MonoWave(Ramp(600)));
+  ASSERT_EQ(Send(0, 3), host::kResultDone) << Detail();
+  platform::RunScheduledEventsUntilIdle();  // the end message, which awaits nothing, arrives
+  const std::vector<TappedFz1Peer::Message>& m = tap_->messages;
+  ASSERT_EQ(m.size(), 1u + 1u + 3u + 32u + 1u);
+  EXPECT_EQ(m[0].type(), 0x7F);
+  EXPECT_EQ(m[1].type(), 0x70);
+  EXPECT_EQ(m[1].tick - m[0].tick, 5000u) << "5 000 ms after the remote load request";
+  EXPECT_EQ(m[2].tick - m[1].tick, 300u) << "300 ms after the open request";
+  for (std::size_t i = 3; i < m.size(); ++i) EXPECT_EQ(m[i].tick, m[2].tick) << "and no other pause, message " << i;
+  EXPECT_EQ(m.back().type(), 0x71);
+}
+
+TEST_F(TransferTest, EveryExchangeOfASendWaitsTheLongTimeOut) {
+  // No settings file: the long time-out is 500 (5 000 ms), the short one 50 (500 ms). The
+  // instrument falls silent at one message; the send waits 5 000 ms for its answer, then
+  // ends: at once before the data phase, with the end message after a data message.
+  struct Case {
+    const char* fault;  // silent from the instrument's answer to the driver's N-th message
+    std::size_t silent;  // N - 1
+    std::uint8_t type;
+  };
+  const Case cases[] = {
+      {"silence@1", 0, 0x7F}, {"silence@2", 1, 0x70}, {"silence@3", 2, 0x74},
+      {"silence@5", 4, 0x74}, {"silence@9", 8, 0x74}, {"silence@37", 36, 0x74},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    emulator::Options options;
+    options.faults.push_back(*emulator::ParseFault(c.fault));
+    Connect(std::move(options));
+    hostapp::TheHost().SetSlot(0, MonoWave(Ramp(1000)));
+    EXPECT_EQ(Send(0, 3), host::kResultFailed);
+    EXPECT_EQ(Detail(), "Timeout Waiting For Sysex.");
+    const std::uint32_t end = platform::GetTickCount();
+    platform::RunScheduledEventsUntilIdle();
+    const std::vector<TappedFz1Peer::Message>& m = tap_->messages;
+    ASSERT_GT(m.size(), c.silent);
+    EXPECT_EQ(m[c.silent].type(), c.type);
+    const bool dataPhase = c.silent >= 5;
+    ASSERT_EQ(m.size(), c.silent + 1 + (dataPhase ? 1 : 0)) << "nothing more but the end message";
+    const std::uint32_t next = dataPhase ? m.back().tick : end;
+    EXPECT_EQ(next - m[c.silent].tick, 5001u) << "the first tick past 5 000 ms";
+  }
+}
+
+// The open request announces the chunks of 512 frames, rounded up, and the instrument gets
+// 16 data messages each, the last chunk filled up with what zeros give: 0 for 16-bit data,
+// (0 - 128) x 256 = -32768 for 8-bit data. The transfer buffer holds other bytes before.
+TEST_F(TransferTest, SendAnnouncesWholeChunksAndFillsUpTheLast) {
+  struct Case {
+    std::uint16_t channels, bits;
+    int frames;
+    std::uint8_t chunks;
+    std::int16_t fill;
+  };
+  const Case cases[] = {
+      {1, 16, 512, 1, 0}, {1, 16, 513, 2, 0}, {1, 16, 0, 0, 0}, {1, 16, 600, 2, 0},
+      {1, 8, 513, 2, -32768}, {2, 8, 600, 2, -32768}, {2, 16, 513, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames) + " frames, " + std::to_string(c.channels) + " x " + std::to_string(c.bits));
+    Connect({});
+    hostapp::Wave w;
+    w.channels = c.channels;
+    w.bitsPerSample = c.bits;
+    w.data.assign(static_cast<std::size_t>(c.frames) * c.channels * (c.bits / 8), 0x11);
+    hostapp::TheHost().SetSlot(0, w);
+    platform::FillBytes(hostapp::TheHost().TransferBuffer(), 0, 4096, 0x5A);
+    frontends::SampleListAnswers a;
+    a.channel = 0;
+    ASSERT_EQ(Send(0, 3, a), host::kResultDone) << Detail();
+
+    const std::vector<TappedFz1Peer::Message> open = tap_->OfType(0x70);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(std::vector<std::uint8_t>(open[0].bytes.begin() + 9, open[0].bytes.begin() + 13),
+              (std::vector<std::uint8_t>{c.chunks, 0, 0, 0}));
+    ASSERT_EQ(tap_->OfType(0x74).size(), 3u + 16u * c.chunks);
+    const std::vector<std::int16_t> sent = tap_->SamplesSent();
+    ASSERT_EQ(sent.size(), 512u * c.chunks);
+    const std::int16_t data = c.bits == 16 ? 0x1111 : (0x11 - 128) * 256;
+    for (std::size_t n = 0; n < sent.size(); ++n) {
+      ASSERT_EQ(sent[n], n < static_cast<std::size_t>(c.frames) ? data : c.fill) << "sample " << n;
+    }
+  }
+}
+
 TEST_F(TransferTest, SendOfEachFormatAndChannelTakesItsBytesPerFrame) {
   // Frame n holds left L(n) and right R(n); 8-bit data is unsigned around 128.
   auto left16 = [](int n) { return static_cast<std::int16_t>(n * 37 - 20000); };
@@ -391,6 +532,87 @@ TEST_F(TransferTest, SendThenReceiveGivesTheSameSamplesNameRateAndLoops) {
   EXPECT_EQ(back.loops[1].end, 2500u);
   EXPECT_EQ(driver::State().slots[3].sustainLoopChoice, 1) << "the receive shows its found loops in the boxes";
   EXPECT_EQ(driver::State().slots[3].releaseLoopChoice, 2);
+}
+
+// The host's records where the record layouts put them, in the layouts' own numbers: side
+// table entries 22 + slot (name), 275 + slot (sampler record) and 286 + slot (loop table),
+// each asked for with a 68-byte request that is zero but for the record's size in the word
+// of its type (name 28, loops 50, sampler 48); loop marks in image bytes 100 + 2i.
+TEST_F(TransferTest, RecordsAndLoopMarksLieWhereTheLayoutsPutThem) {
+  emulator::Voice v = MakeVoice(Ramp(300), 1, "LAYOUT");
+  v.Write32(20 + 4 * 1, 40);  // loop 1 from 40 to 200, carrying the sustain mark
+  v.Write32(52 + 4 * 1, 200);
+  v.Write16(100 + 2 * 1, 0);
+  v.Write32(20 + 4 * 2, 60);  // loop 2 from 60 to 250, carrying the release mark
+  v.Write32(52 + 4 * 2, 250);
+  v.Write16(100 + 2 * 2, 1024);
+  Store(12, v);
+  ASSERT_EQ(Receive(1, 12), host::kResultDone) << Detail();
+
+  std::vector<std::vector<std::uint8_t>> requests;
+  for (const hostapp::ServiceCall& c : CallsOf(262)) requests.push_back(c.sideRecordRequest);
+  auto request = [](std::size_t at, std::uint16_t size) {
+    std::vector<std::uint8_t> r(68, 0);
+    r[at] = static_cast<std::uint8_t>(size & 0xFF);
+    r[at + 1] = static_cast<std::uint8_t>(size >> 8);
+    return r;
+  };
+  EXPECT_EQ(requests, (std::vector<std::vector<std::uint8_t>>{request(48, 44), request(50, 192), request(28, 8)}))
+      << "the sampler record (44 bytes), the loop table (192), the name (\"LAYOUT\" + 2)";
+
+  FarPtr sizes = hostapp::TheHost().SizeTable();
+  FarPtr records = hostapp::TheHost().RecordTable();
+  EXPECT_EQ(platform::ReadCString(host::SideRecord(records, 22 + 1), 8, 20), "LAYOUT");
+  EXPECT_EQ(host::SideSize(sizes, 22 + 1), 8);
+  EXPECT_EQ(platform::ReadU32(host::SideRecord(records, 275 + 1), 16), 55556u) << "the period at 18 000 Hz";
+  EXPECT_EQ(platform::ReadU32(host::SideRecord(records, 275 + 1), 20), 60u) << "the unity note";
+  EXPECT_EQ(host::SideSize(sizes, 286 + 1), 192);
+  FarPtr loops = host::SideRecord(records, 286 + 1);
+  EXPECT_EQ(platform::ReadU32(loops, 24 * 1 + 8), 40u);
+  EXPECT_EQ(platform::ReadU32(loops, 24 * 1 + 12), 200u);
+  EXPECT_EQ(platform::ReadU32(loops, 24 * 2 + 8), 60u);
+  EXPECT_EQ(platform::ReadU32(loops, 24 * 2 + 12), 250u);
+  EXPECT_EQ(driver::State().slots[1].sustainLoopChoice, 2) << "loop 1, listed as \"2\"";
+  EXPECT_EQ(driver::State().slots[1].releaseLoopChoice, 3) << "loop 2, listed as \"3\"";
+
+  // Sent back with the sustain mark moved to loop 2 and no release loop: the instrument finds
+  // the marks at bytes 100 + 2i (0 sustain, 1 neither).
+  frontends::SampleListAnswers marks;
+  marks.sustain = 3;
+  marks.release = 0;
+  ASSERT_EQ(Send(1, 13, marks), host::kResultDone) << Detail();
+  const emulator::VoiceImage sent = Instrument(13).Image();
+  std::vector<int> modes;
+  for (int i = 0; i < 8; ++i) modes.push_back(sent[100 + 2 * i] | sent[101 + 2 * i] << 8);
+  EXPECT_EQ(modes, (std::vector<int>{1, 1, 0, 1, 1, 1, 1, 1}));
+}
+
+// Whatever goes wrong inside the driver ends the transfer with a text of its own: the
+// host's window throws from its status message, at the start of the data phase.
+TEST_F(TransferTest, AFaultInsideTheDriverEndsTheTransferWithItsOwnText) {
+  Store(2, MakeVoice(Ramp(640), 0, "FAULT"));
+  hostapp::TheHost().SetSlot(1, MonoWave(Ramp(640)));
+  struct Case {
+    std::function<void()> fault;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {[] { throw std::runtime_error("unforeseen"); }, "Internal error in the driver."},
+      {[] { throw std::bad_alloc(); }, "Cannot Allocate Memory."},
+  };
+  for (const Case& c : cases) {
+    for (bool sending : {false, true}) {
+      SCOPED_TRACE(std::string(c.detail) + (sending ? " in a send" : " in a receive"));
+      hostapp::TheHost().Window().SetStatusHook([&](const std::string&) { c.fault(); });
+      EXPECT_EQ(sending ? Send(1, 2) : Receive(0, 2), host::kResultFailed);
+      EXPECT_EQ(Summary(), "Request Refused.");
+      EXPECT_EQ(Detail(), c.detail);
+      EXPECT_EQ(ui::progressDialog, nullptr);
+      EXPECT_EQ(platform::OpenMidiHandles(), 0);
+      hostapp::TheHost().Window().SetStatusHook(nullptr);
+      EXPECT_EQ(sending ? Send(1, 2) : Receive(0, 2), host::kResultDone) << Summary() << " / " << Detail();
+    }
+  }
 }
 
 TEST_F(TransferTest, CancelDuringTheDataPhase) {
