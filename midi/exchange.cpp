@@ -360,6 +360,10 @@ FarPtr ReplyBuffer(int i) {
   return (i >= 0 && i < kMaxReplies) ? current.replyBuffers[i] : FarPtr();
 }
 
+FarPtr ReplyHeader(int i) {
+  return (i >= 0 && i < kMaxReplies) ? current.replyHeaders[i] : FarPtr();
+}
+
 std::int16_t ReplyCounter() { return replyCounter.load(); }
 
 void WriteMessage(std::uint16_t at, std::span<const std::uint8_t> bytes) {

@@ -85,6 +85,8 @@ void MidiOutCallback(HMIDIOUT handle, std::uint16_t message, std::uint32_t insta
 // ReleaseExchange; null when there is no such buffer (or its allocation failed).
 FarPtr MessageBuffer();
 FarPtr ReplyBuffer(int i);
+// The MIDIHDR of reply buffer i, which the device hands back in param1 of the callback.
+FarPtr ReplyHeader(int i);
 
 // Writes bytes into the message buffer at `at`; nothing when the exchange has no message
 // buffer (its allocation failed: RunExchange then reports it). Bytes past the message

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,6 +34,7 @@ class ScriptedPeer : public platform::LoopbackPeer {
       if (b != 0xF7) continue;
       received.push_back(partial_);
       partial_.clear();
+      if (onMessage) onMessage();
       if (script.empty()) continue;
       for (const ScriptedReply& r : script.front()) link.SendToDriver(r.bytes, r.delayMs);
       script.pop_front();
@@ -45,6 +47,8 @@ class ScriptedPeer : public platform::LoopbackPeer {
 
   std::deque<std::vector<ScriptedReply>> script;
   std::vector<Bytes> received;
+  // Called as each message from the driver has arrived, while its exchange waits.
+  std::function<void()> onMessage;
 
  private:
   Bytes partial_;

@@ -105,11 +105,29 @@ TEST_F(ExchangeTest, AReplyInErrorCountsAsAReply) {
 }
 
 TEST_F(ExchangeTest, CallbackCountsOnlyReturnedBuffers) {
-  const std::int16_t before = ReplyCounter();
-  MidiInCallback(midiInHandle, platform::MIM_DATA, 0, 0x90, 0);
-  MidiInCallback(midiInHandle, platform::MIM_OPEN, 0, 0, 0);
-  MidiOutCallback(midiOutHandle, platform::MOM_DONE, 0, 0, 0);
-  EXPECT_EQ(ReplyCounter(), before);
+  // While the exchange waits, the callback is handed its own reply header with one input
+  // message, and the peer sends nothing back. A buffer handed back (complete or in error)
+  // counts as the reply: the wait ends without a time-out (and the device, which still holds
+  // the buffer, refuses its unprepare). Any other message leaves the exchange to time out.
+  struct Case {
+    std::uint16_t message;
+    bool counts;
+  };
+  const Case cases[] = {
+      {platform::MIM_LONGDATA, true}, {platform::MIM_LONGERROR, true}, {platform::MIM_DATA, false},
+      {platform::MIM_OPEN, false},    {platform::MIM_CLOSE, false},    {platform::MIM_ERROR, false},
+      {platform::MOM_DONE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    loop.peer->onMessage = [&] {
+      MidiInCallback(midiInHandle, c.message, 0, ReplyHeader(0).SegPtr(), 0);
+      MidiOutCallback(midiOutHandle, platform::MOM_DONE, 0, ReplyHeader(0).SegPtr(), 0);
+    };
+    EXPECT_FALSE(RunOne(kRequest, {7}, 50).ok);
+    EXPECT_EQ(DetailText(), c.counts ? "MIDI In Device: Device Not Ready." : "Timeout Waiting For Sysex.");
+  }
+  loop.peer->onMessage = nullptr;
 }
 
 // The wait in ms is ten times the argument as a 16-bit product; the wait ends at the first
