@@ -11,9 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "emulator/virtual_fz1.h"
 
 namespace {
 
@@ -98,6 +103,93 @@ TEST_F(CommandTest, ExitStatusesAndMessages) {
   // The built-in virtual FZ-1 listens on the channel that the driver is given.
   Outcome channel16 = Fz1("receive " + File("sixteen.wav") + " --voice 1 --midi-channel 16" + bank_ + driver_);
   EXPECT_EQ(channel16.status, 0) << channel16.out;
+}
+
+// A 16-bit stereo WAV file, frame n holding left(n) and right(n).
+void WriteStereoWave(const fs::path& path, int frames, std::int16_t (*left)(int), std::int16_t (*right)(int)) {
+  std::string data;
+  for (int n = 0; n < frames; ++n) {
+    for (std::int16_t v : {left(n), right(n)}) {
+      data.push_back(static_cast<char>(v & 0xFF));
+      data.push_back(static_cast<char>((v >> 8) & 0xFF));
+    }
+  }
+  auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  const std::string format = u16(1) + u16(2) + u32(36000) + u32(36000 * 4) + u16(4) + u16(16);
+  std::ofstream(path, std::ios::binary) << "RIFF" << u32(static_cast<std::uint32_t>(4 + 8 + format.size() + 8 + data.size()))
+                                        << "WAVE" << "fmt " << u32(16) << format << "data"
+                                        << u32(static_cast<std::uint32_t>(data.size())) << data;
+}
+
+// The 16-bit mono samples of a WAV file's data chunk, whatever chunks come before it.
+std::vector<std::int16_t> MonoSamplesOf(const fs::path& path) {
+  const std::string file = Read(path);
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1]) << 8 |
+                                      static_cast<unsigned char>(file[at + 2]) << 16 |
+                                      static_cast<unsigned char>(file[at + 3]) << 24);
+  };
+  std::vector<std::int16_t> samples;
+  for (std::size_t at = 12; at + 8 <= file.size(); at += 8 + ((u32(at + 4) + 1) & ~1u)) {
+    if (file.compare(at, 4, "data") != 0) continue;
+    for (std::size_t i = at + 8; i + 1 < at + 8 + u32(at + 4) && i + 1 < file.size(); i += 2) {
+      samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(file[i]) |
+                                                  static_cast<unsigned char>(file[i + 1]) << 8));
+    }
+    break;
+  }
+  return samples;
+}
+
+// --voice N is the voice listed as N, the instrument's N-th, and --channel picks what a
+// stereo wave sends: seen in the voices the instrument stores, and in what comes back. (Each
+// choice goes to a bank of its own, so that the three sends and their 5.3 s of pauses run at
+// once.)
+TEST_F(CommandTest, VoiceAndChannelChoicesReachTheInstrument) {
+  constexpr int kFrames = 300;
+  auto left = [](int n) { return static_cast<std::int16_t>(1000 + 3 * n); };
+  auto right = [](int n) { return static_cast<std::int16_t>(-1001 - 5 * n); };
+  WriteStereoWave(dir_ / "stereo.wav", kFrames, left, right);
+  struct Case {
+    std::string channel;
+    int voice;
+    std::vector<std::int16_t> expected;
+  };
+  std::vector<Case> cases = {{"left", 5, {}}, {"right", 6, {}}, {"sum", 7, {}}};
+  for (int n = 0; n < kFrames; ++n) {
+    cases[0].expected.push_back(left(n));
+    cases[1].expected.push_back(right(n));
+    cases[2].expected.push_back(static_cast<std::int16_t>(right(n) / 2 + left(n) / 2));
+  }
+  auto runAll = [&](auto args) {
+    std::vector<std::future<Outcome>> runs;
+    for (const Case& c : cases) runs.push_back(std::async(std::launch::async, [&, c] { return Fz1(args(c)); }));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const Outcome o = runs[i].get();
+      EXPECT_EQ(o.status, 0) << cases[i].channel << ": " << o.out;
+    }
+  };
+  runAll([&](const Case& c) {
+    return "send " + File("stereo.wav") + " --voice " + std::to_string(c.voice) + " --channel " + c.channel +
+           " --bank " + (dir_ / (c.channel + "-bank")).string() + driver_;
+  });
+  for (const Case& c : cases) {
+    emulator::Options options;
+    options.bankDirectory = dir_ / (c.channel + "-bank");
+    const emulator::VirtualFz1 fz1(options);  // the bank the instrument kept
+    const std::span<const std::int16_t> stored = fz1.Samples(c.voice - 1);
+    EXPECT_EQ(std::vector<std::int16_t>(stored.begin(), stored.end()), c.expected) << c.channel;
+    for (int other = 1; other <= 64; ++other) {
+      if (other == c.voice) continue;
+      EXPECT_NE(fz1.voice(other - 1).Name(), "STEREO") << c.channel << ": voice " << other;
+    }
+  }
+  runAll([&](const Case& c) {
+    return "receive " + File((c.channel + ".wav").c_str()) + " --voice " + std::to_string(c.voice) + " --bank " +
+           (dir_ / (c.channel + "-bank")).string() + driver_;
+  });
+  for (const Case& c : cases) EXPECT_EQ(MonoSamplesOf(dir_ / (c.channel + ".wav")), c.expected) << c.channel;
 }
 
 // fz1 emulator on a new pseudo-terminal, as a program of its own.
