@@ -88,7 +88,7 @@ std::optional<platform::MidiDeviceIds> ConnectFz1(const PortOptions& p,
     emulator::Options options;
     options.bankDirectory = p.bank.value_or(emulator::DefaultBankDirectory());
     options.channel = p.midiChannel;  // the instrument listens where the driver is told to send
-    for (const std::string& spec : p.faults) options.faults.push_back(*emulator::ParseFault(spec));
+    for (const std::string& form : p.faults) options.faults.push_back(*emulator::ParseFault(form));
     options.report = [](const std::string& problem) { std::cerr << "fz1: virtual FZ-1: " << problem << "\n"; };
     builtIn = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));
     return platform::RegisterLoopbackDevice(builtIn, p.baud, "virtual FZ-1");
@@ -116,9 +116,9 @@ int RunTransfer(const TransferOptions& o) {
     return Usage(std::string(verb) + ": --bank, --baud and --fault are for the built-in virtual FZ-1 "
                  "and cannot go with --port");
   }
-  for (const std::string& spec : o.ports.faults) {
+  for (const std::string& form : o.ports.faults) {
     std::string why;
-    if (!emulator::ParseFault(spec, &why)) return Usage("--fault " + spec + ": " + why);
+    if (!emulator::ParseFault(form, &why)) return Usage("--fault " + form + ": " + why);
   }
 
   hostapp::Host& host = hostapp::TheHost();

@@ -65,9 +65,9 @@ int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& 
   fz1Options.channel = options.channel;
   fz1Options.memoryMiB = options.memoryMiB;
   fz1Options.replyDelayMs = options.replyDelayMs;
-  for (const std::string& spec : options.faults) {
+  for (const std::string& form : options.faults) {
     std::string why;
-    auto fault = ParseFault(spec, &why);
+    auto fault = ParseFault(form, &why);
     if (!fault) {
       err << "fz1-emulator: " << why << "\n";
       return kExitUsage;

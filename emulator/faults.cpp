@@ -57,9 +57,9 @@ bool ParseNumber(std::string_view text, T& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool Fail(std::string* error, std::string_view spec, std::string_view why) {
+bool Fail(std::string* error, std::string_view form, std::string_view why) {
   if (error) {
-    *error = "bad fault \"" + std::string(spec) + "\": " + std::string(why) + "; the forms are " +
+    *error = "bad fault \"" + std::string(form) + "\": " + std::string(why) + "; the forms are " +
              std::string(kForms);
   }
   return false;
@@ -67,37 +67,37 @@ bool Fail(std::string* error, std::string_view spec, std::string_view why) {
 
 }  // namespace
 
-std::optional<Fault> ParseFault(std::string_view spec, std::string* error) {
-  auto at = spec.find('@');
+std::optional<Fault> ParseFault(std::string_view form, std::string* error) {
+  auto at = form.find('@');
   if (at == std::string_view::npos) {
-    Fail(error, spec, "no '@' between the kind and the message number");
+    Fail(error, form, "no '@' between the kind and the message number");
     return std::nullopt;
   }
-  std::string_view name = spec.substr(0, at);
+  std::string_view name = form.substr(0, at);
   const KindName* kind = FindKind(name);
   if (!kind) {
-    Fail(error, spec, "unknown kind \"" + std::string(name) + "\"");
+    Fail(error, form, "unknown kind \"" + std::string(name) + "\"");
     return std::nullopt;
   }
-  std::string_view rest = spec.substr(at + 1);
+  std::string_view rest = form.substr(at + 1);
   auto colon = rest.find(':');
   std::string_view number = rest.substr(0, colon);
   Fault fault{kind->kind, 0, 0};
   if (!ParseNumber(number, fault.message) || fault.message == 0) {
-    Fail(error, spec, "the message number must be a whole number from 1");
+    Fail(error, form, "the message number must be a whole number from 1");
     return std::nullopt;
   }
   if (kind->takesArgument) {
     if (colon == std::string_view::npos) {
-      Fail(error, spec, std::string(kind->name) + " needs a value after ':'");
+      Fail(error, form, std::string(kind->name) + " needs a value after ':'");
       return std::nullopt;
     }
     if (!ParseNumber(rest.substr(colon + 1), fault.argument)) {
-      Fail(error, spec, "the value after ':' must be a whole number from 0 to 4294967295");
+      Fail(error, form, "the value after ':' must be a whole number from 0 to 4294967295");
       return std::nullopt;
     }
   } else if (colon != std::string_view::npos) {
-    Fail(error, spec, std::string(kind->name) + " takes no value after ':'");
+    Fail(error, form, std::string(kind->name) + " takes no value after ':'");
     return std::nullopt;
   }
   return fault;

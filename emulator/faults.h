@@ -45,11 +45,11 @@ struct Fault {
   bool operator==(const Fault&) const = default;
 };
 
-// Parses KIND@N or KIND@N:ARG. On a bad spec returns nothing and, when `error` is given,
+// Parses KIND@N or KIND@N:ARG. On a bad form returns nothing and, when `error` is given,
 // puts there a text that says what is wrong and what the forms are.
-std::optional<Fault> ParseFault(std::string_view spec, std::string* error = nullptr);
+std::optional<Fault> ParseFault(std::string_view form, std::string* error = nullptr);
 
-// The spec of a fault, as ParseFault reads it.
+// The written form of a fault (KIND@N or KIND@N:ARG), as ParseFault reads it.
 std::string FormatFault(const Fault& fault);
 
 // Counts outgoing messages and applies the faults that name them.

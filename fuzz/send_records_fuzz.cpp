@@ -5,7 +5,7 @@
 // and the dialog's answers. The instrument is a well-behaved virtual FZ-1 (its memory bounds
 // how long a send can run). Whatever the records say, the send must end with 0, 160 or 255,
 // with the MIDI ports closed, every global and local heap block given back, and the host's
-// description, tables and records exactly as they were: a send writes none of them.
+// wave description, tables and records exactly as they were: a send writes none of them.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -53,7 +53,7 @@ std::vector<std::uint8_t> BytesAt(FarPtr p, std::uint32_t length) {
   return bytes;
 }
 
-// The slot's records as the host keeps them: description, both tables, and the wave as it
+// The slot's records as the host keeps them: wave description, both tables, and the wave as it
 // reads back.
 struct Records {
   std::vector<std::uint8_t> waveDesc, sizeTable, recordTable;
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   host.SetSlot(slot, wave);
 
-  // The description's fields, each kept or replaced.
+  // The wave description's fields, each kept or replaced.
   const FarPtr desc = host.WaveDesc(slot);
   if (in.ConsumeBool()) platform::WriteU16(desc, host::wave::kFormatTag, in.ConsumeIntegral<std::uint16_t>());
   if (in.ConsumeBool()) platform::WriteU16(desc, host::wave::kChannels, in.ConsumeIntegral<std::uint16_t>());

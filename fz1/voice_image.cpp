@@ -161,7 +161,7 @@ std::uint16_t PositionOfLoop(std::optional<std::uint32_t> loop) {
 void MapImageToHost() {
   using namespace host::wave;
   const std::uint8_t slot = Slot();
-  // 1. The slot's description and the side tables.
+  // 1. The slot's wave description and the side tables.
   FarPtr desc = host::GetWaveDesc(slot);
   host::SideTables tables = host::GetSideTables();
 
@@ -264,7 +264,7 @@ void GetNameFromHost() {
 void MapHostToImage() {
   using namespace host::wave;
   const std::uint8_t slot = Slot();
-  // 1. The slot's description and the side tables.
+  // 1. The slot's wave description and the side tables.
   FarPtr desc = host::GetWaveDesc(slot);
   host::SideTables tables = host::GetSideTables();
 

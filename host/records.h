@@ -102,7 +102,7 @@ enum WaveService : std::uint16_t {
   kAllocSideRecord = 262,
 };
 
-// WaveDesc: the description of one slot's wave. Bytes 20 to 35 are laid out as the PCM
+// WaveDesc: the wave description of one slot. Bytes 20 to 35 are laid out as the PCM
 // wave format record; bytes 0 to 19 and 36 to 39 are the host's.
 namespace wave {
 inline constexpr std::uint32_t kSize = 44;

@@ -35,7 +35,7 @@ struct SideTables {
 FarPtr GetWaveDesc(std::uint8_t slot);
 // Service 8: the two side tables.
 SideTables GetSideTables();
-// Service 261: the slot's description and side records have been rewritten.
+// Service 261: the slot's wave description and side records have been rewritten.
 void NotifySlotChanged(std::uint8_t slot);
 // Service 262 with a zeroed 68-byte SideRecordRequest carrying the size in the type's word.
 // True when the host granted the record (word 16 reads 0 after the call).

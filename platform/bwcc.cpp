@@ -5,6 +5,7 @@
 
 #include "platform/gdi.h"
 #include "platform/owl.h"
+#include "platform/resources.h"
 
 namespace platform {
 
@@ -108,7 +109,7 @@ LRESULT BorBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
       if (bitmapOnly) {
-        std::string name = "#" + std::to_string(info->controlId + kBitmapResourceOffset);
+        std::string name = IntegerResourceName(info->controlId + kBitmapResourceOffset);
         HBITMAP bitmap = LoadBitmap(GetWindowInstance(hwnd), name);
         if (bitmap != 0) {
           ButtonBitmaps()[hwnd] = bitmap;

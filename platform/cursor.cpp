@@ -5,6 +5,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "platform/resources.h"
 
 namespace platform {
 namespace {
@@ -22,7 +25,7 @@ std::string UpperCase(std::string text) {
 // "#<id>" for an integer resource, the upper-case name otherwise.
 std::string ResourceKey(const char* name) {
   const auto value = reinterpret_cast<std::uintptr_t>(name);
-  if (value <= kMaxIntegerResource) return "#" + std::to_string(value);
+  if (value <= kMaxIntegerResource) return IntegerResourceName(value);
   return UpperCase(name);
 }
 

@@ -1,10 +1,7 @@
 #include "platform/gdi.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -560,36 +557,6 @@ Framebuffer RenderWindow(HWND topLevel) {
     for (int x = 0; x < client->width; ++x) out.At(frame + x, top + y) = client->At(x, y);
   }
   return out;
-}
-
-bool SaveFramebufferPNG(const Framebuffer& picture, const std::string& unixPath) {
-  if (picture.width <= 0 || picture.height <= 0) return false;
-  std::FILE* file = std::fopen(unixPath.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
-  std::vector<png_byte> row(std::size_t(picture.width) * 3);
-  bool ok = png != nullptr && info != nullptr;
-  if (ok && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y) {
-      for (int x = 0; x < picture.width; ++x) {
-        COLORREF c = picture.At(x, y);
-        row[std::size_t(x) * 3] = GetRValue(c);
-        row[std::size_t(x) * 3 + 1] = GetGValue(c);
-        row[std::size_t(x) * 3 + 2] = GetBValue(c);
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-  } else {
-    ok = false;
-  }
-  png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
-  return std::fclose(file) == 0 && ok;
 }
 
 }  // namespace platform

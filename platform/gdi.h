@@ -1,7 +1,7 @@
 // Drawing: bitmaps (loaded from XPM text resources or made empty), device contexts of a
 // window's client area and of memory, SelectObject and BitBlt, and the few drawing calls
 // the controls paint themselves with. A top-level window's client area is a framebuffer
-// of 24-bit colours that can be read pixel by pixel and written out as PNG.
+// of 24-bit colours that can be read pixel by pixel (pictures/png_file.h writes it as PNG).
 #pragma once
 
 #include <cstdint>
@@ -124,7 +124,5 @@ Framebuffer* WindowFramebuffer(HWND topLevel);
 void FramebufferChanged(HWND topLevel);
 // The whole window as a person sees it: frame, caption bar with its text, client area.
 Framebuffer RenderWindow(HWND topLevel);
-// Writes the framebuffer as an 8-bit RGB PNG; false on failure.
-bool SaveFramebufferPNG(const Framebuffer& picture, const std::string& unixPath);
 
 }  // namespace platform

@@ -13,8 +13,8 @@ namespace platform {
 //
 // Every operation works on the exact integer significand (40 bits with the leading 1)
 // and rounds once, at the end, to 40 bits, to nearest with ties to even. An exponent
-// below 1 gives 0 (underflow, as the run time did); one above 255 gives the largest
-// value of that sign (the run time stopped with an overflow error instead).
+// below 1 gives 0 (underflow); one above 255 gives the largest value of that sign, so an
+// overflow never stops the driver.
 
 namespace {
 

@@ -1,7 +1,7 @@
-// The 6-byte real of the original run time: byte 0 the exponent with bias 129 (0 means
-// the value 0), bytes 1 to 5 a 39-bit mantissa with an implied leading 1, the sign in the
-// top bit of byte 5. Arithmetic rounds every result to 39 mantissa bits, to nearest with
-// ties to even, as that run time's software arithmetic did.
+// Our 6-byte real, in which the driver reckons its non-integer figures (the sample period,
+// the percentage, the dialog factors): byte 0 the exponent with bias 129 (0 means the value
+// 0), bytes 1 to 5 a 39-bit mantissa with an implied leading 1, the sign in the top bit of
+// byte 5. Arithmetic rounds every result to 39 mantissa bits, to nearest with ties to even.
 #pragma once
 
 #include <array>
@@ -20,7 +20,7 @@ class Real48 {
   friend Real48 operator+(Real48 a, Real48 b);
   friend Real48 operator-(Real48 a, Real48 b);
   friend Real48 operator*(Real48 a, Real48 b);
-  // Division by zero gives 0 here (the original raised a run-time error); callers test first.
+  // Division by zero gives 0; callers test the divisor first.
   friend Real48 operator/(Real48 a, Real48 b);
   friend bool operator==(Real48 a, Real48 b);
   friend bool operator<(Real48 a, Real48 b);

@@ -48,4 +48,10 @@ int LoadString(HINSTANCE module, std::uint16_t id, FarPtr buffer, int bufferSize
   return static_cast<int>(std::min<std::size_t>(view.size(), bufferSize - 1));
 }
 
+std::string IntegerResourceName(std::uintptr_t id) {
+  std::string name = "#";
+  name += std::to_string(id);
+  return name;
+}
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "platform/kernel.h"
 #include "platform/memory.h"
@@ -22,5 +23,8 @@ void RegisterStringTable(HINSTANCE module, std::span<const StringResource> table
 // string (the buffer then holds an empty text).
 int LoadString(HINSTANCE module, std::uint16_t id, char* buffer, int bufferSize);
 int LoadString(HINSTANCE module, std::uint16_t id, FarPtr buffer, int bufferSize);
+
+// The name under which a resource with a number is found: "#1414" for 1414.
+std::string IntegerResourceName(std::uintptr_t id);
 
 }  // namespace platform

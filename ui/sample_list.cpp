@@ -126,7 +126,7 @@ void ChannelListDialog::SetUpChannelList() {
   platform::SendDlgItemMessage(HWindow, kVoiceList, platform::LB_SETCURSEL,
                                static_cast<platform::WPARAM>(initialIndex), 0);
 
-  // The wave's channel count; a description that cannot be read counts as mono.
+  // The wave's channel count; a wave description that cannot be read counts as mono.
   waveChannels = 0;
   try {
     FarPtr desc = host::GetWaveDesc(state.currentSlot);

@@ -20,6 +20,8 @@
 
 #include "emulator/virtual_fz1.h"
 
+#include "tests/scratch_directory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,19 +57,15 @@ std::string Read(const fs::path& p) {
 class CommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("fz1-cli-" + std::to_string(getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
     std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=200\r\nFZ1_ShortTimeOut=50\r\n";
     driver_ = " --driver " + (dir_ / "libFZ1.so").string();
     bank_ = " --bank " + (dir_ / "bank").string();
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string File(const char* name) const { return (dir_ / name).string(); }
 
-  fs::path dir_;
+  tests::ScratchDirectory scratch_{"fz1-cli"};
+  const fs::path dir_ = scratch_.path();
   std::string driver_;
   std::string bank_;
 };
@@ -267,9 +265,10 @@ class TerminalCommandTest : public CommandTest {
   }
   // Runs fz1 with the arguments, then records its status and the terminal's modes.
   void Start(const std::string& args) {
-    // (the shell outlives the Ctrl-C that goes to the whole foreground group)
-    std::string script = "trap : INT; " + (kBin / "fz1").string() + " " + args + "; echo $? >" + File("status") +
-                         "; stty -a >" + File("modes");
+    // (the shell outlives the Ctrl-C that goes to the whole foreground group; the inner one
+    // leaves its process id, which fz1 takes over)
+    std::string script = "trap : INT; sh -c 'echo $$ >" + File("pid") + "; exec " + (kBin / "fz1").string() + " " +
+                         args + "'; echo $? >" + File("status") + "; stty -a >" + File("modes");
     std::ofstream(dir_ / "run.sh") << script << "\n";
     std::string command = "tmux new-session -d -s " + session_ + " -x 80 -y 30 'sh " + File("run.sh") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -291,6 +290,22 @@ class TerminalCommandTest : public CommandTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return "(none)";
+  }
+  // Interrupts fz1's foreground group as Ctrl-C does, and waits until fz1 has taken the
+  // signal: a second Ctrl-C sent before then could merge with this one.
+  bool InterruptAndWaitUntilSeen() {
+    const pid_t pid = std::atoi(Read(dir_ / "pid").c_str());
+    if (pid <= 0 || ::kill(-::getpgid(pid), SIGINT) != 0) return false;
+    const fs::path status = "/proc/" + std::to_string(pid) + "/status";
+    for (int i = 0; i < 200; ++i) {
+      std::string text = Read(status);
+      std::size_t at = text.find("ShdPnd:");
+      if (at == std::string::npos) return false;  // gone
+      const unsigned long long pending = std::strtoull(text.c_str() + at + 7, nullptr, 16);
+      if ((pending & (1ull << (SIGINT - 1))) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
   void ExpectTerminalRestored() {
     std::string modes = Read(dir_ / "modes");
@@ -322,8 +337,7 @@ TEST_F(TerminalCommandTest, ASecondCtrlCDuringAWaitEndsTheProgram) {
   std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=3000\r\nFZ1_ShortTimeOut=50\r\n";
   Start("receive " + File("out.wav") + " --voice 1 --fault silence@40" + bank_ + driver_);
   ASSERT_TRUE(WaitForScreen("% completed"));
-  Shell("tmux send-keys -t " + session_ + " C-c");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(InterruptAndWaitUntilSeen());
   Shell("tmux send-keys -t " + session_ + " C-c");
   EXPECT_EQ(WaitForStatus(), "130\n");
   ExpectTerminalRestored();

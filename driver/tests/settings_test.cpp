@@ -8,6 +8,7 @@
 
 #include "driver/state.h"
 #include "platform/kernel.h"
+#include "tests/scratch_directory.h"
 
 namespace driver {
 namespace {
@@ -26,21 +27,16 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LibraryStartup();
-    dir_ = fs::temp_directory_path() /
-           ("fz1-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     platform::SetModuleFileNameForTesting(State().module, (dir_ / "libFZ1.so").string());
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Ini() const {
     std::ifstream in(dir_ / "QZ.INI");
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  fs::path dir_;
+  tests::ScratchDirectory scratch_{"fz1-settings"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(SettingsTest, SettingsFileLiesBesideTheModuleHoweverLongItsPath) {

@@ -1,4 +1,4 @@
-// Fault specs as users write them, and what each fault does to the instrument's messages.
+// Fault forms as users write them, and what each fault does to the instrument's messages.
 #include "emulator/faults.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@ namespace {
 
 using testing::Bytes;
 
-TEST(ParseFault, EveryFormAndTheSpecsItRefuses) {
+TEST(ParseFault, EveryFormAndTheFormsItRefuses) {
   struct Good {
-    const char* spec;
+    const char* form;
     Fault fault;
   };
   const std::vector<Good> good = {
@@ -29,13 +29,13 @@ TEST(ParseFault, EveryFormAndTheSpecsItRefuses) {
   };
   for (const auto& g : good) {
     std::string why;
-    auto f = ParseFault(g.spec, &why);
-    ASSERT_TRUE(f) << g.spec << ": " << why;
-    EXPECT_EQ(*f, g.fault) << g.spec;
-    EXPECT_EQ(FormatFault(*f), g.spec);
+    auto f = ParseFault(g.form, &why);
+    ASSERT_TRUE(f) << g.form << ": " << why;
+    EXPECT_EQ(*f, g.fault) << g.form;
+    EXPECT_EQ(FormatFault(*f), g.form);
   }
   struct Bad {
-    const char* spec;
+    const char* form;
     const char* says;
   };
   const std::vector<Bad> bad = {
@@ -55,8 +55,8 @@ TEST(ParseFault, EveryFormAndTheSpecsItRefuses) {
   };
   for (const auto& b : bad) {
     std::string why;
-    EXPECT_FALSE(ParseFault(b.spec, &why)) << b.spec;
-    EXPECT_NE(why.find(b.says), std::string::npos) << b.spec << " -> " << why;
+    EXPECT_FALSE(ParseFault(b.form, &why)) << b.form;
+    EXPECT_NE(why.find(b.says), std::string::npos) << b.form << " -> " << why;
     EXPECT_NE(why.find("silence@N"), std::string::npos) << "the forms are listed: " << why;
   }
   EXPECT_FALSE(ParseFault("nonsense"));  // no error text asked for
@@ -77,9 +77,9 @@ std::vector<Outgoing> FirstFourMessages(std::vector<Fault> faults) {
   return out;
 }
 
-std::vector<Fault> Parse(std::initializer_list<const char*> specs) {
+std::vector<Fault> Parse(std::initializer_list<const char*> forms) {
   std::vector<Fault> faults;
-  for (const char* s : specs) faults.push_back(*ParseFault(s));
+  for (const char* s : forms) faults.push_back(*ParseFault(s));
   return faults;
 }
 

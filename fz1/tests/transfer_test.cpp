@@ -29,6 +29,7 @@
 #include "platform/kernel.h"
 #include "platform/memory.h"
 #include "platform/mmsystem.h"
+#include "tests/scratch_directory.h"
 #include "ui/progress.h"
 
 namespace fz1 {
@@ -134,10 +135,6 @@ class TransferTest : public ::testing::Test {
   void SetUp() override {
     platform::UseSimulatedClock(1000);
     driver::LibraryStartup();
-    dir_ = fs::temp_directory_path() /
-           ("fz1-transfer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     platform::SetModuleFileNameForTesting(driver::State().module, (dir_ / "libFZ1.so").string());
     hostapp::TheHost().Reset();
     frontend_.SetProgressOutput(&progress_);
@@ -153,7 +150,6 @@ class TransferTest : public ::testing::Test {
     platform::SetFrontend(nullptr);
     platform::RemoveAllMidiDevices();
     platform::UseRealClock();
-    fs::remove_all(dir_);
   }
 
   void Connect(emulator::Options options) {
@@ -254,7 +250,8 @@ class TransferTest : public ::testing::Test {
     }
   };
 
-  fs::path dir_;
+  tests::ScratchDirectory scratch_{"fz1-transfer"};
+  const fs::path dir_ = scratch_.path();
   frontends::ScriptedFrontend frontend_;
   std::ostringstream progress_;
   std::shared_ptr<emulator::VirtualFz1Peer> fz1_;
@@ -759,7 +756,7 @@ class TransferFailureTest : public TransferTest, public ::testing::WithParamInte
 TEST_P(TransferFailureTest, ResultAndTexts) {
   const FailureCase& c = GetParam();
   emulator::Options options;
-  for (const std::string& spec : c.faults) options.faults.push_back(*emulator::ParseFault(spec));
+  for (const std::string& form : c.faults) options.faults.push_back(*emulator::ParseFault(form));
   Connect(std::move(options));
   Store(4, MakeVoice(Ramp(3000), 0, "VOICE"));
   hostapp::TheHost().SetSlot(0, MonoWave(Ramp(3000)));

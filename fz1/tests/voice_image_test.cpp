@@ -322,7 +322,7 @@ TEST_F(VoiceImageTest, SendSetsTheAddressesFromTheFrameCountAndLeavesOtherBytes)
   }
   for (std::uint32_t k : {16u, 19u, 84u, 99u, 116u, 175u}) EXPECT_EQ(Image()[k], 0xAA) << k;
 
-  // A description without channels or with under 8 bits has no frames: length 0.
+  // A wave description without channels or with under 8 bits has no frames: length 0.
   platform::WriteU32(Desc(), host::wave::kDataLength, 4000);
   platform::WriteU16(Desc(), host::wave::kChannels, 0);
   MapHostToImage();

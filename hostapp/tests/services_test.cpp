@@ -94,7 +94,7 @@ TEST_F(Services, TransferBufferAndWaveDescAreTheHostsRecords) {
   EXPECT_EQ(pl::ReadU32(desc, wave::kDataLength), 40u);
   EXPECT_NE(Desc(1), desc) << "each slot has its own WaveDesc";
 
-  // The driver writes the description; the host takes it as the wave's format.
+  // The driver writes the wave description; the host takes it as the wave's format.
   pl::WriteU16(desc, wave::kChannels, 1);
   pl::WriteU16(desc, wave::kBlockAlign, 2);
   pl::WriteU32(desc, wave::kDataLength, 6);

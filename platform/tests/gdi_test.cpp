@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -105,23 +103,16 @@ TEST_F(GdiWindowTest, BitBltCopiesPlainlyAndClipsToBothSides) {
   EXPECT_FALSE(DeleteObject(bitmap));
 }
 
-TEST_F(GdiWindowTest, PngHoldsTheWholeWindow) {
+TEST_F(GdiWindowTest, RenderedWindowHoldsFrameCaptionAndClientArea) {
   HWND framed = CreateWindow("static", "Progress", WS_POPUP | WS_CAPTION, 0, 0, 40, 50, 0, 0);
   Framebuffer picture = RenderWindow(framed);
   EXPECT_EQ(picture.width, 40);
   EXPECT_EQ(picture.height, 50);
   EXPECT_EQ(picture.At(kFrameWidth + 1, kFrameWidth + 1), kCaptionColour);
-  std::string path = (std::filesystem::temp_directory_path() / "fz1-gdi-test.png").string();
-  ASSERT_TRUE(SaveFramebufferPNG(picture, path));
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> head(24);
-  in.read(reinterpret_cast<char*>(head.data()), 24);
-  EXPECT_EQ(head[1], 'P');
-  EXPECT_EQ(head[12], 'I');  // IHDR, then the width and height, big-endian
-  EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], 40);
-  EXPECT_EQ((head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23], 50);
-  std::filesystem::remove(path);
-  EXPECT_FALSE(SaveFramebufferPNG(picture, "/nonexistent-folder/x.png"));
+  const Framebuffer& client = *WindowFramebuffer(framed);
+  EXPECT_EQ(picture.At(kFrameWidth, kFrameWidth + kCaptionHeight), client.At(0, 0));
+  EXPECT_EQ(picture.At(40 - kFrameWidth - 1, 50 - kFrameWidth - 1),
+            client.At(client.width - 1, client.height - 1));
 }
 
 }  // namespace

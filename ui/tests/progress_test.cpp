@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/frontends/progress_lines.h"
 #include "driver/application.h"
+#include "pictures/png_file.h"
 #include "platform/bwcc.h"
 #include "platform/gdi.h"
 #include "resources/dialogs.h"
+#include "tests/scratch_directory.h"
 #include "ui/tests/ui_fixture.h"
 
 namespace ui_test {
@@ -76,11 +78,11 @@ class ProgressTest : public UiTest {
   bool IndicatorLit(const Framebuffer& client, int x0 = 11, int y0 = 10) const {
     return Shows(client, x0 + 52, y0 + 9, lit_, 51, 9, 9, 10);
   }
-  void ExpectLit(const Framebuffer& client, int litUpTo, bool indicator) const {
+  void ExpectLit(const Framebuffer& client, int litUpTo, bool indicator, int x0 = 11, int y0 = 10) const {
     for (int k = 0; k <= 10; ++k) {
-      EXPECT_EQ(Segment(client, k), k <= litUpTo ? Led::kLit : Led::kDark) << "segment " << k;
+      EXPECT_EQ(Segment(client, k, x0, y0), k <= litUpTo ? Led::kLit : Led::kDark) << "segment " << k;
     }
-    EXPECT_EQ(IndicatorLit(client), indicator);
+    EXPECT_EQ(IndicatorLit(client, x0, y0), indicator);
   }
 
   Framebuffer lit_, dark_;
@@ -154,7 +156,7 @@ TEST_F(ProgressTest, SegmentsLightAtTheStatedClientCoordinates) {
   EXPECT_EQ(ui::lastPercent, 100);
 
   if (const char* out = std::getenv("FZ1_PROGRESS_PNG")) {
-    EXPECT_TRUE(platform::SaveFramebufferPNG(platform::RenderWindow(Window()), out));
+    EXPECT_TRUE(pictures::SaveFramebufferPNG(platform::RenderWindow(Window()), out));
   }
 }
 
@@ -267,18 +269,24 @@ TEST_F(ProgressTest, WithoutADisplayTheTransferGoesOn) {
   EXPECT_FALSE(ui::cancelFlag);
 }
 
-TEST_F(ProgressTest, TheWindowCanBeSavedAsPng) {
+// The saved picture is the window as a person sees it: frame and caption around the client
+// area, pixel for pixel, with the LEDs of 55.0 % lit (segments 0 to 5 and not the indicator).
+TEST_F(ProgressTest, TheSavedPictureShowsTheWindowAndItsLeds) {
   ui::OpenProgress(driver::State().hostWindow, false);
-  ui::ShowPercent(ui::progressDialog, Tenths(1000));
-  Framebuffer picture = platform::RenderWindow(Window());
-  EXPECT_EQ(picture.width, Pixels().width + 2 * platform::kFrameWidth);
-  std::string path = (std::filesystem::temp_directory_path() / "fz1-progress-test.png").string();
-  ASSERT_TRUE(platform::SaveFramebufferPNG(picture, path));
-  std::ifstream in(path, std::ios::binary);
-  char signature[8] = {};
-  in.read(signature, 8);
-  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
-  std::filesystem::remove(path);
+  ui::ShowPercent(ui::progressDialog, Tenths(550));
+  const Framebuffer rendered = platform::RenderWindow(Window());
+  tests::ScratchDirectory dir("fz1-progress");
+  const std::string path = (dir.path() / "progress.png").string();
+  ASSERT_TRUE(pictures::SaveFramebufferPNG(rendered, path));
+  std::optional<Framebuffer> picture = pictures::LoadFramebufferPNG(path);
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->width, Pixels().width + 2 * platform::kFrameWidth);
+  ASSERT_EQ(picture->height, Pixels().height + 2 * platform::kFrameWidth + platform::kCaptionHeight);
+  EXPECT_EQ(picture->pixels, rendered.pixels);
+  EXPECT_EQ(picture->At(platform::kFrameWidth + 1, platform::kFrameWidth + 1), platform::kCaptionColour);
+  const int clientLeft = platform::kFrameWidth;
+  const int clientTop = platform::kFrameWidth + platform::kCaptionHeight;
+  ExpectLit(*picture, 5, false, 11 + clientLeft, 10 + clientTop);
 }
 
 }  // namespace

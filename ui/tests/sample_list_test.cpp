@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures/png_file.h"
 #include "platform/gdi.h"
 #include "resources/dialogs.h"
 #include "ui/tests/ui_fixture.h"
@@ -81,7 +82,7 @@ TEST_F(SampleListTest, StereoSendShowsStoredChannelAndLoopsAndTakesTheUsersChoic
   a.buttons = {Button::kHelp, Button::kOk};
   if (const char* out = std::getenv("FZ1_SAMPLE_LIST_PNG")) {
     frontend.SetModalHook([out](platform::HWND dialog) {
-      EXPECT_TRUE(platform::SaveFramebufferPNG(platform::RenderWindow(dialog), out));
+      EXPECT_TRUE(pictures::SaveFramebufferPNG(platform::RenderWindow(dialog), out));
     });
   }
   EXPECT_EQ(Choose(false, 2, 2, a), 9);

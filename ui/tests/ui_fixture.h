@@ -17,6 +17,7 @@
 #include "platform/kernel.h"
 #include "platform/profile.h"
 #include "platform/user.h"
+#include "tests/scratch_directory.h"
 
 namespace ui_test {
 
@@ -30,18 +31,12 @@ class UiTest : public ::testing::Test {
     s.hostWindow = hostapp::TheHost().Window().Handle();
     s.slots = {};
     s.currentSlot = 0;
-    folder_ = std::filesystem::temp_directory_path() /
-              ("fz1-ui-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
     platform::SetModuleFileNameForTesting(s.module, (folder_ / "libFZ1.so").string());
     previous_ = platform::SetFrontend(&frontend);
   }
   void TearDown() override {
     platform::SetFrontend(previous_);
     platform::ResetWindowsForTesting();
-    std::filesystem::remove_all(folder_);
   }
 
   std::filesystem::path SettingsFile() const { return folder_ / "QZ.INI"; }
@@ -70,7 +65,8 @@ class UiTest : public ::testing::Test {
   frontends::ScriptedFrontend frontend;
 
  private:
-  std::filesystem::path folder_;
+  tests::ScratchDirectory scratch_{"fz1-ui"};
+  const std::filesystem::path folder_ = scratch_.path();
   platform::Frontend* previous_ = nullptr;
 };
 
