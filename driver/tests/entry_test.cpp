@@ -53,15 +53,8 @@ TEST_F(EntryTest, NothingLeavesTheBlockByteForByte) {
   EXPECT_EQ(r.Bytes(), before);
 }
 
-TEST_F(EntryTest, SetMidiWritesNoResultAndUnknownCommandsAnswer0x80) {
+TEST_F(EntryTest, UnknownCommandsAnswer0x80) {
   Request r;
-  r.Fill(0x01);
-  platform::WriteU8(r.block(), host::samp::kMidiOutChannel, 5);
-  platform::WriteU8(r.block(), host::samp::kResult, 0x5A);
-  r.Call(kSetMidi);
-  EXPECT_EQ(platform::ReadU8(r.block(), host::samp::kResult), 0x5A);
-  EXPECT_EQ(State().midiOutChannel, 4);
-
   for (std::uint8_t command : {0x22, 0x03, 0xFF}) {
     r.Fill(0x10);
     r.Call(command);
@@ -70,12 +63,18 @@ TEST_F(EntryTest, SetMidiWritesNoResultAndUnknownCommandsAnswer0x80) {
   }
 }
 
-TEST_F(EntryTest, SetMidiKeepsTheChannelForValuesOutsideOneToSixteen) {
+// Set MIDI takes the channel 1 to 16 as 0 to 15 and keeps the one before for any other
+// value; it writes no result.
+TEST_F(EntryTest, SetMidiTakesTheChannelAndDevicesAndWritesNoResult) {
   Request r;
-  for (auto [channel, expected] : std::vector<std::pair<int, int>>{{1, 0}, {0, 0}, {17, 0}, {16, 15}, {255, 15}}) {
+  r.Fill(0x01);
+  const std::pair<int, int> channels[] = {{5, 4}, {1, 0}, {0, 0}, {17, 0}, {16, 15}, {255, 15}};
+  for (auto [channel, expected] : channels) {
     platform::WriteU8(r.block(), host::samp::kMidiOutChannel, static_cast<std::uint8_t>(channel));
+    platform::WriteU8(r.block(), host::samp::kResult, 0x5A);
     r.Call(kSetMidi);
     EXPECT_EQ(State().midiOutChannel, expected) << "channel " << channel;
+    EXPECT_EQ(platform::ReadU8(r.block(), host::samp::kResult), 0x5A) << "channel " << channel;
   }
   platform::WriteU16(r.block(), host::samp::kMidiOutDevice, 3);
   platform::WriteU16(r.block(), host::samp::kMidiInDevice, 2);

@@ -6,29 +6,17 @@
 
 #include <numeric>
 
+#include "tests/checksum_cases.h"
+
 namespace emulator::sysex {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(Checksum, WorkedExamples) {
-  struct Case {
-    const char* what;
-    Bytes payload;
-    std::uint8_t expected;
-  };
-  Bytes ones(128, 0);
-  ones[0] = 1;
-  Bytes three(128, 0);
-  three[5] = 2;
-  three[77] = 1;
-  const std::vector<Case> cases = {
-      {"all zero", Bytes(128, 0), 0x00},
-      {"nibbles sum to 1", ones, 0x7F},
-      {"nibbles sum to 3", three, 0x7D},
-      {"128 nibbles of 0x0F (1920)", Bytes(128, 0x0F), 0x00},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Checksum(c.payload), c.expected) << c.what;
+  for (const tests::ChecksumCase& c : tests::ChecksumCases()) {
+    EXPECT_EQ(Checksum(c.payload), c.checksum) << c.what;
+  }
 
   Block twelves;
   twelves.fill(0x12);

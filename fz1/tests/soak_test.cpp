@@ -49,9 +49,24 @@ hostapp::Wave WaveFor(int i) {
   return w;
 }
 
-// The faults of the instrument plugged in for one transfer, in turn.
-const char* const kFaults[] = {"silence@30", "error@4", "short@25:3", "status@3", "garbage@40", "extra@20",
-                               "delay@35:6000", "badsum@30"};
+// The faults of the instrument plugged in for one send, in turn, and how each send ends.
+// The instrument's message 1 answers the remote load request, 2 the open request, 3 to 5 the
+// parameter messages (each judged), and 6 on the sample blocks, whose replies are awaited
+// but not judged. The faulty sends are of 833 frames (27 blocks) and 1203 frames (38).
+struct FaultySend {
+  const char* fault;
+  std::uint16_t result;
+};
+const FaultySend kFaultySends[] = {
+    {"silence@30", host::kResultFailed},     // no reply to a block: the time-out
+    {"error@4", host::kResultFailed},        // "ERR MIDI" for a parameter message
+    {"short@25:3", host::kResultFailed},     // a block's reply cut short: the time-out
+    {"status@3", host::kResultFailed},       // a parameter message's reply unrecognized
+    {"garbage@40", host::kResultDone},       // past the last of 27 blocks: never sent
+    {"extra@20", host::kResultDone},         // a copy of a block's reply: one late ever after
+    {"delay@35:6000", host::kResultFailed},  // 6 s late, past the 5 s time-out
+    {"badsum@30", host::kResultDone},        // no reply's checksum is tested
+};
 
 class SoakTest : public ::testing::Test {
  protected:
@@ -124,11 +139,11 @@ void SoakTest::Transfer(int i) {
       break;
     case 9: {  // a misbehaving instrument, plugged in for one send
       emulator::Options options;
-      options.faults.push_back(*emulator::ParseFault(kFaults[faults_++ % std::size(kFaults)]));
+      const FaultySend& f = kFaultySends[faults_++ % std::size(kFaultySends)];
+      options.faults.push_back(*emulator::ParseFault(f.fault));
       auto faulty = std::make_shared<emulator::VirtualFz1Peer>(options);
       rig_->Connect(platform::RegisterLoopbackDevice(faulty, 0, "faulty FZ-1"));
-      const std::uint16_t result = Send(slot, WaveFor(i));
-      EXPECT_TRUE(result == host::kResultDone || result == host::kResultFailed) << result;
+      EXPECT_EQ(Send(slot, WaveFor(i)), f.result) << f.fault;
       ASSERT_TRUE(platform::RemoveMidiDevice("faulty FZ-1"));
       rig_->Connect(ids_);
       break;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/checksum_cases.h"
+
 namespace fz1::sysex {
 namespace {
 
@@ -20,26 +22,13 @@ TEST(SysexHeader, ChannelByteStaysInsideTheChannelRange) {
   }
 }
 
-TEST(SysexChecksum, ListedSums) {
-  struct Case {
-    const char* what;
-    std::vector<std::uint8_t> nibbles;  // the first payload bytes; the rest are 0
-    std::uint8_t checksum;
-  };
-  const Case cases[] = {
-      {"all zero", {}, 0x00},
-      {"sum 1", {1}, 0x7F},
-      {"sum 3", {1, 2}, 0x7D},
-      {"128 nibbles of 15 (sum 1920)", std::vector<std::uint8_t>(128, 0x0F), 0x00},
-  };
-  for (const Case& c : cases) {
-    Payload payload{};
-    for (std::size_t i = 0; i < c.nibbles.size(); ++i) payload[i] = c.nibbles[i];
-    EXPECT_EQ(Checksum(payload), c.checksum) << c.what;
+TEST(SysexChecksum, WorkedExamples) {
+  for (const tests::ChecksumCase& c : tests::ChecksumCases()) {
+    EXPECT_EQ(Checksum(c.payload), c.checksum) << c.what;
   }
   std::array<std::uint8_t, data::kBytes> parameters;
   parameters.fill(0x12);
-  EXPECT_EQ(Checksum(EncodeBytes(parameters)), 0x40) << "64 parameter bytes of 0x12";
+  EXPECT_EQ(EncodeBytes(parameters), tests::ChecksumCases().back().payload) << "the table's last case, encoded";
 }
 
 TEST(SysexChecksum, PayloadAndChecksumAddUpToAMultipleOf128) {

@@ -32,11 +32,12 @@ struct Outcome {
   std::uint32_t elapsedMs = 0;
 };
 
-// One exchange in the callers' order, with the replies read before the release.
+// One exchange in the callers' order, with the replies read before the release; on the
+// driver's open ports unless other handles are given.
 Outcome RunOne(const Bytes& message, std::vector<std::uint16_t> sizes, std::uint16_t timeout,
-               std::optional<HMIDIOUT> out = std::nullopt) {
+               std::optional<HMIDIOUT> out = std::nullopt, std::optional<HMIDIIN> in = std::nullopt) {
   for (std::size_t i = 0; i < sizes.size(); ++i) replySizeTable[i] = sizes[i];
-  PrepareExchange(midiInHandle, static_cast<std::uint16_t>(message.size()),
+  PrepareExchange(in.value_or(midiInHandle), static_cast<std::uint16_t>(message.size()),
                   static_cast<std::uint8_t>(sizes.size()));
   WriteMessage(0, message);
   const std::uint32_t start = platform::GetTickCount();
@@ -201,27 +202,31 @@ TEST_F(ExchangeTest, TimeCursorDuringWaitsOfTwelveSecondsOrMore) {
   }
 }
 
-TEST_F(ExchangeTest, InvalidOutputHandleSendsNothingAndGivesBackTheReplyBuffers) {
-  loop.peer->AnswerWith(kAcknowledge);
-  const Outcome o = RunOne(kRequest, {7}, 500, HMIDIOUT{0x7777});
-  EXPECT_FALSE(o.ok);
-  EXPECT_EQ(DetailText(), "MIDI Out Device: Invalid MIDI Handle.");
-  EXPECT_TRUE(loop.peer->received.empty());
-  EXPECT_EQ(o.elapsedMs, 0u) << "no wait after a send error";
-  // The input device holds no buffer any more: the next exchange works.
-  const Outcome next = RunOne(kRequest, {7}, 500);
-  EXPECT_TRUE(next.ok) << DetailText();
-  EXPECT_EQ(next.replies[0], kAcknowledge);
-}
-
-TEST_F(ExchangeTest, InvalidInputHandleSendsNothing) {
-  replySizeTable[0] = 7;
-  PrepareExchange(HMIDIIN{0x7777}, static_cast<std::uint16_t>(kRequest.size()), 1);
-  WriteMessage(0, kRequest);
-  EXPECT_FALSE(RunExchange(midiOutHandle, 500));
-  ReleaseExchange();
-  EXPECT_EQ(DetailText(), "MIDI In Device: Invalid MIDI Handle.");
-  EXPECT_TRUE(loop.peer->received.empty());
+// A bad handle on either side: nothing is sent, the text names the side, there is no wait,
+// and no device keeps a buffer of it, so the next exchange on the open ports works.
+TEST_F(ExchangeTest, AnInvalidHandleSendsNothingAndTheNextExchangeWorks) {
+  struct Case {
+    const char* side;
+    std::optional<HMIDIOUT> out;
+    std::optional<HMIDIIN> in;
+    const char* text;
+  } cases[] = {
+      {"output", HMIDIOUT{0x7777}, std::nullopt, "MIDI Out Device: Invalid MIDI Handle."},
+      {"input", std::nullopt, HMIDIIN{0x7777}, "MIDI In Device: Invalid MIDI Handle."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    loop.peer->received.clear();
+    loop.peer->AnswerWith(kAcknowledge);
+    const Outcome o = RunOne(kRequest, {7}, 500, c.out, c.in);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(DetailText(), c.text);
+    EXPECT_TRUE(loop.peer->received.empty());
+    EXPECT_EQ(o.elapsedMs, 0u) << "no wait after a device error";
+    const Outcome next = RunOne(kRequest, {7}, 500);
+    EXPECT_TRUE(next.ok) << DetailText();
+    EXPECT_EQ(next.replies[0], kAcknowledge);
+  }
 }
 
 TEST_F(ExchangeTest, FailedAllocationTouchesNoDeviceAndFreesWhatWasMade) {

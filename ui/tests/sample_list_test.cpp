@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,60 +107,49 @@ TEST_F(SampleListTest, StereoSendShowsStoredChannelAndLoopsAndTakesTheUsersChoic
   EXPECT_EQ(driver::State().slots[2].releaseLoopChoice, 5);
 }
 
-// The channel buttons are not offered for a mono wave or a receive, so OK writes back what
-// was read; a stored value's low byte is the choice (258 is Sum).
-TEST_F(SampleListTest, ChannelSettingGoesBackAsReadWhenNotOffered) {
+// The stored channel (ChannelSelected) as the dialog shows it, takes it and writes it back.
+// A stored value's low byte is the choice (258 is Sum); a value above 2 counts as Left and
+// stays in the file unless the user picks a button. The buttons are offered only for a send
+// of a stereo wave; when they are not, OK writes back what was read.
+TEST_F(SampleListTest, StoredChannelIsShownTakenAndWrittenBack) {
+  constexpr int kNotOffered = 0;
   struct Case {
     const char* stored;
     bool receiving;
     int channels;
-    const char* written;
+    std::optional<int> click;  // the channel button the user clicks (none can click a disabled one)
+    int shownChecked;          // the button checked when the dialog shows, or kNotOffered
     std::uint8_t choice;
+    const char* written;
   } cases[] = {
-      {"1", false, 1, "1", 1},
-      {"2", true, 2, "2", 2},
-      {"258", false, 1, "2", 2},
-      {"258", true, 1, "2", 2},
+      {"1", false, 1, ui::kLeftChannel, kNotOffered, 1, "1"},
+      {"2", true, 2, ui::kLeftChannel, kNotOffered, 2, "2"},
+      {"258", false, 1, ui::kLeftChannel, kNotOffered, 2, "2"},
+      {"258", true, 1, ui::kLeftChannel, kNotOffered, 2, "2"},
+      {"258", false, 2, std::nullopt, kSum, ui::kSumChannel, "2"},
+      {"7", false, 2, std::nullopt, kLeft, 7, "7"},
+      {"7", false, 2, ui::kRightChannel, kLeft, ui::kRightChannel, "1"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("stored ") + c.stored + (c.receiving ? ", receive" : ", send") + ", " +
+                 std::to_string(c.channels) + " channel(s)");
     WriteSettings(std::string("[Wavoria]\nChannelSelected=") + c.stored + "\n");
     SampleListAnswers a;
     a.entry = 0;
-    a.channel = ui::kLeftChannel;  // a person cannot click a disabled button
+    a.channel = c.click;
     EXPECT_EQ(Choose(c.receiving, 1, c.channels, a), 0);
-    for (int id : {kLeft, kRight, kSum}) EXPECT_FALSE(Shown().Control(id).enabled);
-    EXPECT_EQ(Setting("ChannelSelected"), c.written) << c.stored;
-    EXPECT_EQ(ui::ChannelChoice, c.choice) << c.stored;
+    for (int id : {kLeft, kRight, kSum}) {
+      EXPECT_EQ(Shown().Control(id).enabled, c.shownChecked != kNotOffered) << id;
+      if (c.shownChecked != kNotOffered) {
+        EXPECT_EQ(Shown().Control(id).checked, id == c.shownChecked ? 1 : 0) << id;
+      }
+    }
+    EXPECT_EQ(ui::ChannelChoice, c.choice);
+    if (c.choice > ui::kSumChannel) {
+      EXPECT_EQ(ui::EffectiveChannel(c.choice), ui::kLeftChannel);
+    }
+    EXPECT_EQ(Setting("ChannelSelected"), c.written);
   }
-}
-
-TEST_F(SampleListTest, StoredSumOf258IsShownAsSumAndWrittenBackAs2) {
-  WriteSettings("[Wavoria]\nChannelSelected=258\n");
-  SampleListAnswers a;
-  a.entry = 0;
-  EXPECT_EQ(Choose(false, 0, 2, a), 0);
-  EXPECT_EQ(Shown().Control(kSum).checked, 1);
-  EXPECT_EQ(Shown().Control(kLeft).checked, 0);
-  EXPECT_EQ(ui::ChannelChoice, ui::kSumChannel);
-  EXPECT_EQ(Setting("ChannelSelected"), "2");
-}
-
-// A stored value above 2 counts as Left and is shown so; it stays in the file unless the
-// user picks a button.
-TEST_F(SampleListTest, StoredChannelAbove2StaysUnlessTheUserPicks) {
-  WriteSettings("[Wavoria]\nChannelSelected=7\n");
-  SampleListAnswers keep;
-  EXPECT_EQ(Choose(false, 0, 2, keep), 0);
-  EXPECT_EQ(Shown().Control(kLeft).checked, 1);
-  EXPECT_EQ(ui::ChannelChoice, 7);
-  EXPECT_EQ(ui::EffectiveChannel(ui::ChannelChoice), ui::kLeftChannel);
-  EXPECT_EQ(Setting("ChannelSelected"), "7");
-
-  SampleListAnswers pick;
-  pick.channel = ui::kRightChannel;
-  EXPECT_EQ(Choose(false, 0, 2, pick), 0);
-  EXPECT_EQ(ui::ChannelChoice, ui::kRightChannel);
-  EXPECT_EQ(Setting("ChannelSelected"), "1");
 }
 
 TEST_F(SampleListTest, CancelReturnsMinusOneAndWritesNothing) {

@@ -45,8 +45,14 @@ class TerminalTest : public ::testing::Test {
     probe_ = (fs::read_symlink("/proc/self/exe").parent_path() / "frontend_probe").string();
   }
   void TearDown() override {
-    if (!session_.empty()) Shell("tmux kill-session -t " + session_ + " 2>/dev/null");
+    Stop();
     fs::remove_all(folder_);
+  }
+  // Ends the probe's session and forgets its result and settings, for the next start.
+  void Stop() {
+    if (!session_.empty()) Shell("tmux kill-session -t " + session_ + " 2>/dev/null");
+    fs::remove(Result());
+    fs::remove(Settings());
   }
 
   void Start(const std::string& mode) {
@@ -81,40 +87,53 @@ class TerminalTest : public ::testing::Test {
   std::string probe_;
 };
 
-TEST_F(TerminalTest, ChooseVoice17AndOk) {
-  Start("receive");
-  ASSERT_TRUE(WaitForScreen("Select A Sample To Get")) << Screen();
-  std::string first = Screen();
-  EXPECT_NE(first.find("> 1 "), std::string::npos) << first;
-  EXPECT_NE(first.find("[OK]"), std::string::npos) << first;
-  EXPECT_NE(first.find("[Cancel]"), std::string::npos) << first;
-  EXPECT_NE(first.find("[Help]"), std::string::npos) << first;
-  EXPECT_NE(first.find("Left"), std::string::npos) << first;
-  std::string downs;
-  for (int i = 0; i < 16; ++i) downs += " Down";
-  Keys(downs);
-  ASSERT_TRUE(WaitForScreen("> 17")) << Screen();
-  Keys("Enter");
-  EXPECT_EQ(WaitForResult(), "16 0\n");
-  EXPECT_NE(ReadFile(Settings()).find("ChannelSelected=0"), std::string::npos);
-}
-
-TEST_F(TerminalTest, TypedNumberTabToSumAndOk) {
-  Start("send");
-  ASSERT_TRUE(WaitForScreen("Select A Sample Location")) << Screen();
-  Keys("1 7");
-  ASSERT_TRUE(WaitForScreen("> 17")) << Screen();
-  Keys("Tab Right Right");  // to the channel buttons, then on to Sum
-  Keys("Enter");
-  EXPECT_EQ(WaitForResult(), "16 2\n");
-}
-
-TEST_F(TerminalTest, EscapeCancels) {
-  Start("send");
-  ASSERT_TRUE(WaitForScreen("Select A Sample Location")) << Screen();
-  Keys("Down Down Escape");
-  EXPECT_EQ(WaitForResult(), "-1 0\n");
-  EXPECT_FALSE(fs::exists(Settings())) << "a cancelled dialog writes nothing";
+// The voice dialog driven by keys as a person types them: each case starts the probe, types
+// its steps (waiting, where a step names one, for a text on the screen), and checks what the
+// dialog answered (entry and channel) and what it stored in the settings file.
+TEST_F(TerminalTest, TheVoiceDialogAnswersWhatTheKeysChose) {
+  struct Step {
+    std::string keys;
+    std::string thenShows;  // "" for nothing to wait for
+  };
+  struct Case {
+    const char* what;
+    const char* mode;
+    const char* title;
+    std::vector<std::string> firstShows;
+    std::vector<Step> steps;
+    const char* result;
+    const char* stored;  // a line of the settings file, or nullptr: no settings file written
+  };
+  std::string sixteenDowns;
+  for (int i = 0; i < 16; ++i) sixteenDowns += " Down";
+  const Case cases[] = {
+      {"arrows to voice 17, Enter", "receive", "Select A Sample To Get",
+       {"> 1 ", "[OK]", "[Cancel]", "[Help]", "Left"}, {{sixteenDowns, "> 17"}, {"Enter", ""}},
+       "16 0\n", "ChannelSelected=0"},
+      {"17 typed, Tab to the channel buttons, on to Sum, Enter", "send", "Select A Sample Location", {},
+       {{"1 7", "> 17"}, {"Tab Right Right", ""}, {"Enter", ""}}, "16 2\n", "ChannelSelected=2"},
+      {"Escape", "send", "Select A Sample Location", {}, {{"Down Down Escape", ""}}, "-1 0\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.mode);
+    ASSERT_TRUE(WaitForScreen(c.title)) << Screen();
+    const std::string first = Screen();
+    for (const std::string& text : c.firstShows) EXPECT_NE(first.find(text), std::string::npos) << text << "\n" << first;
+    for (const Step& step : c.steps) {
+      Keys(step.keys);
+      if (!step.thenShows.empty()) {
+        ASSERT_TRUE(WaitForScreen(step.thenShows)) << Screen();
+      }
+    }
+    EXPECT_EQ(WaitForResult(), c.result);
+    if (c.stored != nullptr) {
+      EXPECT_NE(ReadFile(Settings()).find(c.stored), std::string::npos) << ReadFile(Settings());
+    } else {
+      EXPECT_FALSE(fs::exists(Settings())) << "a cancelled dialog writes nothing";
+    }
+    Stop();
+  }
 }
 
 TEST_F(TerminalTest, ProgressShowsItsTextsAndAKeyCancels) {
