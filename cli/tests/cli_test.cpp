@@ -251,7 +251,7 @@ class TerminalCommandTest : public CommandTest {
     session_ = "fz1cli" + std::to_string(getpid());
   }
   void TearDown() override {
-    if (!session_.empty()) Shell("tmux kill-session -t " + session_ + " 2>/dev/null");
+    if (!session_.empty()) Shell(Tmux() + "kill-server 2>/dev/null");
     CommandTest::TearDown();
   }
   static std::string Shell(const std::string& command) {
@@ -270,12 +270,12 @@ class TerminalCommandTest : public CommandTest {
     std::string script = "trap : INT; sh -c 'echo $$ >" + File("pid") + "; exec " + (kBin / "fz1").string() + " " +
                          args + "'; echo $? >" + File("status") + "; stty -a >" + File("modes");
     std::ofstream(dir_ / "run.sh") << script << "\n";
-    std::string command = "tmux new-session -d -s " + session_ + " -x 80 -y 30 'sh " + File("run.sh") + "'";
+    std::string command = Tmux() + "new-session -d -s " + session_ + " -x 80 -y 30 'sh " + File("run.sh") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   bool WaitForScreen(const std::string& text) {
     for (int i = 0; i < 200; ++i) {
-      if (Shell("tmux capture-pane -p -t " + session_).find(text) != std::string::npos) return true;
+      if (Shell(Tmux() + "capture-pane -p -t " + session_).find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -313,13 +313,16 @@ class TerminalCommandTest : public CommandTest {
     EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
     EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
   }
+  // tmux with a server of this test program's own, so that no other run's sessions (nor
+  // its server going away with its last session) meet this one's.
+  std::string Tmux() const { return "tmux -L " + session_ + " "; }
   std::string session_;
 };
 
 TEST_F(TerminalCommandTest, CtrlCInTheVoiceDialogCancelsIt) {
   Start("receive " + File("out.wav") + bank_ + driver_);
   ASSERT_TRUE(WaitForScreen("Select A Sample To Get"));
-  Shell("tmux send-keys -t " + session_ + " C-c");
+  Shell(Tmux() + "send-keys -t " + session_ + " C-c");
   EXPECT_EQ(WaitForStatus(), "3\n");
   ExpectTerminalRestored();
   EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
@@ -338,7 +341,7 @@ TEST_F(TerminalCommandTest, ASecondCtrlCDuringAWaitEndsTheProgram) {
   Start("receive " + File("out.wav") + " --voice 1 --fault silence@40" + bank_ + driver_);
   ASSERT_TRUE(WaitForScreen("% completed"));
   ASSERT_TRUE(InterruptAndWaitUntilSeen());
-  Shell("tmux send-keys -t " + session_ + " C-c");
+  Shell(Tmux() + "send-keys -t " + session_ + " C-c");
   EXPECT_EQ(WaitForStatus(), "130\n");
   ExpectTerminalRestored();
 }

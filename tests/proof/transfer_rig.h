@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -262,6 +263,18 @@ inline std::size_t HeapBytesInUse() {
 #if defined(FZ1_PROOF_ASAN)
   return __sanitizer_get_current_allocated_bytes();
 #else
+  // The allocator counts the chunks in its per-thread caches as in use, and how many a cache
+  // holds follows the last few frees, so two measures of the same live blocks could differ
+  // by hundreds of bytes. Filling every cache bin first (one chunk more than its 7 of each
+  // small size taken and given back, requests of 24 to 1032 bytes) makes that part the same
+  // at each measure.
+  constexpr int kCacheBins = 64;
+  constexpr int kChunksPerBin = 7;
+  for (int bin = 0; bin < kCacheBins; ++bin) {
+    void* chunks[kChunksPerBin + 1];
+    for (void*& c : chunks) c = std::malloc(24 + 16 * static_cast<std::size_t>(bin));
+    for (void* c : chunks) std::free(c);
+  }
   return mallinfo2().uordblks;
 #endif
 }

@@ -50,19 +50,19 @@ class TerminalTest : public ::testing::Test {
   }
   // Ends the probe's session and forgets its result and settings, for the next start.
   void Stop() {
-    if (!session_.empty()) Shell("tmux kill-session -t " + session_ + " 2>/dev/null");
+    if (!session_.empty()) Shell(Tmux() + "kill-server 2>/dev/null");
     fs::remove(Result());
     fs::remove(Settings());
   }
 
   void Start(const std::string& mode) {
-    std::string command = "tmux new-session -d -s " + session_ + " -x 80 -y 24 '" + probe_ + " " + mode +
+    std::string command = Tmux() + "new-session -d -s " + session_ + " -x 80 -y 24 '" + probe_ + " " + mode +
                           " " + folder_.string() + " " + Result().string() + " 2>" +
                           (folder_ / "stderr").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
-  std::string Screen() { return Shell("tmux capture-pane -p -t " + session_); }
-  void Keys(const std::string& keys) { Shell("tmux send-keys -t " + session_ + " " + keys); }
+  std::string Screen() { return Shell(Tmux() + "capture-pane -p -t " + session_); }
+  void Keys(const std::string& keys) { Shell(Tmux() + "send-keys -t " + session_ + " " + keys); }
   // Waits (generously: a shared machine may be slow) until the screen shows `text`.
   bool WaitForScreen(const std::string& text) {
     for (int i = 0; i < 200; ++i) {
@@ -83,6 +83,9 @@ class TerminalTest : public ::testing::Test {
   fs::path Settings() const { return folder_ / "QZ.INI"; }
 
   fs::path folder_;
+  // tmux with a server of this test program's own, so that no other run's sessions (nor
+  // its server going away with its last session) meet this one's.
+  std::string Tmux() const { return "tmux -L " + session_ + " "; }
   std::string session_;
   std::string probe_;
 };
