@@ -109,9 +109,6 @@ struct Source {
 };
 constexpr Source D(int m) { return {Source::kDump, m}; }
 constexpr Source B(int j) { return {Source::kBlock, j}; }
-constexpr Source kErr{Source::kErrorReply};
-constexpr Source kAnn{Source::kAnnouncement};
-constexpr Source Half(Source s) { return {s.kind, s.index, true}; }
 
 emulator::sysex::Message MessageOf(Source s) {
   namespace sx = emulator::sysex;
