@@ -18,21 +18,30 @@ struct DialogChoices {
   std::optional<int> release;
 };
 
-class Dialogs {
+// How a transfer's dialogs were presented, as fz1 reports the transfer afterwards.
+class TransferDialogs {
+ public:
+  virtual ~TransferDialogs() = default;
+  // The voice the dialog ended on, 1..64 (0 when it was not confirmed).
+  virtual int ChosenVoice() const = 0;
+  // Whether the person pressed Cancel on the progress display.
+  virtual bool Cancelled() const = 0;
+  // Puts the terminal or the desktop back as it was.
+  virtual void Finish() = 0;
+};
+
+class Dialogs : public TransferDialogs {
  public:
   // ask: a choice is missing and standard input and output are a terminal, so the dialog
   // is shown.
   Dialogs(const DialogChoices& choices, bool sending, bool ask);
-  ~Dialogs();
+  ~Dialogs() override;
   Dialogs(const Dialogs&) = delete;
   Dialogs& operator=(const Dialogs&) = delete;
 
-  // The voice the dialog ended on, 1..64 (0 when it was not confirmed).
-  int ChosenVoice() const;
-  // Whether the person pressed Cancel on the progress display.
-  bool Cancelled() const;
-  // Puts the terminal back as it was.
-  void Finish();
+  int ChosenVoice() const override;
+  bool Cancelled() const override;
+  void Finish() override;
 
  private:
   class Frontend;

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/decimal_option.h"
+#include "cli/desktop.h"
 #include "cli/options.h"
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 constexpr const char* kFaultHelp =
     "make the built-in virtual FZ-1 misbehave (repeatable), KIND@N with N counting its messages "
     "from 1: silence@N, error@N, short@N:K, badsum@N, status@N, garbage@N, extra@N, delay@N:MS";
+constexpr const char* kGuiHelp =
+    "the driver's dialogs as desktop windows (needs a display), the choices given preselected";
 
 void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
   command->add_option("--port", p.port, "a MIDI device: a device node path, a pseudo-terminal, rtmidi:NAME");
@@ -47,6 +50,7 @@ int main(int argc, char** argv) {
       ->transform(cli::DecimalWhole());
   rx->add_option("--slot", receive.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3))
       ->transform(cli::DecimalWhole());
+  rx->add_flag("--gui", receive.gui, kGuiHelp);
   AddPortOptions(rx, receive.ports);
 
   cli::TransferOptions send;
@@ -69,7 +73,13 @@ int main(int argc, char** argv) {
                "convert the wave to the nearest FZ-1 rate (36000, 18000 or 9000 Hz) before sending");
   tx->add_option("--slot", send.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3))
       ->transform(cli::DecimalWhole());
+  tx->add_flag("--gui", send.gui, kGuiHelp);
   AddPortOptions(tx, send.ports);
+
+  cli::GuiOptions gui;
+  CLI::App* desk = app.add_subcommand("gui", "a desktop window: the four wave slots, their waveforms, Receive and Send");
+  desk->add_option("FILE", gui.files, "WAV or AIFF files for the slots 0, 1, 2, 3 in order");
+  AddPortOptions(desk, gui.ports);
 
   CLI::App* ports = app.add_subcommand("ports", "list the MIDI devices");
 
@@ -113,6 +123,7 @@ int main(int argc, char** argv) {
   if (*rx) return cli::RunTransfer(receive);
   if (*tx) return cli::RunTransfer(send);
   if (*ports) return cli::ListPorts();
+  if (*desk) return cli::RunGui(gui);
   if (*emu) {
     if (!emulator.pty && !emulator.port) {
       std::cerr << "fz1 emulator: give --pty or --port PATH\n";

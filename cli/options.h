@@ -38,6 +38,12 @@ struct TransferOptions {
   std::optional<int> sustain;  // loop box positions: 0 "None.", k the entry "k"
   std::optional<int> release;
   bool resample = false;
+  bool gui = false;  // the driver's dialogs as desktop windows
+  PortOptions ports;
+};
+
+struct GuiOptions {
+  std::vector<std::string> files;  // into the slots 0, 1, ... in order
   PortOptions ports;
 };
 

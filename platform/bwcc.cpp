@@ -54,8 +54,12 @@ void PaintBorButton(const WindowInfo& w) {
   }
   int shift = w.pushed ? 1 : 0;
   COLORREF text = w.enabled ? kDarkColour : kGrayTextColour;
-  TextOut(dc, (r.Width() - TextWidth(w.text, true)) / 2 + shift,
-          (r.Height() - kFontCellHeight) / 2 + 1 + shift, w.text, text, true);
+  int textX = (r.Width() - TextWidth(w.text, true)) / 2 + shift;
+  int textY = (r.Height() - kFontCellHeight) / 2 + 1 + shift;
+  TextOut(dc, textX, textY, w.text, text, true);
+  if (w.focused) DrawFocusRect(dc, RECT{static_cast<std::int16_t>(textX - 2), static_cast<std::int16_t>(textY - 1),
+                                       static_cast<std::int16_t>(textX + TextWidth(w.text, true) + 2),
+                                       static_cast<std::int16_t>(textY + kFontCellHeight)});
   ReleaseDC(w.hwnd, dc);
 }
 
@@ -78,6 +82,9 @@ void PaintBorRadio(const WindowInfo& w) {
     for (int d = 1; d <= 2; ++d) DrawLine(dc, cx - 2 + d, cy + d, cx + 2 - d, cy + d, fill);
   }
   TextOut(dc, 13, (r.Height() - kFontCellHeight) / 2 + 1, w.text, w.enabled ? kDarkColour : kGrayTextColour, true);
+  if (w.focused) DrawFocusRect(dc, RECT{11, static_cast<std::int16_t>((r.Height() - kFontCellHeight) / 2),
+                                       static_cast<std::int16_t>(15 + TextWidth(w.text, true)),
+                                       static_cast<std::int16_t>((r.Height() + kFontCellHeight) / 2 + 1)});
   ReleaseDC(w.hwnd, dc);
 }
 
@@ -155,6 +162,7 @@ LRESULT BorShadeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) return 0;
+  if (message == WM_NCHITTEST) return HTTRANSPARENT;  // a frame lets presses through to what it holds
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 

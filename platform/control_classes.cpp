@@ -198,6 +198,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_NCHITTEST: return HTCLIENT;
     default: return 0;
   }
 }
@@ -208,6 +209,7 @@ LRESULT DefStaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     PaintStatic(*w);
     return 0;
   }
+  if (message == WM_NCHITTEST) return HTTRANSPARENT;  // a label lets presses through
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -225,6 +227,11 @@ LRESULT DefButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!w->pushed) return 0;
       w->pushed = false;
       Repaint(hwnd);
+      // Released away from the button: no click.
+      if (!RECT{0, 0, static_cast<std::int16_t>(w->rect.Width()), static_cast<std::int16_t>(w->rect.Height())}
+               .Contains(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)))) {
+        return 0;
+      }
       if ((w->style & 0xF) == BS_AUTORADIOBUTTON) ClickAutoRadio(hwnd);
       w = Find(hwnd);
       if (w == nullptr) return 0;
@@ -233,6 +240,12 @@ LRESULT DefButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(id), MAKELONG(hwnd, BN_CLICKED));
       return 0;
     }
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && w->enabled) {
+        SendMessage(hwnd, WM_LBUTTONDOWN, 0, 0);
+        if (IsWindow(hwnd)) SendMessage(hwnd, WM_LBUTTONUP, 0, 0);
+      }
+      return 0;
     case BM_GETCHECK: return w->checked;
     case BM_SETCHECK:
       if (w->checked != wParam) {
@@ -258,12 +271,64 @@ LRESULT DefListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == WM_LBUTTONDOWN) {
     if (!w->enabled) return 0;
-    int row = (HIWORD(lParam) - 1) / kFontCellHeight;
+    int x = static_cast<std::int16_t>(LOWORD(lParam));
+    int y = static_cast<std::int16_t>(HIWORD(lParam));
+    if ((w->style & WS_VSCROLL) && x >= w->rect.Width() - 1 - kListScrollBarWidth) {
+      // The scroll bar: a page up above the thumb, a page down below it.
+      RECT thumb = ListScrollThumb(*w);
+      int rows = VisibleRows(*w);
+      int maxTop = std::max(0, static_cast<int>(w->items.size()) - rows);
+      if (y < thumb.top) w->topIndex = std::max(0, w->topIndex - rows);
+      else if (y >= thumb.bottom) w->topIndex = std::min(maxTop, w->topIndex + rows);
+      Repaint(hwnd);
+      return 0;
+    }
+    int row = (y - 1) / kFontCellHeight;
     int at = w->topIndex + row;
-    if (at >= 0 && at < static_cast<int>(w->items.size())) {
+    if (y >= 1 && at >= 0 && at < static_cast<int>(w->items.size())) {
       w->selection = at;
       Repaint(hwnd);
     }
+    return 0;
+  }
+  if (message == WM_MOUSEWHEEL) {
+    int rows = VisibleRows(*w);
+    int maxTop = std::max(0, static_cast<int>(w->items.size()) - rows);
+    int notches = static_cast<std::int16_t>(wParam) / 120;
+    w->topIndex = std::clamp(w->topIndex - 3 * notches, 0, maxTop);
+    Repaint(hwnd);
+    return 0;
+  }
+  if (message == WM_KEYDOWN || message == WM_CHAR) {
+    if (!w->enabled || w->items.empty()) return 0;
+    int count = static_cast<int>(w->items.size());
+    int rows = VisibleRows(*w);
+    int at = w->selection;
+    if (message == WM_CHAR) {
+      // Typing goes to the entry that begins with what was typed ("1", "17").
+      std::string typed = w->typed + static_cast<char>(wParam);
+      auto starts = [&](const std::string& item) { return Lower(item).rfind(Lower(typed), 0) == 0; };
+      auto found = std::find_if(w->items.begin(), w->items.end(), starts);
+      if (found == w->items.end()) {
+        typed = std::string(1, static_cast<char>(wParam));
+        found = std::find_if(w->items.begin(), w->items.end(), starts);
+      }
+      w->typed = found == w->items.end() ? std::string() : typed;
+      if (found == w->items.end()) return 0;
+      at = static_cast<int>(found - w->items.begin());
+    } else {
+      w->typed.clear();
+      switch (wParam) {
+        case VK_UP: at = at < 0 ? 0 : at - 1; break;
+        case VK_DOWN: at = at + 1; break;
+        case VK_PRIOR: at = at - (rows - 1); break;
+        case VK_NEXT: at = at < 0 ? rows - 1 : at + (rows - 1); break;
+        case VK_HOME: at = 0; break;
+        case VK_END: at = count - 1; break;
+        default: return 0;
+      }
+    }
+    ListMessage(*w, LB_SETCURSEL, static_cast<WPARAM>(std::clamp(at, 0, count - 1)), 0, false);
     return 0;
   }
   return ListMessage(*w, message, wParam, lParam, false);
@@ -274,6 +339,27 @@ LRESULT DefComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (w == nullptr) return 0;
   if (message == WM_PAINT) {
     PaintComboBox(*w);
+    return 0;
+  }
+  if (message == WM_KEYDOWN || message == WM_MOUSEWHEEL) {
+    // A closed drop-down list steps through its entries.
+    if (!w->enabled || w->items.empty()) return 0;
+    int count = static_cast<int>(w->items.size());
+    int at = w->selection;
+    if (message == WM_MOUSEWHEEL) {
+      at -= static_cast<std::int16_t>(wParam) / 120;
+    } else {
+      switch (wParam) {
+        case VK_UP:
+        case VK_LEFT: at -= 1; break;
+        case VK_DOWN:
+        case VK_RIGHT: at += 1; break;
+        case VK_HOME: at = 0; break;
+        case VK_END: at = count - 1; break;
+        default: return 0;
+      }
+    }
+    ListMessage(*w, CB_SETCURSEL, static_cast<WPARAM>(std::clamp(at, 0, count - 1)), 0, true);
     return 0;
   }
   return ListMessage(*w, message, wParam, lParam, true);

@@ -34,7 +34,10 @@ std::vector<std::string> WrapText(std::string_view text, int width) {
   return lines;
 }
 
-constexpr int kScrollBarWidth = 12;
+constexpr int kScrollBarWidth = kListScrollBarWidth;
+
+bool HasFocus(const Window& w) { return M().focus == w.hwnd; }
+
 
 // A drop-down list shows its closed box: one row and the arrow button.
 int ClosedComboHeight() { return kFontCellHeight + 4; }
@@ -81,10 +84,28 @@ void PaintButton(const Window& w) {
     TextOut(dc, (w.rect.Width() - TextWidth(w.text, true)) / 2 + shift,
             (w.rect.Height() - kFontCellHeight) / 2 + 1 + shift, w.text, text, true);
   }
+  if (HasFocus(w)) {
+    DrawFocusRect(dc, RECT{3, 3, static_cast<std::int16_t>(w.rect.Width() - 3),
+                            static_cast<std::int16_t>(w.rect.Height() - 3)});
+  }
   ReleaseDC(w.hwnd, dc);
 }
 
 int VisibleRows(const Window& w) { return std::max(1, (w.rect.Height() - 2) / kFontCellHeight); }
+
+RECT ListScrollThumb(const Window& w) {
+  int textRight = w.rect.Width() - 1 - kScrollBarWidth;
+  RECT bar{static_cast<std::int16_t>(textRight), 1, static_cast<std::int16_t>(w.rect.Width() - 1),
+           static_cast<std::int16_t>(w.rect.Height() - 1)};
+  int count = static_cast<int>(w.items.size());
+  int rows = VisibleRows(w);
+  if (count <= rows) return RECT{static_cast<std::int16_t>(bar.left + 1), bar.top, bar.right, bar.bottom};
+  int track = bar.Height();
+  int thumb = std::max(6, track * rows / count);
+  int top = bar.top + (track - thumb) * w.topIndex / std::max(1, count - rows);
+  return RECT{static_cast<std::int16_t>(bar.left + 1), static_cast<std::int16_t>(top), bar.right,
+              static_cast<std::int16_t>(top + thumb)};
+}
 
 void PaintListBox(const Window& w) {
   HDC dc = GetDC(w.hwnd);
@@ -104,21 +125,17 @@ void PaintListBox(const Window& w) {
       colour = kHighlightColour;
     }
     TextOut(dc, 3, y, w.items[i], colour);
+    if (i == w.selection && HasFocus(w)) {
+      DrawFocusRect(dc, RECT{1, static_cast<std::int16_t>(y), static_cast<std::int16_t>(textRight),
+                              static_cast<std::int16_t>(y + kFontCellHeight)});
+    }
   }
   if (w.style & WS_VSCROLL) {
     RECT bar{static_cast<std::int16_t>(textRight), 1, static_cast<std::int16_t>(w.rect.Width() - 1),
              static_cast<std::int16_t>(w.rect.Height() - 1)};
     FillRect(dc, bar, kFaceColour);
     DrawLine(dc, bar.left, bar.top, bar.left, bar.bottom - 1, kDarkColour);
-    int count = static_cast<int>(w.items.size());
-    if (count > rows) {
-      int track = bar.Height();
-      int thumb = std::max(6, track * rows / count);
-      int top = bar.top + (track - thumb) * w.topIndex / std::max(1, count - rows);
-      RECT t{static_cast<std::int16_t>(bar.left + 1), static_cast<std::int16_t>(top),
-             bar.right, static_cast<std::int16_t>(top + thumb)};
-      DrawEdge(dc, t, kHighlightColour, kShadowColour);
-    }
+    if (static_cast<int>(w.items.size()) > rows) DrawEdge(dc, ListScrollThumb(w), kHighlightColour, kShadowColour);
   }
   ReleaseDC(w.hwnd, dc);
 }
@@ -131,7 +148,14 @@ void PaintComboBox(const Window& w) {
   FillRect(dc, box, w.enabled ? kWindowColour : kFaceColour);
   DrawEdge(dc, box, kDarkColour, kDarkColour);
   if (w.selection >= 0 && w.selection < static_cast<int>(w.items.size())) {
-    TextOut(dc, 3, 2, w.items[w.selection], w.enabled ? kDarkColour : kGrayTextColour);
+    COLORREF colour = w.enabled ? kDarkColour : kGrayTextColour;
+    if (HasFocus(w)) {
+      // The focused box shows its entry selected.
+      FillRect(dc, RECT{2, 2, static_cast<std::int16_t>(box.right - kScrollBarWidth - 1),
+                        static_cast<std::int16_t>(box.bottom - 2)}, kSelectionColour);
+      colour = kHighlightColour;
+    }
+    TextOut(dc, 3, 2, w.items[w.selection], colour);
   }
   RECT arrow{static_cast<std::int16_t>(box.right - kScrollBarWidth), 1,
              static_cast<std::int16_t>(box.right - 1), static_cast<std::int16_t>(box.bottom - 1)};

@@ -451,6 +451,20 @@ bool DrawEdge(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
   return DrawLine(dc, r.right - 1, r.top, r.right - 1, r.bottom - 1, bottomRight);
 }
 
+bool DrawFocusRect(HDC dc, const RECT& r) {
+  Target t = TargetOf(dc);
+  if (t.pixels == nullptr || r.Width() <= 0 || r.Height() <= 0) return false;
+  for (int x = r.left; x < r.right; x += 2) {
+    Plot(t, x, r.top, kDarkColour);
+    Plot(t, x, r.bottom - 1, kDarkColour);
+  }
+  for (int y = r.top; y < r.bottom; y += 2) {
+    Plot(t, r.left, y, kDarkColour);
+    Plot(t, r.right - 1, y, kDarkColour);
+  }
+  return true;
+}
+
 namespace {
 // The columns a glyph uses: a proportional font, each glyph one pixel apart; a blank glyph
 // (the space) takes three pixels.

@@ -94,6 +94,8 @@ bool FillRect(HDC dc, const RECT& rect, COLORREF colour);
 // A one-pixel frame: top and left edges in `topLeft`, bottom and right in `bottomRight`.
 bool DrawEdge(HDC dc, const RECT& rect, COLORREF topLeft, COLORREF bottomRight);
 bool DrawLine(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour);  // horizontal or vertical
+// The dotted frame that marks the control with the keyboard focus.
+bool DrawFocusRect(HDC dc, const RECT& rect);
 
 // Text in this platform's one font, the dialog font "helv" 8-point: proportional glyphs up
 // to 5 x 7 pixels, one pixel apart, in lines 11 pixels high; 6 pixels is the average

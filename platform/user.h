@@ -72,20 +72,50 @@ inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_MOVE = 0x0003;
 inline constexpr UINT WM_SIZE = 0x0005;
+inline constexpr UINT WM_SETFOCUS = 0x0007;   // wParam: the window that lost the focus
+inline constexpr UINT WM_KILLFOCUS = 0x0008;  // wParam: the window that gets it
 inline constexpr UINT WM_ENABLE = 0x000A;
 inline constexpr UINT WM_SETTEXT = 0x000C;      // lParam: far pointer to the text
 inline constexpr UINT WM_GETTEXT = 0x000D;      // wParam: buffer size; lParam: far pointer
 inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
-inline constexpr UINT WM_KEYDOWN = 0x0100;
-inline constexpr UINT WM_CHAR = 0x0102;
+inline constexpr UINT WM_NCHITTEST = 0x0084;  // lParam: client x (low), y (high); HT* answer
+inline constexpr UINT WM_KEYDOWN = 0x0100;     // wParam: the virtual key (VK_*)
+inline constexpr UINT WM_KEYUP = 0x0101;
+inline constexpr UINT WM_CHAR = 0x0102;        // wParam: the character
+inline constexpr UINT WM_SYSKEYDOWN = 0x0104;  // a key with Alt held
+inline constexpr UINT WM_SYSCHAR = 0x0106;     // a character with Alt held (a mnemonic)
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;      // wParam: control number; lParam: window, code
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;  // lParam: client x (low), y (high)
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;   // wParam: signed delta, 120 a notch (up positive)
 inline constexpr UINT WM_USER = 0x0400;
+
+// Answers to WM_NCHITTEST: a window that answers HTTRANSPARENT lets the mouse through to
+// the windows below it (a group frame, a label).
+inline constexpr LRESULT HTTRANSPARENT = -1;
+inline constexpr LRESULT HTCLIENT = 1;
+
+// Virtual keys.
+inline constexpr WPARAM VK_TAB = 0x09;
+inline constexpr WPARAM VK_RETURN = 0x0D;
+inline constexpr WPARAM VK_SHIFT = 0x10;
+inline constexpr WPARAM VK_MENU = 0x12;  // Alt
+inline constexpr WPARAM VK_ESCAPE = 0x1B;
+inline constexpr WPARAM VK_SPACE = 0x20;
+inline constexpr WPARAM VK_PRIOR = 0x21;
+inline constexpr WPARAM VK_NEXT = 0x22;
+inline constexpr WPARAM VK_END = 0x23;
+inline constexpr WPARAM VK_HOME = 0x24;
+inline constexpr WPARAM VK_LEFT = 0x25;
+inline constexpr WPARAM VK_UP = 0x26;
+inline constexpr WPARAM VK_RIGHT = 0x27;
+inline constexpr WPARAM VK_DOWN = 0x28;
+inline constexpr WPARAM VK_F1 = 0x70;
+inline constexpr WPARAM VK_F4 = 0x73;
 
 // Buttons (push, radio, check).
 inline constexpr UINT BM_GETCHECK = WM_USER + 0;
@@ -96,6 +126,8 @@ inline constexpr WPARAM BST_UNCHECKED = 0;
 inline constexpr WPARAM BST_CHECKED = 1;
 inline constexpr LRESULT BST_PUSHED = 0x0004;
 inline constexpr std::uint16_t BN_CLICKED = 0;
+inline constexpr std::uint16_t LBN_SELCHANGE = 1;
+inline constexpr std::uint16_t CBN_SELCHANGE = 1;
 
 // List boxes. Texts go in and out through far pointers in lParam.
 inline constexpr UINT LB_ADDSTRING = WM_USER + 1;
@@ -305,6 +337,38 @@ std::size_t QueuedMessageCount();
 // same number, from 0xC000 up.
 UINT RegisterWindowMessage(std::string_view name);
 
+// ---- The person's input ------------------------------------------------------------------
+
+// The window that a press at client point (x, y) of a top-level window lands on: the
+// deepest visible child there that does not answer WM_NCHITTEST with HTTRANSPARENT (the
+// first in creation order among siblings), else the top-level window itself; 0 for no
+// window.
+HWND ChildWindowFromPoint(HWND topLevel, int x, int y);
+// A point of a top-level window's client area in the client coordinates of one of its
+// windows (the window's own top left is 0, 0).
+POINT ClientPointIn(HWND hwnd, int topLevelX, int topLevelY);
+
+// The keyboard focus: the window that gets the keys. Setting it sends WM_KILLFOCUS to the
+// window that had it and WM_SETFOCUS to the new one; both repaint. Returns the window that
+// had it. A window that goes away loses it.
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+// Whether a key is held (VK_SHIFT, VK_MENU): the frontend keeps this up to date.
+bool GetKeyState(WPARAM key);
+void SetKeyState(WPARAM key, bool down);
+
+// The keyboard of a dialog, for a modal loop to call with each message it takes: Tab and
+// Shift-Tab move the focus between the controls with WS_TABSTOP (a group of radio buttons
+// is one stop, at its checked button), the arrows move within a radio group, Enter presses
+// the focused push button or else the default one, Escape presses Cancel, Alt with a
+// mnemonic letter (the character after "&") presses that button or focuses the control
+// after that label; other keys go to the focused control. A press of the mouse on a
+// control that takes the focus gives it the focus. Returns true when the message was the
+// dialog's and has been handled; false leaves it to the caller.
+bool IsDialogMessage(HWND dialog, const MSG& msg);
+// The controls of a dialog that Tab stops at, in order.
+std::vector<HWND> TabStops(HWND dialog);
+
 // ---- The screen -------------------------------------------------------------------------
 
 inline constexpr int SM_CXSCREEN = 0;
@@ -356,6 +420,7 @@ struct WindowInfo {
   int topIndex = 0;                // list box: the first entry shown
   int checked = 0;                 // buttons
   bool pushed = false;             // buttons: pressed and not yet released
+  bool focused = false;            // has the keyboard focus
   int updateCount = 0;
 };
 std::optional<WindowInfo> DescribeWindow(HWND hwnd);

@@ -44,6 +44,7 @@ struct Window {
   std::vector<std::string> items;
   int selection = -1;
   int topIndex = 0;
+  std::string typed;  // list box: the characters typed to find an entry
   // Buttons.
   int checked = 0;
   bool pushed = false;
@@ -74,6 +75,8 @@ struct Manager {
   bool pumping = false;
   DWORD messageTime = 0;
   HINSTANCE creatingModule = 0;  // the template's module while a dialog is being made
+  HWND focus = 0;                // the window with the keyboard focus
+  std::vector<WPARAM> keysDown;  // the keys held (VK_SHIFT, VK_MENU)
 };
 
 // The one window manager of the process.
@@ -103,6 +106,9 @@ void PaintListBox(const Window& w);
 void PaintComboBox(const Window& w);
 // The rows of items that a list box shows at once.
 int VisibleRows(const Window& w);
+// A list box's scroll bar: its width, and its thumb in the list's own coordinates.
+inline constexpr int kListScrollBarWidth = 12;
+RECT ListScrollThumb(const Window& w);
 
 // Drops every queued message (message_queue.cpp).
 void ClearMessageQueue();

@@ -120,6 +120,7 @@ bool DestroyWindow(HWND hwnd) {
     std::erase(parent->children, hwnd);
   }
   std::erase(m.topLevel, hwnd);
+  if (m.focus == hwnd) m.focus = 0;
   m.windows.erase(hwnd);
   return true;
 }
@@ -377,6 +378,7 @@ std::optional<WindowInfo> DescribeWindow(HWND hwnd) {
   info.topIndex = w->topIndex;
   info.checked = w->checked;
   info.pushed = w->pushed;
+  info.focused = M().focus == hwnd;
   info.updateCount = w->updateCount;
   return info;
 }
@@ -386,6 +388,8 @@ void ResetWindowsForTesting() {
   for (HWND h : std::vector<HWND>(M().topLevel)) DestroyWindow(h);
   SetFrontend(frontend);
   ClearMessageQueue();
+  M().focus = 0;
+  M().keysDown.clear();
   SetScreenSize(640, 480);
   SetDialogBaseUnits(8, 16);
 }

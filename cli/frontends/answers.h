@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/user.h"
+
 namespace frontends {
 
 enum class Button { kOk, kCancel, kHelp };
@@ -17,5 +19,9 @@ struct SampleListAnswers {
   // Pressed in this order; a dialog still open after the last one is cancelled.
   std::vector<Button> buttons{Button::kOk};
 };
+
+// Sets the choices given (entry, channel, loops; not the buttons) in the sample list
+// dialog, as a person would before acting: disabled controls take nothing.
+void ApplyPreset(platform::HWND dialog, const SampleListAnswers& preset);
 
 }  // namespace frontends

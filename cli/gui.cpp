@@ -1,0 +1,298 @@
+// fz1 gui: the host's four wave slots in a desktop window, and fz1 send and receive --gui:
+// the driver's dialogs as desktop windows. The toolkit runs on a thread of its own and only
+// presents; this, the host's thread, loads and saves the slots and calls the driver, and
+// inside the driver's calls the desktop frontend turns the person's input into the window
+// messages the driver's dialogs answer.
+#include <future>
+#include <iostream>
+#include <memory>
+
+#include "cli/desktop.h"
+#include "cli/driver_session.h"
+#include "desktop/desktop_frontend.h"
+#include "desktop/host_window.h"
+#include "desktop/inbox.h"
+#include "desktop/toolkit.h"
+#include "host/records.h"
+#include "hostapp/host.h"
+#include "hostapp/resample.h"
+#include "hostapp/wave_file.h"
+#include "resources/dialogs.h"
+
+namespace cli {
+
+namespace {
+
+namespace pl = platform;
+using namespace resources::sample_list;
+
+// What the voice dialog ended on: the voice (1..64, 0 when not confirmed) and, for a send,
+// the loop box positions.
+struct DialogOutcome {
+  int voice = 0;
+  int sustain = -1;
+  int release = -1;
+};
+
+DialogOutcome ReadDialog(pl::HWND dialog) {
+  DialogOutcome out;
+  if (pl::DialogEndCode(dialog) != pl::IDOK) return out;
+  pl::LRESULT entry = pl::SendDlgItemMessage(dialog, kVoiceList, pl::LB_GETCURSEL, 0, 0);
+  out.voice = entry < 0 ? 0 : static_cast<int>(entry) + 1;
+  if (pl::IsWindowEnabled(pl::GetDlgItem(dialog, kSustainLoop))) {
+    out.sustain = static_cast<int>(pl::SendDlgItemMessage(dialog, kSustainLoop, pl::CB_GETCURSEL, 0, 0));
+    out.release = static_cast<int>(pl::SendDlgItemMessage(dialog, kReleaseLoop, pl::CB_GETCURSEL, 0, 0));
+  }
+  return out;
+}
+
+std::string Frames(const hostapp::Wave& w) {
+  return std::to_string(w.Frames()) + " frames at " + std::to_string(w.samplesPerSec) + " Hz";
+}
+
+// The driver's dialogs on the desktop for one transfer of fz1 send or receive.
+class DesktopDialogs : public TransferDialogs {
+ public:
+  bool Start(const DialogChoices& c, bool sending, std::string* why) {
+    if (!toolkit_.Start(why)) return false;
+    pl::SetScreenSize(toolkit_.ScreenWidth(), toolkit_.ScreenHeight());
+    frontend_ = std::make_unique<desktop::DesktopFrontend>(toolkit_, inbox_, nullptr);
+    frontends::SampleListAnswers answers;
+    if (c.voice) answers.entry = *c.voice - 1;
+    if (sending) {
+      answers.channel = c.channel;
+      answers.sustain = c.sustain;
+      answers.release = c.release;
+    }
+    frontend_->Preset(answers);
+    frontend_->SetModalEndHook([this](pl::HWND dialog) { outcome_ = ReadDialog(dialog); });
+    previous_ = pl::SetFrontend(frontend_.get());
+    return true;
+  }
+  ~DesktopDialogs() override { Finish(); }
+
+  int ChosenVoice() const override { return outcome_.voice; }
+  bool Cancelled() const override { return frontend_ ? frontend_->CancelPressed() : cancelled_; }
+  void Finish() override {
+    if (!frontend_) return;
+    if (pl::GetFrontend() == frontend_.get()) pl::SetFrontend(previous_);
+    cancelled_ = frontend_->CancelPressed();
+    frontend_.reset();
+    toolkit_.Stop();
+  }
+
+ private:
+  desktop::Toolkit toolkit_;
+  desktop::Inbox inbox_;
+  std::unique_ptr<desktop::DesktopFrontend> frontend_;
+  pl::Frontend* previous_ = nullptr;
+  DialogOutcome outcome_;
+  bool cancelled_ = false;
+};
+
+// The host of fz1 gui on its own thread: the slots, the driver session, the window.
+class GuiHost {
+ public:
+  GuiHost(desktop::Toolkit& toolkit, desktop::Inbox& inbox, DriverSession& session, desktop::HostWindow* window)
+      : toolkit_(toolkit), inbox_(inbox), session_(session), window_(window),
+        frontend_(toolkit, inbox, [window] { return window->Window(); }) {}
+
+  int Run(const std::vector<std::string>& files) {
+    hostapp::Host& host = hostapp::TheHost();
+    pl::Frontend* previous = pl::SetFrontend(&frontend_);
+    frontend_.SetModalEndHook([this](pl::HWND dialog) { outcome_ = ReadDialog(dialog); });
+    host.Window().SetStatusHook([this](const std::string& text) {
+      Status("Slot " + std::to_string(current_) +
+             (text == "receiving" ? ": receiving the voice from the FZ-1..." : ": sending to the FZ-1..."));
+    });
+    session_.Open(host.Window().Handle());
+    for (std::size_t i = 0; i < files.size(); ++i) Open(static_cast<int>(i), files[i]);
+    for (;;) {
+      desktop::HostRequest r = inbox_.WaitForRequest([this] { frontend_.DispatchQueued(); });
+      if (r.kind == desktop::HostRequest::kQuit) break;
+      Busy(true);
+      switch (r.kind) {
+        case desktop::HostRequest::kOpen: Open(r.slot, r.path); break;
+        case desktop::HostRequest::kSaveAs: SaveAs(r.slot, r.path); break;
+        case desktop::HostRequest::kReceive: Receive(r.slot); break;
+        case desktop::HostRequest::kSend: Send(r.slot); break;
+        case desktop::HostRequest::kQuit: break;
+      }
+      // The host's own message loop: what the person did meanwhile elsewhere is taken now.
+      frontend_.DispatchQueued();
+      Busy(false);
+    }
+    session_.Close();
+    host.Window().SetStatusHook(nullptr);
+    pl::SetFrontend(previous);
+    return kExitDone;
+  }
+
+ private:
+  struct SlotFacts {
+    std::string file;
+    desktop::LoopMarks marks;
+    bool filled = false;
+  };
+
+  void Status(const std::string& line, const std::string& summary = {}, const std::string& detail = {}) {
+    std::cout << line << "\n";
+    if (!summary.empty()) std::cout << "  " << summary << "\n  " << detail << "\n";
+    std::cout.flush();
+    toolkit_.Post([w = window_, line, summary, detail] { w->SetStatus(line, summary, detail); });
+  }
+  void Busy(bool busy) {
+    toolkit_.Post([w = window_, busy] { w->SetBusy(busy); });
+  }
+  void Publish(int slot) {
+    desktop::SlotPicture p;
+    if (slots_[slot].filled) p.wave = std::make_shared<const hostapp::Wave>(hostapp::TheHost().GetSlot(slot));
+    p.file = slots_[slot].file;
+    p.marks = slots_[slot].marks;
+    toolkit_.Post([w = window_, slot, p] { w->ShowSlot(slot, p); });
+  }
+
+  void Open(int slot, const std::string& path) {
+    try {
+      hostapp::Wave wave = hostapp::LoadWaveFile(path);
+      hostapp::TheHost().SetSlot(slot, wave);
+      slots_[slot] = SlotFacts{path, {}, true};
+      // Until the person picks others in a send's dialog, the sustain mark is the first loop.
+      if (!wave.loops.empty()) slots_[slot].marks.sustain = 0;
+      Publish(slot);
+      std::string line = "Opened " + path + " into slot " + std::to_string(slot) + " (" + Frames(wave) + ")";
+      if (!hostapp::IsFz1Rate(wave.samplesPerSec)) {
+        line += "; not an FZ-1 rate: the FZ-1 will play it at " +
+                std::to_string(hostapp::NearestFz1Rate(wave.samplesPerSec)) + " Hz, off its pitch";
+      }
+      Status(line + ".");
+    } catch (const std::exception& e) {
+      Status("Slot " + std::to_string(slot) + " is as it was.", "Cannot open " + path, e.what());
+    }
+  }
+
+  void SaveAs(int slot, const std::string& path) {
+    try {
+      hostapp::SaveWaveFile(path, hostapp::TheHost().GetSlot(slot));
+      slots_[slot].file = path;
+      Publish(slot);
+      Status("Saved slot " + std::to_string(slot) + " to " + path + ".");
+    } catch (const std::exception& e) {
+      Status("Slot " + std::to_string(slot) + " was not saved.", "Cannot save " + path, e.what());
+    }
+  }
+
+  void Receive(int slot) {
+    current_ = slot;
+    outcome_ = {};
+    frontend_.ResetCancel();
+    TransferResult r = session_.Receive(slot);
+    const std::string where = "slot " + std::to_string(slot);
+    if (r.result == host::kResultListCancelled) {
+      Status("Receive cancelled in the voice dialog; " + where + " is as it was.");
+      return;
+    }
+    if (r.result != host::kResultDone) {
+      // The driver may have rewritten the slot's description before it failed.
+      slots_[slot].filled = hostapp::TheHost().GetSlot(slot).Frames() > 0 || slots_[slot].filled;
+      Publish(slot);
+      Status("Receive into " + where + " failed.", r.summary, r.detail);
+      return;
+    }
+    hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
+    slots_[slot] = SlotFacts{{}, {}, true};
+    Publish(slot);
+    std::string voice = "FZ-1 voice " + std::to_string(outcome_.voice) + " \"" + w.name.value_or("") + "\"";
+    if (frontend_.CancelPressed()) Status("Cancelled: " + where + " holds the part of " + voice + " received (" + Frames(w) + ").");
+    else Status("Received " + voice + " into " + where + " (" + Frames(w) + ").");
+  }
+
+  void Send(int slot) {
+    if (!slots_[slot].filled) {
+      Status("Slot " + std::to_string(slot) + " is empty: open a file into it or receive a voice first.");
+      return;
+    }
+    current_ = slot;
+    outcome_ = {};
+    frontend_.ResetCancel();
+    // The loop boxes open on the marks the slot shows.
+    frontends::SampleListAnswers preset;
+    const desktop::LoopMarks& m = slots_[slot].marks;
+    if (m.sustain || m.release) {
+      preset.sustain = m.sustain ? *m.sustain + 1 : 0;
+      preset.release = m.release ? *m.release + 1 : 0;
+    }
+    frontend_.Preset(preset);
+    std::string name = slots_[slot].file.empty() ? "slot" + std::to_string(slot) + ".wav" : slots_[slot].file;
+    TransferResult r = session_.Send(slot, name);
+    session_.WaitForBuiltInInstrument();
+    const std::string where = "slot " + std::to_string(slot);
+    if (outcome_.sustain >= 0) {
+      auto mark = [](int position) { return position > 0 ? std::optional<int>(position - 1) : std::nullopt; };
+      slots_[slot].marks = desktop::LoopMarks{mark(outcome_.sustain), mark(outcome_.release)};
+      Publish(slot);
+    }
+    if (r.result == host::kResultListCancelled) {
+      Status("Send cancelled in the voice dialog; nothing was sent.");
+    } else if (r.result != host::kResultDone) {
+      Status("Send of " + where + " failed.", r.summary, r.detail);
+    } else {
+      hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
+      Status(std::string(frontend_.CancelPressed() ? "Cancelled: sent part of " : "Sent ") + where + " to FZ-1 voice " +
+             std::to_string(outcome_.voice) + " (" + Frames(w) + ").");
+    }
+  }
+
+  desktop::Toolkit& toolkit_;
+  desktop::Inbox& inbox_;
+  DriverSession& session_;
+  desktop::HostWindow* window_;
+  desktop::DesktopFrontend frontend_;
+  std::array<SlotFacts, desktop::kSlotCount> slots_;
+  DialogOutcome outcome_;
+  int current_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TransferDialogs> MakeDesktopDialogs(const DialogChoices& choices, bool sending, std::string* why) {
+  auto dialogs = std::make_unique<DesktopDialogs>();
+  if (!dialogs->Start(choices, sending, why)) return nullptr;
+  return dialogs;
+}
+
+int RunGui(const GuiOptions& o) {
+  if (o.files.size() > static_cast<std::size_t>(desktop::kSlotCount)) {
+    std::cerr << "fz1 gui: at most " << desktop::kSlotCount << " files, one a slot\n";
+    return kExitUsage;
+  }
+  if (std::optional<std::string> problem = PortOptionsProblem("gui", o.ports)) {
+    std::cerr << "fz1: " << *problem << "\n";
+    return kExitUsage;
+  }
+  desktop::Toolkit toolkit;
+  std::string why;
+  if (!toolkit.Start(&why)) return NoDisplay("gui", why);
+  pl::SetScreenSize(toolkit.ScreenWidth(), toolkit.ScreenHeight());
+  std::unique_ptr<DriverSession> session;
+  try {
+    session = std::make_unique<DriverSession>(o.ports);
+  } catch (const std::exception& e) {
+    std::cerr << "fz1: " << e.what() << "\n";
+    return kExitFailed;
+  }
+  desktop::Inbox inbox;
+  std::promise<desktop::HostWindow*> made;
+  toolkit.Post([&made, &inbox] { made.set_value(new desktop::HostWindow(inbox)); });
+  desktop::HostWindow* window = made.get_future().get();
+  int status = kExitDone;
+  {
+    GuiHost host(toolkit, inbox, *session, window);
+    status = host.Run(o.files);
+  }
+  toolkit.Post([window] { delete window; });
+  toolkit.Stop();
+  return status;
+}
+
+}  // namespace cli

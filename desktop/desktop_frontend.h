@@ -1,0 +1,82 @@
+// The desktop frontend: the platform's top-level windows (the driver's voice dialog and
+// progress display) shown as desktop windows by the toolkit's thread, and the person's
+// presses and keys, which reach the host's thread through the inbox, turned into the window
+// messages the dialogs answer. Everything here but the toolkit's own side runs on the
+// host's thread, inside the platform's calls (PeekMessage, the modal loop, the window
+// notifications), so nothing on the toolkit's thread ever calls into the driver.
+//
+// A press lands on the control under it (ChildWindowFromPoint) as WM_LBUTTONDOWN and its
+// release on the same control as WM_LBUTTONUP; the wheel is WM_MOUSEWHEEL; keys go to the
+// dialog's keyboard (IsDialogMessage). A press on a drop-down list shows its entries in a
+// desktop menu, and the entry chosen is selected in the box. On the progress display, which
+// has no modal loop, Escape, Enter, Space and closing the window are a press on its Cancel
+// button, queued for the driver's own poll as a click would be. F1 presses Help. While the
+// driver shows its wait cursor (the platform's cursor observer says so), every window shows
+// the desktop's busy cursor. The host's help opens in a window of its own.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "cli/frontends/answers.h"
+#include "desktop/help_window.h"
+#include "desktop/inbox.h"
+#include "desktop/presented_window.h"
+#include "desktop/toolkit.h"
+#include "platform/cursor.h"
+#include "platform/user.h"
+
+namespace desktop {
+
+class DesktopFrontend : public platform::Frontend {
+ public:
+  // `owner` (toolkit thread): the desktop window the dialogs stay above; null for none.
+  DesktopFrontend(Toolkit& toolkit, Inbox& inbox, std::function<GtkWindow*()> owner);
+  ~DesktopFrontend() override;
+  DesktopFrontend(const DesktopFrontend&) = delete;
+  DesktopFrontend& operator=(const DesktopFrontend&) = delete;
+
+  // Choices set in the next voice dialog before the person acts.
+  void Preset(frontends::SampleListAnswers preset) { preset_ = std::move(preset); }
+  // Called with each modal dialog when its loop has ended (the window still exists).
+  void SetModalEndHook(std::function<void(platform::HWND)> hook) { modalEnd_ = std::move(hook); }
+  // Whether the person pressed Cancel on a progress display since the last Reset.
+  bool CancelPressed() const { return cancelPressed_; }
+  void ResetCancel() { cancelPressed_ = false; }
+  // The host's own message loop, between its requests: input is routed and what is queued
+  // is dispatched.
+  void DispatchQueued();
+
+  void RunModalLoop(platform::HWND dialog) override;
+  void WindowShown(platform::HWND window) override;
+  void WindowChanged(platform::HWND window) override;
+  void WindowDestroyed(platform::HWND window) override;
+  void PumpInput() override;
+  // The host's help in a window of its own, over the owner; the dialog stays usable.
+  void ShowHelp(platform::HWND owner, std::string_view text) override;
+
+ private:
+  using Presented = std::map<platform::HWND, std::unique_ptr<PresentedWindow>>;
+  void Publish(platform::HWND window, bool shown);
+  void Route(const InputEvent& e);
+  void PressCancel(platform::HWND window);
+  void CursorShown(platform::HCURSOR cursor);
+
+  Toolkit& toolkit_;
+  Inbox& inbox_;
+  std::function<GtkWindow*()> owner_;
+  std::shared_ptr<Presented> presented_;  // used on the toolkit's thread only
+  std::shared_ptr<HelpWindow> help_;       // likewise
+  platform::CursorObserver previousObserver_;
+  bool busy_ = false;
+  std::optional<frontends::SampleListAnswers> preset_;
+  std::function<void(platform::HWND)> modalEnd_;
+  platform::HWND pressed_ = 0;
+  bool cancelPressed_ = false;
+};
+
+}  // namespace desktop

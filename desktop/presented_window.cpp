@@ -1,0 +1,227 @@
+#include "desktop/presented_window.h"
+
+#include <algorithm>
+
+namespace desktop {
+
+namespace {
+
+// Picture pixels are 0x00BBGGRR; a cairo RGB24 surface holds 0x00RRGGBB.
+std::uint32_t CairoPixel(platform::COLORREF c) {
+  return (std::uint32_t{platform::GetRValue(c)} << 16) | (std::uint32_t{platform::GetGValue(c)} << 8) |
+         platform::GetBValue(c);
+}
+
+struct Choice {
+  Inbox* inbox;
+  platform::HWND combo;
+  int item;
+};
+
+void OnChoice(GtkMenuItem*, gpointer data) {
+  const Choice* c = static_cast<const Choice*>(data);
+  InputEvent e;
+  e.kind = InputEvent::kChoose;
+  e.window = c->combo;
+  e.item = c->item;
+  c->inbox->PushInput(e);
+}
+
+// The keys the platform's dialogs answer, as virtual keys; 0 for others.
+platform::WPARAM VirtualKey(guint keyval, bool alt) {
+  switch (keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab: return platform::VK_TAB;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter: return platform::VK_RETURN;
+    case GDK_KEY_Escape: return platform::VK_ESCAPE;
+    case GDK_KEY_space: return platform::VK_SPACE;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: return platform::VK_UP;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: return alt ? platform::VK_F4 : platform::VK_DOWN;  // Alt-Down opens a box
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return platform::VK_LEFT;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return platform::VK_RIGHT;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up: return platform::VK_PRIOR;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down: return platform::VK_NEXT;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home: return platform::VK_HOME;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End: return platform::VK_END;
+    case GDK_KEY_F1: return platform::VK_F1;
+    case GDK_KEY_F4: return platform::VK_F4;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+PresentedWindow::PresentedWindow(const WindowPicture& picture, int scale, GtkWindow* owner, Inbox& inbox)
+    : picture_(picture), scale_(scale), inbox_(inbox) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, picture.title.c_str());
+  // The platform draws the frame and the caption itself, as it always has.
+  gtk_window_set_decorated(window_, FALSE);
+  gtk_window_set_resizable(window_, FALSE);
+  gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_DIALOG);
+  if (owner != nullptr) gtk_window_set_transient_for(window_, owner);
+  gtk_window_set_modal(window_, picture.modal);
+  area_ = gtk_drawing_area_new();
+  gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK);
+  gtk_container_add(GTK_CONTAINER(window_), area_);
+  g_signal_connect(area_, "draw", G_CALLBACK(OnDraw), this);
+  g_signal_connect(area_, "button-press-event", G_CALLBACK(OnButton), this);
+  g_signal_connect(area_, "button-release-event", G_CALLBACK(OnButton), this);
+  g_signal_connect(area_, "scroll-event", G_CALLBACK(OnScroll), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+  SetPixels(picture.pixels);
+  gtk_window_move(window_, picture.x * scale_, picture.y * scale_);
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+}
+
+PresentedWindow::~PresentedWindow() {
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+}
+
+void PresentedWindow::Update(const WindowPicture& picture) {
+  const bool resized = picture.pixels.width != picture_.pixels.width || picture.pixels.height != picture_.pixels.height;
+  picture_.title = picture.title;
+  picture_.clientLeft = picture.clientLeft;
+  picture_.clientTop = picture.clientTop;
+  gtk_window_set_title(window_, picture.title.c_str());
+  SetPixels(picture.pixels);
+  if (resized) gtk_window_resize(window_, 1, 1);
+}
+
+void PresentedWindow::SetPixels(const platform::Framebuffer& pixels) {
+  picture_.pixels = pixels;
+  if (surface_ == nullptr || cairo_image_surface_get_width(surface_) != pixels.width ||
+      cairo_image_surface_get_height(surface_) != pixels.height) {
+    if (surface_ != nullptr) cairo_surface_destroy(surface_);
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels.width, pixels.height);
+    gtk_widget_set_size_request(area_, pixels.width * scale_, pixels.height * scale_);
+  }
+  cairo_surface_flush(surface_);
+  unsigned char* data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  for (int y = 0; y < pixels.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < pixels.width; ++x) row[x] = CairoPixel(pixels.At(x, y));
+  }
+  cairo_surface_mark_dirty(surface_);
+  gtk_widget_queue_draw(area_);
+}
+
+void PresentedWindow::SetBusy(bool busy) {
+  busy_ = busy;
+  GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (w == nullptr) return;
+  GdkCursor* cursor = busy ? gdk_cursor_new_from_name(gdk_window_get_display(w), "wait") : nullptr;
+  gdk_window_set_cursor(w, cursor);
+  if (cursor != nullptr) g_object_unref(cursor);
+}
+
+void PresentedWindow::PopUpChoices(platform::HWND combo, const platform::RECT& box,
+                                   const std::vector<std::string>& items, int selection) {
+  GtkWidget* menu = gtk_menu_new();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    GtkWidget* item = gtk_check_menu_item_new_with_label(items[i].c_str());
+    gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(item), TRUE);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), static_cast<int>(i) == selection);
+    auto* choice = new Choice{&inbox_, combo, static_cast<int>(i)};
+    g_signal_connect_data(item, "activate", G_CALLBACK(OnChoice), choice,
+                          [](gpointer data, GClosure*) { delete static_cast<Choice*>(data); }, GConnectFlags{});
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  }
+  gtk_widget_show_all(menu);
+  g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* m, gpointer) {
+                     g_idle_add([](gpointer w) { gtk_widget_destroy(GTK_WIDGET(w)); return G_SOURCE_REMOVE; }, m);
+                   }), nullptr);
+  GdkRectangle r{(box.left + picture_.clientLeft) * scale_, (box.top + picture_.clientTop) * scale_,
+                 box.Width() * scale_, box.Height() * scale_};
+  gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(area_), &r, GDK_GRAVITY_SOUTH_WEST,
+                         GDK_GRAVITY_NORTH_WEST, nullptr);
+}
+
+gboolean PresentedWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+  auto* self = static_cast<PresentedWindow*>(data);
+  if (self->surface_ == nullptr) return TRUE;
+  cairo_scale(cr, self->scale_, self->scale_);
+  cairo_set_source_surface(cr, self->surface_, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);  // whole pixels, no blur
+  cairo_paint(cr);
+  return TRUE;
+}
+
+gboolean PresentedWindow::OnButton(GtkWidget*, GdkEventButton* e, gpointer data) {
+  auto* self = static_cast<PresentedWindow*>(data);
+  if (e->button != 1 || e->type == GDK_2BUTTON_PRESS || e->type == GDK_3BUTTON_PRESS) return TRUE;
+  const int y = static_cast<int>(e->y) / self->scale_;
+  if (e->type == GDK_BUTTON_PRESS && y < self->picture_.clientTop && self->picture_.clientTop > 0) {
+    // The caption bar: the display moves the window, the platform is not told.
+    gtk_window_begin_move_drag(self->window_, 1, static_cast<gint>(e->x_root), static_cast<gint>(e->y_root), e->time);
+    return TRUE;
+  }
+  InputEvent in;
+  in.kind = e->type == GDK_BUTTON_PRESS ? InputEvent::kButtonDown : InputEvent::kButtonUp;
+  in.window = self->picture_.hwnd;
+  in.x = self->ClientX(e->x);
+  in.y = self->ClientY(e->y);
+  in.shift = (e->state & GDK_SHIFT_MASK) != 0;
+  self->inbox_.PushInput(in);
+  return TRUE;
+}
+
+gboolean PresentedWindow::OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
+  auto* self = static_cast<PresentedWindow*>(data);
+  int notches = 0;
+  if (e->direction == GDK_SCROLL_UP) notches = 1;
+  else if (e->direction == GDK_SCROLL_DOWN) notches = -1;
+  else if (e->direction == GDK_SCROLL_SMOOTH) notches = e->delta_y < 0 ? 1 : e->delta_y > 0 ? -1 : 0;
+  if (notches == 0) return TRUE;
+  InputEvent in;
+  in.kind = InputEvent::kWheel;
+  in.window = self->picture_.hwnd;
+  in.x = self->ClientX(e->x);
+  in.y = self->ClientY(e->y);
+  in.key = static_cast<platform::WPARAM>(static_cast<std::int16_t>(notches * 120));
+  self->inbox_.PushInput(in);
+  return TRUE;
+}
+
+gboolean PresentedWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+  auto* self = static_cast<PresentedWindow*>(data);
+  const bool alt = (e->state & GDK_MOD1_MASK) != 0;
+  InputEvent in;
+  in.window = self->picture_.hwnd;
+  in.shift = (e->state & GDK_SHIFT_MASK) != 0 || e->keyval == GDK_KEY_ISO_Left_Tab;
+  if (platform::WPARAM vk = VirtualKey(e->keyval, alt); vk != 0) {
+    in.kind = InputEvent::kKeyDown;
+    in.key = vk;
+  } else {
+    guint32 c = gdk_keyval_to_unicode(e->keyval);
+    if (c < 32 || c >= 127 || (e->state & GDK_CONTROL_MASK)) return FALSE;
+    in.kind = alt ? InputEvent::kAltChar : InputEvent::kChar;
+    in.key = static_cast<platform::WPARAM>(alt ? g_unichar_tolower(c) : c);
+  }
+  self->inbox_.PushInput(in);
+  return TRUE;
+}
+
+gboolean PresentedWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<PresentedWindow*>(data);
+  InputEvent in;
+  in.kind = InputEvent::kClose;
+  in.window = self->picture_.hwnd;
+  self->inbox_.PushInput(in);
+  return TRUE;  // the platform decides whether the window goes
+}
+
+}  // namespace desktop

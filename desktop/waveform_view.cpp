@@ -1,0 +1,111 @@
+#include "desktop/waveform_view.h"
+
+#include <algorithm>
+#include <string>
+
+namespace desktop {
+
+namespace {
+
+struct Colour {
+  double r, g, b;
+};
+constexpr Colour kBackground{0.10, 0.11, 0.13};
+constexpr Colour kLane{0.14, 0.15, 0.18};
+constexpr Colour kZeroLine{0.30, 0.32, 0.36};
+constexpr Colour kWave{0.45, 0.80, 0.55};
+constexpr Colour kLoopShade{0.35, 0.55, 0.95};
+constexpr Colour kSustain{1.00, 0.78, 0.25};
+constexpr Colour kRelease{1.00, 0.40, 0.40};
+constexpr Colour kText{0.75, 0.77, 0.80};
+
+void Set(cairo_t* cr, Colour c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+
+// The x of a frame's left edge.
+double FrameX(std::size_t frame, std::size_t frames, int width) {
+  return static_cast<double>(frame) * width / static_cast<double>(std::max<std::size_t>(1, frames));
+}
+
+void MarkLoop(cairo_t* cr, const hostapp::Loop& loop, std::size_t frames, int width, int height, Colour colour,
+              const char* letter) {
+  const double x0 = FrameX(loop.start, frames, width);
+  const double x1 = FrameX(static_cast<std::size_t>(loop.end) + 1, frames, width);
+  Set(cr, colour);
+  cairo_set_line_width(cr, 1.5);
+  for (double x : {x0, x1}) {
+    cairo_move_to(cr, x, 0);
+    cairo_line_to(cr, x, height);
+  }
+  cairo_stroke(cr);
+  // A triangle on top of each end, pointing into the loop, and the letter at its start.
+  cairo_move_to(cr, x0, 0);
+  cairo_line_to(cr, x0 + 7, 0);
+  cairo_line_to(cr, x0, 7);
+  cairo_close_path(cr);
+  cairo_move_to(cr, x1, 0);
+  cairo_line_to(cr, x1 - 7, 0);
+  cairo_line_to(cr, x1, 7);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_set_font_size(cr, 11);
+  cairo_move_to(cr, x0 + 3, 19);
+  cairo_show_text(cr, letter);
+}
+
+}  // namespace
+
+void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const LoopMarks& marks, int width, int height,
+                  const char* emptyText) {
+  Set(cr, kBackground);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_fill(cr);
+  const std::size_t frames = wave == nullptr ? 0 : wave->Frames();
+  if (frames == 0) {
+    Set(cr, kText);
+    cairo_set_font_size(cr, 13);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, emptyText, &e);
+    cairo_move_to(cr, (width - e.width) / 2, (height + e.height) / 2);
+    cairo_show_text(cr, emptyText);
+    return;
+  }
+  const int channels = std::max(1, wave->channels);
+  const double lane = static_cast<double>(height) / channels;
+  for (const hostapp::Loop& loop : wave->loops) {
+    if (loop.type == host::loop::kTypeEmpty || loop.end <= loop.start) continue;
+    const double x0 = FrameX(loop.start, frames, width);
+    const double x1 = FrameX(static_cast<std::size_t>(loop.end) + 1, frames, width);
+    Set(cr, kLoopShade, 0.22);
+    cairo_rectangle(cr, x0, 0, std::max(1.0, x1 - x0), height);
+    cairo_fill(cr);
+  }
+  for (int ch = 0; ch < channels; ++ch) {
+    const double top = ch * lane, mid = top + lane / 2, half = lane / 2 - 2;
+    if (channels > 1) {
+      Set(cr, kLane, 0.5);
+      cairo_rectangle(cr, 0, top + 1, width, lane - 2);
+      cairo_fill(cr);
+    }
+    Set(cr, kZeroLine);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, 0, mid + 0.5);
+    cairo_line_to(cr, width, mid + 0.5);
+    cairo_stroke(cr);
+    std::vector<ColumnExtent> columns = WaveformColumns(*wave, ch, 0, frames, width);
+    Set(cr, kWave);
+    for (std::size_t x = 0; x < columns.size(); ++x) {
+      // At least one pixel high, so silence still shows as a line.
+      const double y0 = mid - columns[x].high * half, y1 = std::max(y0 + 1, mid - columns[x].low * half);
+      cairo_rectangle(cr, static_cast<double>(x), y0, 1, y1 - y0);
+    }
+    cairo_fill(cr);
+  }
+  auto loopAt = [&](const std::optional<int>& k) -> const hostapp::Loop* {
+    if (!k || *k < 0 || *k >= static_cast<int>(wave->loops.size())) return nullptr;
+    return &wave->loops[static_cast<std::size_t>(*k)];
+  };
+  if (const hostapp::Loop* l = loopAt(marks.release)) MarkLoop(cr, *l, frames, width, height, kRelease, "R");
+  if (const hostapp::Loop* l = loopAt(marks.sustain)) MarkLoop(cr, *l, frames, width, height, kSustain, "S");
+}
+
+}  // namespace desktop
