@@ -2,7 +2,8 @@
 # Installs the Debian packages that FZ1 builds and tests with, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libpng-dev libsndfile1-dev
-          libsamplerate0-dev libcli11-dev librtmidi-dev clang libclang-rt-14-dev tmux)
+          libsamplerate0-dev libcli11-dev librtmidi-dev clang libclang-rt-14-dev tmux
+          libgtk-3-dev xvfb xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

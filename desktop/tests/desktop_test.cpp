@@ -1,0 +1,378 @@
+// The desktop as a person uses it: fz1 gui and fz1 receive --gui run as programs of their
+// own on a virtual display (an Xvfb of each test's own, on a display number the server picks),
+// worked with synthetic clicks and keys (xdotool), against the built-in virtual FZ-1 with a
+// bank of the test's own; the files and the bank are checked afterwards. Each test leaves a
+// picture of the screen in its directory when it fails.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/user.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kBin = FZ1_BIN_DIR;
+const fs::path kSuppressions = FZ1_LSAN_SUPPRESSIONS;
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A program started with fork and exec, its output in a file; ended by its pid when the test
+// is done with it.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& output) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      FILE* out = std::fopen(output.c_str(), "w");
+      if (out != nullptr) {
+        dup2(fileno(out), STDOUT_FILENO);
+        dup2(fileno(out), STDERR_FILENO);
+      }
+      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The exit status, or nullopt if it is still running after `timeout`.
+  std::optional<int> Wait(std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (!status_) {
+      int status = 0;
+      pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (std::chrono::steady_clock::now() > end) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    return status_;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// A virtual display of the test's own: Xvfb picks a free display number and writes it to a
+// pipe (-displayfd), so runs at once on one machine never meet.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buffer[32] = {};
+    ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    if (n > 0) name_ = ":" + std::string(buffer, static_cast<std::size_t>(n - (buffer[n - 1] == '\n')));
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+class DesktopTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/fz1-desktop-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    // A driver copy of the test's own, with a short time-out, so its QZ.INI is ours alone.
+    fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
+    std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=100\r\nFZ1_ShortTimeOut=50\r\n";
+    env_ = {"DISPLAY=" + display_.name(), "NO_AT_BRIDGE=1", "GDK_BACKEND=x11", "GSETTINGS_BACKEND=memory",
+            "HOME=" + dir_.string(), "XDG_DATA_HOME=" + (dir_ / "data").string(),
+            "XDG_CONFIG_HOME=" + (dir_ / "config").string(), "XDG_RUNTIME_DIR=" + dir_.string(),
+            "LSAN_OPTIONS=suppressions=" + kSuppressions.string()};
+    ASSERT_EQ(Run({"tone", File("tone.wav"), "--name", "GUI TONE", "--seconds", "0.5"}), 0);
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      std::cerr << "the test's files stay in " << dir_ << "\n";
+      return;
+    }
+    fs::remove_all(dir_);
+  }
+
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  std::vector<std::string> Common() const {
+    return {"--bank", File("bank"), "--driver", File("libFZ1.so")};
+  }
+
+  int RunProgram(const fs::path& program, std::vector<std::string> args) {
+    args.insert(args.begin(), program.string());
+    Child c(args, env_, dir_ / "run.log");
+    return c.Wait(60s).value_or(-1);
+  }
+  int Run(std::vector<std::string> args) { return RunProgram(kBin / "fz1", std::move(args)); }
+  std::unique_ptr<Child> Start(std::vector<std::string> args, const std::vector<std::string>& extraEnv = {}) {
+    args.insert(args.begin(), (kBin / "fz1").string());
+    std::vector<std::string> env = env_;
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return std::make_unique<Child>(args, env, dir_ / "gui.log");
+  }
+
+  // xdotool on the test's display; its standard output.
+  std::string Xdo(const std::string& args) {
+    std::string command = "DISPLAY=" + display_.name() + " xdotool " + args + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+      pclose(p);
+    }
+    return out;
+  }
+  // The window with exactly this title, waited for.
+  std::string WaitForWindow(const std::string& title, std::chrono::seconds timeout = 20s) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      std::string ids = Xdo("search --onlyvisible --name '^" + title + "$'");
+      if (!ids.empty()) return ids.substr(0, ids.find('\n'));
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << "no window \"" << title << "\" appeared; fz1 said:\n" << Read(dir_ / "gui.log") << Picture();
+    return "";
+  }
+  bool WaitForGone(const std::string& title, std::chrono::seconds timeout = 20s) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Xdo("search --onlyvisible --name '^" + title + "$'").empty()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  // Waits until fz1's output holds `text`.
+  bool WaitForOutput(const std::string& text, std::chrono::seconds timeout = 60s) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Read(dir_ / "gui.log").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << "fz1 never said \"" << text << "\"; it said:\n" << Read(dir_ / "gui.log") << Picture();
+    return false;
+  }
+  // A picture of the screen as it stands, for a failure's message.
+  std::string Picture() {
+    RunProgram(kBin / "fz1-screenshot", {File("failure.png")});
+    return "\n(the screen: " + File("failure.png") + ")";
+  }
+  // Keys as a person types them into the window: the pointer rests on it and it has the focus.
+  void Keys(const std::string& window, const std::string& keys) {
+    Xdo("mousemove --window " + window + " 30 60");
+    Xdo("windowfocus " + window);
+    std::this_thread::sleep_for(150ms);
+    Xdo("key --delay 60 " + keys);
+  }
+  // A path typed into the focused field of a file chooser, and Enter.
+  void Type(const std::string& text) {
+    std::this_thread::sleep_for(500ms);
+    Xdo("type --delay 20 '" + text + "'");
+    std::this_thread::sleep_for(500ms);
+    Xdo("key Return");
+  }
+  // A click at a point of a window, in its pixels.
+  void Click(const std::string& window, int x, int y) {
+    Xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+    std::this_thread::sleep_for(100ms);
+    Xdo("click 1");
+    std::this_thread::sleep_for(200ms);
+  }
+  // The middle of a dialog control given in dialog units (the driver's templates), in the
+  // desktop window's pixels at the given scale: the platform's frame and caption come first.
+  static std::pair<int, int> ControlCentre(int x, int y, int width, int height, int scale = 1) {
+    int px = platform::kFrameWidth + platform::DialogUnitsToPixelsX(x) + platform::DialogUnitsToPixelsX(width) / 2;
+    int py = platform::kFrameWidth + platform::kCaptionHeight + platform::DialogUnitsToPixelsY(y) +
+             platform::DialogUnitsToPixelsY(height) / 2;
+    return {px * scale, py * scale};
+  }
+  // The middle of list entry `row` (0 the top one shown) of the voice list, at (8, 22).
+  static std::pair<int, int> VoiceRow(int row, int scale = 1) {
+    int px = platform::kFrameWidth + platform::DialogUnitsToPixelsX(8) + 20;
+    int py = platform::kFrameWidth + platform::kCaptionHeight + platform::DialogUnitsToPixelsY(22) + 1 +
+             row * platform::kFontCellHeight + platform::kFontCellHeight / 2;
+    return {px * scale, py * scale};
+  }
+  void ClickControl(const std::string& window, std::pair<int, int> at) { Click(window, at.first, at.second); }
+
+  VirtualDisplay display_;
+  fs::path dir_;
+  std::vector<std::string> env_;
+};
+
+// The voice dialog's buttons and the progress display's Cancel, from the templates.
+const auto kOk = [](int scale = 1) { return DesktopTest::ControlCentre(109, 8, 32, 20, scale); };
+const auto kHelp = [](int scale = 1) { return DesktopTest::ControlCentre(109, 64, 32, 20, scale); };
+const auto kProgressCancel = [](int scale = 1) { return DesktopTest::ControlCentre(12, 154, 36, 24, scale); };
+
+// A whole send and a whole receive through the windows: the host window's keys pick the
+// slot and the request, the voice is clicked in the list (or typed), OK clicked or Enter
+// pressed, the received slot saved through the file chooser; the file saved is the one sent.
+TEST_F(DesktopTest, SendThenReceiveThroughTheWindows) {
+  std::vector<std::string> args{"gui", File("tone.wav")};
+  for (const std::string& a : Common()) args.push_back(a);
+  auto gui = Start(args);
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 0"));
+
+  // Send slot 0 into voice 4: the fourth entry clicked, then OK clicked.
+  Keys(host, "ctrl+1 ctrl+t");
+  std::string dialog = WaitForWindow("Select A Sample Location");
+  ASSERT_FALSE(dialog.empty());
+  ClickControl(dialog, VoiceRow(3));
+  ClickControl(dialog, kOk());
+  ASSERT_TRUE(WaitForOutput("Sent slot 0 to FZ-1 voice 4 (18000 frames at 36000 Hz)."));
+
+  // Receive voice 4 into slot 1 with the keyboard: "4" typed in the list, Enter for OK.
+  Keys(host, "ctrl+2 ctrl+r");
+  dialog = WaitForWindow("Select A Sample To Get");
+  ASSERT_FALSE(dialog.empty());
+  Keys(dialog, "4 Return");
+  ASSERT_TRUE(WaitForOutput("Received FZ-1 voice 4 \"GUI TONE\" into slot 1 (18000 frames at 36000 Hz)."));
+
+  // Save slot 1 through the chooser: the whole path typed into its name field.
+  Keys(host, "ctrl+s");
+  std::string chooser = WaitForWindow("Save slot 1");
+  ASSERT_FALSE(chooser.empty());
+  Keys(chooser, "ctrl+a");
+  Type(File("received.wav"));
+  ASSERT_TRUE(WaitForOutput("Saved slot 1 to " + File("received.wav") + "."));
+  Keys(host, "ctrl+q");
+  EXPECT_EQ(gui->Wait(20s), 0);
+  EXPECT_EQ(Read(dir_ / "received.wav"), Read(dir_ / "tone.wav")) << "samples, rate, loops and name come back";
+
+  // The bank holds the voice: the command line gets it back from there too.
+  ASSERT_EQ(Run({"receive", File("again.wav"), "--voice", "4", "--bank", File("bank"), "--driver", File("libFZ1.so")}), 0)
+      << Read(dir_ / "run.log");
+  EXPECT_EQ(Read(dir_ / "again.wav"), Read(dir_ / "tone.wav"));
+}
+
+// fz1 receive --gui: the voice given is preselected and the person confirms with OK; a click
+// on the progress display's Cancel (shown at twice the size) ends the data phase, and the part
+// received is saved.
+TEST_F(DesktopTest, ReceiveGuiCancelledByAClickOnCancel) {
+  std::vector<std::string> args{"receive", File("part.wav"), "--voice", "1", "--gui", "--baud", "100000"};
+  for (const std::string& a : Common()) args.push_back(a);
+  auto run = Start(args, {"FZ1_GUI_SCALE=2"});
+  std::string dialog = WaitForWindow("Select A Sample To Get");
+  ASSERT_FALSE(dialog.empty());
+  ClickControl(dialog, kOk(2));
+  std::string progress = WaitForWindow("Progress");
+  ASSERT_FALSE(progress.empty());
+  std::this_thread::sleep_for(500ms);  // some blocks in
+  ClickControl(progress, kProgressCancel(2));
+  ASSERT_EQ(run->Wait(60s), 0) << Read(dir_ / "gui.log");
+  std::string said = Read(dir_ / "gui.log");
+  EXPECT_NE(said.find("cancelled: saved the part received of FZ-1 voice 1"), std::string::npos) << said;
+  ASSERT_TRUE(fs::exists(dir_ / "part.wav"));
+}
+
+// Help in the voice dialog opens the host's help in a window of its own; the dialog stays,
+// and Escape cancels it afterwards.
+TEST_F(DesktopTest, HelpOpensItsOwnWindow) {
+  std::vector<std::string> args{"gui"};
+  for (const std::string& a : Common()) args.push_back(a);
+  auto gui = Start(args);
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  Keys(host, "ctrl+r");
+  std::string dialog = WaitForWindow("Select A Sample To Get");
+  ASSERT_FALSE(dialog.empty());
+  ClickControl(dialog, kHelp());
+  EXPECT_FALSE(WaitForWindow("FZ1 help").empty());
+  EXPECT_FALSE(Xdo("search --onlyvisible --name '^Select A Sample To Get$'").empty()) << "the dialog stays open";
+  Keys(dialog, "Escape");
+  EXPECT_TRUE(WaitForOutput("Receive cancelled in the voice dialog; slot 0 is as it was."));
+  EXPECT_TRUE(WaitForGone("Select A Sample To Get"));
+  Keys(host, "ctrl+q");
+  EXPECT_EQ(gui->Wait(20s), 0);
+}
+
+// Open through the file chooser: the path typed into its location field.
+TEST_F(DesktopTest, OpenThroughTheChooser) {
+  std::vector<std::string> args{"gui"};
+  for (const std::string& a : Common()) args.push_back(a);
+  auto gui = Start(args);
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  Keys(host, "ctrl+3 ctrl+o");
+  std::string chooser = WaitForWindow("Open a wave into slot 2");
+  ASSERT_FALSE(chooser.empty());
+  Keys(chooser, "ctrl+l");
+  Type(File("tone.wav"));
+  EXPECT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 2 (18000 frames at 36000 Hz)."));
+  Keys(host, "ctrl+q");
+  EXPECT_EQ(gui->Wait(20s), 0);
+}
+
+// Without a display the desktop refuses with the usage status and points at the command line.
+TEST(DesktopWithoutDisplay, RefusesAndNamesTheCommandLine) {
+  for (std::string args : {"gui", "receive /tmp/never.wav --voice 1 --gui"}) {
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + (kBin / "fz1").string() + " " + args + " 2>&1";
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+    int status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << args;
+    EXPECT_NE(out.find("needs a display"), std::string::npos) << out;
+    EXPECT_NE(out.find("The command line does the same work"), std::string::npos) << out;
+  }
+}
+
+}  // namespace
