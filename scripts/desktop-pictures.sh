@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Takes the pictures of the desktop in docs/: the host window of fz1 gui with two slots
+# filled, the voice dialog of a send over it, and the progress display of a receive over it.
+# Runs fz1 on an Xvfb of its own (the display number the server picks) against a bank of its
+# own, and works the windows with xdotool, as the desktop tests do. Builds first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh build/release
+bin=$PWD/build/release/bin
+work=$(mktemp -d /tmp/fz1-pictures-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")" NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
+export HOME=$work XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+
+# A driver copy with a short time-out, so the receives end quickly; two factory voices.
+cp "$bin/libFZ1.so" "$work/"
+printf '[Wavoria]\r\nFZ1_LongTimeOut=100\r\nFZ1_ShortTimeOut=50\r\n' > "$work/QZ.INI"
+common=(--bank "$work/bank" --driver "$work/libFZ1.so")
+"$bin/fz1" receive "$work/kick.wav" --voice 1 "${common[@]}" >/dev/null 2>&1
+"$bin/fz1" tone "$work/strings.wav" --name STRINGS --frequency 110 --seconds 1.2 --rate 18000 >/dev/null
+
+wait_for() {  # the visible window with exactly this title
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.1
+  done
+  echo "no window \"$1\" appeared" >&2
+  exit 1
+}
+keys() {  # keys typed into a window
+  xdotool mousemove --window "$1" 30 60 windowfocus "$1" 2>/dev/null
+  sleep 0.2
+  shift
+  xdotool key --delay 60 "$@" 2>/dev/null
+}
+picture() {  # the host window's part of the screen, with whatever lies over it
+  eval "$(xdotool getwindowgeometry --shell "$host")"
+  "$bin/fz1-screenshot" "docs/$1" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  echo "docs/$1"
+}
+
+"$bin/fz1" gui "$work/kick.wav" "$work/strings.wav" "${common[@]}" --baud 31250 > "$work/gui.log" 2>&1 &
+pids+=($!)
+host=$(wait_for FZ1)
+sleep 1
+picture desktop-host.png
+
+keys "$host" ctrl+2 ctrl+t
+dialog=$(wait_for "Select A Sample Location")
+keys "$dialog" Down Down Down
+sleep 0.5
+picture desktop-sample-list.png
+keys "$dialog" Escape
+
+keys "$host" ctrl+3 ctrl+r
+dialog=$(wait_for "Select A Sample To Get")
+keys "$dialog" Return
+wait_for Progress >/dev/null
+sleep 6
+picture desktop-progress.png
