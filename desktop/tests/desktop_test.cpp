@@ -333,7 +333,7 @@ TEST_F(DesktopTest, HelpOpensItsOwnWindow) {
   std::string dialog = WaitForWindow("Select A Sample To Get");
   ASSERT_FALSE(dialog.empty());
   ClickControl(dialog, kHelp());
-  EXPECT_FALSE(WaitForWindow("FZ1 help").empty());
+  EXPECT_FALSE(WaitForWindow("Help: Select A Sample To Get").empty());
   EXPECT_FALSE(Xdo("search --onlyvisible --name '^Select A Sample To Get$'").empty()) << "the dialog stays open";
   Keys(dialog, "Escape");
   EXPECT_TRUE(WaitForOutput("Receive cancelled in the voice dialog; slot 0 is as it was."));
