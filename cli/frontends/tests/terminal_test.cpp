@@ -142,7 +142,8 @@ TEST_F(TerminalTest, TheVoiceDialogAnswersWhatTheKeysChose) {
 TEST_F(TerminalTest, ProgressShowsItsTextsAndAKeyCancels) {
   Start("progress");
   ASSERT_TRUE(WaitForScreen("% completed")) << Screen();
-  EXPECT_NE(Screen().find("Receiving Sample"), std::string::npos) << Screen();
+  // (a loaded machine may catch the screen between two of its lines)
+  EXPECT_TRUE(WaitForScreen("Receiving Sample")) << Screen();
   Keys("c");
   std::string r = WaitForResult();
   EXPECT_EQ(r.rfind("cancelled ", 0), 0u) << r;
