@@ -255,6 +255,7 @@ class DesktopTest : public ::testing::Test {
 
 // The voice dialog's buttons and the progress display's Cancel, from the templates.
 const auto kOk = [](int scale = 1) { return DesktopTest::ControlCentre(109, 8, 32, 20, scale); };
+const auto kCancel = [](int scale = 1) { return DesktopTest::ControlCentre(109, 36, 32, 20, scale); };
 const auto kHelp = [](int scale = 1) { return DesktopTest::ControlCentre(109, 64, 32, 20, scale); };
 const auto kProgressCancel = [](int scale = 1) { return DesktopTest::ControlCentre(12, 154, 36, 24, scale); };
 
@@ -322,7 +323,7 @@ TEST_F(DesktopTest, ReceiveGuiCancelledByAClickOnCancel) {
 }
 
 // Help in the voice dialog opens the host's help in a window of its own; the dialog stays,
-// and Escape cancels it afterwards.
+// and its Cancel ends it afterwards.
 TEST_F(DesktopTest, HelpOpensItsOwnWindow) {
   std::vector<std::string> args{"gui"};
   for (const std::string& a : Common()) args.push_back(a);
@@ -335,7 +336,7 @@ TEST_F(DesktopTest, HelpOpensItsOwnWindow) {
   ClickControl(dialog, kHelp());
   EXPECT_FALSE(WaitForWindow("Help: Select A Sample To Get").empty());
   EXPECT_FALSE(Xdo("search --onlyvisible --name '^Select A Sample To Get$'").empty()) << "the dialog stays open";
-  Keys(dialog, "Escape");
+  ClickControl(dialog, kCancel());
   EXPECT_TRUE(WaitForOutput("Receive cancelled in the voice dialog; slot 0 is as it was."));
   EXPECT_TRUE(WaitForGone("Select A Sample To Get"));
   Keys(host, "ctrl+q");
