@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -129,11 +130,18 @@ class DesktopTest : public ::testing::Test {
     char pattern[] = "/tmp/fz1-desktop-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    // A server that named its display but takes no connection (seen on a loaded machine) is
+    // replaced by another.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      display_ = std::make_unique<VirtualDisplay>();
+      if (!display_->name().empty() && !Xdo("getdisplaygeometry").empty()) break;
+      display_.reset();
+    }
+    ASSERT_TRUE(display_) << "Xvfb did not start (scripts/install-deps.sh installs it)";
     // A driver copy of the test's own, with a short time-out, so its QZ.INI is ours alone.
     fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
     std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=100\r\nFZ1_ShortTimeOut=50\r\n";
-    env_ = {"DISPLAY=" + display_.name(), "NO_AT_BRIDGE=1", "GDK_BACKEND=x11", "GSETTINGS_BACKEND=memory",
+    env_ = {"DISPLAY=" + display_->name(), "NO_AT_BRIDGE=1", "GDK_BACKEND=x11", "GSETTINGS_BACKEND=memory",
             "HOME=" + dir_.string(), "XDG_DATA_HOME=" + (dir_ / "data").string(),
             "XDG_CONFIG_HOME=" + (dir_ / "config").string(), "XDG_RUNTIME_DIR=" + dir_.string(),
             "LSAN_OPTIONS=suppressions=" + kSuppressions.string()};
@@ -167,7 +175,7 @@ class DesktopTest : public ::testing::Test {
 
   // xdotool on the test's display; its standard output.
   std::string Xdo(const std::string& args) {
-    std::string command = "DISPLAY=" + display_.name() + " xdotool " + args + " 2>/dev/null";
+    std::string command = "DISPLAY=" + display_->name() + " xdotool " + args + " 2>/dev/null";
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
       char buffer[256];
@@ -248,7 +256,7 @@ class DesktopTest : public ::testing::Test {
   }
   void ClickControl(const std::string& window, std::pair<int, int> at) { Click(window, at.first, at.second); }
 
-  VirtualDisplay display_;
+  std::unique_ptr<VirtualDisplay> display_;
   fs::path dir_;
   std::vector<std::string> env_;
 };
