@@ -110,9 +110,21 @@ int main(int argc, char** argv) {
   CLI::App* info = app.add_subcommand("info", "show what a WAV or AIFF file holds: format, name, loops, note");
   info->add_option("FILE", infoFile, "the file")->required();
 
+  // --version needs no sub-command: it ends the parse at once.
+  bool version = false;
+  app.add_flag_callback(
+         "--version",
+         [&version] {
+           version = true;
+           throw CLI::Success();
+         },
+         "print the program's version, the driver module it loads and that module's description")
+      ->trigger_on_parse();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    if (version) return cli::ShowVersion();
     int status = app.exit(e);
     return status == 0 ? cli::kExitDone : cli::kExitUsage;
   }

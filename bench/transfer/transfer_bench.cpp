@@ -2,16 +2,20 @@
 // a voice of the virtual FZ-1 and a receive of it back, through CALLSAMPDLL as a host calls
 // it, over three cables:
 //
-//   paced      the loopback cable at 31 250 baud on the real clock: the wall time against the
-//              wire time of the bytes that crossed (each exchange waits for its reply, so the
-//              cable is the limit: 320 us a byte), and the process's CPU time against the
-//              wall time. The fixed pauses of a send (5 000 ms and 300 ms) and the time-out
-//              that ends a receive's drain are protocol waits, shown on their own.
+//   paced      the loopback cable at 31 250 baud on the real clock.
+//   pty        fz1-emulator as a program of its own on a pseudo-terminal, paced at 31 250
+//              baud by the emulator; the driver's own bytes cross the terminal at once.
 //   simulated  the loopback cable unpaced on the simulated clock: what the driver itself
 //              costs per exchange (nanoseconds, and global blocks held), samples per second.
-//   pty        fz1-emulator as a program of its own on a pseudo-terminal, paced at 31 250
-//              baud by the emulator; the driver's writes cross at once, so the wire time of
-//              the instrument's replies alone is shown beside that of both directions.
+//
+// On the real clock every transfer is one row with one definition: (wall - protocol waits)
+// / wire. Wall is the time CALLSAMPDLL took. Wire is the time the bytes that crossed, both
+// ways, take on a 31 250-baud cable (10 bits a byte, 320 us). Protocol waits are measured
+// as the driver makes them (see ProtocolWaits): the send's pauses after the remote load
+// request and after the open request, and the time-out that ends a receive's drain. A
+// ratio of 1 is a transfer as fast as the cable; on the pseudo-terminal, where only the
+// instrument's replies are paced, it is below 1. CPU / wall is the process's CPU time
+// against the wall time.
 //
 //   transfer_bench [--samples N] [--only paced|simulated|pty] [--long-timeout T]
 //
@@ -31,8 +35,10 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/records.h"
@@ -41,6 +47,7 @@
 #include "platform/backends/loopback.h"
 #include "platform/backends/midi_port.h"
 #include "platform/clock.h"
+#include "platform/mmsystem.h"
 #include "tests/proof/transfer_rig.h"
 
 extern char** environ;
@@ -53,12 +60,12 @@ using std::chrono::duration;
 constexpr int kVoice = 40;  // listed as "41"
 constexpr std::uint8_t kSendSlot = 0;
 constexpr std::uint8_t kReceiveSlot = 1;
-constexpr double kSendPausesSeconds = 5.3;  // 5 000 ms after the remote load request, 300 after open
 
 struct Options {
   std::size_t samples = 36000;
   std::string only;
   std::uint32_t longTimeOut = 50;  // tens of ms: 500 ms, ample for a 45 ms exchange
+  std::uint32_t shortTimeOut = 50;
 };
 
 double CpuSeconds() {
@@ -84,25 +91,113 @@ hostapp::Wave BenchWave(std::size_t frames) {
   return w;
 }
 
-// One transfer timed: wall and CPU seconds, and the result.
+// The waits of one transfer that the protocol prescribes, measured as the driver makes them
+// (it reports each wait as it begins, platform::SetWaitObserver):
+//   a pause     a wait with no reply awaited and no message handed out since the wait before
+//               (the send's pause after the remote load request and after the open request);
+//   a time-out  a wait for a reply that ran to its deadline (the drain that ends a receive).
+// A wait lasts from its first report to the first report of the next wait, or to the end of
+// the transfer. A wait for a message to leave the device, or for a reply that came, is
+// neither: that time is the cable's.
+class ProtocolWaits {
+ public:
+  ProtocolWaits() : messagesOut_(platform::GetMidiTraffic().longMessagesOut) {
+    previous_ = platform::SetWaitObserver([this](const platform::WaitInfo& w) { Report(w); });
+  }
+  ~ProtocolWaits() { platform::SetWaitObserver(std::move(previous_)); }
+  ProtocolWaits(const ProtocolWaits&) = delete;
+  ProtocolWaits& operator=(const ProtocolWaits&) = delete;
+
+  // Ends the wait under way at the end of the transfer.
+  void Finish() {
+    Close(Clock::now(), platform::GetTickCount());
+    platform::SetWaitObserver(std::move(previous_));
+  }
+
+  double pauseSeconds = 0;
+  int pauses = 0;
+  double timeOutSeconds = 0;
+  int timeOuts = 0;
+
+ private:
+  struct Wait {
+    platform::WaitInfo info;
+    Clock::time_point began;
+    bool awaitsReply = false;
+    bool afterNewMessage = false;
+  };
+
+  void Report(const platform::WaitInfo& w) {
+    if (current_ && current_->info.since == w.since && current_->info.deadline == w.deadline) return;
+    const Clock::time_point now = Clock::now();
+    Close(now, w.now);
+    const platform::MidiTraffic traffic = platform::GetMidiTraffic();
+    current_ = Wait{w, now, traffic.buffersQueued > 0, traffic.longMessagesOut != messagesOut_};
+    messagesOut_ = traffic.longMessagesOut;
+  }
+  void Close(Clock::time_point end, std::uint32_t endTick) {
+    if (!current_) return;
+    const double seconds = duration<double>(end - current_->began).count();
+    if (!current_->awaitsReply && !current_->afterNewMessage) {
+      pauseSeconds += seconds;
+      ++pauses;
+    } else if (current_->awaitsReply && platform::TickPassed(endTick, current_->info.deadline)) {
+      timeOutSeconds += seconds;
+      ++timeOuts;
+    }
+    current_.reset();
+  }
+
+  platform::WaitObserver previous_;
+  std::optional<Wait> current_;
+  std::uint64_t messagesOut_ = 0;
+};
+
+// One transfer timed: wall and CPU seconds, the protocol's waits, and the result.
 struct Timed {
   std::uint16_t result = 0;
   double wall = 0;
   double cpu = 0;
+  double protocolWait = 0;
+  int pauses = 0;
+  int timeOuts = 0;
   Clock::time_point start;
   Clock::time_point end;
 };
 
+// With waits measured (the real clock's rows) or not (the simulated clock's figures, which
+// the reports of every wait would add to).
+enum class Waits { kMeasured, kNotMeasured };
+
 template <typename F>
-Timed Time(F&& transfer) {
+Timed Time(F&& transfer, Waits measure = Waits::kMeasured) {
   Timed t;
+  std::optional<ProtocolWaits> waits;
+  if (measure == Waits::kMeasured) waits.emplace();
   const double cpu0 = CpuSeconds();
   t.start = Clock::now();
   t.result = transfer();
   t.end = Clock::now();
   t.cpu = CpuSeconds() - cpu0;
   t.wall = duration<double>(t.end - t.start).count();
+  if (waits) {
+    waits->Finish();
+    t.protocolWait = waits->pauseSeconds + waits->timeOutSeconds;
+    t.pauses = waits->pauses;
+    t.timeOuts = waits->timeOuts;
+  }
   return t;
+}
+
+// One row on the real clock: the transfer against the wire time of the bytes that crossed.
+void ReportRow(const char* what, const Timed& t, std::uint64_t bytesOut, std::uint64_t bytesIn) {
+  const double wire = WireSeconds(bytesOut + bytesIn);
+  std::printf("  %-8s wall %8.3f s   protocol waits %6.3f s (%d pauses, %d time-outs)   wire %8.3f s "
+              "(%llu bytes out, %llu in)\n",
+              what, t.wall, t.protocolWait, t.pauses, t.timeOuts, wire, static_cast<unsigned long long>(bytesOut),
+              static_cast<unsigned long long>(bytesIn));
+  std::printf("           (wall - protocol waits) / wire = %.4f   cpu / wall = %.4f   (cpu %.3f s)\n",
+              (t.wall - t.protocolWait) / wire, t.cpu / t.wall, t.cpu);
 }
 
 void Choose(proof::DriverRig& rig) {
@@ -114,24 +209,6 @@ void Choose(proof::DriverRig& rig) {
 
 bool RoundTripHolds(const hostapp::Wave& sent) {
   return hostapp::TheHost().GetSlot(kReceiveSlot).data == sent.data;
-}
-
-// Sends the bench wave to the voice and receives it back, on the devices chosen.
-struct RoundTrip {
-  Timed send;
-  Timed receive;
-  bool holds = false;
-};
-RoundTrip SendAndReceive(proof::DriverRig& rig, std::size_t samples) {
-  RoundTrip r;
-  const hostapp::Wave wave = BenchWave(samples);
-  hostapp::TheHost().SetSlot(kSendSlot, wave);
-  Choose(rig);
-  r.send = Time([&] { return rig.Send(kSendSlot, "Z:\\BENCH\\BENCH.WAV"); });
-  Choose(rig);
-  r.receive = Time([&] { return rig.Receive(kReceiveSlot); });
-  r.holds = r.send.result == 0 && r.receive.result == 0 && RoundTripHolds(wave);
-  return r;
 }
 
 void Paced(proof::DriverRig& rig, const Options& o) {
@@ -151,20 +228,10 @@ void Paced(proof::DriverRig& rig, const Options& o) {
   const proof::Traffic received = fz1->traffic();
   const bool holds = send.result == 0 && receive.result == 0 && RoundTripHolds(wave);
 
-  const double drain = o.longTimeOut * 10 / 1000.0;
-  auto report = [](const char* what, const Timed& t, const proof::Traffic& tr, double protocolWait,
-                   const char* waitName) {
-    const double wire = WireSeconds(tr.bytesFromDriver + tr.bytesToDriver);
-    std::printf("  %-8s wall %8.3f s   wire %8.3f s (%llu bytes out, %llu in)   %s %.3f s\n", what, t.wall, wire,
-                static_cast<unsigned long long>(tr.bytesFromDriver),
-                static_cast<unsigned long long>(tr.bytesToDriver), waitName, protocolWait);
-    std::printf("           (wall - %s) / wire = %.4f   cpu / wall = %.4f   (cpu %.3f s)\n", waitName,
-                (t.wall - protocolWait) / wire, t.cpu / t.wall, t.cpu);
-  };
   std::printf("paced loopback, %u baud, real clock, %zu samples%s\n", platform::kMidiBaud, o.samples,
               holds ? "" : "   ROUND TRIP FAILED");
-  report("send", send, sent, kSendPausesSeconds, "pauses");
-  report("receive", receive, received, drain, "drain");
+  ReportRow("send", send, sent.bytesFromDriver, sent.bytesToDriver);
+  ReportRow("receive", receive, received.bytesFromDriver, received.bytesToDriver);
 }
 
 // One transfer on the unpaced cable, as figures: from the first message on, the exchanges
@@ -205,12 +272,12 @@ void Simulated(proof::DriverRig& rig, const Options& o) {
     hostapp::TheHost().SetSlot(kSendSlot, wave);
     fz1->ClearTraffic();
     Choose(rig);
-    const Timed send = Time([&] { return rig.Send(kSendSlot, "Z:\\BENCH\\BENCH.WAV"); });
+    const Timed send = Time([&] { return rig.Send(kSendSlot, "Z:\\BENCH\\BENCH.WAV"); }, Waits::kNotMeasured);
     platform::RunDueEvents();  // the end message reaches the instrument at the next delivery
     const proof::Traffic sent = fz1->traffic();
     fz1->ClearTraffic();
     Choose(rig);
-    const Timed receive = Time([&] { return rig.Receive(kReceiveSlot); });
+    const Timed receive = Time([&] { return rig.Receive(kReceiveSlot); }, Waits::kNotMeasured);
     const proof::Traffic received = fz1->traffic();
     holds = holds && send.result == 0 && receive.result == 0 && RoundTripHolds(wave);
     if (run == 0) continue;
@@ -306,29 +373,31 @@ void Pty(proof::DriverRig& rig, const Options& o) {
   platform::RemoveAllMidiDevices();
   platform::UseRealClock();
   rig.Connect(platform::RegisterMidiPort(e.pty));
-  const RoundTrip r = SendAndReceive(rig, o.samples);
+  const hostapp::Wave wave = BenchWave(o.samples);
+  hostapp::TheHost().SetSlot(kSendSlot, wave);
+  Choose(rig);
+  const Timed send = Time([&] { return rig.Send(kSendSlot, "Z:\\BENCH\\BENCH.WAV"); });
+  // The send's last message may still be on its way to the emulator's trace: give it time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::uint64_t sendIn = 0, sendOut = 0;
+  CountTrace(trace, &sendIn, &sendOut);
+  Choose(rig);
+  const Timed receive = Time([&] { return rig.Receive(kReceiveSlot); });
+  const bool holds = send.result == 0 && receive.result == 0 && RoundTripHolds(wave);
   platform::RemoveAllMidiDevices();
   const double emulatorCpu = ChildCpuSeconds(e.pid);
   kill(e.pid, SIGTERM);  // the emulator this program started
   int status = 0;
   waitpid(e.pid, &status, 0);
 
-  std::uint64_t toDriver = 0, fromDriver = 0;
-  CountTrace(trace, &toDriver, &fromDriver);
+  std::uint64_t allIn = 0, allOut = 0;
+  CountTrace(trace, &allIn, &allOut);
   std::filesystem::remove(trace);
-  const double wire = WireSeconds(toDriver + fromDriver);
-  const double paced = WireSeconds(toDriver);
-  const double drain = o.longTimeOut * 10 / 1000.0;
-  const double wall = r.send.wall + r.receive.wall - kSendPausesSeconds - drain;
-  std::printf("pseudo-terminal to fz1-emulator (paced at %u baud), real clock, %zu samples%s\n", platform::kMidiBaud,
-              o.samples, r.holds ? "" : "   ROUND TRIP FAILED");
-  std::printf("  send %.3f s + receive %.3f s, less pauses %.1f s and drain %.3f s: %.3f s\n", r.send.wall,
-              r.receive.wall, kSendPausesSeconds, drain, wall);
-  std::printf("  wire: %.3f s both ways (%llu bytes to the FZ-1, %llu back), %.3f s of the paced replies\n", wire,
-              static_cast<unsigned long long>(fromDriver), static_cast<unsigned long long>(toDriver), paced);
-  std::printf("  wall / wire = %.4f   wall / paced wire = %.4f   driver cpu / wall = %.4f   emulator cpu / wall = %.4f\n",
-              wall / wire, wall / paced, (r.send.cpu + r.receive.cpu) / (r.send.wall + r.receive.wall),
-              emulatorCpu / (r.send.wall + r.receive.wall));
+  std::printf("pseudo-terminal to fz1-emulator (its replies paced at %u baud), real clock, %zu samples%s\n",
+              platform::kMidiBaud, o.samples, holds ? "" : "   ROUND TRIP FAILED");
+  ReportRow("send", send, sendOut, sendIn);
+  ReportRow("receive", receive, allOut - sendOut, allIn - sendIn);
+  std::printf("           emulator cpu / wall = %.4f over both\n", emulatorCpu / (send.wall + receive.wall));
 }
 
 }  // namespace
@@ -343,18 +412,24 @@ int main(int argc, char** argv) {
       o.only = argv[++i];
     } else if (a == "--long-timeout" && i + 1 < argc) {
       o.longTimeOut = static_cast<std::uint32_t>(std::stoul(argv[++i]));
+    } else if (a == "--short-timeout" && i + 1 < argc) {
+      o.shortTimeOut = static_cast<std::uint32_t>(std::stoul(argv[++i]));
     } else {
       std::fprintf(stderr,
                    "usage: transfer_bench [--samples N] [--only paced|simulated|pty] [--long-timeout T]\n"
-                   "  --samples N        samples sent and received back (default 36000)\n"
-                   "  --only MODE        one cable: paced, simulated or pty (default all three)\n"
-                   "  --long-timeout T   FZ1_LongTimeOut in tens of ms (default 50: 500 ms)\n");
+                   "                      [--short-timeout T]\n"
+                   "  --samples N         samples sent and received back (default 36000)\n"
+                   "  --only MODE         one cable: paced, simulated or pty (default all three)\n"
+                   "  --long-timeout T    FZ1_LongTimeOut in tens of ms (default 50: 500 ms)\n"
+                   "  --short-timeout T   FZ1_ShortTimeOut in tens of ms (default 50: 500 ms)\n");
       return 2;
     }
   }
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("fz1-bench-" + std::to_string(getpid()));
   {
-    proof::DriverRig rig(dir, proof::Settings{.longTimeOut = o.longTimeOut, .shortTimeOut = 50});
+    proof::DriverRig rig(dir, proof::Settings{.longTimeOut = o.longTimeOut, .shortTimeOut = o.shortTimeOut});
+    std::printf("time-outs: FZ1_LongTimeOut=%u (%u ms), FZ1_ShortTimeOut=%u (%u ms)\n", o.longTimeOut,
+                o.longTimeOut * 10, o.shortTimeOut, o.shortTimeOut * 10);
     rig.Open();
     if (o.only.empty() || o.only == "simulated") Simulated(rig, o);
     if (o.only.empty() || o.only == "paced") Paced(rig, o);

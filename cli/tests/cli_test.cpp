@@ -33,8 +33,9 @@ struct Outcome {
   std::string out;  // standard output and standard error together
 };
 
-Outcome Fz1(const std::string& args) {
-  std::string command = (kBin / "fz1").string() + " " + args + " </dev/null 2>&1";
+// Runs a command line with no input; its status and its output.
+Outcome RunCommand(const std::string& commandLine) {
+  std::string command = commandLine + " </dev/null 2>&1";
   Outcome run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -44,6 +45,8 @@ Outcome Fz1(const std::string& args) {
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
+
+Outcome Fz1(const std::string& args) { return RunCommand((kBin / "fz1").string() + " " + args); }
 
 std::string Read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -138,6 +141,22 @@ std::vector<std::int16_t> MonoSamplesOf(const fs::path& path) {
     break;
   }
   return samples;
+}
+
+// --version: the program, the module beside it and the module's own description; a copy of
+// the program with no module beside it says so and ends with 2.
+TEST_F(CommandTest, VersionNamesTheDriverModuleAndItsDescription) {
+  Outcome v = Fz1("--version");
+  EXPECT_EQ(v.status, 0) << v.out;
+  EXPECT_EQ(v.out, "fz1 " FZ1_VERSION "\ndriver module: " + (kBin / "libFZ1.so").string() +
+                       "\nmodule description: Casio FZ-1 Sampler Driver 1.05\n");
+
+  fs::copy_file(kBin / "fz1", dir_ / "fz1");
+  fs::remove(dir_ / "libFZ1.so");
+  Outcome alone = RunCommand((dir_ / "fz1").string() + " --version");
+  EXPECT_EQ(alone.status, 2) << alone.out;
+  EXPECT_NE(alone.out.find("driver module: " + File("libFZ1.so")), std::string::npos) << alone.out;
+  EXPECT_NE(alone.out.find("cannot read " + File("libFZ1.so") + ": No such file"), std::string::npos) << alone.out;
 }
 
 // --voice N is the voice listed as N, the instrument's N-th, and --channel picks what a

@@ -1,0 +1,25 @@
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/driver_module.h"
+#include "cli/module_description.h"
+
+namespace cli {
+
+int ShowVersion() {
+  const std::string module = DriverModule::DefaultPath();
+  std::cout << "fz1 " << FZ1_VERSION << "\n"
+            << "driver module: " << module << "\n";
+  try {
+    const std::string description = ReadModuleDescription(module);
+    std::cout << "module description: " << description << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << "fz1: " << e.what() << "\n";
+    return kExitUsage;
+  }
+  return kExitDone;
+}
+
+}  // namespace cli
