@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/tests/command_line.h"
 #include "emulator/virtual_fz1.h"
 
 #include "tests/scratch_directory.h"
@@ -26,34 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBin = FZ1_BIN_DIR;
+using cli_test::kBin;
+using cli_test::Outcome;
+using cli_test::Read;
+using cli_test::RunLine;
 
-struct Outcome {
-  int status = -1;
-  std::string out;  // standard output and standard error together
-};
-
-// Runs a command line with no input; its status and its output.
-Outcome RunCommand(const std::string& commandLine) {
-  std::string command = commandLine + " </dev/null 2>&1";
-  Outcome run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-Outcome Fz1(const std::string& args) { return RunCommand((kBin / "fz1").string() + " " + args); }
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+Outcome Fz1(const std::string& args) { return RunLine((kBin / "fz1").string() + " " + args); }
 
 // A copy of the driver module with short time-outs in the QZ.INI beside it (2 s: short, yet
 // long enough for a loaded machine running the sanitizer build).
@@ -153,7 +132,7 @@ TEST_F(CommandTest, VersionNamesTheDriverModuleAndItsDescription) {
 
   fs::copy_file(kBin / "fz1", dir_ / "fz1");
   fs::remove(dir_ / "libFZ1.so");
-  Outcome alone = RunCommand((dir_ / "fz1").string() + " --version");
+  Outcome alone = RunLine((dir_ / "fz1").string() + " --version");
   EXPECT_EQ(alone.status, 2) << alone.out;
   EXPECT_NE(alone.out.find("driver module: " + File("libFZ1.so")), std::string::npos) << alone.out;
   EXPECT_NE(alone.out.find("cannot read " + File("libFZ1.so") + ": No such file"), std::string::npos) << alone.out;

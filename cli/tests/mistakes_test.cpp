@@ -21,35 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/tests/command_line.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBin = FZ1_BIN_DIR;
-
-struct Outcome {
-  int status = -1;
-  std::string out;  // standard output and standard error together
-};
-
-// Runs a shell command line (fz1 with its arguments and any redirection of its own).
-Outcome RunLine(const std::string& line) {
-  Outcome run;
-  FILE* pipe = popen((line + " </dev/null 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-[[maybe_unused]] std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using cli_test::kBin;
+using cli_test::Outcome;
+using cli_test::Read;
+using cli_test::RunLine;
 
 void Put32(std::string& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
