@@ -193,7 +193,7 @@ class GuiHost {
       return;
     }
     if (r.result != host::kResultDone) {
-      // The driver may have rewritten the slot's description before it failed.
+      // The driver may have rewritten the slot's wave description before it failed.
       slots_[slot].filled = hostapp::TheHost().GetSlot(slot).Frames() > 0 || slots_[slot].filled;
       Publish(slot);
       Status("Receive into " + where + " failed.", r.summary, r.detail);
