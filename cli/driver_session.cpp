@@ -11,6 +11,7 @@
 #include "host/records.h"
 #include "platform/backends/loopback.h"
 #include "platform/backends/midi_port.h"
+#include "platform/backends/port_path.h"
 #include "platform/kernel.h"
 #include "platform/memory.h"
 
@@ -50,6 +51,9 @@ class FileNameString {
 std::optional<std::string> PortOptionsProblem(const std::string& command, const PortOptions& p) {
   if (p.port && (p.bank || p.baud != 0 || !p.faults.empty())) {
     return command + ": --bank, --baud and --fault are for the built-in virtual FZ-1 and cannot go with --port";
+  }
+  if (p.port) {
+    if (std::optional<std::string> problem = platform::PortPathProblem(*p.port)) return problem;
   }
   for (const std::string& form : p.faults) {
     std::string why;

@@ -16,6 +16,7 @@
 #include "emulator/command.h"
 #include "host/records.h"
 #include "hostapp/host.h"
+#include "hostapp/output_file.h"
 #include "hostapp/wave_file.h"
 
 namespace cli {
@@ -65,10 +66,17 @@ int RunTransfer(const TransferOptions& o) {
     } catch (const std::exception& e) {
       return Usage("cannot send " + o.file + ": " + e.what());
     }
-  } else if (!o.file.empty()) {
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::absolute(o.file).parent_path();
-    if (!std::filesystem::is_directory(dir, ec)) return Usage("cannot write " + o.file + ": no such directory");
+  }
+  // The output is made ready before anything goes to the instrument: a name that cannot be
+  // written is a usage error, not a transfer thrown away.
+  std::unique_ptr<hostapp::OutputFile> output;
+  if (!o.sending) {
+    try {
+      output = std::make_unique<hostapp::OutputFile>(
+          o.file, [](const std::string& notice) { std::cerr << "fz1: " << notice << "\n"; });
+    } catch (const std::exception& e) {
+      return Usage(e.what());
+    }
   }
 
   bool missing = !choices.voice || (o.sending && stereo && !choices.channel);
@@ -127,12 +135,13 @@ int RunTransfer(const TransferOptions& o) {
   }
   hostapp::Wave received = host.GetSlot(o.slot);
   try {
-    hostapp::SaveWaveFile(o.file, received);
+    output->Commit(hostapp::EncodeWaveFile(received, o.file));
   } catch (const std::exception& e) {
     std::cerr << "fz1: " << e.what() << "\n";
     return kExitFailed;
   }
-  std::cout << (dialogs->Cancelled() ? "cancelled: saved the part received of" : "received") << " FZ-1 voice "
+  // With the wave on standard output, the report goes to standard error.
+  (output->IsStandardOutput() ? std::cerr : std::cout) << (dialogs->Cancelled() ? "cancelled: saved the part received of" : "received") << " FZ-1 voice "
             << voice << " \"" << received.name.value_or("") << "\" into " << o.file << " (" << received.Frames()
             << " frames at " << received.samplesPerSec << " Hz)\n";
   return kExitDone;

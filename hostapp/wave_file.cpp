@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/records.h"
+#include "hostapp/output_file.h"
 
 
 namespace hostapp {
@@ -249,7 +250,42 @@ WaveFileContents ReadWaveFile(const std::string& path) {
 
 Wave LoadWaveFile(const std::string& path) { return ReadWaveFile(path).wave; }
 
-void SaveWaveFile(const std::string& path, const Wave& w) {
+namespace {
+
+// A WAV file made in memory: libsndfile's virtual I/O over a growing byte vector.
+struct MemoryFile {
+  std::vector<std::uint8_t> bytes;
+  sf_count_t position = 0;
+
+  static MemoryFile& Of(void* user) { return *static_cast<MemoryFile*>(user); }
+  static sf_count_t Length(void* user) { return static_cast<sf_count_t>(Of(user).bytes.size()); }
+  static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+    MemoryFile& m = Of(user);
+    sf_count_t base = whence == SEEK_CUR ? m.position : whence == SEEK_END ? Length(user) : 0;
+    m.position = std::max<sf_count_t>(0, base + offset);
+    return m.position;
+  }
+  static sf_count_t Read(void* out, sf_count_t count, void* user) {
+    MemoryFile& m = Of(user);
+    sf_count_t n = std::clamp<sf_count_t>(Length(user) - m.position, 0, count);
+    std::memcpy(out, m.bytes.data() + m.position, static_cast<std::size_t>(n));
+    m.position += n;
+    return n;
+  }
+  static sf_count_t Write(const void* in, sf_count_t count, void* user) {
+    MemoryFile& m = Of(user);
+    const auto end = static_cast<std::size_t>(m.position + count);
+    if (m.bytes.size() < end) m.bytes.resize(end);
+    std::memcpy(m.bytes.data() + m.position, in, static_cast<std::size_t>(count));
+    m.position += count;
+    return count;
+  }
+  static sf_count_t Tell(void* user) { return Of(user).position; }
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeWaveFile(const Wave& w, const std::string& path) {
   if (w.channels != 1 && w.channels != 2)
     Fail("write", path, std::to_string(w.channels) + " channels; a WAV of a slot is mono or stereo");
   if (w.bitsPerSample != 8 && w.bitsPerSample != 16)
@@ -261,25 +297,10 @@ void SaveWaveFile(const std::string& path, const Wave& w) {
   info.channels = w.channels;
   info.format = SF_FORMAT_WAV | (w.bitsPerSample == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
 
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) Fail("write", path, std::string("cannot make a temporary file beside it: ") + std::strerror(errno));
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);  // mkstemp made it private; a saved wave is an ordinary file
-  struct RemoveTemp {
-    std::string name;
-    bool keep = false;
-    ~RemoveTemp() {
-      if (!keep) unlink(name.c_str());
-    }
-  } removeTemp{temp};
-
-  File f(sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE));
-  if (!f) {
-    close(fd);
-    Fail("write", path, sf_strerror(nullptr));
-  }
+  MemoryFile memory;
+  SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Tell};
+  File f(sf_open_virtual(&io, SFM_WRITE, &info, &memory));
+  if (!f) Fail("write", path, sf_strerror(nullptr));
   if (w.name && !w.name->empty()) sf_set_string(f.get(), SF_STR_TITLE, w.name->c_str());
 
   std::vector<const Loop*> loops;
@@ -313,8 +334,12 @@ void SaveWaveFile(const std::string& path, const Wave& w) {
       static_cast<sf_count_t>(frames))
     Fail("write", path, sf_strerror(f.get()));
   if (int e = sf_close(f.release()); e != 0) Fail("write", path, sf_error_number(e));
-  if (std::rename(temp.c_str(), path.c_str()) != 0) Fail("write", path, std::strerror(errno));
-  removeTemp.keep = true;
+  return std::move(memory.bytes);
+}
+
+void SaveWaveFile(const std::string& path, const Wave& w) {
+  std::vector<std::uint8_t> bytes = EncodeWaveFile(w, path);
+  OutputFile(path).Commit(bytes);
 }
 
 }  // namespace hostapp

@@ -15,6 +15,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "hostapp/wave.h"
 
@@ -50,8 +51,12 @@ WaveFileContents ReadWaveFile(const std::string& path);
 // ReadWaveFile's wave alone.
 Wave LoadWaveFile(const std::string& path);
 
-// Writes through a temporary file beside `path` and renames it into place, so a failed save
-// leaves neither a half-written file nor a changed old one. Only whole frames are written.
+// The bytes of the WAV file of a wave (only whole frames); `path` only names it in errors.
+std::vector<std::uint8_t> EncodeWaveFile(const Wave& wave, const std::string& path);
+
+// Writes the WAV file where OutputFile says (a regular file through a temporary file beside
+// it and a rename, so a failed save leaves neither a half-written file nor a changed old
+// one; a device, a FIFO or "-" straight).
 void SaveWaveFile(const std::string& path, const Wave& wave);
 
 }  // namespace hostapp

@@ -1,0 +1,51 @@
+// Where a wave file that the host writes goes, as the user named it:
+//
+//   named                  written
+//   a regular file, or a   to a temporary file beside it, renamed over it when complete, with
+//   name not yet taken     the old file's mode (a new one: 0666 less the umask); a failure
+//                          leaves the old file byte for byte and no temporary file
+//   a symbolic link        its final target, in the same way (a dangling link's target is made)
+//   a character device,    straight to it; a write error (a full disk or device, a reader
+//   a FIFO                 gone) is a failure. A FIFO waits for its reader when opened
+//   "-"                    standard output, straight (refused when it is a terminal)
+//   anything else          refused: a directory, a block device, a socket
+//
+// The target is opened (or the temporary file made) when the OutputFile is made, so a name
+// that cannot be written is found out before any work; the bytes go at Commit.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace hostapp {
+
+class OutputFile {
+ public:
+  // Throws WaveFileError "cannot write PATH: <reason>". `notice` is told when the open waits
+  // (a FIFO with no reader yet).
+  explicit OutputFile(std::string path, const std::function<void(const std::string&)>& notice = {});
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Writes the whole file; throws WaveFileError when any of it cannot be written. Once only.
+  void Commit(std::span<const std::uint8_t> bytes);
+
+  // The output is standard output, so reports belong on standard error.
+  bool IsStandardOutput() const { return standardOutput_; }
+
+ private:
+  [[noreturn]] void Fail(const std::string& reason) const;
+
+  std::string path_;       // as named
+  std::string target_;     // the file written: a symlink's final target, or path_
+  std::string temporary_;  // beside target_, when it is replaced by renaming
+  int fd_ = -1;
+  bool standardOutput_ = false;
+};
+
+}  // namespace hostapp
