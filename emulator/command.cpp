@@ -1,5 +1,6 @@
 #include "emulator/command.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -11,6 +12,7 @@
 #include "cli/decimal_option.h"
 #include "emulator/serve.h"
 #include "emulator/virtual_fz1.h"
+#include "platform/backends/port_path.h"
 
 namespace emulator {
 
@@ -61,6 +63,13 @@ int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& 
     err << "fz1-emulator: give either --pty or --port PATH\n";
     return kExitUsage;
   }
+  if (options.port) {
+    // Checked before the bank is taken or anything opened: a regular file is no port.
+    if (std::optional<std::string> problem = platform::PortPathProblem(*options.port)) {
+      err << "fz1-emulator: " << *problem << "\n";
+      return kExitDeviceFailed;
+    }
+  }
   Options fz1Options;
   fz1Options.channel = options.channel;
   fz1Options.memoryMiB = options.memoryMiB;
@@ -105,6 +114,14 @@ int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& 
   serve.baud = options.baud;
   serve.trace = options.trace ? &err : nullptr;
   serve.errors = &err;
+  if (options.pty) {
+    serve.clientsComeAndGo = true;
+    serve.discardUnread = [&pty] { DiscardUnread(pty); };
+  } else {
+    serve.discardUnread = [fd] {
+      if (::isatty(fd)) ::tcflush(fd, TCOFLUSH);
+    };
+  }
   int status = ServeOnFd(fd, *fz1, serve, stopRequested) == 0 ? kExitStopped : kExitDeviceFailed;
   if (options.pty) {
     ClosePseudoTerminal(pty);

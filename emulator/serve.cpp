@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <vector>
 
 #include "platform/backends/loopback.h"
@@ -67,6 +68,7 @@ PseudoTerminal OpenPseudoTerminal(std::string* error) {
     ::close(master);
     return pty;
   }
+  // The terminal keeps its raw mode after this first opening is closed.
   int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave < 0 || !MakeRaw(slave)) {
     SetError(error, std::string("cannot put ") + name + " in raw mode: " + std::strerror(errno));
@@ -74,18 +76,25 @@ PseudoTerminal OpenPseudoTerminal(std::string* error) {
     ::close(master);
     return pty;
   }
+  ::close(slave);
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
   pty.master = master;
-  pty.slave = slave;
   pty.slavePath = name;
   return pty;
 }
 
 void ClosePseudoTerminal(PseudoTerminal& pty) {
-  if (pty.slave >= 0) ::close(pty.slave);
   if (pty.master >= 0) ::close(pty.master);
-  pty.slave = pty.master = -1;
+  pty.master = -1;
+}
+
+void DiscardUnread(const PseudoTerminal& pty) {
+  // Only the slave side can flush its input: open it for the moment it takes.
+  int slave = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return;
+  ::tcflush(slave, TCIFLUSH);
+  ::close(slave);
 }
 
 int OpenPortNode(const std::string& path, std::string* error) {
@@ -113,7 +122,36 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
     return 1;
   };
 
+  // Whether the client on the cable has sent anything since it was last forgotten, and when
+  // it last sent.
+  bool clientState = false;
+  Clock::time_point lastInput = Clock::now();
+  const auto forget = [&](bool hungUp) {
+    const bool anything = clientState;
+    const std::size_t halfSent = fz1.ForgetClient(hungUp);
+    const std::size_t replies = queue.size();
+    queue.clear();
+    if (options.discardUnread) options.discardUnread();
+    clientState = false;
+    if (options.trace && anything) {
+      *options.trace << "-- the client " << (hungUp ? "hung up" : "fell silent") << ": dropped " << halfSent
+                     << " bytes half-sent and " << replies << " replies not delivered" << std::endl;
+    }
+  };
+  // A hang-up lasts until the next client opens the terminal: look again now and then.
+  const auto awaitNextClient = [&] {
+    while (!stop.load()) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 0) >= 0 && !(p.revents & POLLHUP)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  };
+
   while (!stop.load()) {
+    if (clientState && options.forgetAfterMs != 0 &&
+        Clock::now() - lastInput >= std::chrono::milliseconds(options.forgetAfterMs)) {
+      forget(false);
+    }
     // Put on the wire whatever is due: a whole message unpaced, a byte at a time paced.
     bool blocked = false;
     Clock::time_point now = Clock::now();
@@ -143,7 +181,7 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
       if (!queue.empty()) queue.front().due = std::max(queue.front().due, free);
     }
 
-    int timeoutMs = 100;
+    int timeoutMs = 100;  // also how soon a silent client is noticed
     if (!queue.empty() && !blocked) {
       auto wait = std::chrono::ceil<std::chrono::milliseconds>(queue.front().due - Clock::now());
       timeoutMs = static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 100));
@@ -160,9 +198,17 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
     ssize_t got = ::read(fd, input.data(), input.size());
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      return fail(std::string("cannot read from the MIDI device: ") + std::strerror(errno));
+      if (errno != EIO || !options.clientsComeAndGo)  // EIO: a terminal's other side closed
+        return fail(std::string("cannot read from the MIDI device: ") + std::strerror(errno));
     }
-    if (got == 0) return fail("the MIDI device closed its input");
+    if (got <= 0) {
+      if (!options.clientsComeAndGo) return fail("the MIDI device closed its input");
+      forget(true);
+      awaitNextClient();
+      continue;
+    }
+    clientState = true;
+    lastInput = Clock::now();
     std::span<const std::uint8_t> bytes(input.data(), static_cast<std::size_t>(got));
     Trace(options.trace, "<-", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     // Each message's delay counts from the one before it, the first from now.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -15,11 +16,9 @@
 namespace emulator {
 
 // A pseudo-terminal in raw mode. The master is served; the slave's path is for the driver's
-// side. The slave also stays open here, so the master keeps working while no driver has
-// it open.
+// side. The slave is not held open here, so that the master sees a client's hang-up.
 struct PseudoTerminal {
   int master = -1;
-  int slave = -1;
   std::string slavePath;
 };
 
@@ -32,15 +31,30 @@ void ClosePseudoTerminal(PseudoTerminal& pty);
 // descriptor, or -1 with the reason in `error` ("cannot open PATH: ...").
 int OpenPortNode(const std::string& path, std::string* error);
 
+// Drops what was written to a pseudo-terminal's master and not yet read on its slave side:
+// replies that a client who has gone never took.
+void DiscardUnread(const PseudoTerminal& pty);
+
+// The driver's long time-out as it comes: a client silent this long has given up.
+inline constexpr std::uint32_t kClientSilenceMs = 5000;
+
 struct ServeOptions {
   std::uint32_t baud = 0;            // pace of the output; 0 unpaced
   std::ostream* trace = nullptr;     // every message in and out, in hex, when given
   std::ostream* errors = nullptr;    // why serving stopped, when it stopped on an error
+  // A client that falls silent this long (0: never) or hangs up has gone: the message it
+  // left half-sent and the replies it never took are dropped, so the next client starts
+  // clean. On a hang-up its transfer is dropped too.
+  std::uint32_t forgetAfterMs = kClientSilenceMs;
+  // Drops replies written to fd but not yet read by the client (a pseudo-terminal's).
+  std::function<void()> discardUnread;
+  // A hang-up (the end of input) ends a client, not the serving: the next is waited for.
+  bool clientsComeAndGo = false;
 };
 
 // Serves the instrument on fd until `stop` becomes true (checked at least every 100 ms) or
-// the descriptor fails. Returns 0 after a stop, 1 after a read or write error or the end of
-// the device's input.
+// the descriptor fails. Returns 0 after a stop, 1 after a read or write error or, unless
+// clients come and go, the end of the device's input.
 int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
               const std::atomic<bool>& stop);
 

@@ -110,6 +110,14 @@ std::uint16_t ReadNibbles16(std::span<const std::uint8_t> message, std::size_t a
   return value;
 }
 
+std::size_t SysexSplitter::Reset() {
+  const std::size_t held = inMessage_ ? current_.size() : 0;
+  current_.clear();
+  inMessage_ = false;
+  overflow_ = false;
+  return held;
+}
+
 void SysexSplitter::Feed(std::span<const std::uint8_t> bytes, std::vector<Message>& out) {
   for (std::uint8_t b : bytes) {
     if (b >= 0xF8) continue;  // real-time: may appear anywhere, carries nothing for us

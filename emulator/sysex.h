@@ -126,6 +126,8 @@ class SysexSplitter {
 
   // Feeds bytes; each complete message is appended to `out`.
   void Feed(std::span<const std::uint8_t> bytes, std::vector<Message>& out);
+  // Drops a message begun and not ended; returns how many of its bytes were held.
+  std::size_t Reset();
 
  private:
   Message current_;

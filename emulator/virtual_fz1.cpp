@@ -129,6 +129,11 @@ void VirtualFz1::Problem(std::string text) {
   bankProblems_.push_back(std::move(text));
 }
 
+std::size_t VirtualFz1::ForgetClient(bool transferToo) {
+  if (transferToo) mode_ = Mode::kIdle;
+  return splitter_.Reset();
+}
+
 std::vector<Outgoing> VirtualFz1::Receive(std::span<const std::uint8_t> bytes) {
   std::vector<sysex::Message> messages;
   splitter_.Feed(bytes, messages);

@@ -85,6 +85,11 @@ class VirtualFz1 {
   VoiceImage Image(int v) const { return voice(v).Image(); }
   std::span<const std::int16_t> Samples(int v) const { return voice(v).samples; }
 
+  // The client on the cable has gone: a message it began and never ended is dropped, and so,
+  // when it hung up (rather than fell silent), is the transfer it had under way. Returns the
+  // bytes of the message dropped.
+  std::size_t ForgetClient(bool transferToo);
+
   // Puts a voice at index v as if it had been sent to the instrument, and writes it to the
   // bank. False, with a reason, when v is out of range or its samples do not fit.
   bool StoreVoice(int v, Voice value, std::string* error = nullptr);

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "emulator/factory_bank.h"
 #include "emulator/tests/driver_side.h"
+#include "emulator/serve.h"
 #include "emulator/virtual_fz1.h"
 
 extern char** environ;
@@ -210,6 +212,70 @@ TEST(Program, WaitsForABankThatAnotherProcessHolds) {
   program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0);
   std::filesystem::remove_all(bank);
+}
+
+// Factory voice 2 (18000 samples, 36 chunks): the acknowledge and the announcement that a
+// remote save request for it gets.
+const Bytes kVoice2Answer = {0xF0, 0x44, 0x02, 0x00, 0x70, 0x72, 0xF7, 0xF0, 0x44, 0x02, 0x00,
+                             0x70, 0x70, 0x01, 0x00, 0x01, 0x04, 0x02, 0x00, 0x00, 0x01, 0xF7};
+
+// A client that floods the instrument with requests, reads none of the answers, leaves a
+// message half-sent and hangs up: the next client gets the answer to its own request only.
+TEST(Program, AClientThatHangsUpLeavesNothingForTheNext) {
+  Program program({"--pty", "--no-bank"});
+  const std::string path = program.ReadLine();
+  ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+  int flood = OpenTerminal(path);
+  ASSERT_GE(flood, 0);
+  Bytes requests;
+  for (int i = 0; i < 300; ++i) {
+    const Bytes r = testing::RemoteSave(0);
+    requests.insert(requests.end(), r.begin(), r.end());
+  }
+  requests.insert(requests.end(), {0xF0, 0x44, 0x02, 0x00});
+  Write(flood, requests);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::close(flood);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  int next = OpenTerminal(path);
+  ASSERT_GE(next, 0);
+  Write(next, testing::RemoteSave(1));
+  EXPECT_EQ(ReadBytes(next, kVoice2Answer.size()), kVoice2Answer);
+  pollfd p{next, POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 300), 0) << "nothing more: no stale answer";
+  ::close(next);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+// A client that stays connected but falls silent for the client time-out: the answers it
+// never read are dropped, so whoever speaks next hears only its own.
+TEST(Program, AClientSilentForItsTimeOutIsForgotten) {
+  std::string why;
+  PseudoTerminal pty = OpenPseudoTerminal(&why);
+  ASSERT_GE(pty.master, 0) << why;
+  VirtualFz1 fz1;
+  ServeOptions options;
+  options.forgetAfterMs = 200;
+  options.clientsComeAndGo = true;
+  options.discardUnread = [&pty] { DiscardUnread(pty); };
+  std::atomic<bool> stop{false};
+  std::thread serving([&] { ServeOnFd(pty.master, fz1, options, stop); });
+
+  int client = OpenTerminal(pty.slavePath);
+  ASSERT_GE(client, 0);
+  for (int i = 0; i < 50; ++i) Write(client, testing::RemoteSave(0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  pollfd p{client, POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 0), 0) << "the unread answers are gone";
+  Write(client, testing::RemoteSave(1));
+  EXPECT_EQ(ReadBytes(client, kVoice2Answer.size()), kVoice2Answer);
+
+  ::close(client);
+  stop = true;
+  serving.join();
+  ClosePseudoTerminal(pty);
 }
 
 }  // namespace
