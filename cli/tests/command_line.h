@@ -21,10 +21,11 @@ struct Outcome {
 };
 
 // Runs a shell command line (a program with its arguments and any redirection of its own)
-// with no input.
+// with no input. The line runs as a group, so that its own redirection of standard output
+// leaves standard error on the pipe.
 inline Outcome RunLine(const std::string& line) {
   Outcome run;
-  FILE* pipe = popen((line + " </dev/null 2>&1").c_str(), "r");
+  FILE* pipe = popen(("{ " + line + "; } </dev/null 2>&1").c_str(), "r");
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer;
   while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);

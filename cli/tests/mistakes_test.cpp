@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -290,6 +291,91 @@ TEST_F(MistakesTest, TwoSendsIntoOneBankAtOnceKeepItsMemoryRight) {
   Outcome later = RunLine(Fz1Bank("receive " + File("later.wav") + " --voice 1", "bank"));
   EXPECT_EQ(later.status, 0) << later.out;
   EXPECT_EQ(later.out.find("left out"), std::string::npos) << later.out;
+}
+
+bool IsWav(const std::string& bytes) { return bytes.rfind("RIFF", 0) == 0 && bytes.find("WAVE") == 8; }
+
+// Character devices made here, never the machine's own /dev nodes (making them needs root).
+bool MakeDevices(const fs::path& dir) {
+  return ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+         ::mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+}
+
+// What a receive writes, as the user named it: a regular file beside and renamed over (its
+// mode kept), a symlink's target, a device or FIFO straight, "-" standard output; a name
+// that cannot be written is found out before the transfer.
+TEST_F(MistakesTest, AReceiveWritesWhatWasNamedAndNothingElse) {
+  if (!MakeDevices(dir_)) GTEST_SKIP() << "cannot make device nodes here (not root)";
+  std::ofstream(dir_ / "keep.wav") << "old";
+  fs::permissions(dir_ / "keep.wav", fs::perms(0600));
+  std::ofstream(dir_ / "kept.wav") << "old";
+  std::ofstream(dir_ / "real.wav") << "target";
+  fs::create_symlink("real.wav", dir_ / "link.wav");
+  fs::create_symlink("made.wav", dir_ / "dangling.wav");
+  fs::create_directory(dir_ / "adir");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  auto fromFifo = std::async(std::launch::async, [&] { return Read(dir_ / "fifo"); });
+  const auto receive = [&](const std::string& out, const std::string& bank) {
+    return Fz1Bank("receive " + out + " --voice 3", bank);
+  };
+  RunRows({
+      {"an existing file keeps its mode", receive(File("keep.wav"), "b1"), 0, {"received FZ-1 voice 3"},
+       [&] {
+         EXPECT_TRUE(IsWav(Read(dir_ / "keep.wav")));
+         EXPECT_EQ(fs::status(dir_ / "keep.wav").permissions(), fs::perms(0600));
+       }},
+      {"a failed receive keeps the old file", receive(File("kept.wav"), "b2") + " --fault silence@1", 1,
+       {"Timeout Waiting For Sysex."}, [&] { EXPECT_EQ(Read(dir_ / "kept.wav"), "old"); }},
+      {"a symlink has its target written", receive(File("link.wav"), "b3"), 0, {"received"},
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(dir_ / "link.wav"));
+         EXPECT_TRUE(IsWav(Read(dir_ / "real.wav")));
+       }},
+      {"a dangling symlink's target is made", receive(File("dangling.wav"), "b4"), 0, {"received"},
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.wav"));
+         EXPECT_TRUE(IsWav(Read(dir_ / "made.wav")));
+       }},
+      {"a full device is a failure", receive(File("full"), "b5"), 1, {"No space left on device"}, {}, {"received"}},
+      {"a device is written, not replaced", receive(File("null"), "b6"), 0, {"received"},
+       [&] { EXPECT_TRUE(fs::is_character_file(dir_ / "null")); }},
+      {"a FIFO is written, not replaced", receive(File("fifo"), "b7"), 0, {"received"},
+       [&] {
+         EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+         EXPECT_TRUE(IsWav(fromFifo.get()));
+       }},
+      {"- is standard output", receive("-", "b8") + " >" + File("stdout.wav"), 0, {"received"},
+       [&] { EXPECT_TRUE(IsWav(Read(dir_ / "stdout.wav"))); }},
+      {"- on a full device", receive("-", "b9") + " >" + File("full"), 1, {"standard output", "No space left"}},
+      {"a directory", receive(File("adir"), "b10"), 2, {"it is a directory"}, {}, {"Receiving"}},
+      {"no such directory", receive(File("nodir/x.wav"), "b11"), 2, {"no such directory"}, {}, {"Receiving"}},
+  });
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".wav."), std::string::npos) << "a temporary file left: " << entry.path();
+}
+
+// --port takes devices and FIFOs; a regular file, a directory or a missing path is refused
+// before anything is opened, and the file is left as it was.
+TEST_F(MistakesTest, APortMustBeADevice) {
+  if (!MakeDevices(dir_)) GTEST_SKIP() << "cannot make device nodes here (not root)";
+  std::ofstream(dir_ / "regular") << "mine";
+  fs::create_directory(dir_ / "adir");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  const auto receive = [&](const std::string& port) {
+    return Fz1("receive " + File("out.wav") + " --voice 1 --port " + port + " --driver " + File("libFZ1.so"));
+  };
+  const std::string notADevice = "not a MIDI device";
+  RunRows({
+      {"a regular file", receive(File("regular")), 2, {"it is a regular file", notADevice},
+       [&] { EXPECT_EQ(Read(dir_ / "regular"), "mine"); }},
+      {"a directory", receive(File("adir")), 2, {"it is a directory", notADevice}},
+      {"a missing path", receive(File("midi9")), 2, {"no such device"}},
+      {"a character device is opened", receive(File("null")), 1, {"Timeout Waiting For Sysex."}, {}, {notADevice}},
+      {"a FIFO is opened", receive(File("fifo")), 1, {"failed"}, {}, {notADevice}},
+      {"the emulator on a regular file", Fz1("emulator --port " + File("regular")), 1, {"it is a regular file"},
+       [&] { EXPECT_EQ(Read(dir_ / "regular"), "mine"); }},
+  });
+  EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
 }
 
 }  // namespace
