@@ -19,7 +19,9 @@ constexpr const char* kGuiHelp =
     "the driver's dialogs as desktop windows (needs a display), the choices given preselected";
 
 void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
-  command->add_option("--port", p.port, "a MIDI device: a device node path, a pseudo-terminal, rtmidi:NAME");
+  command->add_option("--port", p.port,
+                      "a MIDI device: a device node, a serial port, a pseudo-terminal, a FIFO or rtmidi:NAME "
+                      "(a regular file, a directory or a missing path is refused)");
   command->add_option("--bank", p.bank, "the built-in virtual FZ-1's bank directory (when no --port is given)");
   command->add_option("--baud", p.baud, "pace the built-in virtual FZ-1's cable (0: unpaced, the default)")
       ->transform(cli::DecimalWhole());
@@ -41,11 +43,16 @@ int main(int argc, char** argv) {
       "Exit status: 0 done (also after a cancelled data phase), 1 the transfer failed, 2 bad usage "
       "or an unreadable file, 3 the voice dialog was cancelled.\n"
       "Without --port, fz1 uses the built-in virtual FZ-1 with its bank in $XDG_DATA_HOME/fz1/bank "
-      "(else ~/.local/share/fz1/bank).");
+      "(else ~/.local/share/fz1/bank); one program at a time uses a bank, a second one waits for it.\n"
+      "Numbers are decimal: --voice 012 is voice 12; a sign, a space, 0x, or a fraction where a whole "
+      "number is asked, is refused.");
 
   cli::TransferOptions receive;
   CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file");
-  rx->add_option("OUT.wav", receive.file, "the WAV file to write")->required();
+  rx->add_option("OUT.wav", receive.file,
+                 "the WAV file to write: a file (replaced only when the receive succeeds), a device, a FIFO, "
+                 "or - for standard output")
+      ->required();
   rx->add_option("--voice", receive.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
       ->transform(cli::DecimalWhole());
   rx->add_option("--slot", receive.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3))
