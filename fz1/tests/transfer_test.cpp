@@ -293,38 +293,33 @@ TEST_F(TransferTest, ReceiveOfOneHundredSamplesTakesFourBlocksThenDrains) {
 }
 
 TEST_F(TransferTest, TimeOutsComeFromTheSettingsFileAtTheStartOfEachTransfer) {
-  // The drain after the last block ends by the long time-out: 500 (5 000 ms) without a
-  // settings file, which the confirmed dialog then writes with its defaults.
+  // The drain after the last block ends by the long time-out, and the confirmed dialog writes
+  // back the settings in force.
+  struct Case {
+    const char* ini;  // null: no settings file
+    std::uint32_t waitMs;
+    std::vector<const char*> after;
+  };
+  const Case cases[] = {
+      {nullptr, 5000, {"[Wavoria]", "FZ1_ShortTimeOut=50", "FZ1_LongTimeOut=500", "ChannelSelected=0"}},
+      {"[Wavoria]\nFZ1_LongTimeOut=20\n", 200, {"FZ1_LongTimeOut=20"}},
+      // A value that is no time-out at all counts as the default.
+      {"[Wavoria]\nFZ1_LongTimeOut=abc\n", 5000, {"FZ1_LongTimeOut=500"}},
+  };
   Store(8, MakeVoice(Ramp(64), 0, "TIMED"));
-  std::uint32_t start = platform::GetTickCount();
-  ASSERT_EQ(Receive(0, 8), host::kResultDone) << Detail();
-  std::uint32_t elapsed = platform::GetTickCount() - start;
-  EXPECT_GE(elapsed, 5000u);
-  EXPECT_LT(elapsed, 5500u);
-  std::ifstream in(dir_ / "QZ.INI");
-  std::stringstream ini;
-  ini << in.rdbuf();
-  for (const char* line : {"[Wavoria]", "FZ1_ShortTimeOut=50", "FZ1_LongTimeOut=500", "ChannelSelected=0"})
-    EXPECT_NE(ini.str().find(line), std::string::npos) << line << " in " << ini.str();
-
-  std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\nFZ1_LongTimeOut=20\n";
-  start = platform::GetTickCount();
-  ASSERT_EQ(Receive(0, 8), host::kResultDone) << Detail();
-  elapsed = platform::GetTickCount() - start;
-  EXPECT_GE(elapsed, 200u);
-  EXPECT_LT(elapsed, 700u);
-
-  // A value that is no time-out at all waits the default, which the dialog writes back.
-  std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\nFZ1_LongTimeOut=abc\n";
-  start = platform::GetTickCount();
-  ASSERT_EQ(Receive(0, 8), host::kResultDone) << Detail();
-  elapsed = platform::GetTickCount() - start;
-  EXPECT_GE(elapsed, 5000u);
-  EXPECT_LT(elapsed, 5500u);
-  std::ifstream again(dir_ / "QZ.INI");
-  std::stringstream rewritten;
-  rewritten << again.rdbuf();
-  EXPECT_NE(rewritten.str().find("FZ1_LongTimeOut=500"), std::string::npos) << rewritten.str();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini ? c.ini : "no settings file");
+    if (c.ini) std::ofstream(dir_ / "QZ.INI") << c.ini;
+    const std::uint32_t start = platform::GetTickCount();
+    ASSERT_EQ(Receive(0, 8), host::kResultDone) << Detail();
+    const std::uint32_t elapsed = platform::GetTickCount() - start;
+    EXPECT_GE(elapsed, c.waitMs);
+    EXPECT_LT(elapsed, c.waitMs + 500);
+    std::ifstream in(dir_ / "QZ.INI");
+    std::stringstream ini;
+    ini << in.rdbuf();
+    for (const char* line : c.after) EXPECT_NE(ini.str().find(line), std::string::npos) << line << " in " << ini.str();
+  }
 }
 
 TEST_F(TransferTest, ReceiveShowsAPercentageEveryTwentyFirstBlock) {
