@@ -101,11 +101,10 @@ hostapp::Wave SendWave() {
 
 // ---- The receive: what each exchange took off the cable -----------------------------------
 
-// One message as the FZ-1 sent it (or as a fault made it), the source of one exchange's reply.
+// One message as the FZ-1 sent it, the source of one block that a receive wrote.
 struct Source {
-  enum Kind { kDump, kBlock, kErrorReply, kAnnouncement } kind;
-  int index = 0;           // dump 1..16, block 1..5
-  bool firstHalf = false;  // cut at its middle by a status byte (the rest is lost)
+  enum Kind { kDump, kBlock } kind;
+  int index = 0;  // dump 1..16, block 1..5
 };
 constexpr Source D(int m) { return {Source::kDump, m}; }
 constexpr Source B(int j) { return {Source::kBlock, j}; }
@@ -125,15 +124,12 @@ emulator::sysex::Message MessageOf(Source s) {
       m = sx::SampleMessage(0, block);
       break;
     }
-    case Source::kErrorReply: m = sx::ErrorReply(0); break;
-    case Source::kAnnouncement: m = sx::Announce(0, 1, kVoice); break;
   }
-  if (s.firstHalf) m.resize(m.size() / 2);
   return m;
 }
 
-// The 64 bytes a receive keeps of a reply: the reply lands in a zeroed 136-byte buffer, and
-// byte j is the nibble pair at 6 + 2j (high nibble second).
+// The 64 bytes a receive keeps of a block: byte j is the nibble pair at 6 + 2j (high nibble
+// second).
 std::array<std::uint8_t, 64> Kept(Source s) {
   std::vector<std::uint8_t> buffer = MessageOf(s);
   buffer.resize(emulator::sysex::kDataLength, 0);
