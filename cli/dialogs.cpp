@@ -4,30 +4,32 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <string>
 #include <csignal>
 #include <iostream>
+#include <string>
 
 #include "cli/frontends/progress_lines.h"
 #include "cli/frontends/scripted.h"
 #include "cli/frontends/terminal.h"
+#include "hostapp/host.h"
+#include "hostapp/transfer_watch.h"
+#include "resources/dialogs.h"
 
 namespace cli {
 
 namespace {
 
-constexpr int kVoiceList = 301;
-constexpr int kCancelButton = 2;
-constexpr int kPercentText = 145;
+using Phase = hostapp::TransferReport::Phase;
 
-// Ctrl-C during a transfer is the Cancel button; a second one ends the program, and puts
-// the terminal back as it was first (raw mode and a hidden cursor would outlive it).
-std::atomic<int> interrupts{0};
+// Escape, c and Ctrl-C pressed during the transfer. The third, when it is a Ctrl-C, ends
+// the program, and puts the terminal back as it was first (raw mode and a hidden cursor
+// would outlive it).
+constexpr int kPressesThatEnd = 3;
+std::atomic<int> presses{0};
 termios startModes;
 bool haveStartModes = false;
 void OnInterrupt(int) {
-  if (interrupts.fetch_add(1) < 1) return;
+  if (presses.fetch_add(1) + 1 < kPressesThatEnd) return;
   if (haveStartModes) {
     tcsetattr(STDIN_FILENO, TCSANOW, &startModes);
     static const char kShowCursor[] = "\x1b[0m\x1b[?25h\n";
@@ -42,12 +44,12 @@ void OnInterrupt(int) {
 }  // namespace
 
 // The voice dialog: the scripted answers from the command line, or the terminal dialog
-// when a choice is missing. The progress display: drawn in the terminal when the output is
-// one, else as plain lines on standard error at each tenth; Escape or c (in the terminal) and
-// Ctrl-C (anywhere) are a click on its Cancel button.
+// when a choice is missing. The progress display and the transfer's figures: in the
+// terminal when it is one of 80 x 24 or more, else as plain lines on standard error.
 class Dialogs::Frontend : public platform::Frontend {
  public:
-  Frontend(const DialogChoices& c, bool sending, bool ask) : ask_(ask), lines_(std::cerr) {
+  Frontend(const DialogChoices& c, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1)
+      : ask_(ask), sending_(sending), lines_(std::cerr), watch_(hostapp::TheHost(), slot, sending, fz1) {
     frontends::SampleListAnswers answers;
     if (c.voice) answers.entry = *c.voice - 1;
     if (sending) {
@@ -58,94 +60,178 @@ class Dialogs::Frontend : public platform::Frontend {
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
       terminal_ = std::make_unique<frontends::TerminalFrontend>(STDIN_FILENO, STDOUT_FILENO, std::cerr);
       terminal_->Preset(answers);
+      terminal_->SetStatusLines([this] { return StatusLines(); });
+      terminal_->SetCancelKeyHandler([this] {
+        presses.fetch_add(1);
+        HandlePresses();
+      });
+      std::string note;
+      onTerminal_ = frontends::TerminalFits(STDOUT_FILENO, &note);
+      if (!onTerminal_) std::cerr << "fz1: " << note << ": progress as plain lines\n";
     }
     scripted_.Answer(answers);
+    watch_.SetWaitHook([this] { OnWait(); });
   }
 
   void RunModalLoop(platform::HWND dialog) override {
     if (ask_ && terminal_) terminal_->RunModalLoop(dialog);
     else scripted_.RunModalLoop(dialog);
-    // A Ctrl-C given to the voice dialog (its Cancel) is not one for the progress display.
-    handled_ = interrupts.load();
+    // A Ctrl-C given to the voice dialog (its Cancel) is not one for the transfer.
+    presses = 0;
+    handled_ = 0;
     if (platform::DialogEndCode(dialog) == platform::IDOK) {
-      platform::LRESULT entry = platform::SendDlgItemMessage(dialog, kVoiceList, platform::LB_GETCURSEL, 0, 0);
+      platform::LRESULT entry =
+          platform::SendDlgItemMessage(dialog, resources::sample_list::kVoiceList, platform::LB_GETCURSEL, 0, 0);
       chosenVoice_ = entry < 0 ? 0 : static_cast<int>(entry) + 1;
+      if (onTerminal_) terminal_->BeginTransfer();
     }
+  }
+  void ShowHelp(platform::HWND owner, std::string_view text) override {
+    if (terminal_) terminal_->ShowHelp(owner, text);
+    else std::cerr << text;
   }
   void WindowShown(platform::HWND window) override {
     if (!frontends::IsProgressWindow(window)) return;
     progress_ = window;
-    if (terminal_) terminal_->WindowShown(window);
+    if (onTerminal_) terminal_->WindowShown(window);
     else ShowLine(window);
+    if (cancelPending_) PressCancel();
   }
   void WindowChanged(platform::HWND window) override {
     if (window != progress_) return;
-    if (terminal_) terminal_->WindowChanged(window);
+    if (onTerminal_) terminal_->WindowChanged(window);
     else ShowLine(window);
   }
   void WindowDestroyed(platform::HWND window) override {
     if (window != progress_) return;
-    if (terminal_) terminal_->WindowDestroyed(window);
+    watch_.DataPhaseEnded();
+    if (onTerminal_) terminal_->WindowDestroyed(window);
     else lines_.Closed(window);
     progress_ = 0;
   }
   void PumpInput() override {
-    if (progress_ == 0) return;
-    platform::HWND cancel = platform::GetDlgItem(progress_, kCancelButton);
-    if (terminal_) terminal_->PumpInput();
-    if (interrupts.load() > handled_) {
-      handled_ = interrupts.load();
-      // Queued as a person's press is, so the display's own poll takes it.
-      if (std::optional<platform::WindowInfo> w = platform::DescribeWindow(cancel)) {
-        platform::PostMessage(cancel, platform::WM_LBUTTONDOWN, 0,
-                              platform::MAKELONG(static_cast<std::uint16_t>(w->rect.Width() / 2),
-                                                 static_cast<std::uint16_t>(w->rect.Height() / 2)));
-      }
-    }
-    platform::MSG msg;
-    if (platform::PeekMessage(&msg, cancel, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONDOWN, platform::PM_NOREMOVE)) {
-      cancelled_ = true;
-    }
+    HandlePresses();
+    if (onTerminal_) terminal_->PumpInput();
+  }
+
+  void Finish() {
+    if (terminal_) terminal_->EndTransfer();
   }
 
   int chosenVoice_ = 0;
   bool cancelled_ = false;
+  const hostapp::TransferWatch& watch() const { return watch_; }
 
  private:
-  // A line at each tenth passed, and the last one.
+  // While the driver waits: draw, read keys, act on the presses.
+  void OnWait() {
+    HandlePresses();
+    if (onTerminal_) terminal_->Refresh();
+    else SayPlainly();
+  }
+
+  // The first press is a Cancel while one can still be taken; the next stops now.
+  void HandlePresses() {
+    const int seen = presses.load();
+    while (handled_ < seen) {
+      ++handled_;
+      const Phase phase = watch_.Report().phase;
+      if (!cancelPending_ && !cancelled_ && (phase == Phase::kPreparing || phase == Phase::kData)) {
+        PressCancel();
+      } else if (!watch_.Stopped()) {
+        watch_.Stop();
+      }
+    }
+  }
+
+  // Queued as a person's press is, so the display's own poll takes it; before the display
+  // is there, it is pressed as soon as it shows.
+  void PressCancel() {
+    watch_.CancelPressed();
+    if (progress_ == 0) {
+      cancelPending_ = true;
+      return;
+    }
+    cancelPending_ = false;
+    cancelled_ = true;
+    frontends::PostClick(platform::GetDlgItem(progress_, resources::progress::kCancel));
+  }
+
+  std::vector<std::string> StatusLines() const {
+    const hostapp::TransferReport r = watch_.Report();
+    std::string keys;
+    if (!watch_.Stopped() && (cancelPending_ || cancelled_ || r.phase == Phase::kFinishing)) {
+      keys = "Escape or Ctrl-C stops now";
+      if (!sending_ && watch_.DataPhaseBegan()) keys += "; the part received is kept";
+    }
+    // Alone on the screen (no progress display), the lines say first what runs.
+    std::string what;
+    if (progress_ == 0 && chosenVoice_ > 0) {
+      what = (sending_ ? "Sending to FZ-1 voice " : "Receiving FZ-1 voice ") + std::to_string(chosenVoice_);
+    }
+    return {what, r.Figures(), r.Activity(), r.wait, keys};
+  }
+
+  // A line at each new percentage, with the figures; a line when a wait worth saying
+  // begins, and when the transfer finishes, is cancelled or is stopped.
   void ShowLine(platform::HWND window) {
-    std::string text = platform::GetDlgItemText(window, kPercentText);
-    int tenth = static_cast<int>(std::strtod(text.c_str(), nullptr)) / 10;
-    if (tenth == lastTenth_ && text != "100.0") return;
-    lastTenth_ = tenth;
-    lines_.Update(window);
+    lines_.Update(window, watch_.Report().Figures());
+    SayPlainly();
+  }
+  void SayPlainly() {
+    const hostapp::TransferReport r = watch_.Report();
+    std::string wait = r.wait.substr(0, r.wait.find(':'));
+    if (wait != lastWaitSaid_ && !wait.empty()) {
+      std::cerr << "  " << wait << " (up to " << r.wait.substr(r.wait.rfind(" of ") + 4) << " s)\n";
+    }
+    lastWaitSaid_ = wait;
+    const bool worthSaying = r.phase == Phase::kFinishing || r.phase == Phase::kCancelled || r.phase == Phase::kStopped;
+    if (worthSaying && r.Activity() != lastActivitySaid_) {
+      std::cerr << "  " << r.Activity() << "\n";
+      lastActivitySaid_ = r.Activity();
+    }
   }
 
   bool ask_;
+  bool sending_;
+  bool onTerminal_ = false;
   std::unique_ptr<frontends::TerminalFrontend> terminal_;
   frontends::ScriptedFrontend scripted_;
   frontends::ProgressLines lines_;
+  hostapp::TransferWatch watch_;
   platform::HWND progress_ = 0;
   int handled_ = 0;
-  int lastTenth_ = -1;
+  bool cancelPending_ = false;
+  std::string lastWaitSaid_;
+  std::string lastActivitySaid_;
 };
 
-Dialogs::Dialogs(const DialogChoices& choices, bool sending, bool ask)
-    : frontend_(std::make_unique<Frontend>(choices, sending, ask)) {
-  interrupts = 0;
+Dialogs::Dialogs(const DialogChoices& choices, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1)
+    : frontend_(std::make_unique<Frontend>(choices, sending, ask, slot, fz1)) {
+  presses = 0;
   haveStartModes = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &startModes) == 0;
   std::signal(SIGINT, OnInterrupt);
   previous_ = platform::SetFrontend(frontend_.get());
 }
 
-Dialogs::~Dialogs() { Finish(); }
+// Ctrl-C keeps its meaning until the program has saved what it received.
+Dialogs::~Dialogs() {
+  Finish();
+  std::signal(SIGINT, SIG_DFL);
+}
 
 int Dialogs::ChosenVoice() const { return frontend_->chosenVoice_; }
 bool Dialogs::Cancelled() const { return frontend_->cancelled_; }
+bool Dialogs::Stopped() const { return frontend_->watch().Stopped(); }
+bool Dialogs::DataPhaseBegan() const { return frontend_->watch().DataPhaseBegan(); }
+std::int64_t Dialogs::FramesMoved() const { return frontend_->watch().FramesMovedInDataPhase(); }
+std::int64_t Dialogs::FramesTotal() const { return frontend_->watch().Report().framesTotal; }
 
 void Dialogs::Finish() {
-  if (platform::GetFrontend() == frontend_.get()) platform::SetFrontend(previous_);
-  std::signal(SIGINT, SIG_DFL);
+  if (platform::GetFrontend() == frontend_.get()) {
+    frontend_->Finish();
+    platform::SetFrontend(previous_);
+  }
 }
 
 }  // namespace cli

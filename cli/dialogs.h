@@ -1,12 +1,20 @@
-// How fz1 presents the driver's windows: the voice dialog answered from the command line
-// (or asked in the terminal when a choice is missing), and the progress display drawn in
-// the terminal (plain lines when the output is no terminal), where Escape, c or Ctrl-C is
-// a click on its Cancel button.
+// How fz1 presents the driver's windows and what a transfer is doing: the voice dialog
+// answered from the command line (or asked in the terminal when a choice is missing), the
+// progress display drawn in the terminal with the transfer's figures and waits (plain lines
+// on standard error when the output is no terminal, or one smaller than 80 x 24), the
+// host's help, and the keys that end a transfer.
+//
+// Escape, c or Ctrl-C presses Cancel; once Cancel is pressed, or when it can no longer be
+// taken (a receive's drain), the next one stops now: the MIDI devices are taken away from
+// the driver, so the exchange under way fails (hostapp/transfer_watch.h). A third Ctrl-C
+// puts the terminal back and ends the program with 130.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
+#include "platform/backends/device_table.h"
 #include "platform/user.h"
 
 namespace cli {
@@ -19,6 +27,7 @@ struct DialogChoices {
 };
 
 // How a transfer's dialogs were presented, as fz1 reports the transfer afterwards.
+// How a transfer's dialogs were presented, as fz1 reports the transfer afterwards.
 class TransferDialogs {
  public:
   virtual ~TransferDialogs() = default;
@@ -26,6 +35,14 @@ class TransferDialogs {
   virtual int ChosenVoice() const = 0;
   // Whether the person pressed Cancel on the progress display.
   virtual bool Cancelled() const = 0;
+  // Whether the person stopped the transfer (the MIDI devices were taken away), and whether
+  // that came after the sample data had begun to move.
+  virtual bool Stopped() const { return false; }
+  virtual bool DataPhaseBegan() const { return false; }
+  // Frames received or sent in the data phase (until it ended or was stopped) and the
+  // wave's frames; 0 and 0 when the dialogs did not watch the transfer.
+  virtual std::int64_t FramesMoved() const { return 0; }
+  virtual std::int64_t FramesTotal() const { return 0; }
   // Puts the terminal or the desktop back as it was.
   virtual void Finish() = 0;
 };
@@ -33,14 +50,19 @@ class TransferDialogs {
 class Dialogs : public TransferDialogs {
  public:
   // ask: a choice is missing and standard input and output are a terminal, so the dialog
-  // is shown.
-  Dialogs(const DialogChoices& choices, bool sending, bool ask);
+  // is shown. The transfer goes through `slot` and the devices `fz1`.
+  Dialogs(const DialogChoices& choices, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1);
   ~Dialogs() override;
   Dialogs(const Dialogs&) = delete;
   Dialogs& operator=(const Dialogs&) = delete;
 
   int ChosenVoice() const override;
   bool Cancelled() const override;
+  bool Stopped() const override;
+  bool DataPhaseBegan() const override;
+  std::int64_t FramesMoved() const override;
+  std::int64_t FramesTotal() const override;
+  // Puts the terminal back as it was (Ctrl-C keeps its meaning until the destructor).
   void Finish() override;
 
  private:

@@ -48,6 +48,8 @@ class DriverSession {
   // The end message of a send awaits no reply: gives the built-in instrument the moment it
   // needs to take it off the cable and store the voice.
   void WaitForBuiltInInstrument();
+  // The FZ-1's MIDI devices, as the driver was given them.
+  platform::MidiDeviceIds Devices() const { return ids_; }
 
  private:
   class Request;

@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "A choice left off the command line (--voice, and --channel for a stereo wave) is asked in a "
-      "dialog in the terminal when standard input and output are one; otherwise it is a usage error.\n"
+      "dialog in the terminal when standard input and output are one (of 80 x 24 or more); otherwise "
+      "it is a usage error. F1 or ? there shows help.\n"
+      "During a transfer, Escape, c or Ctrl-C is Cancel; the next one stops at once (a receive keeps "
+      "the part received); a third Ctrl-C ends fz1 at once.\n"
       "Exit status: 0 done (also after a cancelled data phase), 1 the transfer failed, 2 bad usage "
       "or an unreadable file, 3 the voice dialog was cancelled.\n"
       "Without --port, fz1 uses the built-in virtual FZ-1 with its bank in $XDG_DATA_HOME/fz1/bank "

@@ -12,6 +12,7 @@
 #include "cli/dialogs.h"
 #include "cli/desktop.h"
 #include "cli/driver_session.h"
+#include "cli/frontends/terminal.h"
 #include "cli/send_wave.h"
 #include "emulator/command.h"
 #include "host/records.h"
@@ -81,18 +82,16 @@ int RunTransfer(const TransferOptions& o) {
 
   bool missing = !choices.voice || (o.sending && stereo && !choices.channel);
   bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  if (missing && !interactive && !o.gui) {
-    return Usage(std::string(verb) + ": give --voice N" + (o.sending && stereo ? " and --channel left|right|sum" : "") +
-                 " (the dialog needs standard input and output on a terminal)");
-  }
+  const std::string give = std::string(verb) + ": give --voice N" + (o.sending && stereo ? " and --channel left|right|sum" : "");
+  if (missing && !interactive && !o.gui) return Usage(give + " (the dialog needs standard input and output on a terminal)");
+  std::string small;
+  if (missing && !o.gui && !frontends::TerminalFits(STDOUT_FILENO, &small)) return Usage(give + " (" + small + ")");
 
   std::unique_ptr<TransferDialogs> dialogs;
   if (o.gui) {
     std::string why;
     dialogs = MakeDesktopDialogs(choices, o.sending, &why);
     if (!dialogs) return NoDisplay(std::string(verb) + " --gui", why);
-  } else {
-    dialogs = std::make_unique<Dialogs>(choices, o.sending, missing);
   }
   std::unique_ptr<DriverSession> session;
   try {
@@ -101,6 +100,7 @@ int RunTransfer(const TransferOptions& o) {
     std::cerr << "fz1: " << e.what() << "\n";
     return kExitFailed;
   }
+  if (!dialogs) dialogs = std::make_unique<Dialogs>(choices, o.sending, missing, o.slot, session->Devices());
   session->Open(host.Window().Handle());
   TransferResult outcome = o.sending ? session->Send(o.slot, o.file) : session->Receive(o.slot);
   std::uint16_t result = outcome.result;
@@ -108,7 +108,18 @@ int RunTransfer(const TransferOptions& o) {
   const std::string& detail = outcome.detail;
   session->Close();
   dialogs->Finish();
-  if (o.sending) session->WaitForBuiltInInstrument();
+  // A send stopped in its data phase ends without the end message: the instrument stays in
+  // remote load mode, so there is nothing to wait for.
+  if (o.sending && !dialogs->Stopped()) session->WaitForBuiltInInstrument();
+
+  // A stop is the person's: after the data began to move, it ends the transfer as a cancel
+  // does (the exchange it broke fails, and with it the transfer); before, nothing moved.
+  const bool stoppedInData = dialogs->Stopped() && dialogs->DataPhaseBegan();
+  if (result == host::kResultFailed && dialogs->Stopped() && !stoppedInData) {
+    std::cerr << "fz1: " << verb << " stopped before any sample data moved\n";
+    return kExitFailed;
+  }
+  if (result == host::kResultFailed && stoppedInData) result = host::kResultDone;
 
   switch (result) {
     case host::kResultListCancelled:
@@ -127,13 +138,27 @@ int RunTransfer(const TransferOptions& o) {
   }
 
   int voice = dialogs->ChosenVoice();
+  const bool stoppedShort = dialogs->Stopped() && dialogs->FramesMoved() < dialogs->FramesTotal();
   if (o.sending) {
     hostapp::Wave sent = host.GetSlot(o.slot);
-    std::cout << (dialogs->Cancelled() ? "cancelled: sent part of " : "sent ") << o.file << " to FZ-1 voice " << voice
-              << " (" << sent.Frames() << " frames at " << sent.samplesPerSec << " Hz)\n";
+    if (!dialogs->Cancelled() && !stoppedShort) {
+      std::cout << "sent " << o.file << " to FZ-1 voice " << voice << " (" << sent.Frames() << " frames at "
+                << sent.samplesPerSec << " Hz)\n";
+      return kExitDone;
+    }
+    std::cout << (dialogs->Cancelled() ? "cancelled" : "stopped") << ": sent part of " << o.file << " to FZ-1 voice "
+              << voice << " (";
+    if (dialogs->FramesTotal() > 0) std::cout << dialogs->FramesMoved() << " of ";
+    std::cout << sent.Frames() << " frames at " << sent.samplesPerSec << " Hz)\n";
+    if (stoppedInData) std::cerr << "fz1: the FZ-1 did not get the end message of the send\n";
     return kExitDone;
   }
   hostapp::Wave received = host.GetSlot(o.slot);
+  // After a stop the wave holds what came before it (the driver may not have cut it).
+  if (stoppedShort) {
+    const auto keep = static_cast<std::size_t>(dialogs->FramesMoved());
+    if (keep < received.Frames()) received.data.resize(keep * static_cast<std::size_t>(received.BytesPerFrame()));
+  }
   try {
     output->Commit(hostapp::EncodeWaveFile(received, o.file));
   } catch (const std::exception& e) {
@@ -141,7 +166,9 @@ int RunTransfer(const TransferOptions& o) {
     return kExitFailed;
   }
   // With the wave on standard output, the report goes to standard error.
-  (output->IsStandardOutput() ? std::cerr : std::cout) << (dialogs->Cancelled() ? "cancelled: saved the part received of" : "received") << " FZ-1 voice "
+  (output->IsStandardOutput() ? std::cerr : std::cout)
+      << (dialogs->Cancelled() ? "cancelled: saved the part received of"
+          : stoppedShort ? "stopped: saved the part received of" : "received") << " FZ-1 voice "
             << voice << " \"" << received.name.value_or("") << "\" into " << o.file << " (" << received.Frames()
             << " frames at " << received.samplesPerSec << " Hz)\n";
   return kExitDone;

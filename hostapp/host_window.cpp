@@ -73,9 +73,10 @@ std::string_view DialogHelpText(std::uint16_t context) {
              "  Pick the FZ-1 voice (1 to 64) that the wave slot's sample replaces.\n"
              "  Left, Right or Sum: which channel of a stereo wave is sent (Sum mixes both).\n"
              "  Sustain and release loop: which of the wave's loops the FZ-1 marks as such;\n"
-             "  \"None.\" marks none. The FZ-1 plays at 36000, 18000 or 9000 Hz: the wave\n"
-             "  is sent at the one its rate is nearest to. Cancel in the progress window\n"
-             "  stops sending after the chunk under way.\n";
+             "  \"None.\" marks none. The FZ-1 plays at 36000, 18000 or 9000 Hz: a wave at\n"
+             "  another rate plays off its pitch unless it is converted first (fz1 send\n"
+             "  --resample). Cancel in the progress window stops sending after the chunk\n"
+             "  under way.\n";
     default:
       return "FZ-1 sample list\n"
              "  Pick an FZ-1 voice (1 to 64) and press OK, or Cancel to do nothing.\n";

@@ -34,6 +34,7 @@ std::string TransferReport::Figures() const {
 std::string TransferReport::Activity() const {
   switch (phase) {
     case Phase::kPreparing:
+      if (cancelPressed) return "Cancel pressed: taken when the sample data begins";
       return sending ? "getting the FZ-1 ready to take the sample" : "asking the FZ-1 for the voice";
     case Phase::kData:
       return cancelPressed ? "Cancel pressed: taken after the exchange under way" : "";
@@ -49,8 +50,13 @@ std::string TransferReport::Activity() const {
 TransferWatch::TransferWatch(Host& host, int slot, bool sending, pl::MidiDeviceIds fz1)
     : host_(host), slot_(slot), sending_(sending), fz1_(fz1) {
   cursorUp_ = !pl::IsArrowOrNone(pl::GetCursor());
-  pl::SetCursorObserver([this](pl::HCURSOR shown) { cursorUp_ = !pl::IsArrowOrNone(shown); });
-  pl::SetWaitObserver([this](const pl::WaitInfo& wait) {
+  // The observers before ours are called too, and put back when the watch goes.
+  previousCursorObserver_ = pl::SetCursorObserver([this](pl::HCURSOR shown) {
+    cursorUp_ = !pl::IsArrowOrNone(shown);
+    if (previousCursorObserver_) previousCursorObserver_(shown);
+  });
+  previousWaitObserver_ = pl::SetWaitObserver([this](const pl::WaitInfo& wait) {
+    if (previousWaitObserver_) previousWaitObserver_(wait);
     lastWait_ = wait;
     if (waitHook_) waitHook_();
   });
@@ -59,8 +65,8 @@ TransferWatch::TransferWatch(Host& host, int slot, bool sending, pl::MidiDeviceI
 }
 
 TransferWatch::~TransferWatch() {
-  pl::SetCursorObserver(nullptr);
-  pl::SetWaitObserver(nullptr);
+  pl::SetCursorObserver(std::move(previousCursorObserver_));
+  pl::SetWaitObserver(std::move(previousWaitObserver_));
   host_.Window().SetStatusHook(nullptr);
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/backends/device_table.h"
 #include "platform/clock.h"
+#include "platform/cursor.h"
 
 namespace hostapp {
 
@@ -106,6 +107,8 @@ class TransferWatch {
   std::int64_t framesTotal_ = 0;
   std::int64_t framesAtEnd_ = 0;
 
+  platform::CursorObserver previousCursorObserver_;
+  platform::WaitObserver previousWaitObserver_;
   bool cursorUp_ = false;
   std::optional<platform::WaitInfo> lastWait_;
 };

@@ -142,9 +142,10 @@ void PaintListBox(const Window& w) {
 
 void PaintComboBox(const Window& w) {
   HDC dc = GetDC(w.hwnd);
+  // Only the closed box: the rest of the rectangle is where the list would drop down, and
+  // what lies under it (the frame around the box) stays as it is.
   RECT box{0, 0, static_cast<std::int16_t>(w.rect.Width()),
            static_cast<std::int16_t>(std::min(w.rect.Height(), ClosedComboHeight()))};
-  FillRect(dc, RECT{0, 0, box.right, static_cast<std::int16_t>(w.rect.Height())}, kFaceColour);
   FillRect(dc, box, w.enabled ? kWindowColour : kFaceColour);
   DrawEdge(dc, box, kDarkColour, kDarkColour);
   if (w.selection >= 0 && w.selection < static_cast<int>(w.items.size())) {

@@ -10,7 +10,7 @@ bool IsProgressWindow(platform::HWND window) {
   return platform::GetDlgItem(window, kPercentage) != 0 && platform::GetDlgItem(window, kDirection) != 0;
 }
 
-void ProgressLines::Update(platform::HWND window) {
+void ProgressLines::Update(platform::HWND window, const std::string& figures) {
   if (!IsProgressWindow(window)) return;
   if (window != window_) {
     window_ = window;
@@ -20,7 +20,7 @@ void ProgressLines::Update(platform::HWND window) {
   std::string text = platform::GetDlgItemText(window, kPercentage);
   if (text != lastText_) {
     lastText_ = text;
-    out_ << "  " << text << " % completed\n";
+    out_ << "  " << text << " % completed" << (figures.empty() ? "" : ", " + figures) << "\n";
     out_.flush();
   }
 }

@@ -1,5 +1,6 @@
 // The progress window as plain lines of text, for output that is no terminal: the
-// direction when the window appears, then a line each time its percentage text changes.
+// direction when the window appears, then a line each time its percentage text changes,
+// with the host's figures after it when it has some.
 #pragma once
 
 #include <ostream>
@@ -13,7 +14,7 @@ class ProgressLines {
  public:
   explicit ProgressLines(std::ostream& out) : out_(out) {}
   // The window has appeared or changed; prints what is new.
-  void Update(platform::HWND window);
+  void Update(platform::HWND window, const std::string& figures = {});
   void Closed(platform::HWND window);
 
  private:

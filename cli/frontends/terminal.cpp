@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "cli/frontends/dialog_screen.h"
+#include "cli/frontends/scripted.h"
 #include "platform/gdi.h"
 #include "resources/dialogs.h"
 
@@ -23,8 +25,10 @@ struct TerminalFrontend::Impl {
 
 namespace {
 
+const char kDialogFooter[] = " Tab: next  arrows: choose  Enter: OK  Esc: Cancel  F1 or ?: Help";
+
 enum class Key { kNone, kUp, kDown, kLeft, kRight, kPageUp, kPageDown, kHome, kEnd, kTab, kBackTab,
-                 kEnter, kEscape, kSpace, kDigit, kOther, kInterrupted };
+                 kEnter, kEscape, kSpace, kDigit, kF1, kOther, kInterrupted };
 struct KeyPress {
   Key key = Key::kNone;
   char ch = 0;
@@ -70,162 +74,18 @@ KeyPress ReadKey(int fd, int timeoutMs) {
   if (seq == "[5~") return {Key::kPageUp, 0};
   if (seq == "[6~") return {Key::kPageDown, 0};
   if (seq == "[Z") return {Key::kBackTab, 0};
+  if (seq == "OP" || seq == "[11~" || seq == "[[A") return {Key::kF1, 0};
   return {Key::kOther, 0};
 }
 
-std::string WithoutMnemonics(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    out.push_back(text[i]);
-  }
-  return out;
+std::optional<std::pair<int, int>> TerminalSize(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
+  return std::pair<int, int>{size.ws_col, size.ws_row};
 }
 
-bool IsClass(const WindowInfo& w, std::initializer_list<const char*> names) {
-  for (const char* n : names) {
-    if (w.className == n) return true;
-  }
-  return false;
-}
-bool IsRadio(const WindowInfo& w) { return (w.style & 0xF) == platform::BS_AUTORADIOBUTTON; }
-bool IsPushButton(const WindowInfo& w) {
-  return IsClass(w, {"button", "borbtn"}) && !IsRadio(w) && !(w.style & 0x8000);
-}
-bool IsList(const WindowInfo& w) { return w.className == "listbox"; }
-bool IsCombo(const WindowInfo& w) { return w.className == "combobox"; }
 bool Focusable(const WindowInfo& w) {
   return w.enabled && w.visible && (IsPushButton(w) || IsRadio(w) || IsList(w) || IsCombo(w));
-}
-
-// A screen of character cells, each with its own look.
-struct Cell {
-  std::string glyph = " ";
-  bool reverse = false;
-  bool dim = false;
-  bool bold = false;
-};
-class Screen {
- public:
-  Screen(int cols, int rows) : cols_(cols), rows_(rows), cells_(std::size_t(cols) * rows) {}
-  void Put(int col, int row, const std::string& text, bool reverse = false, bool dim = false,
-           bool bold = false) {
-    // (text is ASCII, or one multi-byte glyph given alone)
-    bool single = !text.empty() && static_cast<unsigned char>(text[0]) >= 0x80;
-    std::vector<std::string> glyphs;
-    if (single) glyphs.push_back(text);
-    else for (char c : text) glyphs.emplace_back(1, c);
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-      int c = col + static_cast<int>(i);
-      if (c < 0 || c >= cols_ || row < 0 || row >= rows_) continue;
-      cells_[std::size_t(row) * cols_ + c] = Cell{glyphs[i], reverse, dim, bold};
-    }
-  }
-  std::string Render() const {
-    std::string out = "\x1b[H\x1b[2J";
-    for (int r = 0; r < rows_; ++r) {
-      out += "\x1b[" + std::to_string(r + 1) + ";1H";
-      for (int c = 0; c < cols_; ++c) {
-        const Cell& cell = cells_[std::size_t(r) * cols_ + c];
-        std::string sgr = "\x1b[0";
-        if (cell.reverse) sgr += ";7";
-        if (cell.dim) sgr += ";2";
-        if (cell.bold) sgr += ";1";
-        out += sgr + "m" + cell.glyph;
-      }
-      out += "\x1b[0m";
-    }
-    return out;
-  }
-
- private:
-  int cols_, rows_;
-  std::vector<Cell> cells_;
-};
-
-int Round(double v) { return static_cast<int>(v + 0.5); }
-
-// The dialog drawn in cells: a framed box with the caption in its top line.
-std::string DrawDialog(HWND dialog, HWND focus, const std::string& footer) {
-  std::optional<WindowInfo> d = platform::DescribeWindow(dialog);
-  platform::RECT client;
-  platform::GetClientRect(dialog, &client);
-  int cols = Round(client.Width() / double(platform::kFontCellWidth)) + 2;
-  int rows = Round(client.Height() / double(platform::kFontCellHeight)) + 2;
-  Screen screen(std::max(cols, static_cast<int>(footer.size())) + 1, rows + 1);
-  for (int c = 1; c < cols - 1; ++c) {
-    screen.Put(c, 0, "\u2500");
-    screen.Put(c, rows - 1, "\u2500");
-  }
-  for (int r = 1; r < rows - 1; ++r) {
-    screen.Put(0, r, "\u2502");
-    screen.Put(cols - 1, r, "\u2502");
-  }
-  screen.Put(0, 0, "\u250c");
-  screen.Put(cols - 1, 0, "\u2510");
-  screen.Put(0, rows - 1, "\u2514");
-  screen.Put(cols - 1, rows - 1, "\u2518");
-  std::string caption = " " + d->text + " ";
-  screen.Put(std::max(1, (cols - static_cast<int>(caption.size())) / 2), 0, caption, false, false, true);
-
-  for (HWND h : platform::GetChildren(dialog)) {
-    std::optional<WindowInfo> w = platform::DescribeWindow(h);
-    if (!w || !w->visible) continue;
-    const platform::RECT& r = w->rect;
-    int col = 1 + Round(r.left / double(platform::kFontCellWidth));
-    int width = std::max(1, Round(r.Width() / double(platform::kFontCellWidth)));
-    int lineHeight = std::min<int>(r.Height(), platform::kFontCellHeight + 4);
-    int row = 1 + Round((r.top + lineHeight / 2.0) / platform::kFontCellHeight - 0.5);
-    bool focused = h == focus;
-    bool dim = !w->enabled;
-    if (w->className == "static") {
-      std::string text = WithoutMnemonics(w->text);
-      std::vector<std::string> lines{text};
-      if (static_cast<int>(text.size()) > width && r.Height() > platform::kFontCellHeight + 4) {
-        std::size_t space = text.rfind(' ', width);
-        if (space != std::string::npos) lines = {text.substr(0, space), text.substr(space + 1)};
-      }
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string line = lines[i].substr(0, std::max(width, 0));
-        int at = col;
-        if ((w->style & 0x3) == platform::SS_CENTER) at = col + (width - static_cast<int>(line.size())) / 2;
-        if ((w->style & 0x3) == platform::SS_RIGHT) at = col + width - static_cast<int>(line.size());
-        screen.Put(at, row + static_cast<int>(i), line, false, dim);
-      }
-    } else if (IsRadio(*w)) {
-      screen.Put(col, row, w->checked ? "\u25c6" : "\u25c7", false, dim);
-      screen.Put(col + 1, row, WithoutMnemonics(w->text), focused, dim);
-    } else if (IsPushButton(*w)) {
-      std::string label = "[" + WithoutMnemonics(w->text) + "]";
-      int centre = 1 + Round((r.top + r.Height() / 2.0) / platform::kFontCellHeight - 0.5);
-      screen.Put(col + std::max(0, (width - static_cast<int>(label.size())) / 2), centre, label, focused,
-                 dim, (w->style & 0xF) == platform::BS_DEFPUSHBUTTON);
-    } else if (IsList(*w)) {
-      int top = 1 + Round(r.top / double(platform::kFontCellHeight));
-      int bottom = 1 + Round(r.bottom / double(platform::kFontCellHeight));
-      int visible = std::max(1, bottom - top - 1);
-      int first = std::clamp(w->selection - visible / 2, 0,
-                             std::max(0, static_cast<int>(w->items.size()) - visible));
-      for (int c = col; c < col + width; ++c) {
-        screen.Put(c, top, focused ? "\u2550" : "\u2500", false, dim);
-        screen.Put(c, bottom, focused ? "\u2550" : "\u2500", false, dim);
-      }
-      for (int i = 0; i < visible && first + i < static_cast<int>(w->items.size()); ++i) {
-        int at = first + i;
-        bool selected = at == w->selection;
-        std::string line = (selected ? "> " : "  ") + w->items[at];
-        line.resize(std::max(0, width), ' ');
-        screen.Put(col, top + 1 + i, line, selected && focused, dim, selected);
-      }
-    } else if (IsCombo(*w)) {
-      std::string value = w->selection >= 0 && w->selection < static_cast<int>(w->items.size())
-                              ? w->items[w->selection] : "";
-      value.resize(std::max(0, width - 3), ' ');
-      screen.Put(col, row, "[" + value + "v]", focused, dim);
-    }
-  }
-  screen.Put(0, rows, footer, false, true);
-  return screen.Render();
 }
 
 std::vector<HWND> FocusOrder(HWND dialog) {
@@ -247,9 +107,7 @@ std::vector<HWND> FocusOrder(HWND dialog) {
 }
 
 void Press(HWND button) {
-  if (!platform::IsWindowEnabled(button)) return;
-  platform::SendMessage(button, platform::WM_LBUTTONDOWN, 0, 0);
-  if (platform::IsWindow(button)) platform::SendMessage(button, platform::WM_LBUTTONUP, 0, 0);
+  if (button != 0 && platform::IsWindowEnabled(button)) Click(button);
 }
 
 // Moves a list's or a box's selection by `delta`, within its entries.
@@ -281,14 +139,48 @@ std::vector<HWND> RadioGroup(HWND h) {
   return group;
 }
 
+std::string MoveTo(int row, int col) { return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H"; }
+
+// Rows of a screen placed at (top, left), each written over what was there.
+std::string Place(const std::vector<std::string>& rows, int top, int left) {
+  std::string out;
+  for (std::size_t r = 0; r < rows.size(); ++r) out += MoveTo(top + static_cast<int>(r), left) + rows[r];
+  return out;
+}
+
 }  // namespace
 
+bool TerminalFits(int fd, std::string* note) {
+  if (!isatty(fd)) return false;
+  std::optional<std::pair<int, int>> size = TerminalSize(fd);
+  if (!size) return true;  // a terminal that does not say its size: take it as large enough
+  const bool fits = size->first >= kMinTerminalColumns && size->second >= kMinTerminalRows;
+  if (!fits && note != nullptr) {
+    *note = "the terminal is " + std::to_string(size->first) + " x " + std::to_string(size->second) +
+            ", smaller than the " + std::to_string(kMinTerminalColumns) + " x " + std::to_string(kMinTerminalRows) +
+            " that the dialogs need";
+  }
+  return fits;
+}
+
 TerminalFrontend::TerminalFrontend(int inFd, int outFd, std::ostream& plain)
-    : in_(inFd), out_(outFd), terminal_(isatty(inFd) && isatty(outFd)), lines_(plain) {}
+    : in_(inFd), out_(outFd), terminal_(isatty(inFd) && isatty(outFd)), plain_(plain), lines_(plain) {}
 
 TerminalFrontend::~TerminalFrontend() {
   LeaveRawMode();
   delete raw_;
+}
+
+bool TerminalFrontend::Usable() {
+  if (!terminal_) return false;
+  std::string note;
+  if (TerminalFits(out_, &note)) return true;
+  if (!noted_) {
+    plain_ << "fz1: " << note << ": plain lines instead\n";
+    plain_.flush();
+    noted_ = true;
+  }
+  return false;
 }
 
 void TerminalFrontend::EnterRawMode() {
@@ -305,7 +197,10 @@ void TerminalFrontend::EnterRawMode() {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   tcsetattr(in_, TCSANOW, &t);
-  Write("\x1b[?25l");  // hide the cursor
+  Write("\x1b[?25l\x1b[0m\x1b[H\x1b[2J");  // hide the cursor, start from a clear screen
+  dialogShown_.clear();
+  statusShown_.clear();
+  pictureColumns_ = 0;
 }
 
 void TerminalFrontend::LeaveRawMode() {
@@ -320,6 +215,7 @@ void TerminalFrontend::Write(const std::string& bytes) const {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
@@ -330,12 +226,13 @@ void TerminalFrontend::RunModalLoop(HWND dialog) {
     ApplyPreset(dialog, *preset_);
     preset_.reset();
   }
-  if (!terminal_) {
+  if (!Usable()) {
     platform::EndDialog(dialog, platform::IDCANCEL);
     return;
   }
+  const bool wasRaw = raw_ != nullptr;
   EnterRawMode();
-  const std::string footer = " Tab: next  arrows: choose  Enter: OK  Esc: Cancel";
+  dialogShown_.clear();
   // The focus starts on the list, the control the dialog is about.
   std::vector<HWND> order = FocusOrder(dialog);
   std::size_t focus = 0;
@@ -346,6 +243,7 @@ void TerminalFrontend::RunModalLoop(HWND dialog) {
     }
   }
   std::string digits;
+  std::pair<int, int> size{kMinTerminalColumns, kMinTerminalRows};
   while (!platform::IsDialogEnded(dialog)) {
     order = FocusOrder(dialog);
     if (order.empty()) {
@@ -354,7 +252,22 @@ void TerminalFrontend::RunModalLoop(HWND dialog) {
     }
     focus = std::min(focus, order.size() - 1);
     HWND h = order[focus];
-    Write(DrawDialog(dialog, h, footer));
+    // Drawn again only when it changed, or when the terminal changed its size.
+    std::pair<int, int> now = TerminalSize(out_).value_or(size);
+    DialogScreen screen = DrawDialog(dialog, h);
+    screen.rows.push_back("\x1b[0;2m" + std::string(kDialogFooter) + "\x1b[0m");
+    const int top = std::max(0, (now.second - static_cast<int>(screen.rows.size())) / 2);
+    const int left = std::max(0, (now.first - std::max<int>(screen.columns, sizeof kDialogFooter)) / 2);
+    std::string drawn = Place(screen.rows, top, left);
+    if (now != size) {
+      size = now;
+      dialogShown_.clear();
+      Write("\x1b[0m\x1b[2J");
+    }
+    if (drawn != dialogShown_) {
+      Write(drawn);
+      dialogShown_ = drawn;
+    }
     KeyPress k = ReadKey(in_, 500);
     std::optional<WindowInfo> w = platform::DescribeWindow(h);
     if (k.key != Key::kDigit) digits.clear();
@@ -364,6 +277,7 @@ void TerminalFrontend::RunModalLoop(HWND dialog) {
       case Key::kBackTab: focus = (focus + order.size() - 1) % order.size(); break;
       case Key::kEscape:
       case Key::kInterrupted: Press(platform::GetDlgItem(dialog, platform::IDCANCEL)); break;
+      case Key::kF1: Press(platform::GetDlgItem(dialog, resources::sample_list::kHelp)); break;
       case Key::kEnter:
         if (IsPushButton(*w)) Press(h);
         else Press(platform::GetDlgItem(dialog, platform::IDOK));
@@ -416,73 +330,142 @@ void TerminalFrontend::RunModalLoop(HWND dialog) {
         }
         break;
       case Key::kOther:
+        if (k.ch == '?' || k.ch == 'h' || k.ch == 'H') Press(platform::GetDlgItem(dialog, resources::sample_list::kHelp));
         break;
     }
   }
-  LeaveRawMode();
+  if (wasRaw || inTransfer_) {
+    Write("\x1b[0m\x1b[2J");  // the transfer's screen follows
+    statusShown_.clear();
+  } else {
+    LeaveRawMode();
+  }
+}
+
+void TerminalFrontend::ShowHelp(HWND, std::string_view text) {
+  if (raw_ == nullptr) {
+    plain_ << text;
+    plain_.flush();
+    return;
+  }
+  std::pair<int, int> size = TerminalSize(out_).value_or(std::pair{kMinTerminalColumns, kMinTerminalRows});
+  DialogScreen box = DrawTextBox(std::string(text), "Press any key to go back.", size.first - 2);
+  const int top = std::max(0, (size.second - static_cast<int>(box.rows.size())) / 2);
+  const int left = std::max(0, (size.first - box.columns) / 2);
+  Write(Place(box.rows, top, left));
+  KeyPress k;
+  while ((k = ReadKey(in_, -1)).key == Key::kNone) {
+  }
+  // What lay under the box is drawn again.
+  Write("\x1b[0m\x1b[2J");
+  dialogShown_.clear();
+}
+
+void TerminalFrontend::BeginTransfer() {
+  if (!Usable()) return;
+  inTransfer_ = true;
+  EnterRawMode();
+  DrawStatus();
+}
+
+void TerminalFrontend::EndTransfer() {
+  inTransfer_ = false;
+  if (progress_ == 0) LeaveRawMode();
 }
 
 void TerminalFrontend::WindowShown(HWND window) {
   if (platform::IsModalDialog(window)) return;
-  if (!terminal_) {
+  if (!Usable()) {
     lines_.Update(window);
     return;
   }
   progress_ = window;
   EnterRawMode();
-  DrawProgress(window);
+  Write("\x1b[0m\x1b[2J");
+  statusShown_.clear();
+  DrawProgress();
 }
 
 void TerminalFrontend::WindowChanged(HWND window) {
   if (platform::IsModalDialog(window)) return;
-  if (!terminal_) {
+  if (window == progress_) {
+    dirty_ = true;
+  } else if (!terminal_ || progress_ == 0) {
     lines_.Update(window);
-    return;
   }
-  if (window == progress_) dirty_ = true;
 }
 
 void TerminalFrontend::WindowDestroyed(HWND window) {
-  if (!terminal_) {
+  if (window != progress_) {
     lines_.Closed(window);
     return;
   }
-  if (window == progress_) {
-    progress_ = 0;
+  progress_ = 0;
+  pictureColumns_ = 0;
+  if (inTransfer_) {
+    // The transfer goes on (a receive's drain): its lines are shown alone.
+    Write("\x1b[0m\x1b[2J");
+    statusShown_.clear();
+    DrawStatus();
+  } else {
     LeaveRawMode();
   }
 }
 
-void TerminalFrontend::PumpInput() {
-  if (!terminal_ || progress_ == 0) return;
-  if (dirty_ && std::chrono::steady_clock::now() - lastDraw_ > std::chrono::milliseconds(40)) {
-    DrawProgress(progress_);
+void TerminalFrontend::PumpInput() { Refresh(); }
+
+void TerminalFrontend::Refresh() {
+  if (raw_ == nullptr) return;
+  if (progress_ != 0 && dirty_ && std::chrono::steady_clock::now() - lastDraw_ > std::chrono::milliseconds(40)) {
+    DrawProgress();
   }
+  DrawStatus();
+  ReadProgressKeys();
+}
+
+void TerminalFrontend::ReadProgressKeys() {
   for (;;) {
     KeyPress k = ReadKey(in_, 0);
     if (k.key == Key::kNone || k.key == Key::kInterrupted) break;
-    if (k.key == Key::kEscape || k.ch == 'c' || k.ch == 'C') {
-      HWND cancel = platform::GetDlgItem(progress_, resources::progress::kCancel);
-      if (std::optional<WindowInfo> w = platform::DescribeWindow(cancel)) {
-        platform::PostMessage(cancel, platform::WM_LBUTTONDOWN, 0,
-                              platform::MAKELONG(static_cast<std::uint16_t>(w->rect.Width() / 2),
-                                                 static_cast<std::uint16_t>(w->rect.Height() / 2)));
-      }
-      break;
+    if (k.key != Key::kEscape && k.ch != 'c' && k.ch != 'C') continue;
+    if (cancelKey_) {
+      cancelKey_();
+    } else if (progress_ != 0) {
+      PostClick(platform::GetDlgItem(progress_, resources::progress::kCancel));
+    }
+    break;
+  }
+}
+
+// The host's lines: beside the progress picture, else alone at the top of the screen.
+void TerminalFrontend::DrawStatus() {
+  std::vector<std::string> lines;
+  if (statusLines_) {
+    for (std::string& l : statusLines_()) {
+      if (!l.empty()) lines.push_back(std::move(l));
     }
   }
+  if (lines == statusShown_) return;
+  const int col = pictureColumns_ > 0 ? pictureColumns_ + 2 : 2;
+  const int top = pictureColumns_ > 0 ? 9 : 1;
+  const int width = TerminalSize(out_).value_or(std::pair{kMinTerminalColumns, kMinTerminalRows}).first - col - 1;
+  std::string out = "\x1b[0m";
+  for (std::size_t i = 0; i < std::max(lines.size(), statusShown_.size()); ++i) {
+    out += MoveTo(top + static_cast<int>(i), col) + "\x1b[K";
+    if (i < lines.size()) out += lines[i].substr(0, std::max(0, width));
+  }
+  Write(out);
+  statusShown_ = std::move(lines);
 }
 
 // The framebuffer in half blocks (upper half the foreground colour, lower half the
 // background), each cell the average of its pixels, scaled to the terminal's height.
-void TerminalFrontend::DrawProgress(HWND window) {
+void TerminalFrontend::DrawProgress() {
   dirty_ = false;
   lastDraw_ = std::chrono::steady_clock::now();
-  const platform::Framebuffer* fb = platform::WindowFramebuffer(window);
+  const platform::Framebuffer* fb = platform::WindowFramebuffer(progress_);
   if (fb == nullptr || fb->width == 0) return;
-  winsize size{};
-  int rows = 24;
-  if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_row > 4) rows = size.ws_row;
+  int rows = TerminalSize(out_).value_or(std::pair{kMinTerminalColumns, kMinTerminalRows}).second;
   int usable = rows - 1;
   int scale = std::max(1, (fb->height + 2 * usable - 1) / (2 * usable));
   int cols = (fb->width + scale - 1) / scale;
@@ -501,24 +484,23 @@ void TerminalFrontend::DrawProgress(HWND window) {
     if (n == 0) return std::string("192;192;192");
     return std::to_string(r / n) + ";" + std::to_string(g / n) + ";" + std::to_string(b / n);
   };
-  std::string out = "\x1b[H\x1b[2J";
+  std::string out;
   for (int row = 0; row < cells; ++row) {
-    out += "\x1b[" + std::to_string(row + 1) + ";1H";
+    out += MoveTo(row, 0);
     for (int c = 0; c < cols; ++c) {
       out += "\x1b[38;2;" + average(c, 2 * row) + "m\x1b[48;2;" + average(c, 2 * row + 1) + "m\u2580";
     }
     out += "\x1b[0m";
   }
   using namespace resources::progress;
-  std::string texts[] = {
-      platform::GetWindowText(window),
-      platform::GetDlgItemText(window, kDirection),
-      platform::GetDlgItemText(window, kPercentage) + " % completed",
+  const std::string texts[] = {
+      platform::GetWindowText(progress_),
+      platform::GetDlgItemText(progress_, kDirection),
+      platform::GetDlgItemText(progress_, kPercentage) + " % completed",
       "[Cancel]  Esc or c",
   };
-  for (int i = 0; i < 4; ++i) {
-    out += "\x1b[" + std::to_string(2 + 2 * i) + ";" + std::to_string(cols + 3) + "H" + texts[i];
-  }
+  for (int i = 0; i < 4; ++i) out += MoveTo(1 + 2 * i, cols + 2) + "\x1b[K" + texts[i];
+  pictureColumns_ = cols;
   Write(out);
 }
 

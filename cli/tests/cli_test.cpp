@@ -333,15 +333,158 @@ TEST_F(TerminalCommandTest, AMissingVoiceWithOutputRedirectedIsAUsageErrorThatSa
   EXPECT_NE(Read(dir_ / "stderr").find("standard input and output"), std::string::npos) << Read(dir_ / "stderr");
 }
 
-TEST_F(TerminalCommandTest, ASecondCtrlCDuringAWaitEndsTheProgram) {
-  // The virtual FZ-1 falls silent in the data phase; the driver waits out its time-out.
-  std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=3000\r\nFZ1_ShortTimeOut=50\r\n";
-  Start("receive " + File("out.wav") + " --voice 1 --fault silence@40" + bank_ + driver_);
-  ASSERT_TRUE(WaitForScreen("% completed"));
-  ASSERT_TRUE(InterruptAndWaitUntilSeen());
-  Shell(Tmux() + "send-keys -t " + session_ + " C-c");
-  EXPECT_EQ(WaitForStatus(), "130\n");
+// fz1 in a terminal as a person uses it: each case starts fz1 in a terminal of its size,
+// types its steps (tmux key names; C-c as the signal a Ctrl-C sends, each one waited for
+// until fz1 has taken it), and after each step waits until the screen shows the texts given
+// (and those to hide are gone, and those in order lie on lines in that order); then the
+// exit status, the file received and what fz1 printed last.
+struct SessionStep {
+  std::string keys;
+  std::vector<std::string> shows;
+  std::vector<std::string> hides;
+  std::vector<std::string> rowsInOrder;
+};
+struct SessionCase {
+  const char* name;
+  int columns, rows;
+  const char* before;  // "", or "voice": a short tone sent into voice 3 and a long one into 4
+  std::string args;    // OUT, DRIVER and BANK stand for the test's own
+  std::vector<SessionStep> steps;
+  const char* status;
+  const char* printed;  // in the last screen, or ""
+  bool saved;           // OUT holds a wave afterwards
+};
+
+void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalSessionTest : public TerminalCommandTest, public ::testing::WithParamInterface<SessionCase> {
+ protected:
+  // (lines that the terminal wrapped joined again)
+  std::string Screen() { return Shell(Tmux() + "capture-pane -p -J -t " + session_); }
+  // Waits until the step's texts are shown and hidden, in their rows.
+  bool ScreenMatches(const SessionStep& step, std::string* screen) {
+    for (int i = 0; i < 300; ++i) {
+      *screen = Screen();
+      bool ok = true;
+      for (const std::string& t : step.shows) ok = ok && screen->find(t) != std::string::npos;
+      for (const std::string& t : step.hides) ok = ok && screen->find(t) == std::string::npos;
+      std::size_t at = 0;
+      for (const std::string& t : step.rowsInOrder) {
+        std::size_t found = screen->find(t, at);
+        ok = ok && found != std::string::npos;
+        if (ok) at = screen->find('\n', found);
+        ok = ok && at != std::string::npos;
+      }
+      if (ok) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Ctrl-C, waited for until fz1 has taken it, or has ended on it.
+  bool Interrupt() {
+    const pid_t pid = std::atoi(Read(dir_ / "pid").c_str());
+    if (pid <= 0 || ::kill(-::getpgid(pid), SIGINT) != 0) return false;
+    for (int i = 0; i < 300; ++i) {
+      std::string text = Read("/proc/" + std::to_string(pid) + "/status");
+      std::size_t at = text.find("ShdPnd:");
+      if (at == std::string::npos) return true;
+      if ((std::strtoull(text.c_str() + at + 7, nullptr, 16) & (1ull << (SIGINT - 1))) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string Substitute(std::string args) {
+    for (auto [from, to] : {std::pair<std::string, std::string>{"OUT", File("out.wav")}, {"DRIVER", driver_},
+                            {"BANK", bank_}, {"TONE", File("tone.wav")}}) {
+      for (std::size_t at; (at = args.find(from)) != std::string::npos;) args.replace(at, from.size(), to);
+    }
+    return args;
+  }
+};
+
+TEST_P(TerminalSessionTest, AsAPersonUsesIt) {
+  const SessionCase& c = GetParam();
+  ASSERT_EQ(Fz1("tone " + File("tone.wav") + " --seconds 0.05").status, 0);
+  if (std::string(c.before) == "voice") {
+    ASSERT_EQ(Fz1("send " + File("tone.wav") + " --voice 3" + bank_ + driver_).status, 0);
+    ASSERT_EQ(Fz1("tone " + File("long.wav") + " --seconds 3").status, 0);
+    ASSERT_EQ(Fz1("send " + File("long.wav") + " --voice 4" + bank_ + driver_).status, 0);
+  }
+  // As Start does, in a terminal of the case's size, and the pane stays for a last look.
+  std::string script = "trap : INT; sh -c 'echo $$ >" + File("pid") + "; exec " + (kBin / "fz1").string() + " " +
+                       Substitute(c.args) + "'; echo $? >" + File("status") + "; stty -a >" + File("modes") +
+                       "; sleep 60";
+  std::ofstream(dir_ / "run.sh") << script << "\n";
+  ASSERT_EQ(std::system((Tmux() + "new-session -d -s " + session_ + " -x " + std::to_string(c.columns) + " -y " +
+                         std::to_string(c.rows) + " 'sh " + File("run.sh") + "'").c_str()),
+            0);
+  for (const SessionStep& step : c.steps) {
+    SCOPED_TRACE("after the keys \"" + step.keys + "\"");
+    std::istringstream keys(step.keys);
+    for (std::string key; keys >> key;) {
+      if (key == "C-c") ASSERT_TRUE(Interrupt());
+      else Shell(Tmux() + "send-keys -t " + session_ + " " + key);
+    }
+    std::string screen;
+    ASSERT_TRUE(ScreenMatches(step, &screen)) << screen;
+  }
+  EXPECT_EQ(WaitForStatus(), c.status) << Screen();
   ExpectTerminalRestored();
+  if (*c.printed) EXPECT_NE(Screen().find(c.printed), std::string::npos) << Screen();
+  if (c.saved) {
+    EXPECT_GT(fs::file_size(dir_ / "out.wav"), 44u);
+  } else {
+    EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
+  }
 }
+
+const SessionCase kSessions[] = {
+    {"HelpIsShownOverTheDialogAndDismissed", 80, 24, "", "receive OUT DRIVER BANK",
+     {{"", {"Select A Sample To Get", "F1 or ?: Help"}, {}, {}},
+      {"F1", {"Press any key to go back.", "Pick the FZ-1 voice (1 to 64)"}, {}, {}},
+      {"x", {"[Help]"}, {"Press any key"}, {}},
+      {"?", {"Press any key to go back."}, {}, {}},
+      {"Enter", {"[Help]"}, {"Press any key"}, {}},
+      {"Tab Tab Tab Enter", {"Press any key to go back."}, {}, {}},
+      {"Space Escape", {}, {}, {}}},
+     "3\n", "cancelled in the voice dialog", false},
+    {"EachControlOnItsRowInsideItsFrame", 80, 24, "", "send TONE DRIVER BANK",
+     {{"",
+       {"Select A Sample Location", "\u251c\u2500\u2500 Channel To Send \u2500", "\u2502Sustain Loop [1    \u25be]\u2502",
+        "\u2502Release Loop [None.\u25be]\u2502"},
+       {},
+       {"Voice", "> 1", "Channel To Send", "Left", "Sustain Loop", "Release Loop", "Tab: next"}},
+      {"Escape", {}, {}, {}}},
+     "3\n", "", false},
+    {"TheSameRowsOnALargerTerminal", 100, 35, "", "send TONE DRIVER BANK",
+     {{"", {"Sustain Loop [1    \u25be]", "Release Loop [None.\u25be]"}, {},
+       {"Voice", "> 1", "Channel To Send", "Left", "Sustain Loop", "Release Loop"}},
+      {"C-c", {}, {}, {}}},
+     "3\n", "", false},
+    {"TheSendsPauseSaysWhatItWaitsForAndThePacedDataItsTime", 80, 24, "", "send TONE --voice 3 --baud 31250 DRIVER BANK",
+     {{"", {"waiting for the FZ-1 to get ready: ", " s of 5"}, {}, {}},
+      {"", {" of 1800 frames, ", " elapsed, ", " remaining"}, {}, {}}},
+     "0\n", "sent ", false},
+    {"AReceiveSaysFinishingAfterTheLastBlock", 80, 24, "voice", "receive OUT --voice 3 --baud 31250 DRIVER BANK",
+     {{"", {"1800 of 1800 frames", "finishing: the FZ-1 is still sending"}, {}, {}}},
+     "0\n", "received FZ-1 voice 3", true},
+    {"ACancelledReceiveIsStoppedByEscapeAndTheFileSaved", 80, 24, "voice", "receive OUT --voice 4 --baud 31250 DRIVER BANK",
+     {{"", {"% completed", "remaining"}, {}, {}},
+      {"Escape", {"cancelled: the FZ-1 is still sending the rest of the voice", "Escape or Ctrl-C stops now"}, {}, {}},
+      {"Escape", {}, {}, {}}},
+     "0\n", "cancelled: saved the part received of FZ-1 voice 4", true},
+    {"ACancelledReceiveIsStoppedByASecondCtrlC", 80, 24, "voice", "receive OUT --voice 4 --baud 31250 DRIVER BANK",
+     {{"", {"% completed", "remaining"}, {}, {}},
+      {"C-c", {"cancelled: the FZ-1 is still sending the rest of the voice"}, {}, {}},
+      {"C-c", {}, {}, {}}},
+     "0\n", "cancelled: saved the part received of FZ-1 voice 4", true},
+    {"ATerminalTooSmallForTheDialogIsAUsageError", 60, 20, "", "receive OUT DRIVER BANK", {},
+     "2\n", "smaller than the 80 x 24 that the dialogs need", false},
+    {"ATerminalTooSmallGetsPlainLines", 79, 30, "voice", "receive OUT --voice 3 --baud 31250 DRIVER BANK",
+     {{"", {"progress as plain lines", "% completed, ", " of 1800 frames"}, {}, {}}},
+     "0\n", "received FZ-1 voice 3", true},
+};
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSessionTest, ::testing::ValuesIn(kSessions),
+                         [](const ::testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
