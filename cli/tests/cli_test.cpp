@@ -430,7 +430,9 @@ TEST_P(TerminalSessionTest, AsAPersonUsesIt) {
   }
   EXPECT_EQ(WaitForStatus(), c.status) << Screen();
   ExpectTerminalRestored();
-  if (*c.printed) EXPECT_NE(Screen().find(c.printed), std::string::npos) << Screen();
+  if (*c.printed) {
+    EXPECT_NE(Screen().find(c.printed), std::string::npos) << Screen();
+  }
   if (c.saved) {
     EXPECT_GT(fs::file_size(dir_ / "out.wav"), 44u);
   } else {
