@@ -91,16 +91,17 @@ class Child {
 // pipe (-displayfd), so runs at once on one machine never meet.
 class VirtualDisplay {
  public:
-  VirtualDisplay() {
+  // What the server says goes to `log`, so a server that would not start can tell why.
+  explicit VirtualDisplay(const fs::path& log) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
+      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
              "-noreset", static_cast<char*>(nullptr));
       _exit(127);
@@ -132,12 +133,16 @@ class DesktopTest : public ::testing::Test {
     dir_ = pattern;
     // A server that named its display but takes no connection (seen on a loaded machine) is
     // replaced by another.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      display_ = std::make_unique<VirtualDisplay>();
+    std::string said;
+    for (int attempt = 1; attempt <= 5 && !display_; ++attempt) {
+      const fs::path log = dir_ / ("xvfb-" + std::to_string(attempt) + ".log");
+      display_ = std::make_unique<VirtualDisplay>(log);
       if (!display_->name().empty() && !Xdo("getdisplaygeometry").empty()) break;
       display_.reset();
+      said += "attempt " + std::to_string(attempt) + ":\n" + Read(log);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
     }
-    ASSERT_TRUE(display_) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(display_) << "Xvfb did not start (scripts/install-deps.sh installs it); it said:\n" << said;
     // A driver copy of the test's own, with a short time-out, so its QZ.INI is ours alone.
     fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
     std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=100\r\nFZ1_ShortTimeOut=50\r\n";
