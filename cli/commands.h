@@ -39,8 +39,9 @@ int WriteTone(const ToneOptions& options);
 // info: format, length, name, unity note and loops of a file.
 int ShowInfo(const std::string& file);
 
-// --version: the program's version, the path of the driver module it loads, and that
-// module's description (read from its file). 2 when the module cannot be read.
+// --version: the program's version, the path of the driver module it loads, that module's
+// description (read from its file) and the settings file its driver uses. 2 when the
+// module cannot be read.
 int ShowVersion();
 
 }  // namespace cli

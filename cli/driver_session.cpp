@@ -94,7 +94,7 @@ DriverSession::DriverSession(const PortOptions& ports) : ports_(ports), request_
     builtIn_ = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));
     ids_ = platform::RegisterLoopbackDevice(builtIn_, ports.baud, "virtual FZ-1");
   }
-  driver_ = std::make_unique<DriverModule>(ports.driver.value_or(DriverModule::DefaultPath()));
+  driver_ = std::make_unique<DriverModule>(ChooseDriver(ports.driver));
 }
 
 DriverSession::~DriverSession() { Close(); }

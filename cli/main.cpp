@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
            version = true;
            throw CLI::Success();
          },
-         "print the program's version, the driver module it loads and that module's description")
+         "print the program's version, the driver module it loads, that module's description and its settings file")
       ->trigger_on_parse();
 
   try {

@@ -9,12 +9,14 @@
 namespace cli {
 
 int ShowVersion() {
-  const std::string module = DriverModule::DefaultPath();
+  const DriverChoice driver = ChooseDriver(std::nullopt);
+  const std::string& module = driver.path;
   std::cout << "fz1 " << FZ1_VERSION << "\n"
             << "driver module: " << module << "\n";
   try {
     const std::string description = ReadModuleDescription(module);
-    std::cout << "module description: " << description << "\n";
+    std::cout << "module description: " << description << "\n"
+              << "settings file: " << SettingsFile(driver) << "\n";
   } catch (const std::exception& e) {
     std::cerr << "fz1: " << e.what() << "\n";
     return kExitUsage;

@@ -17,6 +17,7 @@ namespace {
 struct Module {
   const void* base;
   std::string unixPath;
+  std::string shownFolder;  // empty: shown where it is
 };
 
 constexpr HINSTANCE kFirstHandle = 0x0100;
@@ -36,6 +37,17 @@ Module* Find(ModuleTable& t, HINSTANCE module) {
   if (module < kFirstHandle) return nullptr;
   std::size_t index = module - kFirstHandle;
   return index < t.modules.size() ? &t.modules[index] : nullptr;
+}
+
+// An absolute path without ".", ".." or a trailing separator, so that folders compare as
+// texts.
+std::string NormalFolder(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  std::string normal = absolute.lexically_normal().string();
+  if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
 }
 
 std::string ExecutablePath() {
@@ -68,7 +80,7 @@ HINSTANCE RegisterModule(const void* anchor) {
     if (t.modules[i].base == base) return static_cast<HINSTANCE>(kFirstHandle + i);
   }
   if (t.modules.size() >= 0xFFFFu - kFirstHandle) return 0;  // error: table full
-  t.modules.push_back({base, std::move(path)});
+  t.modules.push_back({base, std::move(path), {}});
   return static_cast<HINSTANCE>(kFirstHandle + t.modules.size() - 1);
 }
 
@@ -78,10 +90,12 @@ std::string ModuleFileName(HINSTANCE module) {
     ModuleTable& t = Modules();
     std::lock_guard guard(t.lock);
     const Module* m = Find(t, module);
-    if (m == nullptr) return {};
-    unixPath = m->unixPath;
+    if (m == nullptr || m->unixPath.empty()) return {};
+    unixPath = m->shownFolder.empty()
+                   ? m->unixPath
+                   : m->shownFolder + "/" + std::filesystem::path(m->unixPath).filename().string();
   }
-  return unixPath.empty() ? std::string() : UnixToDosPath(unixPath);
+  return UnixToDosPath(unixPath);
 }
 
 int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
@@ -91,6 +105,22 @@ int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
   std::memcpy(buffer, name.data(), n);
   buffer[n] = '\0';
   return static_cast<int>(n);
+}
+
+void ShowModuleInFolder(HINSTANCE module, std::string unixFolder) {
+  std::string folder = unixFolder.empty() ? std::string() : NormalFolder(unixFolder);
+  ModuleTable& t = Modules();
+  std::lock_guard guard(t.lock);
+  if (Module* m = Find(t, module)) m->shownFolder = std::move(folder);
+}
+
+bool IsShownModuleFolder(std::string_view unixFolder) {
+  if (unixFolder.empty()) return false;
+  std::string folder = NormalFolder(std::string(unixFolder));
+  ModuleTable& t = Modules();
+  std::lock_guard guard(t.lock);
+  return std::any_of(t.modules.begin(), t.modules.end(),
+                     [&](const Module& m) { return !m.shownFolder.empty() && m.shownFolder == folder; });
 }
 
 void SetModuleFileNameForTesting(HINSTANCE module, std::string unixPath) {

@@ -23,6 +23,16 @@ int GetModuleFileName(HINSTANCE module, char* buffer, int size);
 // The module's whole file name as a DOS path, never cut; empty for an unknown module.
 std::string ModuleFileName(HINSTANCE module);
 
+// Shows the module in another folder, a Unix path: its file name becomes that folder
+// followed by its own file name, so what it keeps beside itself (the driver its settings
+// file) is kept there. The host decides where (an installed driver's own folder is not the
+// user's to write); an empty folder shows the module where it is again.
+void ShowModuleInFolder(HINSTANCE module, std::string unixFolder);
+
+// Whether some module is shown in this folder (a Unix path). The profile functions make
+// such a folder when they first write a file into it.
+bool IsShownModuleFolder(std::string_view unixFolder);
+
 // Test hook: make the module's file name this Unix path (a static test program has no
 // module of the driver's own to find).
 void SetModuleFileNameForTesting(HINSTANCE module, std::string unixPath);

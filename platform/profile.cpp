@@ -153,6 +153,19 @@ std::string WriteTarget(const std::string& path) {
   return ec ? path : target.string();
 }
 
+// A module shown in a folder of the user's (kernel.h) finds that folder missing until its
+// first write makes it, and any missing folder above it, private to the user as a settings
+// folder is. Any other missing folder stays missing and the write fails.
+void MakeShownModuleFolder(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!IsShownModuleFolder(folder.string())) return;
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : folder) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return;  // the write then fails
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> FindProfileValue(std::string_view iniText, std::string_view section,
@@ -263,6 +276,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName) {
   if (!IsWritableProfileEntry(section, key, value)) return false;  // error
   std::string path = WriteTarget(DosToUnixPath(fileName));
+  MakeShownModuleFolder(path);
   if (IsReadOnly(path)) return false;  // error: the user may not write it
   std::string text;
   if (ReadWholeFile(path, text) == ReadResult::kFailed) return false;  // error: keep the file

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libpng-dev libsndfile1-dev
           libsamplerate0-dev libcli11-dev librtmidi-dev clang libclang-rt-14-dev tmux
-          libgtk-3-dev xvfb xdotool)
+          libgtk-3-dev xvfb xdotool man-db dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -122,20 +122,23 @@ std::vector<std::int16_t> MonoSamplesOf(const fs::path& path) {
   return samples;
 }
 
-// --version: the program, the module beside it and the module's own description; a copy of
-// the program with no module beside it says so and ends with 2.
+// --version: the program, the module beside it, the module's own description and the
+// QZ.INI beside it; a copy of the program with no module beside it looks for the installed
+// one (../lib/fz1), says that it is missing and ends with 2.
 TEST_F(CommandTest, VersionNamesTheDriverModuleAndItsDescription) {
   Outcome v = Fz1("--version");
   EXPECT_EQ(v.status, 0) << v.out;
   EXPECT_EQ(v.out, "fz1 " FZ1_VERSION "\ndriver module: " + (kBin / "libFZ1.so").string() +
-                       "\nmodule description: Casio FZ-1 Sampler Driver 1.05\n");
+                       "\nmodule description: Casio FZ-1 Sampler Driver 1.05\nsettings file: " +
+                       (kBin / "QZ.INI").string() + "\n");
 
   fs::copy_file(kBin / "fz1", dir_ / "fz1");
   fs::remove(dir_ / "libFZ1.so");
   Outcome alone = RunLine((dir_ / "fz1").string() + " --version");
   EXPECT_EQ(alone.status, 2) << alone.out;
-  EXPECT_NE(alone.out.find("driver module: " + File("libFZ1.so")), std::string::npos) << alone.out;
-  EXPECT_NE(alone.out.find("cannot read " + File("libFZ1.so") + ": No such file"), std::string::npos) << alone.out;
+  const std::string installed = (dir_.parent_path() / "lib" / "fz1" / "libFZ1.so").string();
+  EXPECT_NE(alone.out.find("driver module: " + installed), std::string::npos) << alone.out;
+  EXPECT_NE(alone.out.find("cannot read " + installed + ": No such file"), std::string::npos) << alone.out;
 }
 
 // --voice N is the voice listed as N, the instrument's N-th, and --channel picks what a

@@ -51,6 +51,26 @@ TEST(Modules, LongFileNamesAreKeptWholeAndCutOnlyIntoASmallBuffer) {
   SetModuleFileNameForTesting(module, restore);
 }
 
+TEST(Modules, AModuleShownInAnotherFolderSeesItsFileNameThere) {
+  static int anchor = 0;
+  HINSTANCE module = RegisterModule(&anchor);
+  std::string restore = DosToUnixPath(ModuleFileName(module));
+  SetModuleFileNameForTesting(module, "/usr/lib/fz1/libFZ1.so");
+
+  ShowModuleInFolder(module, "/home/a/.config/./fz1/");
+  EXPECT_EQ(ModuleFileName(module), "Z:\\home\\a\\.config\\fz1\\libFZ1.so");
+  EXPECT_TRUE(IsShownModuleFolder("/home/a/.config/fz1"));
+  EXPECT_TRUE(IsShownModuleFolder("/home/a/x/../.config/fz1/"));
+  EXPECT_FALSE(IsShownModuleFolder("/usr/lib/fz1")) << "its own folder is not the one shown";
+  EXPECT_FALSE(IsShownModuleFolder("/home/a/.config"));
+  EXPECT_FALSE(IsShownModuleFolder(""));
+
+  ShowModuleInFolder(module, "");
+  EXPECT_EQ(ModuleFileName(module), "Z:\\usr\\lib\\fz1\\libFZ1.so");
+  EXPECT_FALSE(IsShownModuleFolder("/home/a/.config/fz1"));
+  SetModuleFileNameForTesting(module, restore);
+}
+
 TEST(Modules, AnUnknownHandleHasNoName) {
   char buffer[80] = "untouched";
   EXPECT_EQ(GetModuleFileName(0, buffer, sizeof buffer), 0);

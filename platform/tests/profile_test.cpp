@@ -126,6 +126,24 @@ TEST_F(ProfileFile, AWriteThatWouldBreakTheFormatOrCannotReadTheFileChangesNothi
   }
 }
 
+TEST_F(ProfileFile, OnlyAFolderThatAModuleIsShownInIsMadeByAWrite) {
+  static int anchor = 0;
+  HINSTANCE module = RegisterModule(&anchor);
+  const fs::path shown = dir_ / "home" / ".config" / "fz1";
+  ShowModuleInFolder(module, shown.string());
+  EXPECT_FALSE(WritePrivateProfileString("Wavoria", "A", "1", UnixToDosPath((dir_ / "other" / "QZ.INI").string())));
+  EXPECT_FALSE(fs::exists(dir_ / "other"));
+
+  ASSERT_TRUE(WritePrivateProfileString("Wavoria", "A", "1", UnixToDosPath((shown / "QZ.INI").string())));
+  EXPECT_EQ(GetPrivateProfileInt("Wavoria", "A", 0, UnixToDosPath((shown / "QZ.INI").string())), 1);
+  for (const fs::path& made : {dir_ / "home", dir_ / "home" / ".config", shown}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << made << ": private to the user";
+  }
+  ShowModuleInFolder(module, "");
+}
+
 TEST_F(ProfileFile, AReplacedFileKeepsItsPermissionsAndALinkStaysALink) {
   Put("[Wavoria]\nA=1\n");
   ::chmod((dir_ / "QZ.INI").c_str(), 0640);
