@@ -2,10 +2,10 @@
 // and man renders both pages without a warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,9 +35,15 @@ std::string FirstWord(const std::string& s) {
 
 // The long option names in a text: "--voice", "--midi-channel".
 std::set<std::string> OptionNames(const std::string& text) {
-  static const std::regex option("--[a-z0-9][a-z0-9-]*");
+  auto isNameChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
   std::set<std::string> names;
-  for (std::sregex_iterator i(text.begin(), text.end(), option), end; i != end; ++i) names.insert(i->str());
+  for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    if (end >= text.size() || text[end] == '-' || !isNameChar(text[end])) continue;
+    while (end < text.size() && isNameChar(text[end])) ++end;
+    names.insert(text.substr(at, end - at));
+    at = end - 2;
+  }
   return names;
 }
 
