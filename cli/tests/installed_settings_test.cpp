@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/tests/program_run.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ class InstalledSettings : public ::testing::Test {
     return cli_tests::RunCommand(line);
   }
 
-  cli_tests::ScratchFolder dir_{"fz1-installed"};
+  tests::ScratchDirectory dir_{"fz1-installed"};
 };
 
 TEST_F(InstalledSettings, EachLayoutKeepsQzIniWhereItsUserExpects) {
