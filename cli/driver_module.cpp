@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/kernel.h"
+
 namespace cli {
 
 namespace fs = std::filesystem;
@@ -15,7 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kModuleName = "libFZ1.so";
-constexpr const char* kSettingsName = "QZ.INI";
 
 fs::path ProgramFolder() {
   std::error_code error;
@@ -67,18 +68,15 @@ DriverModule::DriverModule(const DriverChoice& choice) : path_(choice.path) {
     dlclose(handle_);
     throw std::runtime_error("cannot load " + path_ + ": it exports no CALLSAMPDLL");
   }
-  // The same handle as the driver's own start-up registered: one module, one handle.
-  module_ = platform::RegisterModule(reinterpret_cast<const void*>(entry_));
-  if (!choice.settingsFolder.empty()) platform::ShowModuleInFolder(module_, choice.settingsFolder);
+  if (!choice.settingsFolder.empty()) {
+    // The same handle as the driver's own start-up registered: one module, one handle.
+    platform::ShowModuleInFolder(platform::RegisterModule(reinterpret_cast<const void*>(entry_)),
+                                 choice.settingsFolder);
+  }
 }
 
 // The module stays loaded until the process ends: nothing of the driver's own runs at
 // unload, and its platform objects must outlive every callback.
 DriverModule::~DriverModule() = default;
-
-std::string DriverModule::SettingsFile() const {
-  fs::path module = platform::DosToUnixPath(platform::ModuleFileName(module_));
-  return (module.parent_path() / kSettingsName).string();
-}
 
 }  // namespace cli

@@ -13,8 +13,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/kernel.h"
-
 namespace cli {
 
 struct DriverChoice {
@@ -43,14 +41,11 @@ class DriverModule {
   // CALLSAMPDLL with a far pointer to a SampRequest.
   void Call(std::uint32_t request) const { entry_(request); }
   const std::string& path() const { return path_; }
-  // The settings file as the driver finds it (a Unix path).
-  std::string SettingsFile() const;
 
  private:
   std::string path_;
   void* handle_ = nullptr;
   void (*entry_)(std::uint32_t) = nullptr;
-  platform::HINSTANCE module_ = 0;
 };
 
 }  // namespace cli
