@@ -1,6 +1,6 @@
-// Where an installed fz1 finds its driver module and where the driver keeps QZ.INI: in the
-// user's config folder for the installed module, beside the module for --driver and for a
-// build folder's, whatever the prefix was moved to.
+// Where an installed fz1 finds its driver module and where the driver keeps QZ.INI (and
+// fz1 --version says it is): in the user's config folder for the installed module, beside
+// the module for --driver and for a build folder's, whatever the prefix was moved to.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,21 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/tests/program_run.h"
+#include "cli/tests/command_line.h"
 #include "tests/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBin = FZ1_BIN_DIR;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using cli_test::kBin;
+using cli_test::Outcome;
+using cli_test::Read;
 
 // A short time-out, so that the drain at the end of a receive takes 0.2 s, not 5.
 constexpr const char* kSeed = "[Wavoria]\nFZ1_LongTimeOut=20\n";
@@ -57,12 +52,18 @@ class InstalledSettings : public ::testing::Test {
     }
   }
   // fz1 receive of a factory voice, with this environment and these further arguments.
-  cli_tests::ProgramRun Receive(const fs::path& program, const std::string& environment,
+  Outcome Receive(const fs::path& program, const std::string& environment,
                                 const std::string& arguments = "") const {
     std::string line = "env -u XDG_CONFIG_HOME HOME=" + Home().string() + " " + environment + " " + program.string() +
                        " receive " + (dir_.path() / "out.wav").string() + " --voice 1 --bank " +
-                       (dir_.path() / "bank").string() + " " + arguments + " 2>&1";
-    return cli_tests::RunCommand(line);
+                       (dir_.path() / "bank").string() + " " + arguments;
+    return cli_test::RunLine(line);
+  }
+
+  // fz1 --version with this environment: what it says of the settings file.
+  Outcome Version(const fs::path& program, const std::string& environment) const {
+    return cli_test::RunLine("env -u XDG_CONFIG_HOME HOME=" + Home().string() + " " + environment + " " +
+                             program.string() + " --version");
   }
 
   tests::ScratchDirectory dir_{"fz1-installed"};
@@ -88,8 +89,13 @@ TEST_F(InstalledSettings, EachLayoutKeepsQzIniWhereItsUserExpects) {
   for (const Case& c : cases) {
     Seed();
     fs::path program = c.installed ? Prefix() / "bin" / "fz1" : BuildTree() / "fz1";
-    cli_tests::ProgramRun run = Receive(program, c.environment, c.arguments);
+    Outcome run = Receive(program, c.environment, c.arguments);
     EXPECT_EQ(run.status, 0) << c.what << ":\n" << run.out;
+    if (c.arguments.empty()) {  // --version names the file that the driver wrote
+      Outcome version = Version(program, c.environment);
+      EXPECT_NE(version.out.find("\nsettings file: " + c.expected.string() + "\n"), std::string::npos)
+          << c.what << ":\n" << version.out;
+    }
     for (const fs::path& p : Candidates()) {
       if (p == c.expected) {
         EXPECT_EQ(Read(p), std::string(kSeed) + "ChannelSelected=0\nFZ1_ShortTimeOut=50\n") << c.what << ": " << p;
@@ -102,7 +108,7 @@ TEST_F(InstalledSettings, EachLayoutKeepsQzIniWhereItsUserExpects) {
 
 TEST_F(InstalledSettings, AFreshUserGetsTheConfigFolderMadeAndAMovedPrefixStillWorks) {
   fs::rename(Prefix(), dir_.path() / "moved");
-  cli_tests::ProgramRun run = Receive(dir_.path() / "moved" / "bin" / "fz1", "");
+  Outcome run = Receive(dir_.path() / "moved" / "bin" / "fz1", "");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(Read(Home() / ".config" / "fz1" / "QZ.INI"),
             "[Wavoria]\nChannelSelected=0\nFZ1_ShortTimeOut=50\nFZ1_LongTimeOut=500\n");

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/tests/program_run.h"
+#include "cli/tests/command_line.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBin = FZ1_BIN_DIR;
+using cli_test::kBin;
+using cli_test::RunLine;
 const fs::path kDocs = fs::path(FZ1_SOURCE_DIR) / "docs";
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -131,7 +132,7 @@ ManualPage ParsePage(const fs::path& file) {
 }
 
 std::string HelpOf(const std::string& subcommand) {
-  cli_tests::ProgramRun run = cli_tests::RunCommand((kBin / "fz1").string() + " " + subcommand + " --help");
+  cli_test::Outcome run = RunLine((kBin / "fz1").string() + " " + subcommand + " --help");
   EXPECT_EQ(run.status, 0) << "fz1 " << subcommand << " --help";
   return run.out;
 }
@@ -189,16 +190,16 @@ TEST(ManualPage, ManRendersEachPageWithoutWarningsInTheUsualSections) {
   const std::vector<std::string> usual = {"NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "SEE ALSO"};
   for (const char* name : {"fz1.1", "fz1-emulator.1"}) {
     const std::string page = (kDocs / name).string();
-    cli_tests::ProgramRun warnings =
-        cli_tests::RunCommand("MANWIDTH=80 man --warnings -E UTF-8 -l " + page + " 2>&1 >/dev/null");
+    // (the page itself to /dev/null, only what man says on standard error)
+    cli_test::Outcome warnings = RunLine("{ MANWIDTH=80 man --warnings -E UTF-8 -l " + page + " 2>&1 >/dev/null; }");
     EXPECT_EQ(warnings.status, 0) << "man -l " << page << " (scripts/install-deps.sh installs man-db)";
     EXPECT_EQ(warnings.out, "") << "man -l " << page;
-    cli_tests::ProgramRun shown = cli_tests::RunCommand("MANWIDTH=80 man -E UTF-8 -l " + page);
+    cli_test::Outcome shown = RunLine("MANWIDTH=80 man -E UTF-8 -l " + page);
     for (const std::string& section : usual) {
       EXPECT_NE(shown.out.find("\n" + section + "\n"), std::string::npos) << name << ": " << section;
     }
   }
-  cli_tests::ProgramRun shown = cli_tests::RunCommand("MANWIDTH=80 man -E UTF-8 -l " + (kDocs / "fz1.1").string());
+  cli_test::Outcome shown = RunLine("MANWIDTH=80 man -E UTF-8 -l " + (kDocs / "fz1.1").string());
   for (const char* section : {"COMMANDS", "FILES", "ENVIRONMENT", "EXAMPLES"}) {
     EXPECT_NE(shown.out.find(std::string("\n") + section + "\n"), std::string::npos) << "fz1.1: " << section;
   }
