@@ -18,12 +18,14 @@ int ListPorts();
 struct EmulatorOptions {
   bool pty = false;
   std::optional<std::string> port;
+  std::optional<std::string> virtualPorts;  // --virtual NAME
   std::optional<std::string> bank;
   std::uint32_t baud = 0;
   std::vector<std::string> faults;
   int midiChannel = 1;
 };
-// emulator: the virtual FZ-1 on a port or a new pseudo-terminal, until interrupted.
+// emulator: the virtual FZ-1 on a port, a new pseudo-terminal or ports of its own, until
+// interrupted.
 int RunEmulator(const EmulatorOptions& options);
 
 struct ToneOptions {

@@ -1,6 +1,7 @@
 #include "cli/driver_session.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "platform/backends/loopback.h"
 #include "platform/backends/midi_port.h"
 #include "platform/backends/port_path.h"
+#include "platform/backends/midi_trace.h"
 #include "platform/kernel.h"
 #include "platform/memory.h"
 
@@ -83,6 +85,12 @@ class DriverSession::Request {
 };
 
 DriverSession::DriverSession(const PortOptions& ports) : ports_(ports), request_(std::make_unique<Request>()) {
+  if (ports.trace) {  // the device registered below is traced, from now
+    platform::TraceMidiDevices([](const std::string& line) {
+      const std::string text = line + "\n";
+      std::fwrite(text.data(), 1, text.size(), stderr);
+    });
+  }
   if (ports.port) {
     ids_ = platform::RegisterMidiPort(*ports.port);  // throws with what went wrong
   } else {
@@ -126,6 +134,9 @@ TransferResult DriverSession::Transfer(std::uint8_t command, int slot, const std
   if (r.result == host::kResultFailed) {
     r.summary = platform::ReadCString(host::PointerB(request_->block()), 0, kTextSize);
     r.detail = platform::ReadCString(host::PointerA(request_->block()), 0, kTextSize);
+    for (const auto& device : {platform::MidiOutputDevice(ids_.output), platform::MidiInputDevice(ids_.input)}) {
+      if (device && !device->LastError().empty()) r.portError = device->LastError();
+    }
   }
   return r;
 }

@@ -22,6 +22,7 @@ struct TransferResult {
   std::uint16_t result = 0;
   std::string summary;
   std::string detail;
+  std::string portError;  // after a failure: why a side of the port did not open, if it did not
 };
 
 // What is wrong with the port options before any port is opened (options that cannot go
@@ -30,8 +31,9 @@ std::optional<std::string> PortOptionsProblem(const std::string& command, const 
 
 class DriverSession {
  public:
-  // Connects the FZ-1 and loads the driver module; throws std::runtime_error with what
-  // failed (a port that cannot be opened, a module that cannot be loaded).
+  // Connects the FZ-1 (its messages traced on standard error with --trace) and loads the
+  // driver module; throws std::runtime_error with what failed (a port that cannot be
+  // opened, a module that cannot be loaded).
   explicit DriverSession(const PortOptions& ports);
   ~DriverSession();
   DriverSession(const DriverSession&) = delete;

@@ -30,6 +30,9 @@ void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
       ->check(CLI::Range(1, 16))
       ->transform(cli::DecimalWhole());
   command->add_option("--driver", p.driver, "load this copy of the driver module (its QZ.INI is beside it)");
+  command->add_flag("--trace", p.trace,
+                    "show every MIDI message in and out on standard error: milliseconds from the start, "
+                    "direction, bytes in hex");
 }
 
 }  // namespace
@@ -94,10 +97,15 @@ int main(int argc, char** argv) {
   CLI::App* ports = app.add_subcommand("ports", "list the MIDI devices");
 
   cli::EmulatorOptions emulator;
-  CLI::App* emu = app.add_subcommand("emulator", "run the virtual FZ-1 on a MIDI port or a new pseudo-terminal");
+  CLI::App* emu = app.add_subcommand("emulator", "run the virtual FZ-1 on a MIDI port, a new pseudo-terminal or "
+                                                  "MIDI ports of its own");
   auto* pty = emu->add_flag("--pty", emulator.pty, "open a new pseudo-terminal and print its path");
   auto* port = emu->add_option("--port", emulator.port, "a device node to serve on");
-  pty->excludes(port);
+  auto* virtualPorts = emu->add_option("--virtual", emulator.virtualPorts,
+                                "open MIDI ports of its own named NAME (JACK when a server runs, else the ALSA "
+                                "sequencer); fz1 then reaches it with --port rtmidi:NAME");
+  pty->excludes(port, virtualPorts);
+  port->excludes(virtualPorts);
   emu->add_option("--bank", emulator.bank, "the bank directory (default: the built-in virtual FZ-1's)");
   emu->add_option("--baud", emulator.baud, "pace its output (0: unpaced, the default)")
       ->transform(cli::DecimalWhole());
@@ -147,8 +155,8 @@ int main(int argc, char** argv) {
   if (*ports) return cli::ListPorts();
   if (*desk) return cli::RunGui(gui);
   if (*emu) {
-    if (!emulator.pty && !emulator.port) {
-      std::cerr << "fz1 emulator: give --pty or --port PATH\n";
+    if (!emulator.pty && !emulator.port && !emulator.virtualPorts) {
+      std::cerr << "fz1 emulator: give --pty, --port PATH or --virtual NAME\n";
       return cli::kExitUsage;
     }
     return cli::RunEmulator(emulator);

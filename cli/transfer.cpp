@@ -127,6 +127,7 @@ int RunTransfer(const TransferOptions& o) {
       return kExitListCancelled;
     case host::kResultFailed:
       std::cerr << "fz1: " << verb << " failed: " << summary << "\n  " << detail << "\n";
+      if (!outcome.portError.empty()) std::cerr << "  " << outcome.portError << "\n";
       if (o.sending && summary == kParametersNotSent && detail == kErrMidi)
         std::cerr << "  This usually means the sample does not fit the FZ-1's free memory: free some voices, "
                      "or send a shorter or lower-rate wave.\n";
@@ -178,6 +179,7 @@ int RunEmulator(const EmulatorOptions& o) {
   emulator::CommandOptions options;
   options.pty = o.pty;
   options.port = o.port;
+  options.virtualPorts = o.virtualPorts;
   options.bank = o.bank;
   options.baud = o.baud;
   options.faults = o.faults;

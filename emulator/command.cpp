@@ -13,6 +13,7 @@
 #include "emulator/serve.h"
 #include "emulator/virtual_fz1.h"
 #include "platform/backends/port_path.h"
+#include "platform/backends/rtmidi.h"
 
 namespace emulator {
 
@@ -59,8 +60,8 @@ std::string DefaultBankDirectory() {
 }
 
 int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-  if (options.pty == options.port.has_value()) {
-    err << "fz1-emulator: give either --pty or --port PATH\n";
+  if (int{options.pty} + int{options.port.has_value()} + int{options.virtualPorts.has_value()} != 1) {
+    err << "fz1-emulator: give one of --pty, --port PATH and --virtual NAME\n";
     return kExitUsage;
   }
   if (options.port) {
@@ -95,6 +96,24 @@ int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& 
   }
 
   StopSignals signals;
+  ServeOptions serve;
+  serve.baud = options.baud;
+  serve.trace = options.trace ? &err : nullptr;
+  serve.errors = &err;
+  if (options.virtualPorts) {
+    std::shared_ptr<platform::MidiDevice> ports;
+    try {
+      ports = platform::MakeVirtualRtMidiDevice(*options.virtualPorts);
+    } catch (const std::exception& e) {
+      err << "fz1-emulator: " << e.what() << "\n";
+      return kExitDeviceFailed;
+    }
+    auto announce = [&] {
+      out << platform::kRtMidiPrefix << *options.virtualPorts << std::endl;
+      err << "fz1-emulator: serving on " << ports->Describe() << "\n";
+    };
+    return ServeOnMidiDevice(*ports, *fz1, serve, stopRequested, announce) == 0 ? kExitStopped : kExitDeviceFailed;
+  }
   PseudoTerminal pty;
   int fd = -1;
   std::string why;
@@ -110,10 +129,6 @@ int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& 
   }
   if (options.pty) out << pty.slavePath << std::endl;
 
-  ServeOptions serve;
-  serve.baud = options.baud;
-  serve.trace = options.trace ? &err : nullptr;
-  serve.errors = &err;
   if (options.pty) {
     serve.clientsComeAndGo = true;
     serve.discardUnread = [&pty] { DiscardUnread(pty); };
@@ -132,14 +147,18 @@ int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& 
 }
 
 int RunEmulatorCommand(int argc, char** argv) {
-  CLI::App app{"A virtual Casio FZ-1 on a pseudo-terminal or a MIDI device node"};
+  CLI::App app{"A virtual Casio FZ-1 on a pseudo-terminal, a MIDI device node or MIDI ports of its own"};
   app.name("fz1-emulator");
   CommandOptions options;
   bool noBank = false;
   auto* pty = app.add_flag("--pty", options.pty,
                            "open a new pseudo-terminal and print its path for the driver");
   auto* port = app.add_option("--port", options.port, "serve on this device node");
-  pty->excludes(port);
+  auto* ports = app.add_option("--virtual", options.virtualPorts,
+                               "open MIDI ports of its own named NAME (JACK when a server runs, else "
+                               "the ALSA sequencer) and print rtmidi:NAME for the driver");
+  pty->excludes(port, ports);
+  port->excludes(ports);
   auto* bank = app.add_option("--bank", options.bank,
                               "the bank directory (default: $XDG_DATA_HOME/fz1/bank, else "
                               "~/.local/share/fz1/bank)");

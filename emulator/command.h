@@ -1,12 +1,15 @@
 // The emulator as a command: fz1-emulator, and the fz1 command's `emulator` sub-command.
 //
-//   fz1-emulator (--pty | --port PATH) [--bank DIR | --no-bank] [--baud B] [--fault F]...
-//                [--channel C] [--memory 1|2] [--reply-delay MS] [--trace]
+//   fz1-emulator (--pty | --port PATH | --virtual NAME) [--bank DIR | --no-bank] [--baud B]
+//                [--fault F]... [--channel C] [--memory 1|2] [--reply-delay MS] [--trace]
 //
 // With --pty it opens a pseudo-terminal, prints the path a driver should open as one line on
 // standard output, and serves until SIGINT or SIGTERM; with --port it serves on that device
-// node. Exit status: 0 stopped by a signal, 1 the device could not be opened or failed,
-// 2 bad usage (a bad fault is named with the forms that are allowed).
+// node; with --virtual it opens an input and an output port of its own named NAME (JACK MIDI
+// ports when a JACK server runs, else ALSA sequencer ports), prints "rtmidi:NAME", the port
+// a driver should open, as one line, and serves. Exit status: 0 stopped by a signal, 1 the
+// device could not be opened or failed, 2 bad usage (a bad fault is named with the forms that
+// are allowed).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@ namespace emulator {
 struct CommandOptions {
   bool pty = false;
   std::optional<std::string> port;
+  std::optional<std::string> virtualPorts;  // the name of ports of its own
   // The bank directory; nothing: DefaultBankDirectory(); an empty string: no bank on disk.
   std::optional<std::string> bank;
   std::uint32_t baud = 0;
@@ -33,8 +37,9 @@ struct CommandOptions {
 // $XDG_DATA_HOME/fz1/bank, else ~/.local/share/fz1/bank (the built-in virtual FZ-1's too).
 std::string DefaultBankDirectory();
 
-// Checks the options, opens the pty or port, serves until SIGINT/SIGTERM. The pty's path
-// goes to `out`; bank problems and errors to `err`. Returns the exit status above.
+// Checks the options, opens the pty, port or ports of its own, serves until SIGINT/SIGTERM.
+// The pty's path or the ports' rtmidi: name goes to `out`; bank problems and errors to
+// `err`. Returns the exit status above.
 int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& err);
 
 // fz1-emulator's main: parses argv and runs.

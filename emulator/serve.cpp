@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -218,6 +220,67 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
       queue.push_back({at, std::move(o.bytes), 0});
     }
   }
+  return 0;
+}
+
+int ServeOnMidiDevice(platform::MidiDevice& device, VirtualFz1& fz1, const ServeOptions& options,
+                      const std::atomic<bool>& stop, const std::function<void()>& ready) {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::vector<std::uint8_t>> inbox;  // filled on the device's delivery thread
+  auto fail = [&](const std::string& why) {
+    if (options.errors) *options.errors << why << std::endl;
+    return 1;
+  };
+  const platform::MMRESULT inOpened = device.OpenInput([&](std::span<const std::uint8_t> bytes) {
+    {
+      std::lock_guard lock(mutex);
+      inbox.emplace_back(bytes.begin(), bytes.end());
+    }
+    arrived.notify_one();
+  });
+  if (inOpened != platform::MMSYSERR_NOERROR) return fail(device.LastError());
+  if (device.OpenOutput() != platform::MMSYSERR_NOERROR) {
+    device.CloseInput();
+    return fail(device.LastError());
+  }
+  if (ready) ready();
+
+  const auto perByte = std::chrono::microseconds(platform::MicrosecondsPerByte(options.baud));
+  std::deque<Pending> queue;  // `due`: when the device takes the message
+  Clock::time_point wireFree = Clock::now();
+  while (!stop.load()) {
+    std::vector<std::vector<std::uint8_t>> got;
+    {
+      std::unique_lock lock(mutex);
+      Clock::time_point until = Clock::now() + std::chrono::milliseconds(100);
+      if (!queue.empty()) until = std::min(until, queue.front().due);
+      arrived.wait_until(lock, until, [&] { return !inbox.empty(); });
+      got.swap(inbox);
+    }
+    for (const std::vector<std::uint8_t>& bytes : got) {
+      Trace(options.trace, "<-", bytes);
+      // Each message's delay counts from the one before it, the first from now; a paced
+      // message goes when its last byte would have come off the cable.
+      Clock::time_point at = Clock::now();
+      for (Outgoing& o : fz1.Receive(bytes)) {
+        at += std::chrono::milliseconds(o.delayMs);
+        const Clock::time_point start = std::max(at, wireFree);
+        wireFree = start + perByte * o.bytes.size();
+        queue.push_back({wireFree, std::move(o.bytes), 0});
+      }
+    }
+    const Clock::time_point now = Clock::now();
+    while (!queue.empty() && queue.front().due <= now) {
+      if (!queue.front().bytes.empty()) {  // a message cut to nothing sends nothing
+        Trace(options.trace, "->", queue.front().bytes);
+        device.Write(std::move(queue.front().bytes), nullptr);
+      }
+      queue.pop_front();
+    }
+  }
+  device.CloseOutput();
+  device.CloseInput();
   return 0;
 }
 

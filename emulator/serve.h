@@ -1,5 +1,6 @@
 // The virtual FZ-1 on a byte-stream file descriptor: a pseudo-terminal it opens itself, or a
-// device node (an ALSA raw MIDI node, a serial port, another program's pseudo-terminal).
+// device node (an ALSA raw MIDI node, a serial port, another program's pseudo-terminal); or
+// on a MIDI device of the platform (ports of its own on JACK or the ALSA sequencer).
 // Here, and only here, the emulator keeps time: it reads the monotonic clock to send each
 // message after its delay and, on a paced cable, one byte each 10 bits at the baud rate
 // (320 us a byte at 31 250 baud).
@@ -10,6 +11,8 @@
 #include <functional>
 #include <ostream>
 #include <string>
+
+#include "platform/backends/midi_device.h"
 
 #include "emulator/virtual_fz1.h"
 
@@ -57,5 +60,13 @@ struct ServeOptions {
 // clients come and go, the end of the device's input.
 int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
               const std::atomic<bool>& stop);
+
+// Opens both sides of `device`, calls `ready`, and serves the instrument on it until `stop`
+// becomes true (checked at least every 100 ms); then closes both sides, output first, after
+// what it holds has gone. The device takes each message whole: at its due time, or on a
+// paced cable when its last byte would have arrived. Returns 0 after a stop, 1 when a side
+// could not be opened (the reason to options.errors).
+int ServeOnMidiDevice(platform::MidiDevice& device, VirtualFz1& fz1, const ServeOptions& options,
+                      const std::atomic<bool>& stop, const std::function<void()>& ready);
 
 }  // namespace emulator

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/backends/midi_trace.h"
 #include "platform/clock.h"
 
 namespace platform {
@@ -116,7 +117,7 @@ DeviceTable& Table() {
 }  // namespace
 
 MidiDeviceIds RegisterMidiDevice(std::string name, std::shared_ptr<MidiDevice> device) {
-  return Table().Register(std::move(name), std::move(device));
+  return Table().Register(std::move(name), TracedIfAsked(std::move(device)));
 }
 std::vector<MidiDeviceInfo> ListMidiDevices() { return Table().List(); }
 std::optional<MidiDeviceIds> FindMidiDevice(std::string_view name) { return Table().Find(name); }

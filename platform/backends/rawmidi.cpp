@@ -3,15 +3,21 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/backends/loopback.h"
+#include "platform/backends/serial_line.h"
 
 namespace platform {
 namespace {
@@ -20,6 +26,8 @@ namespace {
 // whose other end is closed reports a hang-up on every poll).
 constexpr int kHangUpRetryMs = 100;
 constexpr std::size_t kReadChunk = 4096;
+// How long a close waits for output beyond the time its bytes need at 31 250 baud.
+constexpr int kDrainSlackMs = 1000;
 
 MMRESULT OpenErrorCode(int error) {
   switch (error) {
@@ -58,8 +66,25 @@ class RawMidiDevice : public MidiDevice {
     return MMSYSERR_NOERROR;
   }
 
+  // Output is drained first: what is queued here is written as the node takes it, then the
+  // node's own buffer is sent, each within the time its bytes need at 31 250 baud and a
+  // second more. Only what is left after that is dropped.
   void CloseOutput() override {
     std::unique_lock lock(mutex_);
+    if (outputOpen_ && fd_ >= 0) {
+      std::size_t pending = 0;
+      for (const Pending& p : output_) pending += p.bytes.size() - p.written;
+      const auto wire = std::chrono::microseconds(pending * kMidiMicrosecondsPerByte);
+      const auto deadline = std::chrono::steady_clock::now() + wire + std::chrono::milliseconds(kDrainSlackMs);
+      Wake();
+      drained_.wait_until(lock, deadline, [this] { return output_.empty(); });
+      // The node stays open while the output side is: only CloseNodeIfUnused closes it.
+      const int fd = fd_;
+      lock.unlock();
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      DrainTerminalOutput(fd, static_cast<int>(std::max<std::int64_t>(left.count(), kDrainSlackMs)));
+      lock.lock();
+    }
     outputOpen_ = false;
     output_.clear();
     CloseNodeIfUnused(lock);
@@ -122,12 +147,11 @@ class RawMidiDevice : public MidiDevice {
       lastError_ = "cannot open " + path_ + ": " + std::strerror(error);
       return OpenErrorCode(error);
     }
-    if (isatty(fd)) {
-      termios tio{};
-      if (tcgetattr(fd, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(fd, TCSANOW, &tio);
-      }
+    std::string why;
+    if (!SetUpMidiLine(fd, &why)) {
+      ::close(fd);
+      lastError_ = "cannot open " + path_ + ": " + why;
+      return MMSYSERR_ERROR;
     }
     const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake < 0) {
@@ -184,6 +208,7 @@ class RawMidiDevice : public MidiDevice {
         output_.pop_front();
       }
     }
+    if (output_.empty()) drained_.notify_all();
     return done;
   }
 
@@ -228,6 +253,7 @@ class RawMidiDevice : public MidiDevice {
 
   const std::string path_;
   mutable std::mutex mutex_;
+  std::condition_variable drained_;  // the output queue became empty
   int fd_ = -1;
   int wakeFd_ = -1;
   bool inputOpen_ = false;
@@ -248,6 +274,17 @@ std::shared_ptr<MidiDevice> MakeRawMidiDevice(std::string path) {
 MidiDeviceIds RegisterRawMidiDevice(const std::string& path, std::string name) {
   if (::access(path.c_str(), R_OK | W_OK) != 0) {
     throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+  }
+  // A serial line is set up now, so a device that refuses MIDI's rate is named before any
+  // transfer starts (the settings stay with the line; each open sets them again).
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    std::string why;
+    const bool set = KindOfTerminal(fd) != TerminalKind::kSerialLine || SetUpMidiLine(fd, &why);
+    ::close(fd);
+    if (!set) throw std::runtime_error("cannot open " + path + ": " + why);
   }
   if (name.empty()) name = path;
   try {

@@ -1,28 +1,98 @@
 #include <rtmidi/RtMidi.h>
-#include <glob.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/backends/rtmidi.h"
 
 namespace platform {
 namespace {
 
+// fz1's own ports when it connects to another program's: client "fz1", ports "fz1 in" and
+// "fz1 out". They are never offered as a match for rtmidi:NAME, so fz1 cannot answer itself.
 constexpr const char* kClientName = "fz1";
+constexpr const char* kOwnInputPort = "fz1 in";
+constexpr const char* kOwnOutputPort = "fz1 out";
 
-// Without the ALSA sequencer's device node (and no JACK server, the usual case on a machine
-// with neither) the library can only fail, and it says so on standard error; looking first
-// keeps `fz1 ports` and a port that does not exist quiet.
-bool SequencerReachable() {
-  if (access("/dev/snd/seq", R_OK | W_OK) == 0) return true;
-  glob_t jack{};  // a running JACK server keeps its shared memory here
-  bool running = glob("/dev/shm/jack*", 0, nullptr, &jack) == 0 && jack.gl_pathc > 0;
-  globfree(&jack);
-  return running;
+RtMidi::Api ApiOf(SequencerApi api) { return api == SequencerApi::kJack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA; }
+
+// The server that JACK's clients talk to.
+std::string JackServerName() {
+  const char* server = std::getenv("JACK_DEFAULT_SERVER");
+  return server != nullptr && *server != '\0' ? server : "default";
+}
+
+// Why neither stack can be used.
+std::string NothingReachable() {
+  return "no JACK server named \"" + JackServerName() +
+         "\" runs (JACK_DEFAULT_SERVER names another) and there is no ALSA sequencer (/dev/snd/seq)";
+}
+
+// jackd2 listens on /dev/shm/jack_SERVER_UID_0; jackd1 on /dev/shm/jack-UID/SERVER/jack_0.
+bool JackServerReachable() {
+  const std::string name = JackServerName();
+  const std::string uid = std::to_string(::getuid());
+  for (const std::string& path : {"/dev/shm/jack_" + name + "_" + uid + "_0",
+                                  "/dev/shm/jack-" + uid + "/" + name + "/jack_0"}) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
+  }
+  return false;
+}
+
+bool AlsaSequencerReachable() { return ::access("/dev/snd/seq", R_OK | W_OK) == 0; }
+
+// ALSA's port names end in the client and port numbers ("UM-ONE:UM-ONE MIDI 1 24:0").
+std::string WithoutAlsaNumbers(const std::string& name) {
+  const std::size_t space = name.rfind(' ');
+  if (space == std::string::npos) return name;
+  const std::string tail = name.substr(space + 1);
+  const std::size_t colon = tail.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == tail.size()) return name;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (i != colon && (tail[i] < '0' || tail[i] > '9')) return name;
+  }
+  return name.substr(0, space);
+}
+
+bool IsOwnPort(const std::string& name) {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string port = WithoutAlsaNumbers(name.substr(colon + 1));
+  return port == kOwnInputPort || port == kOwnOutputPort;
+}
+
+// Collects what the library reports, so that nothing of it reaches standard error.
+class ErrorLog {
+ public:
+  static void Report(RtMidiError::Type type, const std::string& text, void* user) {
+    if (type == RtMidiError::DEBUG_WARNING) return;
+    auto* log = static_cast<ErrorLog*>(user);
+    std::lock_guard lock(log->mutex_);
+    log->text_ = text;
+  }
+  // The last report since the last call, or empty.
+  std::string Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(text_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string text_;
+};
+
+template <typename Api>
+std::unique_ptr<Api> MakeApi(SequencerApi api, const std::string& client, ErrorLog& log) {
+  auto made = std::make_unique<Api>(ApiOf(api), client);
+  made->setErrorCallback(&ErrorLog::Report, &log);
+  return made;
 }
 
 std::vector<std::string> PortNames(RtMidi& api) {
@@ -35,19 +105,42 @@ std::vector<std::string> PortNames(RtMidi& api) {
 std::optional<unsigned> FindPort(RtMidi& api, const std::string& wanted) {
   const std::vector<std::string> names = PortNames(api);
   for (unsigned i = 0; i < names.size(); ++i) {
-    if (names[i].find(wanted) != std::string::npos) return i;
+    if (!IsOwnPort(names[i]) && names[i].find(wanted) != std::string::npos) return i;
   }
   return std::nullopt;
 }
 
-// The ports are looked up by name again at each open, since sequencer port numbers change as
-// clients come and go.
+// The names of the other programs' ports on one stack: sources (fz1 receives from them)
+// when `sources`, else destinations.
+std::vector<std::string> OthersPorts(SequencerApi api, bool sources) {
+  ErrorLog log;
+  try {
+    std::vector<std::string> names =
+        sources ? PortNames(*MakeApi<RtMidiIn>(api, kClientName, log)) : PortNames(*MakeApi<RtMidiOut>(api, kClientName, log));
+    std::erase_if(names, IsOwnPort);
+    return names;
+  } catch (const RtMidiError&) {
+    return {};
+  }
+}
+
+// One MIDI device over a stack: either another program's ports, looked up by name again at
+// each open (sequencer port numbers change as programs come and go), or ports of our own
+// under that name.
 class RtMidiDevice : public MidiDevice {
  public:
-  RtMidiDevice(std::string wanted, bool hasInput, bool hasOutput)
-      : wanted_(std::move(wanted)), hasInput_(hasInput), hasOutput_(hasOutput) {}
+  enum class Ports { kOthers, kOwn };
 
-  std::string Describe() const override { return std::string("rtmidi ") + wanted_; }
+  RtMidiDevice(SequencerApi api, std::string name, Ports ports, bool hasInput, bool hasOutput)
+      : api_(api), name_(std::move(name)), ports_(ports), hasInput_(hasInput), hasOutput_(hasOutput) {}
+  ~RtMidiDevice() override {
+    CloseOutput();
+    CloseInput();
+  }
+
+  std::string Describe() const override {
+    return std::string(SequencerApiName(api_)) + (ports_ == Ports::kOwn ? " ports named " : " port ") + name_;
+  }
   bool HasInput() const override { return hasInput_; }
   bool HasOutput() const override { return hasOutput_; }
   std::string LastError() const override {
@@ -58,50 +151,70 @@ class RtMidiDevice : public MidiDevice {
   MMRESULT OpenOutput() override {
     std::lock_guard lock(mutex_);
     try {
-      auto out = std::make_unique<RtMidiOut>(RtMidi::UNSPECIFIED, kClientName);
-      const std::optional<unsigned> port = FindPort(*out, wanted_);
-      if (!port) return FailLocked("no output port matches", MMSYSERR_NODRIVER);
-      out->openPort(*port, "fz1 out");
+      auto out = MakeApi<RtMidiOut>(api_, ClientName(), log_);
+      if (ports_ == Ports::kOwn) {
+        out->openVirtualPort(name_);
+      } else {
+        const std::optional<unsigned> port = FindPort(*out, name_);
+        if (!port) return FailLocked("no output port matches", MMSYSERR_NODRIVER);
+        out->openPort(*port, kOwnOutputPort);
+      }
+      if (std::string why = log_.Take(); !why.empty()) return FailLocked(why, MMSYSERR_ERROR);
       out_ = std::move(out);
+      lastError_.clear();
       return MMSYSERR_NOERROR;
     } catch (const RtMidiError& e) {
       return FailLocked(e.getMessage(), MMSYSERR_ERROR);
     }
   }
 
+  // Before the port goes, the library hands on what it still holds: JACK sends a message in
+  // the process cycle after it was given, and closing waits for that cycle (up to 1 s).
   void CloseOutput() override {
-    std::lock_guard lock(mutex_);
-    out_.reset();
+    std::unique_ptr<RtMidiOut> out;
+    {
+      std::lock_guard lock(mutex_);
+      out = std::move(out_);
+    }
+    if (out) out->closePort();
   }
 
-  // The sequencer takes a whole message at once.
+  // The stack takes a whole message at once (ALSA sends it on at once, JACK in its next
+  // process cycle); a message it refuses is lost, and said so in LastError().
   void Write(std::vector<std::uint8_t> bytes, std::function<void()> sent) override {
     {
       std::lock_guard lock(mutex_);
       if (out_) {
-        try {
-          out_->sendMessage(bytes.data(), bytes.size());
-        } catch (const RtMidiError& e) {
-          lastError_ = e.getMessage();  // the message is lost
-        }
+        out_->sendMessage(bytes.data(), bytes.size());
+        if (std::string why = log_.Take(); !why.empty()) lastError_ = why;
       }
     }
     if (sent) sent();
   }
 
+  // A message given to the stack cannot be called back.
   void ResetOutput() override {}
 
   MMRESULT OpenInput(MidiBytesSink sink) override {
     std::lock_guard lock(mutex_);
     try {
-      auto in = std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, kClientName);
-      const std::optional<unsigned> port = FindPort(*in, wanted_);
-      if (!port) return FailLocked("no input port matches", MMSYSERR_NODRIVER);
+      auto in = MakeApi<RtMidiIn>(api_, ClientName(), log_);
+      std::optional<unsigned> port;
+      if (ports_ == Ports::kOthers) {
+        port = FindPort(*in, name_);
+        if (!port) return FailLocked("no input port matches", MMSYSERR_NODRIVER);
+      }
       sink_ = std::make_unique<MidiBytesSink>(std::move(sink));
-      in->ignoreTypes(false, true, true);  // keep SysEx; drop timing clock and active sense
+      in->ignoreTypes(false, true, true);  // keep SysEx; drop timing clock and active sensing
       in->setCallback(&RtMidiDevice::OnMessage, sink_.get());
-      in->openPort(*port, "fz1 in");
+      if (port) {
+        in->openPort(*port, kOwnInputPort);
+      } else {
+        in->openVirtualPort(name_);
+      }
+      if (std::string why = log_.Take(); !why.empty()) return FailLocked(why, MMSYSERR_ERROR);
       in_ = std::move(in);
+      lastError_.clear();
       return MMSYSERR_NOERROR;
     } catch (const RtMidiError& e) {
       return FailLocked(e.getMessage(), MMSYSERR_ERROR);
@@ -114,71 +227,101 @@ class RtMidiDevice : public MidiDevice {
       std::lock_guard lock(mutex_);
       in = std::move(in_);
     }
-    in.reset();  // stops rtmidi's thread before the sink goes
+    in.reset();  // stops the library's input thread before the sink goes
     std::lock_guard lock(mutex_);
     sink_.reset();
   }
 
  private:
+  // The bytes of each message in arrival order; mmsystem puts the SysEx messages together
+  // from them, so it does not matter how the stack cut them.
   static void OnMessage(double, std::vector<unsigned char>* message, void* user) {
     if (message != nullptr && !message->empty()) (*static_cast<MidiBytesSink*>(user))(*message);
   }
 
+  std::string ClientName() const { return ports_ == Ports::kOwn ? name_ : kClientName; }
+
   MMRESULT FailLocked(const std::string& why, MMRESULT code) {
-    lastError_ = "cannot open rtmidi:" + wanted_ + ": " + why;
+    lastError_ = (ports_ == Ports::kOwn ? "cannot open MIDI ports named " : "cannot open rtmidi:") + name_ + ": " + why;
     return code;
   }
 
-  const std::string wanted_;
+  const SequencerApi api_;
+  const std::string name_;
+  const Ports ports_;
   const bool hasInput_;
   const bool hasOutput_;
   mutable std::mutex mutex_;
+  ErrorLog log_;
   std::string lastError_;
   std::unique_ptr<RtMidiOut> out_;
   std::unique_ptr<RtMidiIn> in_;
   std::unique_ptr<MidiBytesSink> sink_;
 };
 
+bool Contains(const std::vector<std::string>& names, const std::string& wanted) {
+  for (const std::string& name : names) {
+    if (name.find(wanted) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool RtMidiAvailable() { return true; }
 
-std::vector<std::string> RtMidiInputPorts() {
-  if (!SequencerReachable()) return {};
-  try {
-    RtMidiIn in(RtMidi::UNSPECIFIED, kClientName);
-    return PortNames(in);
-  } catch (const RtMidiError&) {
-    return {};
-  }
+std::vector<SequencerApi> ReachableSequencers() {
+  std::vector<SequencerApi> apis;
+  if (JackServerReachable()) apis.push_back(SequencerApi::kJack);
+  if (AlsaSequencerReachable()) apis.push_back(SequencerApi::kAlsa);
+  return apis;
 }
 
-std::vector<std::string> RtMidiOutputPorts() {
-  if (!SequencerReachable()) return {};
-  try {
-    RtMidiOut out(RtMidi::UNSPECIFIED, kClientName);
-    return PortNames(out);
-  } catch (const RtMidiError&) {
-    return {};
+std::vector<SequencerPort> ListSequencerPorts() {
+  std::vector<SequencerPort> ports;
+  for (SequencerApi api : ReachableSequencers()) {
+    auto entry = [&](const std::string& full) -> SequencerPort& {
+      const std::string name = WithoutAlsaNumbers(full);
+      for (SequencerPort& p : ports) {
+        if (p.api == api && p.name == name) return p;
+      }
+      return ports.emplace_back(SequencerPort{api, name});
+    };
+    for (const std::string& name : OthersPorts(api, true)) entry(name).input = true;
+    for (const std::string& name : OthersPorts(api, false)) entry(name).output = true;
   }
+  return ports;
 }
 
 MidiDeviceIds RegisterRtMidiDevice(const std::string& port) {
   const std::string wanted =
       port.starts_with(kRtMidiPrefix) ? port.substr(std::string(kRtMidiPrefix).size()) : port;
   if (wanted.empty()) throw std::runtime_error("cannot open " + port + ": no port name given");
-  bool hasInput = false;
-  bool hasOutput = false;
-  for (const std::string& name : RtMidiInputPorts()) hasInput |= name.find(wanted) != std::string::npos;
-  for (const std::string& name : RtMidiOutputPorts()) hasOutput |= name.find(wanted) != std::string::npos;
-  if (!hasInput && !hasOutput) {
-    throw std::runtime_error("cannot open " + port + ": no ALSA sequencer or JACK port matches");
+  const std::vector<SequencerApi> apis = ReachableSequencers();
+  if (apis.empty()) {
+    throw std::runtime_error("cannot open " + port + ": " + NothingReachable());
   }
-  try {
-    return RegisterMidiDevice(port, std::make_shared<RtMidiDevice>(wanted, hasInput, hasOutput));
-  } catch (const std::invalid_argument& e) {
-    throw std::runtime_error("cannot open " + port + ": " + e.what());
+  for (SequencerApi api : apis) {
+    const bool hasInput = Contains(OthersPorts(api, true), wanted);
+    const bool hasOutput = Contains(OthersPorts(api, false), wanted);
+    if (!hasInput && !hasOutput) continue;
+    try {
+      return RegisterMidiDevice(
+          port, std::make_shared<RtMidiDevice>(api, wanted, RtMidiDevice::Ports::kOthers, hasInput, hasOutput));
+    } catch (const std::invalid_argument& e) {
+      throw std::runtime_error("cannot open " + port + ": " + e.what());
+    }
   }
+  throw std::runtime_error("cannot open " + port + ": no JACK or ALSA sequencer port matches (fz1 ports lists them)");
+}
+
+std::shared_ptr<MidiDevice> MakeVirtualRtMidiDevice(const std::string& name) {
+  const std::vector<SequencerApi> apis = ReachableSequencers();
+  if (name.empty()) throw std::runtime_error("cannot open MIDI ports with no name");
+  if (apis.empty()) {
+    throw std::runtime_error("cannot open MIDI ports named " + name + ": " + NothingReachable());
+  }
+  return std::make_shared<RtMidiDevice>(apis.front(), name, RtMidiDevice::Ports::kOwn, true, true);
 }
 
 }  // namespace platform
