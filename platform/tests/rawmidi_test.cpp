@@ -1,4 +1,5 @@
 #include "platform/backends/rawmidi.h"
+#include "platform/backends/serial_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -164,7 +165,7 @@ TEST_F(RawMidi, AMessageLargerThanTheTerminalBufferGoesOutAsTheOtherSideReads) {
   std::thread reader([&] { got = pty.ReadMessage(); });
   reader.join();
   EXPECT_TRUE(WaitDone(request, 10'000));
-  EXPECT_EQ(got, big);
+  EXPECT_TRUE(got == big) << "the bytes came in order";
   EXPECT_EQ(CallbackLog::Of(MOM_DONE).size(), 1u);
 }
 
@@ -176,6 +177,73 @@ TEST_F(RawMidi, AHungUpLineLosesOutputButNeverHoldsAHeader) {
   ASSERT_EQ(midiOutLongMsg(out, request.header(), 28), MMSYSERR_NOERROR);
   EXPECT_TRUE(WaitDone(request, 10'000));
   EXPECT_EQ(midiOutUnprepareHeader(out, request.header(), 28), MMSYSERR_NOERROR);
+}
+
+// A pseudo-terminal carries no line: it is made raw and keeps its speed; only a serial line
+// is set to MIDI's 31 250 baud.
+TEST(RawMidiLine, APseudoTerminalIsMadeRawAndKeepsItsSpeed) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const int slave = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(slave, &cooked), 0);
+  cooked.c_lflag |= ICANON | ECHO;
+  cooked.c_oflag |= OPOST;
+  cfsetispeed(&cooked, B9600);
+  cfsetospeed(&cooked, B9600);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &cooked), 0);
+  EXPECT_EQ(KindOfTerminal(slave), TerminalKind::kPseudoTerminal);
+
+  RemoveAllMidiDevices();
+  const MidiDeviceIds ids = RegisterRawMidiDevice(pty.slavePath());
+  HMIDIOUT out = 0;
+  ASSERT_EQ(midiOutOpen(&out, ids.output, nullptr, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  termios now{};
+  ASSERT_EQ(tcgetattr(slave, &now), 0);
+  EXPECT_EQ(cfgetospeed(&now), static_cast<speed_t>(B9600)) << "a pseudo-terminal keeps its speed";
+  EXPECT_EQ(now.c_cflag & CBAUD, static_cast<tcflag_t>(B9600));
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "and is raw";
+  EXPECT_EQ(now.c_oflag & OPOST, 0u);
+  EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+  RemoveAllMidiDevices();
+  ::close(slave);
+
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  EXPECT_EQ(KindOfTerminal(null), TerminalKind::kNotATerminal);
+  std::string why;
+  EXPECT_TRUE(SetUpMidiLine(null, &why)) << "a node that is no terminal is left alone";
+  ::close(null);
+}
+
+TEST(RawMidiLine, ARateWithinOnePercentOf31250CarriesMidi) {
+  const std::pair<std::uint32_t, bool> cases[] = {
+      {31'250, true}, {30'938, true}, {31'562, true},  // within 1 %
+      {30'900, false}, {31'600, false}, {28'800, false}, {38'400, false}, {0, false},
+  };
+  for (auto [baud, ok] : cases) EXPECT_EQ(AcceptableMidiRate(baud), ok) << baud;
+}
+
+// The last message before a close reaches the other end, however slowly it reads.
+TEST(RawMidiClose, OutputIsDrainedBeforeTheNodeCloses) {
+  UseRealClock();
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  auto device = MakeRawMidiDevice(pty.slavePath());
+  ASSERT_EQ(device->OpenOutput(), MMSYSERR_NOERROR);
+  const Bytes big = Message(200'000, 9);  // far more than the terminal holds
+  bool sent = false;
+  device->Write(big, [&sent] { sent = true; });
+  Bytes got;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    got = pty.ReadMessage();
+  });
+  device->CloseOutput();
+  reader.join();
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(got.size(), big.size());
+  EXPECT_TRUE(got == big) << "the bytes came in order";
 }
 
 TEST(RawMidiOpen, MissingAndUnusableNodesAreReportedWithTheirPath) {

@@ -1,0 +1,282 @@
+// The fz1 command over a real MIDI stack, as a musician with a USB interface uses it: the
+// virtual FZ-1 as a program with ports of its own (fz1 emulator --virtual), reached with
+// --port rtmidi:NAME through JACK (a jackd of this test's own, dummy backend, no sound
+// hardware) and, where the machine has one, the ALSA sequencer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kBin = FZ1_BIN_DIR;
+
+struct Outcome {
+  int status = -1;
+  std::string out;  // standard output and standard error together
+};
+
+// Runs a shell command line, with standard input closed.
+Outcome Shell(const std::string& command) {
+  Outcome run;
+  FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer;
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A program of its own, its standard output on a pipe (the first line is read) and its
+// standard error in a log file. Ended with SIGTERM, then SIGKILL if it does not go.
+class Process {
+ public:
+  Process(std::vector<std::string> argv, const std::vector<std::pair<std::string, std::string>>& env,
+          const fs::path& log) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      dup2(fds[1], STDOUT_FILENO);
+      FILE* err = std::fopen(log.c_str(), "w");
+      if (err != nullptr) dup2(fileno(err), STDERR_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      std::vector<char*> args;
+      for (std::string& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    out_ = fdopen(fds[0], "r");
+  }
+  ~Process() { Stop(); }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // The first line the program printed, without its newline; empty if it ended first.
+  std::string FirstLine() {
+    char line[512] = {};
+    if (out_ == nullptr || std::fgets(line, sizeof line, out_) == nullptr) return {};
+    std::string s = line;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+  }
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+  // Ends the program; returns its exit status (-1 after a signal other than its own stop).
+  int Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
+      if (waitpid(pid_, &status, WNOHANG) == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+      }
+      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      pid_ = -1;
+    }
+    if (out_ != nullptr) std::fclose(out_);
+    out_ = nullptr;
+    return exitStatus_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+  int exitStatus_ = -1;
+};
+
+bool OnPath(const std::string& program) { return Shell("command -v " + program).status == 0; }
+
+enum class Stack { kJack, kAlsa };
+void PrintTo(Stack stack, std::ostream* os) { *os << (stack == Stack::kJack ? "JACK" : "ALSA sequencer"); }
+
+std::string StackName(const ::testing::TestParamInfo<Stack>& info) {
+  return info.param == Stack::kJack ? "Jack" : "AlsaSequencer";
+}
+
+// A directory and a JACK server name of this run's own, so that runs at once never meet; a
+// copy of the driver with a short time-out (2 s) in the QZ.INI beside it, and the shortest
+// wait after a send's end message (10 ms), so its ports close at once after it.
+class SequencerTest : public ::testing::TestWithParam<Stack> {
+ protected:
+  void SetUp() override {
+#ifndef FZ1_HAVE_RTMIDI
+    GTEST_SKIP() << "this build has no rtmidi support (librtmidi-dev was not installed)";
+#endif
+    char dir[] = "/tmp/fz1-sequencer-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    server_ = "fz1-test-" + std::to_string(getpid()) + "-" + dir_.filename().string().substr(14);
+    fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
+    std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=200\r\nFZ1_ShortTimeOut=1\r\n";
+    driver_ = " --driver " + (dir_ / "libFZ1.so").string();
+    // The ALSA test names a JACK server that does not run, so the sequencer is taken.
+    env_ = "JACK_DEFAULT_SERVER=" + server_ + " ";
+
+    if (GetParam() == Stack::kAlsa) {
+      if (access("/dev/snd/seq", R_OK | W_OK) != 0) {
+        GTEST_SKIP() << "skipped: this machine has no ALSA sequencer (/dev/snd/seq is missing: no sound "
+                        "driver or the snd-seq module is not loaded); the JACK test still runs";
+      }
+      return;
+    }
+    ASSERT_TRUE(OnPath("jackd")) << "jackd is not installed: scripts/install-deps.sh installs jackd2";
+    jackd_ = std::make_unique<Process>(
+        std::vector<std::string>{"jackd", "--no-realtime", "--port-max", "32", "--name", server_, "-d", "dummy",
+                                 "-r", "48000", "-p", "256"},
+        std::vector<std::pair<std::string, std::string>>{{"JACK_NO_AUDIO_RESERVATION", "1"}}, dir_ / "jackd.log");
+    ASSERT_TRUE(jackd_->started());
+    const fs::path socket = "/dev/shm/jack_" + server_ + "_" + std::to_string(getuid()) + "_0";
+    for (int i = 0; i < 200 && !fs::exists(socket) && jackd_->Running(); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(fs::exists(socket)) << "jackd did not start:\n" << Read(dir_ / "jackd.log");
+  }
+
+  void TearDown() override {
+    emulator_.reset();
+    if (jackd_) {
+      jackd_->Stop();
+      // jackd removes its socket and semaphores when it stops; whatever a killed one left
+      // under this run's server name goes too (the registry shared by all servers stays).
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
+        if (Contains(entry.path().filename().string(), "_" + server_ + "_")) fs::remove(entry.path(), ec);
+      }
+    }
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Starts fz1 emulator --virtual NAME on a bank of its own; returns the port it announces.
+  std::string StartEmulator(const std::string& name) {
+    emulator_ = std::make_unique<Process>(
+        std::vector<std::string>{(kBin / "fz1").string(), "emulator", "--virtual", name, "--bank",
+                                 (dir_ / "port-bank").string()},
+        std::vector<std::pair<std::string, std::string>>{{"JACK_DEFAULT_SERVER", server_}}, dir_ / "emulator.log");
+    return emulator_->FirstLine();
+  }
+
+  Outcome Fz1(const std::string& args) { return Shell(env_ + (kBin / "fz1").string() + " " + args); }
+  std::string File(const char* name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  std::string server_;
+  std::string driver_;
+  std::string env_;
+  std::unique_ptr<Process> jackd_;
+  std::unique_ptr<Process> emulator_;
+};
+
+// A send and a receive through the stack give back the file exactly; the instrument's bank
+// holds what the built-in virtual FZ-1 holds after the same send; a factory voice comes back
+// as the built-in one gives it. So every SysEx passed whole and in order both ways, and the
+// end message of the send, the last before its ports closed, arrived.
+TEST_P(SequencerTest, SendAndReceiveThroughRtmidiComeBackExact) {
+  const std::string name = "FZ1 test " + server_.substr(9);
+  const std::string announced = StartEmulator(name);
+  ASSERT_EQ(announced, "rtmidi:" + name) << Read(dir_ / "emulator.log");
+  const std::string port = " --port 'rtmidi:" + name + "'";
+
+  const Outcome ports = Fz1("ports");
+  EXPECT_EQ(ports.status, 0);
+  EXPECT_TRUE(Contains(ports.out, "I    \"rtmidi:")) << ports.out;
+  EXPECT_TRUE(Contains(ports.out, "O    \"rtmidi:")) << ports.out;
+  EXPECT_TRUE(Contains(ports.out, name)) << "fz1 ports lists the emulator's ports:\n" << ports.out;
+
+  ASSERT_EQ(Fz1("tone " + File("tone.wav") + " --name THROUGH --seconds 0.2").status, 0);
+  const Outcome sent = Fz1("send " + File("tone.wav") + " --voice 9" + port + driver_);
+  ASSERT_EQ(sent.status, 0) << sent.out;
+  const Outcome back = Fz1("receive " + File("back.wav") + " --voice 9" + port + driver_);
+  ASSERT_EQ(back.status, 0) << back.out;
+  EXPECT_TRUE(Read(dir_ / "back.wav") == Read(dir_ / "tone.wav")) << "samples, rate, loops and name came back";
+
+  const Outcome factory = Fz1("receive " + File("hat.wav") + " --voice 3" + port + driver_);
+  ASSERT_EQ(factory.status, 0) << factory.out;
+
+  // The same through the built-in virtual FZ-1, on a bank of its own.
+  const std::string builtIn = " --bank " + File("built-in-bank");
+  ASSERT_EQ(Fz1("send " + File("tone.wav") + " --voice 9" + builtIn + driver_).status, 0);
+  ASSERT_EQ(Fz1("receive " + File("hat-built-in.wav") + " --voice 3" + builtIn + driver_).status, 0);
+  EXPECT_TRUE(Read(dir_ / "hat.wav") == Read(dir_ / "hat-built-in.wav")) << "the factory voice came back exact";
+  const std::string voice = Read(dir_ / "port-bank" / "voice-09.fz1v");
+  EXPECT_GT(voice.size(), 1040u) << "the instrument stored the voice";
+  EXPECT_TRUE(voice == Read(dir_ / "built-in-bank" / "voice-09.fz1v")) << "the bank holds what was sent, exactly";
+
+  EXPECT_EQ(emulator_->Stop(), 0) << "fz1 emulator ends at SIGTERM:\n" << Read(dir_ / "emulator.log");
+}
+
+// --trace shows the conversation on the cable; a name that matches no port is refused before
+// the driver is called.
+TEST_P(SequencerTest, TraceShowsTheCableAndAnUnknownPortIsRefused) {
+  const std::string name = "FZ1 trace " + server_.substr(9);
+  ASSERT_EQ(StartEmulator(name), "rtmidi:" + name) << Read(dir_ / "emulator.log");
+  const Outcome traced = Fz1("receive " + File("hat.wav") + " --voice 3 --trace --port 'rtmidi:" + name + "'" + driver_);
+  ASSERT_EQ(traced.status, 0) << traced.out;
+  EXPECT_TRUE(Contains(traced.out, " ms  out  F0 44 02 00 70 7F 00 02 01 00 F7  (11 bytes)"))
+      << "the remote save request for voice 3:\n" << traced.out.substr(0, 2000);
+  EXPECT_TRUE(Contains(traced.out, " ms  in   F0 44 02 00 70 74 ")) << "sample data messages";
+  EXPECT_TRUE(Contains(traced.out, "(136 bytes)"));
+
+  const Outcome unknown = Fz1("receive " + File("none.wav") + " --voice 3 --port rtmidi:no-such-port-4711" + driver_);
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_TRUE(Contains(unknown.out, "cannot open rtmidi:no-such-port-4711: no JACK or ALSA sequencer port matches"))
+      << unknown.out;
+  EXPECT_FALSE(fs::exists(dir_ / "none.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, SequencerTest, ::testing::Values(Stack::kJack, Stack::kAlsa), StackName);
+
+// With neither a JACK server nor an ALSA sequencer, both ends say why.
+TEST(SequencerAbsent, BothEndsSayThatNoStackIsThere) {
+#ifndef FZ1_HAVE_RTMIDI
+  GTEST_SKIP() << "this build has no rtmidi support";
+#endif
+  if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
+  const std::string env = "JACK_DEFAULT_SERVER=fz1-none-" + std::to_string(getpid()) + " ";
+  const Outcome emulator = Shell(env + (kBin / "fz1").string() + " emulator --virtual NOWHERE");
+  EXPECT_EQ(emulator.status, 1);
+  EXPECT_TRUE(Contains(emulator.out, "cannot open MIDI ports named NOWHERE: no JACK server named \"fz1-none-"))
+      << emulator.out;
+  const Outcome receive = Shell(env + (kBin / "fz1").string() + " receive /tmp/none.wav --voice 1 --port rtmidi:NOWHERE");
+  EXPECT_EQ(receive.status, 1);
+  EXPECT_TRUE(Contains(receive.out, "and there is no ALSA sequencer (/dev/snd/seq)")) << receive.out;
+}
+
+}  // namespace
