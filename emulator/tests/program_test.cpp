@@ -173,8 +173,9 @@ TEST(Program, BadUsageExitsWithStatus2AndSaysWhy) {
   };
   const std::vector<Case> cases = {
       {{"--pty", "--no-bank", "--fault", "bogus@1"}, "unknown kind \"bogus\""},
-      {{"--no-bank"}, "either --pty or --port"},
+      {{"--no-bank"}, "give one of --pty, --port PATH and --virtual NAME"},
       {{"--pty", "--port", "/dev/null"}, "excludes"},
+      {{"--port", "/dev/null", "--virtual", "FZ"}, "excludes"},
       {{"--pty", "--channel", "17"}, "channel"},
       {{"--pty", "--memory", "3"}, "memory"},
   };

@@ -1,0 +1,264 @@
+// A receive of N samples (default 36 000) over JACK MIDI from fz1-emulator --virtual, a
+// program of its own, through CALLSAMPDLL as a host calls it: the driver's process CPU time
+// against the wall time, and the round trip of one exchange (from a message out to the first
+// message back, as the platform's trace of the cable times them). JACK moves MIDI once each
+// process cycle, so an exchange takes about two cycles; the bench starts a jackd of its own
+// with the dummy backend at the period given (default 256 frames at 48 kHz: 5.3 ms).
+//
+//   jack_bench [--samples N] [--period FRAMES] [--long-timeout T]
+//
+// The send that puts the samples there first is timed too; the receive is checked against it.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostapp/host.h"
+#include "platform/backends/device_table.h"
+#include "platform/backends/midi_trace.h"
+#include "platform/clock.h"
+#include "tests/proof/transfer_rig.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int kVoice = 40;  // listed as "41"
+constexpr std::uint8_t kSendSlot = 0;
+constexpr std::uint8_t kReceiveSlot = 1;
+constexpr std::uint32_t kJackRate = 48'000;
+
+struct Options {
+  std::size_t samples = 36000;
+  unsigned period = 256;
+  std::uint32_t longTimeOut = 50;  // tens of ms: 500 ms, ample for a 10 ms exchange
+};
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+double ChildCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string f;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14 || i == 15) ticks += std::stod(f);  // utime, stime
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A program started by this bench, its standard output on a pipe, standard error to a file.
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+};
+
+Child Spawn(std::vector<std::string> args, const fs::path& log) {
+  Child c;
+  int fds[2];
+  if (pipe(fds) != 0) return c;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawnp(&c.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) c.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  c.out = fds[0];
+  return c;
+}
+
+std::string FirstLine(int fd) {
+  std::string line;
+  char ch;
+  while (read(fd, &ch, 1) == 1 && ch != '\n') line += ch;
+  return line;
+}
+
+void Stop(Child& c) {
+  if (c.pid > 0) {
+    kill(c.pid, SIGTERM);  // a program this bench started
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+  }
+  if (c.out >= 0) close(c.out);
+  c = {};
+}
+
+hostapp::Wave BenchWave(std::size_t frames) {
+  hostapp::Wave w;
+  w.data.resize(2 * frames);
+  for (std::size_t n = 0; n < frames; ++n) {
+    const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>((n * 2654435761u) >> 17));
+    w.data[2 * n] = static_cast<std::uint8_t>(v);
+    w.data[2 * n + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  w.name = "BENCH";
+  return w;
+}
+
+// When each message crossed the cable, from the trace: microseconds and direction.
+class CableLog {
+ public:
+  void Record(const std::string& line) {
+    const std::uint64_t now = platform::NowMicroseconds();
+    std::lock_guard lock(mutex_);
+    events_.push_back({now, line.find(" ms  out ") != std::string::npos});
+  }
+  struct Event {
+    std::uint64_t at;
+    bool out;
+  };
+  std::vector<Event> Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(events_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Event> events_;
+};
+
+void Choose(proof::DriverRig& rig) {
+  rig.ResetFrontend();
+  frontends::SampleListAnswers answers;
+  answers.entry = kVoice;
+  rig.frontend().Answer(answers);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--samples" && i + 1 < argc) {
+      o.samples = std::stoul(argv[++i]);
+    } else if (a == "--period" && i + 1 < argc) {
+      o.period = static_cast<unsigned>(std::stoul(argv[++i]));
+    } else if (a == "--long-timeout" && i + 1 < argc) {
+      o.longTimeOut = static_cast<std::uint32_t>(std::stoul(argv[++i]));
+    } else {
+      std::fprintf(stderr,
+                   "usage: jack_bench [--samples N] [--period FRAMES] [--long-timeout T]\n"
+                   "  --samples N        samples sent and received back (default 36000)\n"
+                   "  --period FRAMES    the JACK period at 48 kHz (default 256: 5.3 ms)\n"
+                   "  --long-timeout T   FZ1_LongTimeOut in tens of ms (default 50: 500 ms)\n");
+      return 2;
+    }
+  }
+  const fs::path dir = fs::temp_directory_path() / ("fz1-jack-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string server = "fz1-bench-" + std::to_string(getpid());
+  const std::string portName = "FZ1 bench " + std::to_string(getpid());
+  setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+  setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+
+  Child jackd = Spawn({"jackd", "--no-realtime", "--port-max", "32", "--name", server, "-d", "dummy", "-r",
+                       std::to_string(kJackRate), "-p", std::to_string(o.period)},
+                      dir / "jackd.log");
+  const fs::path socket = "/dev/shm/jack_" + server + "_" + std::to_string(getuid()) + "_0";
+  for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (jackd.pid < 0 || !fs::exists(socket)) {
+    std::fprintf(stderr, "jack_bench: jackd did not start (is jackd2 installed?); see %s\n", (dir / "jackd.log").c_str());
+    Stop(jackd);
+    return 1;
+  }
+  Child emulator = Spawn({FZ1_EMULATOR_PROGRAM, "--virtual", portName, "--no-bank"}, dir / "emulator.log");
+  const std::string port = FirstLine(emulator.out);
+  int status = 0;
+  if (port != "rtmidi:" + portName) {
+    std::fprintf(stderr, "jack_bench: fz1-emulator did not open its ports; see %s\n", (dir / "emulator.log").c_str());
+    status = 1;
+  } else {
+    CableLog cable;
+    proof::DriverRig rig(dir / "driver", proof::Settings{.longTimeOut = o.longTimeOut, .shortTimeOut = 50});
+    rig.Open();
+    platform::UseRealClock();
+    platform::TraceMidiDevices([&cable](const std::string& line) { cable.Record(line); });
+    rig.Connect(platform::RegisterMidiPort(port));
+    platform::TraceMidiDevices(nullptr);
+
+    const hostapp::Wave wave = BenchWave(o.samples);
+    hostapp::TheHost().SetSlot(kSendSlot, wave);
+    Choose(rig);
+    const Clock::time_point sendStart = Clock::now();
+    const std::uint16_t sent = rig.Send(kSendSlot, "Z:\\BENCH\\BENCH.WAV");
+    const double sendWall = std::chrono::duration<double>(Clock::now() - sendStart).count();
+    cable.Take();
+
+    Choose(rig);
+    const double cpu0 = CpuSeconds();
+    const double emulatorCpu0 = ChildCpuSeconds(emulator.pid);
+    const std::uint64_t start = platform::NowMicroseconds();
+    const std::uint16_t received = rig.Receive(kReceiveSlot);
+    const std::uint64_t end = platform::NowMicroseconds();
+    const double cpu = CpuSeconds() - cpu0;
+    const double emulatorCpu = ChildCpuSeconds(emulator.pid) - emulatorCpu0;
+    const std::vector<CableLog::Event> events = cable.Take();
+    const bool holds = sent == 0 && received == 0 && hostapp::TheHost().GetSlot(kReceiveSlot).data == wave.data;
+    rig.Close();
+    platform::RemoveAllMidiDevices();
+
+    // Each message out that got an answer before the next went out is one exchange.
+    std::vector<double> trips;
+    std::uint64_t lastIn = start;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      if (!events[i].out) {
+        lastIn = events[i].at;
+        continue;
+      }
+      if (i + 1 < events.size() && !events[i + 1].out) trips.push_back(static_cast<double>(events[i + 1].at - events[i].at) / 1000.0);
+    }
+    std::sort(trips.begin(), trips.end());
+    const double wall = static_cast<double>(end - start) / 1e6;
+    const double drain = static_cast<double>(end - lastIn) / 1e6;
+    double mean = 0;
+    for (double t : trips) mean += t;
+    mean = trips.empty() ? 0 : mean / static_cast<double>(trips.size());
+    auto percentile = [&trips](double p) { return trips.empty() ? 0.0 : trips[static_cast<std::size_t>(p * static_cast<double>(trips.size() - 1))]; };
+
+    std::printf("JACK MIDI to fz1-emulator --virtual, dummy backend at %u Hz with %u frames a period (%.2f ms), %zu samples%s\n",
+                kJackRate, o.period, 1000.0 * o.period / kJackRate, o.samples, holds ? "" : "   ROUND TRIP FAILED");
+    std::printf("  send     wall %8.3f s (5.3 s of them the protocol's pauses)\n", sendWall);
+    std::printf("  receive  wall %8.3f s, of which the final drain (a time-out of %u ms) %.3f s\n", wall, o.longTimeOut * 10,
+                drain);
+    std::printf("           %zu exchanges   round trip %.2f ms mean, %.2f median, %.2f 95th percentile, %.2f most\n",
+                trips.size(), mean, percentile(0.5), percentile(0.95), trips.empty() ? 0.0 : trips.back());
+    std::printf("           (wall - drain) / exchanges = %.2f ms   driver cpu / wall = %.4f (cpu %.3f s)   "
+                "emulator cpu / wall = %.4f\n",
+                trips.empty() ? 0.0 : (wall - drain) * 1000.0 / static_cast<double>(trips.size()), cpu / wall, cpu,
+                emulatorCpu / wall);
+    if (!holds) status = 1;
+  }
+  Stop(emulator);
+  Stop(jackd);
+  fs::remove_all(dir);
+  return status;
+}
