@@ -28,6 +28,7 @@
 
 #include "hostapp/host.h"
 #include "platform/backends/device_table.h"
+#include "platform/backends/midi_port.h"
 #include "platform/backends/midi_trace.h"
 #include "platform/clock.h"
 #include "tests/proof/transfer_rig.h"
