@@ -16,7 +16,12 @@ constexpr std::uint8_t kFirstRealTime = 0xF8;
 
 bool IsStatus(std::uint8_t b) { return (b & 0x80) != 0; }
 
-// The data bytes that follow a status byte (-1: not a message of its own).
+std::uint32_t Pack(std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
+  return std::uint32_t{status} | (std::uint32_t{d1} << 8) | (std::uint32_t{d2} << 16);
+}
+
+}  // namespace
+
 int DataBytesOf(std::uint8_t status) {
   switch (status & 0xF0) {
     case 0xC0:
@@ -39,12 +44,6 @@ int DataBytesOf(std::uint8_t status) {
       return -1;
   }
 }
-
-std::uint32_t Pack(std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
-  return std::uint32_t{status} | (std::uint32_t{d1} << 8) | (std::uint32_t{d2} << 16);
-}
-
-}  // namespace
 
 void MidiInputAssembler::AddBuffer(FarPtr header) {
   queue_.push_back(Buffer{header, ReadFarPtr(header, midihdr::kData),

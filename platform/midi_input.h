@@ -13,6 +13,10 @@
 
 namespace platform {
 
+// How many data bytes follow a status byte other than SysEx and real-time (80-F6): 0 to 2,
+// or -1 for one that MIDI leaves undefined (F4, F5).
+int DataBytesOf(std::uint8_t status);
+
 struct MidiInputEvent {
   std::uint16_t message;  // MIM_DATA, MIM_LONGDATA, MIM_LONGERROR
   std::uint32_t param1;   // MIM_DATA: the packed message; otherwise the header's SegPtr

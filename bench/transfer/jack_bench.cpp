@@ -31,6 +31,7 @@
 #include "platform/backends/midi_port.h"
 #include "platform/backends/midi_trace.h"
 #include "platform/clock.h"
+#include "bench/transfer/bench_support.h"
 #include "tests/proof/transfer_rig.h"
 
 extern char** environ;
@@ -39,10 +40,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+using bench::BenchWave;
+using bench::Choose;
+using bench::ChildCpuSeconds;
+using bench::CpuSeconds;
+using bench::kReceiveSlot;
+using bench::kSendSlot;
 
-constexpr int kVoice = 40;  // listed as "41"
-constexpr std::uint8_t kSendSlot = 0;
-constexpr std::uint8_t kReceiveSlot = 1;
 constexpr std::uint32_t kJackRate = 48'000;
 
 struct Options {
@@ -50,25 +54,6 @@ struct Options {
   unsigned period = 256;
   std::uint32_t longTimeOut = 50;  // tens of ms: 500 ms, ample for a 10 ms exchange
 };
-
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return s(u.ru_utime) + s(u.ru_stime);
-}
-
-double ChildCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string f;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i) {
-    if (i == 14 || i == 15) ticks += std::stod(f);  // utime, stime
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // A program started by this bench, its standard output on a pipe, standard error to a file.
 struct Child {
@@ -112,18 +97,6 @@ void Stop(Child& c) {
   c = {};
 }
 
-hostapp::Wave BenchWave(std::size_t frames) {
-  hostapp::Wave w;
-  w.data.resize(2 * frames);
-  for (std::size_t n = 0; n < frames; ++n) {
-    const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>((n * 2654435761u) >> 17));
-    w.data[2 * n] = static_cast<std::uint8_t>(v);
-    w.data[2 * n + 1] = static_cast<std::uint8_t>(v >> 8);
-  }
-  w.name = "BENCH";
-  return w;
-}
-
 // When each message crossed the cable, from the trace: microseconds and direction.
 class CableLog {
  public:
@@ -145,13 +118,6 @@ class CableLog {
   std::mutex mutex_;
   std::vector<Event> events_;
 };
-
-void Choose(proof::DriverRig& rig) {
-  rig.ResetFrontend();
-  frontends::SampleListAnswers answers;
-  answers.entry = kVoice;
-  rig.frontend().Answer(answers);
-}
 
 }  // namespace
 

@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/transfer/bench_support.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "platform/backends/device_table.h"
@@ -56,10 +57,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::duration;
+using bench::BenchWave;
+using bench::Choose;
+using bench::ChildCpuSeconds;
+using bench::CpuSeconds;
+using bench::kReceiveSlot;
+using bench::kSendSlot;
 
-constexpr int kVoice = 40;  // listed as "41"
-constexpr std::uint8_t kSendSlot = 0;
-constexpr std::uint8_t kReceiveSlot = 1;
 
 struct Options {
   std::size_t samples = 36000;
@@ -68,27 +72,8 @@ struct Options {
   std::uint32_t shortTimeOut = 50;
 };
 
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return s(u.ru_utime) + s(u.ru_stime);
-}
-
 double WireSeconds(std::uint64_t bytes) {
   return static_cast<double>(bytes * platform::MicrosecondsPerByte(platform::kMidiBaud)) / 1e6;
-}
-
-hostapp::Wave BenchWave(std::size_t frames) {
-  hostapp::Wave w;
-  w.data.resize(2 * frames);
-  for (std::size_t n = 0; n < frames; ++n) {
-    const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>((n * 2654435761u) >> 17));
-    w.data[2 * n] = static_cast<std::uint8_t>(v);
-    w.data[2 * n + 1] = static_cast<std::uint8_t>(v >> 8);
-  }
-  w.name = "BENCH";
-  return w;
 }
 
 // The waits of one transfer that the protocol prescribes, measured as the driver makes them
@@ -198,13 +183,6 @@ void ReportRow(const char* what, const Timed& t, std::uint64_t bytesOut, std::ui
               static_cast<unsigned long long>(bytesIn));
   std::printf("           (wall - protocol waits) / wire = %.4f   cpu / wall = %.4f   (cpu %.3f s)\n",
               (t.wall - t.protocolWait) / wire, t.cpu / t.wall, t.cpu);
-}
-
-void Choose(proof::DriverRig& rig) {
-  rig.ResetFrontend();
-  frontends::SampleListAnswers answers;
-  answers.entry = kVoice;
-  rig.frontend().Answer(answers);
 }
 
 bool RoundTripHolds(const hostapp::Wave& sent) {
@@ -349,18 +327,6 @@ void CountTrace(const std::filesystem::path& trace, std::uint64_t* toDriver, std
     if (direction == "->") *toDriver += n;
     if (direction == "<-") *fromDriver += n;
   }
-}
-
-double ChildCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string f;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i) {
-    if (i == 14 || i == 15) ticks += std::stod(f);  // utime, stime
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 void Pty(proof::DriverRig& rig, const Options& o) {

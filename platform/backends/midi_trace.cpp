@@ -1,9 +1,11 @@
 #include "platform/backends/midi_trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/midi_input.h"
 
 namespace platform {
 namespace {
@@ -12,21 +14,6 @@ namespace {
 constexpr std::size_t kShortenAbove = 24;
 constexpr std::size_t kHeadBytes = 12;
 constexpr std::size_t kTailBytes = 7;
-
-// The length of a message that starts with this status byte (not SysEx, not real-time).
-std::size_t MessageLength(std::uint8_t status) {
-  if (status < 0xC0 || (status >= 0xE0 && status < 0xF0)) return 3;  // notes, controllers, pitch bend
-  if (status < 0xE0) return 2;                                         // program change, channel pressure
-  switch (status) {
-    case 0xF1:  // time code quarter frame
-    case 0xF3:  // song select
-      return 2;
-    case 0xF2:  // song position
-      return 3;
-    default:  // tune request, undefined
-      return 1;
-  }
-}
 
 struct TraceSettings {
   std::mutex mutex;
@@ -139,7 +126,7 @@ std::vector<std::vector<std::uint8_t>> MidiMessageSplitter::Feed(std::span<const
     } else if (b & 0x80) {  // a status byte ends whatever was under way
       finish();
       current_ = {b};
-      expected_ = MessageLength(b);
+      expected_ = static_cast<std::size_t>(std::max(DataBytesOf(b), 0)) + 1;
       if (expected_ == 1) finish();
     } else {
       current_.push_back(b);  // data of the message under way, or stray bytes kept together
