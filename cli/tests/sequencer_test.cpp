@@ -160,9 +160,12 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
       return;
     }
     ASSERT_TRUE(OnPath("jackd")) << "jackd is not installed: scripts/install-deps.sh installs jackd2";
+    // Synchronous: each cycle waits for every client, so a machine loaded by other work makes
+    // the test slower but never skips a client's cycle (which drops the MIDI events of that
+    // cycle, as JACK does under an overrun); a client is dropped only after 10 s.
     jackd_ = std::make_unique<Process>(
-        std::vector<std::string>{"jackd", "--no-realtime", "--port-max", "32", "--name", server_, "-d", "dummy",
-                                 "-r", "48000", "-p", "256"},
+        std::vector<std::string>{"jackd", "--no-realtime", "--sync", "--timeout", "10000", "--port-max", "32",
+                                 "--name", server_, "-d", "dummy", "-r", "48000", "-p", "256"},
         std::vector<std::pair<std::string, std::string>>{{"JACK_NO_AUDIO_RESERVATION", "1"}}, dir_ / "jackd.log");
     ASSERT_TRUE(jackd_->started());
     const fs::path socket = "/dev/shm/jack_" + server_ + "_" + std::to_string(getuid()) + "_0";
@@ -194,6 +197,10 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
   }
 
   Outcome Fz1(const std::string& args) { return Shell(env_ + (kBin / "fz1").string() + " " + args); }
+  // What the emulator and jackd said, for a failure's message.
+  std::string Logs() const {
+    return "\n-- fz1 emulator:\n" + Read(dir_ / "emulator.log") + "-- jackd:\n" + Read(dir_ / "jackd.log");
+  }
   std::string File(const char* name) const { return (dir_ / name).string(); }
 
   fs::path dir_;
@@ -214,21 +221,26 @@ TEST_P(SequencerTest, SendAndReceiveThroughRtmidiComeBackExact) {
   ASSERT_EQ(announced, "rtmidi:" + name) << Read(dir_ / "emulator.log");
   const std::string port = " --port 'rtmidi:" + name + "'";
 
+  // fz1 ports lists the emulator's ports, both ways (on one line where the stack shows them
+  // as one port, as the ALSA sequencer does).
   const Outcome ports = Fz1("ports");
   EXPECT_EQ(ports.status, 0);
-  EXPECT_TRUE(Contains(ports.out, "I    \"rtmidi:")) << ports.out;
-  EXPECT_TRUE(Contains(ports.out, "O    \"rtmidi:")) << ports.out;
-  EXPECT_TRUE(Contains(ports.out, name)) << "fz1 ports lists the emulator's ports:\n" << ports.out;
+  std::string directions;
+  std::istringstream lines(ports.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (Contains(line, "\"rtmidi:" + name)) directions += line.substr(0, line.find(' '));
+  }
+  EXPECT_TRUE(Contains(directions, "I") && Contains(directions, "O")) << ports.out;
 
   ASSERT_EQ(Fz1("tone " + File("tone.wav") + " --name THROUGH --seconds 0.2").status, 0);
   const Outcome sent = Fz1("send " + File("tone.wav") + " --voice 9" + port + driver_);
-  ASSERT_EQ(sent.status, 0) << sent.out;
+  ASSERT_EQ(sent.status, 0) << sent.out << Logs();
   const Outcome back = Fz1("receive " + File("back.wav") + " --voice 9" + port + driver_);
-  ASSERT_EQ(back.status, 0) << back.out;
+  ASSERT_EQ(back.status, 0) << back.out << Logs();
   EXPECT_TRUE(Read(dir_ / "back.wav") == Read(dir_ / "tone.wav")) << "samples, rate, loops and name came back";
 
   const Outcome factory = Fz1("receive " + File("hat.wav") + " --voice 3" + port + driver_);
-  ASSERT_EQ(factory.status, 0) << factory.out;
+  ASSERT_EQ(factory.status, 0) << factory.out << Logs();
 
   // The same through the built-in virtual FZ-1, on a bank of its own.
   const std::string builtIn = " --bank " + File("built-in-bank");
@@ -248,7 +260,7 @@ TEST_P(SequencerTest, TraceShowsTheCableAndAnUnknownPortIsRefused) {
   const std::string name = "FZ1 trace " + server_.substr(9);
   ASSERT_EQ(StartEmulator(name), "rtmidi:" + name) << Read(dir_ / "emulator.log");
   const Outcome traced = Fz1("receive " + File("hat.wav") + " --voice 3 --trace --port 'rtmidi:" + name + "'" + driver_);
-  ASSERT_EQ(traced.status, 0) << traced.out;
+  ASSERT_EQ(traced.status, 0) << traced.out << Logs();
   EXPECT_TRUE(Contains(traced.out, " ms  out  F0 44 02 00 70 7F 00 02 01 00 F7  (11 bytes)"))
       << "the remote save request for voice 3:\n" << traced.out.substr(0, 2000);
   EXPECT_TRUE(Contains(traced.out, " ms  in   F0 44 02 00 70 74 ")) << "sample data messages";

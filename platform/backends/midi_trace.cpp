@@ -29,7 +29,7 @@ TraceSettings& Settings() {
 class TracedDevice : public MidiDevice {
  public:
   TracedDevice(std::shared_ptr<MidiDevice> inner, MidiTraceSink sink, std::uint64_t start)
-      : inner_(std::move(inner)), sink_(std::move(sink)), start_(start) {}
+      : sink_(std::move(sink)), start_(start), inner_(std::move(inner)) {}
 
   std::string Describe() const override { return inner_->Describe(); }
   bool HasInput() const override { return inner_->HasInput(); }
@@ -76,11 +76,11 @@ class TracedDevice : public MidiDevice {
     if (!rest.empty()) sink_(MidiTraceLine(NowMicroseconds() - start_, out, rest, true));
   }
 
-  const std::shared_ptr<MidiDevice> inner_;
   const MidiTraceSink sink_;
   const std::uint64_t start_;
   Direction out_;
   Direction in_;
+  const std::shared_ptr<MidiDevice> inner_;  // goes first, so it can deliver until it has gone
 };
 
 }  // namespace

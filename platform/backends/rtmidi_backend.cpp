@@ -14,11 +14,18 @@
 namespace platform {
 namespace {
 
-// fz1's own ports when it connects to another program's: client "fz1", ports "fz1 in" and
-// "fz1 out". They are never offered as a match for rtmidi:NAME, so fz1 cannot answer itself.
-constexpr const char* kClientName = "fz1";
+// fz1's own ports when it connects to another program's: client "fz1-PID", ports "fz1 in"
+// and "fz1 out". They are never offered as a match for rtmidi:NAME, so fz1 cannot answer
+// itself. The process id keeps the client's name its own across JACK servers: a JACK 2
+// client's notification socket is named after the client alone, so two clients of one name
+// on two servers at once take each other's.
 constexpr const char* kOwnInputPort = "fz1 in";
 constexpr const char* kOwnOutputPort = "fz1 out";
+
+const std::string& OwnClientName() {
+  static const std::string name = "fz1-" + std::to_string(::getpid());
+  return name;
+}
 
 RtMidi::Api ApiOf(SequencerApi api) { return api == SequencerApi::kJack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA; }
 
@@ -116,7 +123,7 @@ std::vector<std::string> OthersPorts(SequencerApi api, bool sources) {
   ErrorLog log;
   try {
     std::vector<std::string> names =
-        sources ? PortNames(*MakeApi<RtMidiIn>(api, kClientName, log)) : PortNames(*MakeApi<RtMidiOut>(api, kClientName, log));
+        sources ? PortNames(*MakeApi<RtMidiIn>(api, OwnClientName(), log)) : PortNames(*MakeApi<RtMidiOut>(api, OwnClientName(), log));
     std::erase_if(names, IsOwnPort);
     return names;
   } catch (const RtMidiError&) {
@@ -239,7 +246,7 @@ class RtMidiDevice : public MidiDevice {
     if (message != nullptr && !message->empty()) (*static_cast<MidiBytesSink*>(user))(*message);
   }
 
-  std::string ClientName() const { return ports_ == Ports::kOwn ? name_ : kClientName; }
+  std::string ClientName() const { return ports_ == Ports::kOwn ? name_ : OwnClientName(); }
 
   MMRESULT FailLocked(const std::string& why, MMRESULT code) {
     lastError_ = (ports_ == Ports::kOwn ? "cannot open MIDI ports named " : "cannot open rtmidi:") + name_ + ": " + why;
