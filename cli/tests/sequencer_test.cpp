@@ -163,13 +163,23 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
     // Synchronous: each cycle waits for every client, so a machine loaded by other work makes
     // the test slower but never skips a client's cycle (which drops the MIDI events of that
     // cycle, as JACK does under an overrun); a client is dropped only after 10 s.
-    jackd_ = std::make_unique<Process>(
-        std::vector<std::string>{"jackd", "--no-realtime", "--sync", "--timeout", "10000", "--port-max", "32",
-                                 "--name", server_, "-d", "dummy", "-r", "48000", "-p", "256"},
-        std::vector<std::pair<std::string, std::string>>{{"JACK_NO_AUDIO_RESERVATION", "1"}}, dir_ / "jackd.log");
-    ASSERT_TRUE(jackd_->started());
+    // JACK runs at most 8 servers on a machine at once: while other runs hold them all, wait.
     const fs::path socket = "/dev/shm/jack_" + server_ + "_" + std::to_string(getuid()) + "_0";
-    for (int i = 0; i < 200 && !fs::exists(socket) && jackd_->Running(); ++i) std::this_thread::sleep_for(50ms);
+    const auto giveUp = std::chrono::steady_clock::now() + 180s;
+    for (;;) {
+      jackd_ = std::make_unique<Process>(
+          std::vector<std::string>{"jackd", "--no-realtime", "--sync", "--timeout", "10000", "--port-max", "32",
+                                   "--name", server_, "-d", "dummy", "-r", "48000", "-p", "256"},
+          std::vector<std::pair<std::string, std::string>>{{"JACK_NO_AUDIO_RESERVATION", "1"}}, dir_ / "jackd.log");
+      ASSERT_TRUE(jackd_->started());
+      for (int i = 0; i < 200 && !fs::exists(socket) && jackd_->Running(); ++i) std::this_thread::sleep_for(50ms);
+      if (fs::exists(socket) || !Contains(Read(dir_ / "jackd.log"), "Too many servers already active") ||
+          std::chrono::steady_clock::now() > giveUp) {
+        break;
+      }
+      jackd_->Stop();
+      std::this_thread::sleep_for(1s);
+    }
     ASSERT_TRUE(fs::exists(socket)) << "jackd did not start:\n" << Read(dir_ / "jackd.log");
   }
 
@@ -214,7 +224,8 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
 // A send and a receive through the stack give back the file exactly; the instrument's bank
 // holds what the built-in virtual FZ-1 holds after the same send; a factory voice comes back
 // as the built-in one gives it. So every SysEx passed whole and in order both ways, and the
-// end message of the send, the last before its ports closed, arrived.
+// end message of the send, the last before its ports closed, arrived. One test, so that a run
+// of the suite holds one JACK server (a machine runs at most 8 at once).
 TEST_P(SequencerTest, SendAndReceiveThroughRtmidiComeBackExact) {
   const std::string name = "FZ1 test " + server_.substr(9);
   const std::string announced = StartEmulator(name);
@@ -239,8 +250,20 @@ TEST_P(SequencerTest, SendAndReceiveThroughRtmidiComeBackExact) {
   ASSERT_EQ(back.status, 0) << back.out << Logs();
   EXPECT_TRUE(Read(dir_ / "back.wav") == Read(dir_ / "tone.wav")) << "samples, rate, loops and name came back";
 
-  const Outcome factory = Fz1("receive " + File("hat.wav") + " --voice 3" + port + driver_);
+  // --trace shows the conversation on the cable.
+  const Outcome factory = Fz1("receive " + File("hat.wav") + " --voice 3 --trace" + port + driver_);
   ASSERT_EQ(factory.status, 0) << factory.out << Logs();
+  EXPECT_TRUE(Contains(factory.out, " ms  out  F0 44 02 00 70 7F 00 02 01 00 F7  (11 bytes)"))
+      << "the remote save request for voice 3:\n" << factory.out.substr(0, 2000);
+  EXPECT_TRUE(Contains(factory.out, " ms  in   F0 44 02 00 70 74 ")) << "sample data messages";
+  EXPECT_TRUE(Contains(factory.out, "(136 bytes)"));
+
+  // A name that matches no port is refused before the driver is called.
+  const Outcome unknown = Fz1("receive " + File("none.wav") + " --voice 3 --port rtmidi:no-such-port-4711" + driver_);
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_TRUE(Contains(unknown.out, "cannot open rtmidi:no-such-port-4711: no JACK or ALSA sequencer port matches"))
+      << unknown.out;
+  EXPECT_FALSE(fs::exists(dir_ / "none.wav"));
 
   // The same through the built-in virtual FZ-1, on a bank of its own.
   const std::string builtIn = " --bank " + File("built-in-bank");
@@ -252,25 +275,6 @@ TEST_P(SequencerTest, SendAndReceiveThroughRtmidiComeBackExact) {
   EXPECT_TRUE(voice == Read(dir_ / "built-in-bank" / "voice-09.fz1v")) << "the bank holds what was sent, exactly";
 
   EXPECT_EQ(emulator_->Stop(), 0) << "fz1 emulator ends at SIGTERM:\n" << Read(dir_ / "emulator.log");
-}
-
-// --trace shows the conversation on the cable; a name that matches no port is refused before
-// the driver is called.
-TEST_P(SequencerTest, TraceShowsTheCableAndAnUnknownPortIsRefused) {
-  const std::string name = "FZ1 trace " + server_.substr(9);
-  ASSERT_EQ(StartEmulator(name), "rtmidi:" + name) << Read(dir_ / "emulator.log");
-  const Outcome traced = Fz1("receive " + File("hat.wav") + " --voice 3 --trace --port 'rtmidi:" + name + "'" + driver_);
-  ASSERT_EQ(traced.status, 0) << traced.out << Logs();
-  EXPECT_TRUE(Contains(traced.out, " ms  out  F0 44 02 00 70 7F 00 02 01 00 F7  (11 bytes)"))
-      << "the remote save request for voice 3:\n" << traced.out.substr(0, 2000);
-  EXPECT_TRUE(Contains(traced.out, " ms  in   F0 44 02 00 70 74 ")) << "sample data messages";
-  EXPECT_TRUE(Contains(traced.out, "(136 bytes)"));
-
-  const Outcome unknown = Fz1("receive " + File("none.wav") + " --voice 3 --port rtmidi:no-such-port-4711" + driver_);
-  EXPECT_EQ(unknown.status, 1);
-  EXPECT_TRUE(Contains(unknown.out, "cannot open rtmidi:no-such-port-4711: no JACK or ALSA sequencer port matches"))
-      << unknown.out;
-  EXPECT_FALSE(fs::exists(dir_ / "none.wav"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, SequencerTest, ::testing::Values(Stack::kJack, Stack::kAlsa), StackName);
