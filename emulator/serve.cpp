@@ -249,6 +249,9 @@ int ServeOnMidiDevice(platform::MidiDevice& device, VirtualFz1& fz1, const Serve
   const auto perByte = std::chrono::microseconds(platform::MicrosecondsPerByte(options.baud));
   std::deque<Pending> queue;  // `due`: when the device takes the message
   Clock::time_point wireFree = Clock::now();
+  // A sequencer tells no hang-up: a client silent for the driver's long time-out has gone.
+  bool clientState = false;
+  Clock::time_point lastInput = Clock::now();
   while (!stop.load()) {
     std::vector<std::vector<std::uint8_t>> got;
     {
@@ -258,7 +261,19 @@ int ServeOnMidiDevice(platform::MidiDevice& device, VirtualFz1& fz1, const Serve
       arrived.wait_until(lock, until, [&] { return !inbox.empty(); });
       got.swap(inbox);
     }
+    if (got.empty() && clientState && options.forgetAfterMs != 0 &&
+        Clock::now() - lastInput >= std::chrono::milliseconds(options.forgetAfterMs)) {
+      const std::size_t halfSent = fz1.ForgetClient(false);
+      if (options.trace) {
+        *options.trace << "-- the client fell silent: dropped " << halfSent << " bytes half-sent and "
+                       << queue.size() << " replies not delivered" << std::endl;
+      }
+      queue.clear();
+      clientState = false;
+    }
     for (const std::vector<std::uint8_t>& bytes : got) {
+      clientState = true;
+      lastInput = Clock::now();
       Trace(options.trace, "<-", bytes);
       // Each message's delay counts from the one before it, the first from now; a paced
       // message goes when its last byte would have come off the cable.

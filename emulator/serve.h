@@ -64,8 +64,9 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
 // Opens both sides of `device`, calls `ready`, and serves the instrument on it until `stop`
 // becomes true (checked at least every 100 ms); then closes both sides, output first, after
 // what it holds has gone. The device takes each message whole: at its due time, or on a
-// paced cable when its last byte would have arrived. Returns 0 after a stop, 1 when a side
-// could not be opened (the reason to options.errors).
+// paced cable when its last byte would have arrived. A client silent for
+// options.forgetAfterMs is forgotten as on a descriptor (a sequencer reports no hang-up).
+// Returns 0 after a stop, 1 when a side could not be opened (the reason to options.errors).
 int ServeOnMidiDevice(platform::MidiDevice& device, VirtualFz1& fz1, const ServeOptions& options,
                       const std::atomic<bool>& stop, const std::function<void()>& ready);
 
