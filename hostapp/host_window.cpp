@@ -64,19 +64,21 @@ std::string_view DialogHelpText(std::uint16_t context) {
   switch (context) {
     case kHelpContextReceive:
       return "Select A Sample To Get\n"
-             "  Pick the FZ-1 voice (1 to 64) to copy into the wave slot and press OK.\n"
-             "  The FZ-1 is put into remote save mode and sends the voice's parameters\n"
-             "  (name, rate, loops, unity note) and then its samples. Cancel in the\n"
-             "  progress window stops the transfer; the samples received so far are kept.\n";
+             "  Pick the FZ-1 voice (1 to 64) to copy into the wave slot and\n"
+             "  press OK. The FZ-1 is put into remote save mode and sends the\n"
+             "  voice's parameters (name, rate, loops, unity note) and then its\n"
+             "  samples. Cancel in the progress window stops the transfer; the\n"
+             "  samples received so far are kept.\n";
     case kHelpContextSend:
       return "Select A Sample Location\n"
-             "  Pick the FZ-1 voice (1 to 64) that the wave slot's sample replaces.\n"
-             "  Left, Right or Sum: which channel of a stereo wave is sent (Sum mixes both).\n"
-             "  Sustain and release loop: which of the wave's loops the FZ-1 marks as such;\n"
-             "  \"None.\" marks none. The FZ-1 plays at 36000, 18000 or 9000 Hz: a wave at\n"
-             "  another rate plays off its pitch unless it is converted first (fz1 send\n"
-             "  --resample). Cancel in the progress window stops sending after the chunk\n"
-             "  under way.\n";
+             "  Pick the FZ-1 voice (1 to 64) that the wave slot's sample\n"
+             "  replaces. Left, Right or Sum: which channel of a stereo wave is\n"
+             "  sent (Sum mixes both). Sustain and release loop: which of the\n"
+             "  wave's loops the FZ-1 marks as such; \"None.\" marks none.\n"
+             "  The FZ-1 plays at 36000, 18000 or 9000 Hz: a wave at another\n"
+             "  rate plays off its pitch unless it is converted first\n"
+             "  (fz1 send --resample). Cancel in the progress window stops\n"
+             "  sending after the chunk under way.\n";
     default:
       return "FZ-1 sample list\n"
              "  Pick an FZ-1 voice (1 to 64) and press OK, or Cancel to do nothing.\n";

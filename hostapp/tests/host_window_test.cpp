@@ -64,6 +64,16 @@ TEST_F(HostWindowTest, HelpMessageCallsTheHelpHookWithTheContext) {
   EXPECT_NE(DialogHelpText(1123).find("Select A Sample To Get"), std::string_view::npos);
   EXPECT_NE(DialogHelpText(1124).find("Select A Sample Location"), std::string_view::npos);
   EXPECT_NE(DialogHelpText(1124), DialogHelpText(1123));
+  // The terminal shows the text in a box on an 80-column screen as it is written: no line of
+  // it may be wider than the box, or the box folds it in the middle of a sentence.
+  for (std::uint16_t context : {1123, 1124, 0}) {
+    std::string_view text = DialogHelpText(context);
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+      end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      EXPECT_LE(end - start, 72u) << context << ": " << text.substr(start, end - start);
+    }
+  }
 
   // Other messages get the default answers: the window keeps a text.
   pl::SetWindowText(hwnd, "host");
