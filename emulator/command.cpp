@@ -1,6 +1,7 @@
 #include "emulator/command.h"
 
 #include <termios.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -108,11 +109,21 @@ int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& 
       err << "fz1-emulator: " << e.what() << "\n";
       return kExitDeviceFailed;
     }
+    // The stop signals go to this thread alone: the MIDI stack's threads, made while the ports
+    // open, start with them blocked, so no call of the stack's own is cut short by one.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
     auto announce = [&] {
+      ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
       out << platform::kRtMidiPrefix << *options.virtualPorts << std::endl;
       err << "fz1-emulator: serving on " << ports->Describe() << "\n";
     };
-    return ServeOnMidiDevice(*ports, *fz1, serve, stopRequested, announce) == 0 ? kExitStopped : kExitDeviceFailed;
+    const int served = ServeOnMidiDevice(*ports, *fz1, serve, stopRequested, announce);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return served == 0 ? kExitStopped : kExitDeviceFailed;
   }
   PseudoTerminal pty;
   int fd = -1;

@@ -100,17 +100,19 @@ class Process {
     }
     return true;
   }
-  // Ends the program; returns its exit status (-1 after a signal other than its own stop).
+  // Ends the program (SIGTERM, then SIGKILL after 20 s); returns its exit status, or 128 and
+  // the signal that ended it.
   int Stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       int status = 0;
-      for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-      if (waitpid(pid_, &status, WNOHANG) == 0) {
+      pid_t done = 0;
+      for (int i = 0; i < 400 && (done = waitpid(pid_, &status, WNOHANG)) == 0; ++i) std::this_thread::sleep_for(50ms);
+      if (done == 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status, 0);
       }
-      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       pid_ = -1;
     }
     if (out_ != nullptr) std::fclose(out_);
