@@ -204,6 +204,12 @@ std::string SetProfileValue(std::string_view iniText, std::string_view section,
     }
   }
 
+  // Ends a last line that has no ending before more is appended. A line cut after the CR of
+  // a CRLF gets its LF alone, so that it keeps reading as it did (see SplitLines).
+  auto endLine = [&](const Line& line, std::string& out) {
+    if (!line.ending.empty()) return;
+    out += !line.text.empty() && line.text.back() == '\r' ? std::string_view("\n") : eol;
+  };
   auto join = [&](std::size_t from, std::size_t to, std::string& out) {
     for (std::size_t i = from; i < to; ++i) {
       out += lines[i].text;
@@ -216,7 +222,7 @@ std::string SetProfileValue(std::string_view iniText, std::string_view section,
   std::optional<SectionRange> range = FindSection(lines, section);
   if (!range) {
     out.assign(iniText);
-    if (!out.empty() && lines.back().ending.empty()) out += eol;
+    if (!out.empty()) endLine(lines.back(), out);
     if (!out.empty() && !Trim(lines.back().text).empty()) out += eol;
     out.append("[").append(section).append("]").append(eol);
     out.append(key).append("=").append(value).append(eol);
@@ -236,7 +242,7 @@ std::string SetProfileValue(std::string_view iniText, std::string_view section,
     if (lines[i].kind == Line::kKey) after = i;
   }
   join(0, after + 1, out);
-  if (lines[after].ending.empty()) out += eol;
+  endLine(lines[after], out);
   out.append(key).append("=").append(value).append(eol);
   join(after + 1, lines.size(), out);
   return out;

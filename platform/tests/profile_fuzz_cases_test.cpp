@@ -20,5 +20,19 @@ TEST(ProfileFuzzCasesTest, ALastLineCutAfterItsCarriageReturnKeepsItsSection) {
             std::optional<std::string>("7"));
 }
 
+// The same cut in a file whose lines end in CRLF: the cut line gets its LF alone, not a whole
+// CRLF after its CR, which would leave the CR inside the line ("[Other\r" is no section
+// "Other", "K=v\r" no value "v").
+TEST(ProfileFuzzCasesTest, ACutLastLineInACrlfFileKeepsWhatItSays) {
+  const std::string header = SetProfileValue("x\r\n[Other\r", "Other", "Key", "v");
+  EXPECT_EQ(header, "x\r\n[Other\r\nKey=v\r\n");
+  EXPECT_EQ(FindProfileValue(header, "Other", "Key"), std::optional<std::string>("v"));
+
+  const std::string key = SetProfileValue("[A]\r\nK=v\r", "B", "L", "w");
+  EXPECT_EQ(key, "[A]\r\nK=v\r\n\r\n[B]\r\nL=w\r\n");
+  EXPECT_EQ(FindProfileValue(key, "A", "K"), std::optional<std::string>("v"));
+  EXPECT_EQ(FindProfileValue(key, "B", "L"), std::optional<std::string>("w"));
+}
+
 }  // namespace
 }  // namespace platform
