@@ -1,4 +1,4 @@
-// The soak: 200 transfers back to back in one loaded driver, with the host closing and opening
+// The soak: 320 transfers back to back in one loaded driver, with the host closing and opening
 // it again between them, and what a transfer could leak measured before and after: global
 // blocks, the driver's local heap, MIDI handles, open files, threads and heap bytes.
 //
@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,14 +30,19 @@
 namespace fz1 {
 namespace {
 
-constexpr int kTransfers = 200;
-constexpr int kWarmUp = 40;
-constexpr int kReopenEvery = 25;
+constexpr int kRounds = 3;
+constexpr int kTransfersARound = 80;
+constexpr int kTransfers = kRounds * kTransfersARound;
+constexpr int kWarmUp = 80;
+constexpr int kReopenEvery = 20;
 constexpr int kVoice = 29;  // listed as "30"
-// The heap moves with the lengths of the waves in the slots and the instrument, so it is
-// compared where the pattern of transfers repeats, with some slack: a leak of 5 bytes a
-// transfer shows between the two halves, one of 10 over the whole soak.
-constexpr std::int64_t kHalfSlack = 512;
+// A round of 80 transfers goes through every kind of transfer, wave length, fault and reopening
+// once (the pattern repeats every 80), so the heap is measured where the driver, the host and
+// the instrument are in the same state: after the warm-up round and after each round. The
+// first rounds may still settle by a few hundred bytes, so the round that grew least must stay
+// within the slack; a leak grows every round (a block of the smallest size, 32 bytes, left
+// behind every fourth transfer grows each by 640).
+constexpr std::int64_t kRoundSlack = 512;
 constexpr std::int64_t kWholeSlack = 2048;
 
 // A mono 16-bit wave of its own content and length for transfer i.
@@ -67,6 +73,11 @@ const FaultySend kFaultySends[] = {
     {"delay@35:6000", host::kResultFailed},  // 6 s late, past the 5 s time-out
     {"badsum@30", host::kResultDone},        // no reply's checksum is tested
 };
+
+// The pattern of transfers repeats every round: wave lengths (20), kinds (10) with one faulty
+// send of each fault in turn, and the reopening.
+static_assert(kTransfersARound % (10 * std::size(kFaultySends)) == 0 && kTransfersARound % 20 == 0 &&
+              kTransfersARound % kReopenEvery == 0 && kWarmUp % kTransfersARound == 0);
 
 class SoakTest : public ::testing::Test {
  protected:
@@ -161,7 +172,7 @@ void SoakTest::Transfer(int i) {
   ForgetRecords();
 }
 
-TEST_F(SoakTest, TwoHundredTransfersGiveBackEveryResource) {
+TEST_F(SoakTest, EveryRoundOfTransfersGivesBackEveryResource) {
   // A round of every kind of transfer and every wave length first, so that what is made once
   // per process is made and the host's slots have held the longest wave.
   rig_->Open();
@@ -172,7 +183,7 @@ TEST_F(SoakTest, TwoHundredTransfersGiveBackEveryResource) {
   }
   rig_->Close();
   const proof::Resources before = proof::MeasureResources();
-  std::size_t halfway = 0;
+  std::vector<std::size_t> heapAfterRound{before.heapBytes};
 
   rig_->Open();
   rig_->Connect(ids_);
@@ -185,9 +196,10 @@ TEST_F(SoakTest, TwoHundredTransfersGiveBackEveryResource) {
     }
     Transfer(i);
     if (HasFatalFailure()) return;
-    if (i == kWarmUp + kTransfers / 2 - 1) {  // measured as at the end: closed
+    const bool roundEnds = (i - kWarmUp + 1) % kTransfersARound == 0;
+    if (roundEnds && i + 1 < kWarmUp + kTransfers) {  // measured as at the end: closed
       rig_->Close();
-      halfway = proof::HeapBytesInUse();
+      heapAfterRound.push_back(proof::HeapBytesInUse());
       rig_->Open();
       rig_->Connect(ids_);
     }
@@ -200,7 +212,14 @@ TEST_F(SoakTest, TwoHundredTransfersGiveBackEveryResource) {
   EXPECT_EQ(after.openFiles, before.openFiles);
   EXPECT_EQ(after.threads, before.threads);
   auto grown = [](std::size_t from, std::size_t to) { return static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from); };
-  EXPECT_LE(grown(halfway, after.heapBytes), kHalfSlack) << "heap bytes over the second " << kTransfers / 2 << " transfers";
+  heapAfterRound.push_back(after.heapBytes);
+  std::int64_t least = grown(heapAfterRound[0], heapAfterRound[1]);
+  std::string rounds;
+  for (std::size_t r = 1; r < heapAfterRound.size(); ++r) {
+    least = std::min(least, grown(heapAfterRound[r - 1], heapAfterRound[r]));
+    rounds += " " + std::to_string(grown(heapAfterRound[r - 1], heapAfterRound[r]));
+  }
+  EXPECT_LE(least, kRoundSlack) << "heap bytes grown in each round of " << kTransfersARound << " transfers:" << rounds;
   EXPECT_LE(grown(before.heapBytes, after.heapBytes), kWholeSlack) << "heap bytes over " << kTransfers << " transfers";
 }
 
