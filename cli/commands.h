@@ -12,6 +12,11 @@ namespace cli {
 // receive and send: through the driver module, as a host sample editor calls it.
 int RunTransfer(const TransferOptions& options);
 
+// backup: FZ-1 voices into a folder of WAV files and its bank.tsv, in one driver session.
+int RunBackup(const BankOptions& options);
+// restore: the voices of a backup's folder sent back into their FZ-1 voices.
+int RunRestore(const BankOptions& options);
+
 // ports: the MIDI devices of this machine that --port can name.
 int ListPorts();
 

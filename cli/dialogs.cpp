@@ -43,6 +43,17 @@ void OnInterrupt(int) {
 
 }  // namespace
 
+frontends::SampleListAnswers AnswersOf(const DialogChoices& c, bool sending) {
+  frontends::SampleListAnswers answers;
+  if (c.voice) answers.entry = *c.voice - 1;
+  if (sending) {
+    answers.channel = c.channel;
+    answers.sustain = c.sustain;
+    answers.release = c.release;
+  }
+  return answers;
+}
+
 // The voice dialog: the scripted answers from the command line, or the terminal dialog
 // when a choice is missing. The progress display and the transfer's figures: in the
 // terminal when it is one of 80 x 24 or more, else as plain lines on standard error.
@@ -50,13 +61,7 @@ class Dialogs::Frontend : public platform::Frontend {
  public:
   Frontend(const DialogChoices& c, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1)
       : ask_(ask), sending_(sending), lines_(std::cerr), watch_(hostapp::TheHost(), slot, sending, fz1) {
-    frontends::SampleListAnswers answers;
-    if (c.voice) answers.entry = *c.voice - 1;
-    if (sending) {
-      answers.channel = c.channel;
-      answers.sustain = c.sustain;
-      answers.release = c.release;
-    }
+    const frontends::SampleListAnswers answers = AnswersOf(c, sending);
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
       terminal_ = std::make_unique<frontends::TerminalFrontend>(STDIN_FILENO, STDOUT_FILENO, std::cerr);
       terminal_->Preset(answers);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "cli/frontends/answers.h"
 #include "platform/backends/device_table.h"
 #include "platform/user.h"
 
@@ -26,7 +27,9 @@ struct DialogChoices {
   std::optional<int> release;
 };
 
-// How a transfer's dialogs were presented, as fz1 reports the transfer afterwards.
+// The answers of the voice dialog that the choices give (a receive takes the voice alone).
+frontends::SampleListAnswers AnswersOf(const DialogChoices& choices, bool sending);
+
 // How a transfer's dialogs were presented, as fz1 reports the transfer afterwards.
 class TransferDialogs {
  public:

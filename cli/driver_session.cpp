@@ -27,11 +27,12 @@ constexpr std::uint8_t kOpen = 0x00, kClose = 0x01, kSetMidi = 0x02, kReceive = 
 constexpr std::uint32_t kTextSize = 80;
 
 // The wave's file name as the host hands it to a send: a length byte, then the DOS path
-// (its last 255 characters when longer: the driver only uses the name at its end).
+// (its last 255 characters when longer: the driver only uses the name at its end); none
+// for a wave without a file.
 class FileNameString {
  public:
   explicit FileNameString(const std::string& path) {
-    std::string dos = platform::UnixToDosPath(std::filesystem::absolute(path).string());
+    std::string dos = path.empty() ? "" : platform::UnixToDosPath(std::filesystem::absolute(path).string());
     if (dos.size() > 255) dos = dos.substr(dos.size() - 255);
     handle_ = platform::GlobalAlloc(platform::GHND, static_cast<std::uint32_t>(dos.size() + 1));
     block_ = platform::GlobalLock(handle_);
@@ -62,6 +63,15 @@ std::optional<std::string> PortOptionsProblem(const std::string& command, const 
     if (!emulator::ParseFault(form, &why)) return "--fault " + form + ": " + why;
   }
   return std::nullopt;
+}
+
+std::unique_ptr<DriverSession> StartSession(const PortOptions& ports) {
+  try {
+    return std::make_unique<DriverSession>(ports);
+  } catch (const std::exception& e) {
+    std::cerr << "fz1: " << e.what() << "\n";
+    return nullptr;
+  }
 }
 
 // A request block in the host's global memory.

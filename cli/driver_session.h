@@ -29,6 +29,10 @@ struct TransferResult {
 // together, a fault form that does not parse), or nothing.
 std::optional<std::string> PortOptionsProblem(const std::string& command, const PortOptions& ports);
 
+class DriverSession;
+// A command's session: nothing after "fz1: <what failed>" on standard error.
+std::unique_ptr<DriverSession> StartSession(const PortOptions& ports);
+
 class DriverSession {
  public:
   // Connects the FZ-1 (its messages traced on standard error with --trace) and loads the
@@ -42,7 +46,7 @@ class DriverSession {
   // Open (command 0) with the host's window, then the MIDI set-up (command 2).
   void Open(std::uint16_t hostWindow);
   // Receive (0x20) into the slot, or send (0x21) the slot with the file name the host
-  // passes (the fallback voice name).
+  // passes (the fallback voice name; "" for none).
   TransferResult Receive(int slot);
   TransferResult Send(int slot, const std::string& fileName);
   // Close (command 1); also done by the destructor after Open.
@@ -51,6 +55,9 @@ class DriverSession {
   // needs to take it off the cable and store the voice.
   void WaitForBuiltInInstrument();
   // The FZ-1's MIDI devices, as the driver was given them.
+  platform::MidiDeviceIds Devices() const { return ids_; }
+
+  // The FZ-1's MIDI devices (what a host takes away from the driver to end a transfer).
   platform::MidiDeviceIds Devices() const { return ids_; }
 
  private:

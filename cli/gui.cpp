@@ -9,6 +9,7 @@
 
 #include "cli/desktop.h"
 #include "cli/driver_session.h"
+#include "cli/unseen_transfer.h"
 #include "desktop/desktop_frontend.h"
 #include "desktop/host_window.h"
 #include "desktop/inbox.h"
@@ -57,14 +58,7 @@ class DesktopDialogs : public TransferDialogs {
     if (!toolkit_.Start(why)) return false;
     pl::SetScreenSize(toolkit_.ScreenWidth(), toolkit_.ScreenHeight());
     frontend_ = std::make_unique<desktop::DesktopFrontend>(toolkit_, inbox_, nullptr);
-    frontends::SampleListAnswers answers;
-    if (c.voice) answers.entry = *c.voice - 1;
-    if (sending) {
-      answers.channel = c.channel;
-      answers.sustain = c.sustain;
-      answers.release = c.release;
-    }
-    frontend_->Preset(answers);
+    frontend_->Preset(AnswersOf(c, sending));
     frontend_->SetModalEndHook([this](pl::HWND dialog) { outcome_ = ReadDialog(dialog); });
     previous_ = pl::SetFrontend(frontend_.get());
     return true;
@@ -133,7 +127,18 @@ class GuiHost {
     std::string file;
     desktop::LoopMarks marks;
     bool filled = false;
+    bool marksKnown = false;  // from the file, a receive or a send's dialog: a save keeps them
   };
+
+  // The marks as loop box positions (0 "None.", k the loop k - 1) and back.
+  static desktop::LoopMarks MarksOf(const hostapp::LoopMarks& m) {
+    auto loop = [](std::uint16_t position) { return position > 0 ? std::optional<int>(position - 1) : std::nullopt; };
+    return {loop(m.sustain), loop(m.release)};
+  }
+  static hostapp::LoopMarks PositionsOf(const desktop::LoopMarks& m) {
+    auto position = [](const std::optional<int>& loop) { return static_cast<std::uint16_t>(loop ? *loop + 1 : 0); };
+    return {position(m.sustain), position(m.release)};
+  }
 
   void Status(const std::string& line, const std::string& summary = {}, const std::string& detail = {}) {
     std::cout << line << "\n";
@@ -157,8 +162,14 @@ class GuiHost {
       hostapp::Wave wave = hostapp::LoadWaveFile(path);
       hostapp::TheHost().SetSlot(slot, wave);
       slots_[slot] = SlotFacts{path, {}, true};
-      // Until the person picks others in a send's dialog, the sustain mark is the first loop.
-      if (!wave.loops.empty()) slots_[slot].marks.sustain = 0;
+      // The file's marks; without them, until the person picks others in a send's dialog,
+      // the sustain mark is the first loop.
+      if (wave.marks) {
+        slots_[slot].marks = MarksOf(*wave.marks);
+        slots_[slot].marksKnown = true;
+      } else if (!wave.loops.empty()) {
+        slots_[slot].marks.sustain = 0;
+      }
       Publish(slot);
       std::string line = "Opened " + path + " into slot " + std::to_string(slot) + " (" + Frames(wave) + ")";
       if (!hostapp::IsFz1Rate(wave.samplesPerSec)) {
@@ -173,7 +184,9 @@ class GuiHost {
 
   void SaveAs(int slot, const std::string& path) {
     try {
-      hostapp::SaveWaveFile(path, hostapp::TheHost().GetSlot(slot));
+      hostapp::Wave wave = hostapp::TheHost().GetSlot(slot);
+      if (slots_[slot].marksKnown) wave.marks = PositionsOf(slots_[slot].marks);
+      hostapp::SaveWaveFile(path, wave);
       slots_[slot].file = path;
       Publish(slot);
       Status("Saved slot " + std::to_string(slot) + " to " + path + ".");
@@ -200,7 +213,8 @@ class GuiHost {
       return;
     }
     hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
-    slots_[slot] = SlotFacts{{}, {}, true};
+    // The marks the driver found have no place in the slot's records: its send dialog has them.
+    slots_[slot] = SlotFacts{{}, MarksOf(ReadSendChoices(session_, slot).marks), true, true};
     Publish(slot);
     std::string voice = "FZ-1 voice " + std::to_string(outcome_.voice) + " \"" + w.name.value_or("") + "\"";
     if (frontend_.CancelPressed()) Status("Cancelled: " + where + " holds the part of " + voice + " received (" + Frames(w) + ").");
@@ -230,6 +244,7 @@ class GuiHost {
     if (outcome_.sustain >= 0) {
       auto mark = [](int position) { return position > 0 ? std::optional<int>(position - 1) : std::nullopt; };
       slots_[slot].marks = desktop::LoopMarks{mark(outcome_.sustain), mark(outcome_.release)};
+      slots_[slot].marksKnown = true;
       Publish(slot);
     }
     if (r.result == host::kResultListCancelled) {
@@ -274,13 +289,8 @@ int RunGui(const GuiOptions& o) {
   std::string why;
   if (!toolkit.Start(&why)) return NoDisplay("gui", why);
   pl::SetScreenSize(toolkit.ScreenWidth(), toolkit.ScreenHeight());
-  std::unique_ptr<DriverSession> session;
-  try {
-    session = std::make_unique<DriverSession>(o.ports);
-  } catch (const std::exception& e) {
-    std::cerr << "fz1: " << e.what() << "\n";
-    return kExitFailed;
-  }
+  std::unique_ptr<DriverSession> session = StartSession(o.ports);
+  if (!session) return kExitFailed;
   desktop::Inbox inbox;
   std::promise<desktop::HostWindow*> made;
   toolkit.Post([&made, &inbox] { made.set_value(new desktop::HostWindow(inbox)); });

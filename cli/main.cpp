@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* kFaultHelp =
     "make the built-in virtual FZ-1 misbehave (repeatable), KIND@N with N counting its messages "
-    "from 1: silence@N, error@N, short@N:K, badsum@N, status@N, garbage@N, extra@N, delay@N:MS";
+    "from 1: silence@N, error@N, short@N:K, badsum@N, status@N, garbage@N, extra@N, delay@N:MS, misstore@N "
+    "(the samples that the N-th message acknowledges stored wrongly)";
 constexpr const char* kGuiHelp =
     "the driver's dialogs as desktop windows (needs a display), the choices given preselected";
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
       "During a transfer, Escape, c or Ctrl-C is Cancel; the next one stops at once (a receive keeps "
       "the part received); a third Ctrl-C ends fz1 at once.\n"
       "Exit status: 0 done (also after a cancelled data phase), 1 the transfer failed, 2 bad usage "
-      "or an unreadable file, 3 the voice dialog was cancelled.\n"
+      "or an unreadable file, 3 the voice dialog was cancelled, 4 a backup or restore stopped before its end.\n"
       "Without --port, fz1 uses the built-in virtual FZ-1 with its bank in $XDG_DATA_HOME/fz1/bank "
       "(else ~/.local/share/fz1/bank); one program at a time uses a bank, a second one waits for it.\n"
       "Numbers are decimal: --voice 012 is voice 12; a sign, a space, 0x, or a fraction where a whole "
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
       ->transform(cli::DecimalWhole());
   tx->add_flag("--resample", send.resample,
                "convert the wave to the nearest FZ-1 rate (36000, 18000 or 9000 Hz) before sending");
+  tx->add_flag("--verify", send.verify,
+               "receive the voice back after the send and compare it with what was sent (samples, rate, name, "
+               "note, loops, marks); a difference fails the send. It doubles the time the send takes");
   tx->add_option("--slot", send.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3))
       ->transform(cli::DecimalWhole());
   tx->add_flag("--gui", send.gui, kGuiHelp);
@@ -93,6 +97,31 @@ int main(int argc, char** argv) {
   CLI::App* desk = app.add_subcommand("gui", "a desktop window: the four wave slots, their waveforms, Receive and Send");
   desk->add_option("FILE", gui.files, "WAV or AIFF files for the slots 0, 1, 2, 3 in order");
   AddPortOptions(desk, gui.ports);
+
+  cli::BankOptions backup;
+  CLI::App* bk = app.add_subcommand(
+      "backup", "receive FZ-1 voices into a folder: one WAV file a voice (\"NN NAME.wav\") and bank.tsv");
+  bk->add_option("DIR", backup.dir, "the folder (made when missing)")->required();
+  bk->add_option("--voices", backup.voices, "the voices, a list like 1-8,12 (default 1-64)");
+  bk->add_flag("--resume", backup.resume,
+               "skip the voices that bank.tsv in DIR records as empty or as received with their file there whole");
+  AddPortOptions(bk, backup.ports);
+  bk->footer("An empty voice is recorded as empty; a voice that fails is recorded with the driver's texts and the "
+             "backup goes on. Escape, c or Ctrl-C cancels the voice under way and stops the backup, keeping the "
+             "voices done. Exit status: 0 done, 1 a voice failed, 2 bad usage or a bank.tsv that cannot be read, 4 "
+             "stopped before the end.");
+
+  cli::BankOptions restore;
+  CLI::App* rs = app.add_subcommand("restore", "send the voices of a backup's folder back into their FZ-1 voices");
+  rs->add_option("DIR", restore.dir, "the folder of an fz1 backup, with its bank.tsv")->required();
+  rs->add_option("--voices", restore.voices, "the voices, a list like 1-8,12 (default: all in bank.tsv)");
+  rs->add_flag("--verify", restore.verify,
+               "receive each voice back after its send and compare it with what was sent; a difference fails that "
+               "voice. It doubles the time the restore takes");
+  AddPortOptions(rs, restore.ports);
+  rs->footer("Voices that bank.tsv records as empty are left as they are. A voice that fails is reported and the "
+             "restore goes on. Escape, c or Ctrl-C cancels the voice under way and stops the restore. Exit status: "
+             "0 done, 1 a voice failed, 2 bad usage or a bank.tsv that cannot be read, 4 stopped before the end.");
 
   CLI::App* ports = app.add_subcommand("ports", "list the MIDI devices");
 
@@ -152,6 +181,8 @@ int main(int argc, char** argv) {
   }
   if (*rx) return cli::RunTransfer(receive);
   if (*tx) return cli::RunTransfer(send);
+  if (*bk) return cli::RunBackup(backup);
+  if (*rs) return cli::RunRestore(restore);
   if (*ports) return cli::ListPorts();
   if (*desk) return cli::RunGui(gui);
   if (*emu) {

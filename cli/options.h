@@ -15,6 +15,7 @@ enum ExitStatus : int {
   kExitFailed = 1,         // the transfer failed; the reason on standard error
   kExitUsage = 2,          // bad usage or a file that cannot be read
   kExitListCancelled = 3,  // the voice dialog was cancelled
+  kExitStopped = 4,        // a backup or restore stopped before its end (Escape, c, Ctrl-C)
 };
 
 enum class Channel { kLeft = 0, kRight = 1, kSum = 2 };
@@ -39,12 +40,22 @@ struct TransferOptions {
   std::optional<int> sustain;  // loop box positions: 0 "None.", k the entry "k"
   std::optional<int> release;
   bool resample = false;
-  bool gui = false;  // the driver's dialogs as desktop windows
+  bool verify = false;  // a send received back and compared with what was sent
+  bool gui = false;     // the driver's dialogs as desktop windows
   PortOptions ports;
 };
 
 struct GuiOptions {
   std::vector<std::string> files;  // into the slots 0, 1, ... in order
+  PortOptions ports;
+};
+
+// backup and restore: a folder of WAV files and its bank.tsv.
+struct BankOptions {
+  std::string dir;
+  std::optional<std::string> voices;  // a list like 1-8,12; nothing: all
+  bool resume = false;                // backup: voices already in the folder are skipped
+  bool verify = false;                // restore: each voice received back and compared
   PortOptions ports;
 };
 

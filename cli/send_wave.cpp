@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "host/records.h"
 #include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
 
@@ -55,7 +56,7 @@ std::string Fz1VoiceName(std::string_view name) {
 }
 
 std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resample, std::ostream& warnings,
-                                             std::string* why) {
+                                             std::string* why, const std::optional<std::string>& voiceName) {
   const auto refuse = [&](std::string text) -> std::optional<hostapp::Wave> {
     *why = std::move(text);
     return std::nullopt;
@@ -77,8 +78,12 @@ std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resam
     warnings << "fz1: warning: " << file << ": its header claims " << facts.framesClaimed << " frames, the file holds "
              << facts.framesPresent << "; the " << facts.framesPresent << " present are sent\n";
 
+  if (!facts.marksProblem.empty())
+    warnings << "fz1: warning: " << file << ": the FZ-1 marks in its comment: " << facts.marksProblem << "\n";
+
   for (std::size_t i = 0; i < wave.loops.size(); ++i) {
     const hostapp::Loop& l = wave.loops[i];
+    if (l.type == host::loop::kTypeEmpty) continue;  // a place kept for the loops after it
     const std::string loop = "loop " + std::to_string(i + 1) + " of " + file;
     const std::string length = ", beyond the wave's " + std::to_string(frames) + " frames (0 to " +
                                std::to_string(frames - 1) + ")";
@@ -90,6 +95,9 @@ std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resam
       return refuse("cannot send " + file + ": " + loop + " starts at frame " + std::to_string(l.start) +
                     ", after its end at frame " + std::to_string(l.end) + " (the wave has " + std::to_string(frames) +
                     " frames)");
+    if (l.start == l.end)
+      warnings << "fz1: warning: " << loop << " starts and ends at frame " << l.start
+               << ": the FZ-1 takes a loop that starts where it ends for one in no use\n";
   }
 
   const bool converting = resample && !hostapp::IsFz1Rate(wave.samplesPerSec);
@@ -113,13 +121,26 @@ std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resam
              << hostapp::NearestFz1Rate(wave.samplesPerSec) << " Hz, off its pitch (--resample converts it)\n";
   }
 
-  const std::string source = wave.name.value_or(std::filesystem::path(file).stem().string());
+  if (voiceName && wave.name.value_or(*voiceName) == *voiceName && voiceName->size() <= kFz1NameLength) {
+    wave.name = *voiceName;
+    return wave;
+  }
+  const std::string source = wave.name.value_or(voiceName.value_or(std::filesystem::path(file).stem().string()));
   const std::string shown = Fz1VoiceName(source);
   if (shown != source)
     warnings << "fz1: warning: " << file << ": the FZ-1 names the voice \"" << shown << "\" (the wave's name is \""
              << source << "\"; the FZ-1 shows " << kFz1NameLength << " ASCII characters)\n";
   wave.name = shown;
   return wave;
+}
+
+hostapp::LoopMarks DefaultMarks(const hostapp::Wave& wave) {
+  if (wave.marks) return *wave.marks;
+  hostapp::LoopMarks marks;
+  for (std::size_t i = 0; i < wave.loops.size() && marks.sustain == 0; ++i) {
+    if (wave.loops[i].type != host::loop::kTypeEmpty) marks.sustain = static_cast<std::uint16_t>(i + 1);
+  }
+  return marks;
 }
 
 }  // namespace cli

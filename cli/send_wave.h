@@ -29,8 +29,15 @@ std::string Fz1VoiceName(std::string_view name);
 // `warnings` and sent: a data chunk shorter than its header claims, a rate that is no FZ-1
 // rate (without resampling), a name that the FZ-1 shows otherwise. The wave always has a
 // name: its own or, without one, the file's name without its extension, as the FZ-1
-// shows it.
+// shows it. A restore gives `voiceName`, the name that the voice had on the FZ-1 (which
+// the instrument shows as it is): it is kept byte for byte when the file has no name or
+// that one.
 std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resample, std::ostream& warnings,
-                                             std::string* why);
+                                             std::string* why,
+                                             const std::optional<std::string>& voiceName = std::nullopt);
+
+// The marks a send of the wave gives the FZ-1 when none are chosen: the file's own, else the
+// sustain mark on its first loop in use (when it has one) and no release mark.
+hostapp::LoopMarks DefaultMarks(const hostapp::Wave& wave);
 
 }  // namespace cli

@@ -14,6 +14,8 @@
 #include "cli/driver_session.h"
 #include "cli/frontends/terminal.h"
 #include "cli/send_wave.h"
+#include "cli/unseen_transfer.h"
+#include "cli/verify.h"
 #include "emulator/command.h"
 #include "host/records.h"
 #include "hostapp/host.h"
@@ -47,11 +49,12 @@ int RunTransfer(const TransferOptions& o) {
   choices.release = o.release;
   if (o.channel) choices.channel = static_cast<int>(*o.channel);
   bool stereo = false;
+  hostapp::Wave wave;
   if (o.sending) {
     std::string why;
     std::optional<hostapp::Wave> prepared = PrepareSendWave(o.file, o.resample, std::cerr, &why);
     if (!prepared) return Usage(why);
-    const hostapp::Wave& wave = *prepared;
+    wave = std::move(*prepared);
     for (auto [option, choice] : {std::pair{"--sustain", o.sustain}, std::pair{"--release", o.release}}) {
       if (choice && static_cast<std::size_t>(*choice) > wave.loops.size())
         return Usage(std::string(option) + " " + std::to_string(*choice) + ": " + o.file + " has " +
@@ -59,9 +62,10 @@ int RunTransfer(const TransferOptions& o) {
                      " (0 is None.)");
     }
     stereo = wave.channels > 1;
-    // The sustain box takes the file's first loop by default; the release box "None.".
-    if (!choices.sustain) choices.sustain = wave.loops.empty() ? 0 : 1;
-    if (!choices.release) choices.release = 0;
+    // The file's marks, else the sustain box on its first loop and the release box "None.".
+    const hostapp::LoopMarks marks = DefaultMarks(wave);
+    if (!choices.sustain) choices.sustain = marks.sustain;
+    if (!choices.release) choices.release = marks.release;
     try {
       host.SetSlot(o.slot, wave);
     } catch (const std::exception& e) {
@@ -93,20 +97,18 @@ int RunTransfer(const TransferOptions& o) {
     dialogs = MakeDesktopDialogs(choices, o.sending, &why);
     if (!dialogs) return NoDisplay(std::string(verb) + " --gui", why);
   }
-  std::unique_ptr<DriverSession> session;
-  try {
-    session = std::make_unique<DriverSession>(o.ports);
-  } catch (const std::exception& e) {
-    std::cerr << "fz1: " << e.what() << "\n";
-    return kExitFailed;
-  }
+  std::unique_ptr<DriverSession> session = StartSession(o.ports);
+  if (!session) return kExitFailed;
   if (!dialogs) dialogs = std::make_unique<Dialogs>(choices, o.sending, missing, o.slot, session->Devices());
   session->Open(host.Window().Handle());
   TransferResult outcome = o.sending ? session->Send(o.slot, o.file) : session->Receive(o.slot);
   std::uint16_t result = outcome.result;
   const std::string& summary = outcome.summary;
   const std::string& detail = outcome.detail;
-  session->Close();
+  // What the driver found of the marks: the host's records have no place for them.
+  std::optional<hostapp::LoopMarks> found;
+  if (!o.sending && (result == host::kResultDone || dialogs->DataPhaseBegan()))
+    found = ReadSendChoices(*session, o.slot).marks;
   dialogs->Finish();
   // A send stopped in its data phase ends without the end message: the instrument stays in
   // remote load mode, so there is nothing to wait for.
@@ -145,6 +147,18 @@ int RunTransfer(const TransferOptions& o) {
     if (!dialogs->Cancelled() && !stoppedShort) {
       std::cout << "sent " << o.file << " to FZ-1 voice " << voice << " (" << sent.Frames() << " frames at "
                 << sent.samplesPerSec << " Hz)\n";
+      if (!o.verify) return kExitDone;
+      // What the dialog was given (the channel is read back from the setting, which a
+      // read-only QZ.INI does not keep: the command line's is the surer one). The dialogs'
+      // watch and keys belong to the send: the check goes without them.
+      const SendChoices given = ReadSendChoices(*session, o.slot);
+      const int channel = o.channel ? static_cast<int>(*o.channel) : given.channel.value_or(0);
+      dialogs.reset();
+      if (std::optional<std::string> difference = VerifySend(*session, o.slot, voice, wave, channel, given.marks)) {
+        std::cerr << "fz1: verify failed: FZ-1 voice " << voice << " is not what was sent: " << *difference << "\n";
+        return kExitFailed;
+      }
+      std::cout << "verified: FZ-1 voice " << voice << " gives back what was sent\n";
       return kExitDone;
     }
     std::cout << (dialogs->Cancelled() ? "cancelled" : "stopped") << ": sent part of " << o.file << " to FZ-1 voice "
@@ -155,6 +169,7 @@ int RunTransfer(const TransferOptions& o) {
     return kExitDone;
   }
   hostapp::Wave received = host.GetSlot(o.slot);
+  received.marks = found;
   // After a stop the wave holds what came before it (the driver may not have cut it).
   if (stoppedShort) {
     const auto keep = static_cast<std::size_t>(dialogs->FramesMoved());

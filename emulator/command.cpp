@@ -179,7 +179,7 @@ int RunEmulatorCommand(int argc, char** argv) {
       ->transform(cli::DecimalWhole());
   app.add_option("--fault", options.faults,
                  "misbehave: silence@N, error@N, short@N:K, badsum@N, status@N, garbage@N, "
-                 "extra@N, delay@N:MS (N counts outgoing messages from 1; repeatable)");
+                 "extra@N, delay@N:MS, misstore@N (N counts outgoing messages from 1; repeatable)");
   app.add_option("--channel", options.channel, "the instrument's MIDI channel (default 1)")
       ->check(CLI::Range(1, 16))
       ->transform(cli::DecimalWhole());

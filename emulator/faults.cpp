@@ -17,7 +17,7 @@ struct KindName {
   bool takesArgument;
 };
 
-constexpr std::array<KindName, 8> kKinds{{
+constexpr std::array<KindName, 9> kKinds{{
     {FaultKind::kSilence, "silence", false},
     {FaultKind::kError, "error", false},
     {FaultKind::kShort, "short", true},
@@ -26,10 +26,11 @@ constexpr std::array<KindName, 8> kKinds{{
     {FaultKind::kGarbage, "garbage", false},
     {FaultKind::kExtra, "extra", false},
     {FaultKind::kDelay, "delay", true},
+    {FaultKind::kMisstore, "misstore", false},
 }};
 
 constexpr std::string_view kForms =
-    "silence@N, error@N, short@N:K, badsum@N, status@N, garbage@N, extra@N, delay@N:MS "
+    "silence@N, error@N, short@N:K, badsum@N, status@N, garbage@N, extra@N, delay@N:MS, misstore@N "
     "(N counts the emulator's outgoing messages from 1)";
 
 // What a status fault puts inside a message, and what garbage replaces one with.
@@ -111,6 +112,11 @@ std::string FormatFault(const Fault& fault) {
 }
 
 FaultInjector::FaultInjector(std::vector<Fault> faults) : faults_(std::move(faults)) {}
+
+bool FaultInjector::NamesNext(FaultKind kind) const {
+  return std::any_of(faults_.begin(), faults_.end(),
+                     [&](const Fault& f) { return f.kind == kind && f.message == count_ + 1; });
+}
 
 void FaultInjector::Emit(std::vector<std::uint8_t> message, std::uint32_t delayMs,
                          std::vector<Outgoing>& out) {

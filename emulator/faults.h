@@ -13,6 +13,9 @@
 //   garbage@N     the N-th message replaced by bytes that are no SysEx (a note on and off)
 //   extra@N       the N-th message is followed by an unrequested copy of itself
 //   delay@N:MS    the N-th message MS milliseconds late (and the ones after it with it)
+//   misstore@N    the N-th message is the acknowledge of a sample data message whose first
+//                 sample the instrument stores with its lowest bit flipped, as a failing
+//                 memory would (no effect when the N-th message answers anything else)
 //
 // Several faults may name the same message; they act in the order error, garbage, badsum,
 // status, short, delay, extra (the copy is of the message as the protocol made it).
@@ -35,7 +38,7 @@ struct Outgoing {
   bool operator==(const Outgoing&) const = default;
 };
 
-enum class FaultKind { kSilence, kError, kShort, kBadSum, kStatus, kGarbage, kExtra, kDelay };
+enum class FaultKind { kSilence, kError, kShort, kBadSum, kStatus, kGarbage, kExtra, kDelay, kMisstore };
 
 struct Fault {
   FaultKind kind = FaultKind::kError;
@@ -64,6 +67,8 @@ class FaultInjector {
 
   // Messages counted so far.
   std::uint64_t count() const { return count_; }
+  // Whether a fault of this kind names the message that Emit counts next.
+  bool NamesNext(FaultKind kind) const;
 
  private:
   std::vector<Fault> faults_;

@@ -245,7 +245,8 @@ void VirtualFz1::OnDataMessage(const sysex::Message& m, std::vector<Outgoing>& o
   }
   // A block with a failed checksum is kept, so the blocks after it stay in place, and the
   // error reply tells the sender.
-  const sysex::SampleBlock block = sysex::DecodeSamples(m);
+  sysex::SampleBlock block = sysex::DecodeSamples(m);
+  if (injector_.NamesNext(FaultKind::kMisstore)) block[0] = static_cast<std::int16_t>(block[0] ^ 1);
   received_.insert(received_.end(), block.begin(), block.end());
   if (!sound) ++dataChecksumErrors_;
   Reply(sound ? sysex::Acknowledge(channel_) : sysex::ErrorReply(channel_), out);

@@ -206,8 +206,7 @@ void Host::SetSlot(int slot, const Wave& w) {
     std::uint32_t used = std::min<std::uint32_t>(static_cast<std::uint32_t>(w.loops.size()), loop::kEntries);
     auto r = std::make_unique<Segment>(loop::kTableSize);
     for (std::uint32_t i = 0; i < loop::kEntries; ++i) {
-      Loop empty{loop::kFirstIdentifier + i, loop::kTypeEmpty, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
-      WriteLoopEntry(r->At(), i, i < used ? w.loops[i] : empty);
+      WriteLoopEntry(r->At(), i, i < used ? w.loops[i] : UnusedLoop(i));
     }
     SetRecord(slot, side::kTypeLoops, std::move(r), static_cast<std::int16_t>(used * loop::kEntrySize));
   }

@@ -29,6 +29,11 @@ struct Loop {
   bool operator==(const Loop&) const = default;
 };
 
+// Entry i of a loop table when it holds no loop, as the driver writes one: start and end -1.
+inline Loop UnusedLoop(std::uint32_t i) {
+  return {host::loop::kFirstIdentifier + i, host::loop::kTypeEmpty, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
+}
+
 // The fields of the sampler record after its 8-byte head (the 'smpl' chunk header).
 struct Sampler {
   std::uint32_t manufacturer = 0;
@@ -43,6 +48,16 @@ struct Sampler {
   bool operator==(const Sampler&) const = default;
 };
 
+// Which loops carry the FZ-1's sustain and release marks, as FZ-1 loop numbers (the send
+// dialog's loop box positions): k is the loop in entry k - 1 of the wave's loop table, 0
+// none. The host's records have no place for them: the driver keeps the marks it found
+// itself, and a file keeps them in its comment (hostapp/loop_marks.h).
+struct LoopMarks {
+  std::uint16_t sustain = 0;
+  std::uint16_t release = 0;
+  bool operator==(const LoopMarks&) const = default;
+};
+
 // PCM as the driver expects it: 8-bit unsigned (128 the zero line) or 16-bit signed
 // little-endian, frames of interleaved channels (left first).
 struct Wave {
@@ -52,7 +67,10 @@ struct Wave {
   std::vector<std::uint8_t> data;
   std::optional<std::string> name;     // absent: no name record
   std::optional<Sampler> sampler;      // absent: no sampler record
-  std::vector<Loop> loops;             // at most 8; none: no loop table
+  // The loop table, entry i the FZ-1's loop i + 1, at most 8; none: no loop table. An entry
+  // in no use (type 255) keeps the place of the loops after it.
+  std::vector<Loop> loops;
+  std::optional<LoopMarks> marks;      // absent: nothing is known of them
 
   int BytesPerFrame() const { return channels * (bitsPerSample / 8); }
   std::size_t Frames() const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/records.h"
+#include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
 
 
@@ -245,6 +246,14 @@ WaveFileContents ReadWaveFile(const std::string& path) {
     s.loopCount = static_cast<std::uint32_t>(w.loops.size());
     w.sampler = s;
   }
+
+  // The FZ-1's marks and the places of the loops, from the line of the comment that keeps them.
+  if (const char* comment = sf_get_string(f.get(), SF_STR_COMMENT); comment != nullptr) {
+    CommentMarks marks = ReadMarksComment(comment, w.loops.size());
+    w.marks = marks.marks;
+    w.loops = PlaceLoops(std::move(w.loops), marks.places);
+    facts.marksProblem = std::move(marks.problem);
+  }
   return contents;
 }
 
@@ -302,6 +311,7 @@ std::vector<std::uint8_t> EncodeWaveFile(const Wave& w, const std::string& path)
   File f(sf_open_virtual(&io, SFM_WRITE, &info, &memory));
   if (!f) Fail("write", path, sf_strerror(nullptr));
   if (w.name && !w.name->empty()) sf_set_string(f.get(), SF_STR_TITLE, w.name->c_str());
+  if (const std::string marks = MarksComment(w); !marks.empty()) sf_set_string(f.get(), SF_STR_COMMENT, marks.c_str());
 
   std::vector<const Loop*> loops;
   for (const Loop& l : w.loops)

@@ -4,8 +4,11 @@
 // AIFF) become 8-bit unsigned data, 16-bit files stay 16-bit signed little-endian, every
 // other sample format (24 and 32 bits, float, companded) is converted to 16 bits. Mono and
 // stereo only. The title string gives the name; the instrument (sampler) chunk gives the
-// unity note and up to 8 loops. Saving writes a WAV file with the slot's format, the name
-// as its title and, when the wave has sampler information or loops, a 'smpl' chunk.
+// unity note and up to 8 loops; a line of the comment gives the FZ-1's sustain and release
+// marks and the places of the loops in the FZ-1's loop table (hostapp/loop_marks.h).
+// Saving writes a WAV file with the slot's format, the name as its title, a 'smpl' chunk
+// when the wave has sampler information or loops (the loops in use), and the comment line
+// when it has marks or loops out of their places.
 //
 // Loop ends: a slot holds a loop's end as the 'smpl' chunk does, the last frame of the
 // loop. libsndfile's instrument record counts the end one past it (for WAV it adds 1 on
@@ -38,6 +41,7 @@ struct WaveFileFacts {
   std::uint64_t framesClaimed = 0;  // what the header says the sample data holds
   std::uint64_t framesPresent = 0;  // what the file holds (the wave's frames)
   std::uint64_t notANumber = 0;     // NaN or infinite float samples (held as 0)
+  std::string marksProblem;         // what was wrong with the comment's FZ-1 marks, if anything
 };
 
 struct WaveFileContents {

@@ -102,12 +102,15 @@ class Clock {
 
   void SleepUntil(std::uint32_t deadline) {
     std::unique_lock lock(mutex_);
+    if (!waitKnown_ || deadline != waitDeadline_) {
+      waitKnown_ = true;
+      waitDeadline_ = deadline;
+      waitSince_ = TickLocked();
+      waitRanOut_ = false;
+      ++waitTotals_.waits;
+    }
+    const std::uint32_t waitDeadline = deadline;
     if (waitObserver_) {
-      if (!waitKnown_ || deadline != waitDeadline_) {
-        waitKnown_ = true;
-        waitDeadline_ = deadline;
-        waitSince_ = TickLocked();
-      }
       const WaitInfo info{waitSince_, deadline, TickLocked()};
       WaitObserver observer = waitObserver_;
       lock.unlock();
@@ -122,6 +125,17 @@ class Clock {
     } else {
       RealSleepUntil(lock, deadline);
     }
+    // Back with the wait's own deadline passed: it ran out, nothing it waited for came.
+    if (!waitRanOut_ && waitKnown_ && waitDeadline_ == waitDeadline && TickPassed(TickLocked(), waitDeadline)) {
+      waitRanOut_ = true;
+      ++waitTotals_.ranOut;
+      waitTotals_.ranOutMs += TickLocked() - waitSince_;
+    }
+  }
+
+  WaitTotals Totals() {
+    std::lock_guard lock(mutex_);
+    return waitTotals_;
   }
 
   WaitObserver SetObserver(WaitObserver observer) {
@@ -250,6 +264,8 @@ class Clock {
   bool waitKnown_ = false;
   std::uint32_t waitDeadline_ = 0;
   std::uint32_t waitSince_ = 0;
+  bool waitRanOut_ = false;
+  WaitTotals waitTotals_;
 };
 
 Clock& TheClock() {
@@ -266,6 +282,7 @@ bool IsSimulatedClock() { return TheClock().IsSimulated(); }
 void SleepUntilEvent(std::uint32_t deadlineTick) { TheClock().SleepUntil(deadlineTick); }
 void NotifyEvent() { TheClock().Notify(); }
 WaitObserver SetWaitObserver(WaitObserver observer) { return TheClock().SetObserver(std::move(observer)); }
+WaitTotals GetWaitTotals() { return TheClock().Totals(); }
 std::uint64_t NowMicroseconds() { return TheClock().Now(); }
 EventId ScheduleAt(std::uint64_t atMicroseconds, std::function<void()> fn) {
   return TheClock().Schedule(atMicroseconds, std::move(fn));

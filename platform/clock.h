@@ -65,6 +65,18 @@ inline constexpr std::uint32_t kWaitReportMs = 100;
 using WaitObserver = std::function<void(const WaitInfo&)>;
 WaitObserver SetWaitObserver(WaitObserver observer);
 
+// ---- What the waits cost (for benchmarks) -------------------------------------------
+
+// Since the program started: the waits (as above, the calls toward one deadline), and those
+// that ran out, returning with their deadline passed (a pause, or a wait for a reply that
+// never came), with the milliseconds from their beginning to their end.
+struct WaitTotals {
+  std::uint64_t waits = 0;
+  std::uint64_t ranOut = 0;
+  std::uint64_t ranOutMs = 0;
+};
+WaitTotals GetWaitTotals();
+
 // ---- Scheduling (for backends) -------------------------------------------------------
 
 // The microsecond time base of the clock in use. Simulated: starts at 0 when the clock is

@@ -218,6 +218,7 @@ class MidiSystem {
     token = ++port->lastToken;
     port->inFlight.push_back(OutPort::InFlight{token, hdr});
     ++traffic_.longMessagesOut;
+    traffic_.bytesOut += bytes.size();
     std::weak_ptr<OutPort> weak = port;
     lock.unlock();
     port->device->Write(std::move(bytes), [this, weak, token] { OnSent(weak, token); });
@@ -410,6 +411,7 @@ class MidiSystem {
     // Each callback is made as its byte arrives, so a buffer queued from a callback takes
     // the bytes that follow.
     std::vector<MidiInputEvent> events;
+    if (port->open) traffic_.bytesIn += bytes.size();
     for (std::uint8_t b : bytes) {
       if (!port->open || !port->started) return;
       port->assembler.Feed({&b, 1}, events);

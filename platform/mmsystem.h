@@ -155,6 +155,8 @@ struct MidiTraffic {
   std::uint64_t longMessagesOut = 0;  // handed to an output device by midiOutLongMsg
   std::uint64_t sysexIn = 0;          // SysEx buffers that input filled (MIM_LONGDATA, MIM_LONGERROR)
   std::size_t buffersQueued = 0;      // input buffers queued now: a reply is awaited
+  std::uint64_t bytesOut = 0;         // the bytes of those long messages
+  std::uint64_t bytesIn = 0;          // bytes that reached an open input device from its wire
 };
 MidiTraffic GetMidiTraffic();
 

@@ -286,7 +286,11 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
   if (IsReadOnly(path)) return false;  // error: the user may not write it
   std::string text;
   if (ReadWholeFile(path, text) == ReadResult::kFailed) return false;  // error: keep the file
-  return ReplaceFile(path, SetProfileValue(text, section, key, value));
+  const std::string updated = SetProfileValue(text, section, key, value);
+  // A file that holds the value already is not written again (a host writes the same
+  // settings at every confirmed dialog: one disk write less each).
+  if (updated == text) return true;
+  return ReplaceFile(path, updated);
 }
 
 }  // namespace platform

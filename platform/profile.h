@@ -22,11 +22,11 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     std::string_view defaultValue, std::string_view fileName);
 
 // Sets key=value in the section, creating the file and the section when missing and
-// keeping every other line; a missing folder is made only when a module is shown in it
-// (kernel.h: ShowModuleInFolder). Returns false when the file cannot be read or written, when
-// it is read-only (its user may not write it; for root, who may write anything, no write
-// permission bit is set), or when the texts would break the format
-// (IsWritableProfileEntry); the file is then left as it was.
+// keeping every other line; a file that says so already is left untouched; a missing folder
+// is made only when a module is shown in it (kernel.h: ShowModuleInFolder). Returns false
+// when the file cannot be read or written, when it is read-only (its user may not write it;
+// for root, who may write anything, no write permission bit is set), or when the texts would
+// break the format (IsWritableProfileEntry); the file is then left as it was.
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName);
 

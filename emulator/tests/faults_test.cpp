@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "emulator/tests/driver_side.h"
 #include "emulator/virtual_fz1.h"
 
@@ -26,6 +29,7 @@ TEST(ParseFault, EveryFormAndTheFormsItRefuses) {
       {"garbage@7", {FaultKind::kGarbage, 7, 0}},
       {"extra@18446744073709551615", {FaultKind::kExtra, 18446744073709551615ull, 0}},
       {"delay@2:6000", {FaultKind::kDelay, 2, 6000}},
+      {"misstore@6", {FaultKind::kMisstore, 6, 0}},
   };
   for (const auto& g : good) {
     std::string why;
@@ -130,6 +134,39 @@ TEST(FaultInjection, EachFormActsOnTheMessageItNames) {
       names += std::string(f) + " ";
     }
     EXPECT_EQ(FirstFourMessages(faults), c.expected) << names;
+  }
+}
+
+// A send of 600 samples (two chunks): the instrument answers the remote load (message 1),
+// the open request (2), the three image messages (3 to 5), then the 32 data messages (6 on).
+TEST(FaultInjection, MisstoreStoresTheFirstSampleOfTheBlockItNamesWrongly) {
+  Voice sent = BlankVoice();
+  sent.samples.resize(600);
+  for (std::size_t i = 0; i < sent.samples.size(); ++i) sent.samples[i] = static_cast<std::int16_t>(i * 37);
+  sent.Write32(image::kSampleEnd, 600);
+  const struct {
+    const char* fault;
+    std::optional<std::size_t> changed;
+  } cases[] = {{"misstore@6", 0}, {"misstore@8", 64}, {"misstore@24", 18 * 32}, {"misstore@3", {}}, {"misstore@38", {}}};
+  for (const auto& c : cases) {
+    Options o;
+    o.faults = Parse({c.fault});
+    VirtualFz1 fz1(o);
+    fz1.Receive(testing::RemoteLoad(9));
+    fz1.Receive(testing::Open(2, 9));
+    const VoiceImage image = sent.Image();
+    for (std::size_t m = 0; m < kImageMessages; ++m) {
+      Payload p;
+      std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(kPayloadBytes * m), kPayloadBytes, p.begin());
+      fz1.Receive(testing::ParameterMessage(p));
+    }
+    std::vector<std::int16_t> padded = sent.samples;
+    padded.resize(1024, 0);
+    for (std::size_t b = 0; b < padded.size(); b += 32) fz1.Receive(testing::SampleMessage(padded.data() + b));
+    fz1.Receive(testing::End());
+    std::vector<std::int16_t> expected = sent.samples;
+    if (c.changed && *c.changed < expected.size()) expected[*c.changed] ^= 1;
+    EXPECT_EQ(fz1.voice(9).samples, expected) << c.fault;
   }
 }
 

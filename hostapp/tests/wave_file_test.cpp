@@ -121,12 +121,14 @@ TEST_F(WaveFiles, SmplChunkHoldsTheLoopsAsTheSlotDoes) {
   EXPECT_EQ(Le32(*smpl, 60 + 8), 10u);
   EXPECT_EQ(Le32(*smpl, 60 + 12), 20u);
 
-  // And the other way: a chunk that says end 199 is loaded as end 199.
+  // And the other way: a chunk that says end 199 is loaded as end 199, and the loop after
+  // the empty entry goes back to its place (the comment keeps it).
   std::vector<std::uint8_t> file = ReadAll(Path("s.wav"));
   Wave back = LoadWaveFile(Path("s.wav"));
-  ASSERT_EQ(back.loops.size(), 2u);
+  ASSERT_EQ(back.loops.size(), 3u);
   EXPECT_EQ(back.loops[0].end, 199u);
-  EXPECT_EQ(back.loops[1].end, 20u);
+  EXPECT_EQ(back.loops[1].type, 255u);
+  EXPECT_EQ(back.loops[2].end, 20u);
   // Patch the file's first loop end to 150 and load again.
   std::vector<std::uint8_t> chunk = *smpl;
   auto at = std::search(file.begin(), file.end(), chunk.begin(), chunk.end()) - file.begin();
@@ -218,7 +220,7 @@ TEST_F(WaveFiles, OtherSampleFormatsArriveAsTheSlotHoldsThem) {
 
 // An AIFF file with a name, markers and an instrument chunk, written byte by byte: the
 // sustain loop runs from marker 3 to marker 11, that is frames 3 to 10.
-std::vector<std::uint8_t> AiffWithInstrument() {
+std::vector<std::uint8_t> AiffWithInstrument(const std::string& annotation = "") {
   std::vector<std::uint8_t> body = {'A', 'I', 'F', 'F'};
   auto be16 = [](std::vector<std::uint8_t>& b, int v) { b.push_back(std::uint8_t(v >> 8)); b.push_back(std::uint8_t(v)); };
   auto be32 = [&](std::vector<std::uint8_t>& b, std::uint32_t v) { be16(b, int(v >> 16)); be16(b, int(v & 0xFFFF)); };
@@ -245,6 +247,7 @@ std::vector<std::uint8_t> AiffWithInstrument() {
   be16(inst, 0); be16(inst, 0); be16(inst, 0);  // release: none
   chunk("INST", inst);
   chunk("NAME", {'S', 'N', 'A', 'R', 'E'});
+  if (!annotation.empty()) chunk("ANNO", {annotation.begin(), annotation.end()});
   std::vector<std::uint8_t> ssnd(8);
   for (int i = 0; i < 20; ++i) be16(ssnd, i * 256 + 1);
   chunk("SSND", ssnd);
@@ -275,6 +278,35 @@ TEST_F(WaveFiles, AiffGivesNameLoopsAndNoteAndSavesThemAsWav) {
   EXPECT_EQ(Le32(*smpl, 36 + 8), 3u);
   EXPECT_EQ(Le32(*smpl, 36 + 12), 10u);
   EXPECT_EQ(LoadWaveFile(Path("snare.wav")).loops, w.loops);
+}
+
+// The FZ-1's marks and the place of a loop after one in no use, from an AIFF's comment, and
+// through a WAV file saved from it.
+TEST_F(WaveFiles, MarksAndLoopPlacesComeFromTheCommentAndGoBackIntoIt) {
+  WriteAll(Path("marked.aiff"), AiffWithInstrument("fz1: sustain=2 release=1 loops=2"));
+  const WaveFileContents aiff = ReadWaveFile(Path("marked.aiff"));
+  EXPECT_EQ(aiff.facts.marksProblem, "");
+  EXPECT_EQ(aiff.wave.marks, (LoopMarks{2, 1}));
+  ASSERT_EQ(aiff.wave.loops.size(), 2u);
+  EXPECT_EQ(aiff.wave.loops[0].type, 255u) << "FZ-1 loop 1 is in no use";
+  EXPECT_EQ(aiff.wave.loops[1].start, 3u);
+  EXPECT_EQ(aiff.wave.loops[1].end, 10u);
+
+  SaveWaveFile(Path("marked.wav"), aiff.wave);
+  const Wave wav = LoadWaveFile(Path("marked.wav"));
+  EXPECT_EQ(wav.marks, aiff.wave.marks);
+  ASSERT_EQ(wav.loops.size(), 2u);
+  EXPECT_EQ(wav.loops[0].type, 255u);
+  EXPECT_EQ(wav.loops[1].start, 3u);
+  EXPECT_EQ(wav.loops[1].end, 10u);
+  std::optional<std::vector<std::uint8_t>> smpl = RiffChunk(ReadAll(Path("marked.wav")), "smpl");
+  ASSERT_TRUE(smpl.has_value());
+  EXPECT_EQ(Le32(*smpl, 28), 1u) << "every editor sees the one loop in the sampler chunk";
+
+  WriteAll(Path("wrong.aiff"), AiffWithInstrument("fz1: sustain=12 release=0"));
+  const WaveFileContents wrong = ReadWaveFile(Path("wrong.aiff"));
+  EXPECT_FALSE(wrong.wave.marks.has_value());
+  EXPECT_NE(wrong.facts.marksProblem.find("sustain=12"), std::string::npos) << wrong.facts.marksProblem;
 }
 
 TEST_F(WaveFiles, RefusalsSayWhatAndWhy) {

@@ -73,6 +73,23 @@ TEST_F(SimulatedClock, TheWaitObserverSeesEachWaitAboutEveryReportPeriod) {
   EXPECT_EQ(seen.size(), 5u);
 }
 
+// A wait that a notify ends is no wait run out; one that reaches its deadline is, with what it
+// took, however many calls it took (the observer cuts it into slices) and once only.
+TEST_F(SimulatedClock, WaitTotalsCountTheWaitsThatRanOutAndTheirLength) {
+  const WaitTotals before = GetWaitTotals();
+  ScheduleAt(NowMicroseconds() + 40'000, [] { NotifyEvent(); });
+  SleepUntilEvent(GetTickCount() + 500);  // ended at 40 ms by the notify
+  SetWaitObserver([](const WaitInfo&) {});
+  const std::uint32_t deadline = GetTickCount() + 250;
+  while (!TickPassed(GetTickCount(), deadline)) SleepUntilEvent(deadline);
+  SleepUntilEvent(deadline);  // called once more after the end: the same wait, not counted again
+  SetWaitObserver(nullptr);
+  const WaitTotals after = GetWaitTotals();
+  EXPECT_EQ(after.waits - before.waits, 2u);
+  EXPECT_EQ(after.ranOut - before.ranOut, 1u);
+  EXPECT_EQ(after.ranOutMs - before.ranOutMs, 251u) << "from its start to the first tick past the deadline";
+}
+
 TEST(SimulatedClockWrap, WaitsAcrossTheWrapOfTheTick) {
   UseSimulatedClock(0xFFFFFF00u);
   const std::uint32_t deadline = 0xFFFFFF00u + 0x200;  // wraps to 0x100

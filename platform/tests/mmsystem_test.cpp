@@ -315,6 +315,8 @@ TEST_F(MidiFunctions, TrafficCountsMessagesOutSysexInAndTheBuffersAwaitingAReply
   MidiTraffic after = GetMidiTraffic();
   EXPECT_EQ(after.longMessagesOut - before.longMessagesOut, 1u);
   EXPECT_EQ(after.sysexIn - before.sysexIn, 1u);
+  EXPECT_EQ(after.bytesOut - before.bytesOut, 7u);
+  EXPECT_EQ(after.bytesIn - before.bytesIn, kReply7.size());
   EXPECT_EQ(after.buffersQueued, 1u);
   midiInReset(in);
   EXPECT_EQ(GetMidiTraffic().sysexIn, after.sysexIn) << "a buffer handed back empty is no SysEx in";

@@ -79,6 +79,11 @@ TEST_F(ProfileFile, WritingCreatesTheFileAndSectionThenReplacesTheKeyInPlace) {
   EXPECT_EQ(Get(), "[Wavoria]\nFZ1_ShortTimeOut=60\nFZ1_LongTimeOut=500\n");
   EXPECT_EQ(GetPrivateProfileInt("Wavoria", "FZ1_ShortTimeOut", 0, dos_), 60);
   EXPECT_EQ(FilesInDir(), 1u) << "no temporary file left beside it";
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat((dir_ / "QZ.INI").c_str(), &before), 0);
+  ASSERT_TRUE(WritePrivateProfileString("Wavoria", "FZ1_LongTimeOut", "500", dos_));
+  ASSERT_EQ(::stat((dir_ / "QZ.INI").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the value it holds already: the file is not written again";
 }
 
 TEST_F(ProfileFile, EveryOtherLineIsKeptByteForByteWithTheFilesOwnLineEnding) {
