@@ -103,8 +103,11 @@ int RunBackup(const BankOptions& o) {
       progress.VoiceBegins(v);
       progress.Answer({.voice = v});
       const TransferResult outcome = session->Receive(kSlot);
-      if (progress.Cancelled()) {
-        progress.VoiceEnds("voice " + std::to_string(v) + ": cancelled, not kept");
+      // Cancelled, or stopped before the voice was in whole (a stop in the drain that ends a
+      // receive leaves it whole and done): not kept, and the backup stops.
+      if (progress.Cancelled() || (progress.Stopped() && outcome.result != host::kResultDone)) {
+        progress.VoiceEnds("voice " + std::to_string(v) + ": " + (progress.Cancelled() ? "cancelled" : "stopped") +
+                           ", not kept");
         stopped = true;
         break;
       }

@@ -79,8 +79,11 @@ class BankProgress : public platform::Frontend {
   // A line of its own (a voice skipped, a warning; a failure or a warning on standard error).
   void Say(const std::string& line, bool toStandardError = false);
 
-  // Whether Cancel was pressed on the progress display of the voice under way.
+  // Whether Cancel was pressed on the progress display of the voice under way; whether its
+  // transfer was stopped (the MIDI devices taken away), and whether its data had begun to move.
   bool Cancelled() const { return cancelled_; }
+  bool Stopped() const { return watch_ && watch_->Stopped(); }
+  bool DataPhaseBegan() const { return watch_ && watch_->DataPhaseBegan(); }
   // Whether the person asked for the run to stop (Escape, c or Ctrl-C).
   bool StopWanted() const;
   BankFigures Figures() const;

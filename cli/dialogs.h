@@ -21,10 +21,10 @@
 namespace cli {
 
 struct DialogChoices {
-  std::optional<int> voice;    // 1..64
-  std::optional<int> channel;  // 0 Left, 1 Right, 2 Sum
-  std::optional<int> sustain;  // loop box positions
-  std::optional<int> release;
+  std::optional<int> voice = {};    // 1..64
+  std::optional<int> channel = {};  // 0 Left, 1 Right, 2 Sum
+  std::optional<int> sustain = {};  // loop box positions
+  std::optional<int> release = {};
 };
 
 // The answers of the voice dialog that the choices give (a receive takes the voice alone).

@@ -57,9 +57,6 @@ class DriverSession {
   // The FZ-1's MIDI devices, as the driver was given them.
   platform::MidiDeviceIds Devices() const { return ids_; }
 
-  // The FZ-1's MIDI devices (what a host takes away from the driver to end a transfer).
-  platform::MidiDeviceIds Devices() const { return ids_; }
-
  private:
   class Request;
   TransferResult Transfer(std::uint8_t command, int slot, const std::string* fileName);

@@ -77,10 +77,10 @@ int main(int argc, char** argv) {
   tx->add_option("--channel", channel, "what a stereo wave sends: left, right or sum")
       ->check(CLI::IsMember({"left", "right", "sum"}));
   tx->add_option("--sustain", send.sustain,
-                 "the sustain loop: 0 for None., K for the file's loop K (default: its first loop, if any)")
+                 "the sustain loop: 0 for None., K for the FZ-1's loop K (default: the file's mark, else its first loop)")
       ->check(CLI::Range(0, 8))
       ->transform(cli::DecimalWhole());
-  tx->add_option("--release", send.release, "the release loop: 0 for None. (the default), K for the file's loop K")
+  tx->add_option("--release", send.release, "the release loop: 0 for None., K for the FZ-1's loop K (default: the file's mark, else None.)")
       ->check(CLI::Range(0, 8))
       ->transform(cli::DecimalWhole());
   tx->add_flag("--resample", send.resample,
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
       ->transform(cli::DecimalWhole());
 
   cli::ToneOptions tone;
-  CLI::App* gen = app.add_subcommand("tone", "write a test tone as a WAV file (with a sustain loop)");
+  CLI::App* gen = app.add_subcommand("tone", "write a test tone as a WAV file (with a loop marked as the FZ-1's sustain loop)");
   gen->add_option("OUT.wav", tone.file, "the WAV file to write")->required();
   gen->add_option("--rate", tone.rate, "sample rate in Hz (default 36000)")->check(CLI::Range(1000, 192000))
       ->transform(cli::DecimalWhole());

@@ -125,8 +125,11 @@ int RunRestore(const BankOptions& o) {
       }
       progress.Answer({.voice = v, .channel = 0, .sustain = marks.sustain, .release = marks.release});
       const TransferResult outcome = session->Send(kSlot, file);
-      if (progress.Cancelled()) {
-        progress.VoiceEnds("fz1: " + Voice(v) + ": cancelled; the FZ-1 holds part of it (restore it again)", true);
+      if (progress.Cancelled() || progress.Stopped()) {
+        progress.VoiceEnds("fz1: " + Voice(v) + ": " + (progress.Cancelled() ? "cancelled" : "stopped") +
+                               (progress.DataPhaseBegan() ? "; the FZ-1 holds part of it (restore it again)"
+                                                          : " before any sample data moved"),
+                           true);
         stopped = true;
         break;
       }

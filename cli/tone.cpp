@@ -41,6 +41,8 @@ int WriteTone(const ToneOptions& o) {
     loop.end = static_cast<std::uint32_t>(start + std::lround(periods * period) - 1);
     if (loop.end > loop.start && loop.end < frames) wave.loops.push_back(loop);
   }
+  // The loop is the FZ-1's sustain loop: the file says so, and a send marks it so.
+  wave.marks = hostapp::LoopMarks{static_cast<std::uint16_t>(wave.loops.empty() ? 0 : 1), 0};
   try {
     hostapp::SaveWaveFile(o.file, wave);
   } catch (const std::exception& e) {

@@ -23,8 +23,6 @@
 
 #include "tests/scratch_directory.h"
 
-#include "hostapp/wave_file.h"
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -241,13 +239,7 @@ TEST_F(CommandTest, SendThenReceiveAcrossAPseudoTerminal) {
   ASSERT_EQ(sent.status, 0) << sent.out;
   Outcome received = Fz1("receive " + File("back.wav") + " --voice 40" + port + driver_);
   ASSERT_EQ(received.status, 0) << received.out;
-  hostapp::Wave back = hostapp::LoadWaveFile(File("back.wav"));
-  hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
-  EXPECT_EQ(back.data, tone.data);
-  EXPECT_EQ(back.samplesPerSec, tone.samplesPerSec);
-  EXPECT_EQ(back.loops, tone.loops);
-  EXPECT_EQ(back.name, tone.name);
-  EXPECT_EQ(back.marks, (hostapp::LoopMarks{1, 0})) << "the sustain mark went to the tone's loop, and came back";
+  EXPECT_EQ(Read(dir_ / "back.wav"), Read(dir_ / "tone.wav")) << "samples, rate, loops and name came back";
 }
 
 // fz1 in a terminal (tmux): Ctrl-C is Cancel in the voice dialog, and a second Ctrl-C during

@@ -21,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "hostapp/wave_file.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 
@@ -38,18 +37,6 @@ std::string Read(const fs::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// A voice received back from the tone sent: samples, rate, loops and name come back, and
-// the sustain mark that the send put on the tone's loop.
-void ExpectSameVoice(const std::string& received, const std::string& sent) {
-  const hostapp::Wave back = hostapp::LoadWaveFile(received);
-  const hostapp::Wave tone = hostapp::LoadWaveFile(sent);
-  EXPECT_EQ(back.data, tone.data) << received;
-  EXPECT_EQ(back.samplesPerSec, tone.samplesPerSec) << received;
-  EXPECT_EQ(back.loops, tone.loops) << received;
-  EXPECT_EQ(back.name, tone.name) << received;
-  EXPECT_EQ(back.marks, (hostapp::LoopMarks{1, 0})) << received;
 }
 
 // A program started with fork and exec, its output in a file; ended by its pid when the test
@@ -320,13 +307,12 @@ TEST_F(DesktopTest, SendThenReceiveThroughTheWindows) {
   ASSERT_TRUE(WaitForOutput("Saved slot 1 to " + File("received.wav") + "."));
   Keys(host, "ctrl+q");
   EXPECT_EQ(gui->Wait(20s), 0);
-  ExpectSameVoice(File("received.wav"), File("tone.wav"));
+  EXPECT_EQ(Read(dir_ / "received.wav"), Read(dir_ / "tone.wav")) << "samples, rate, loops and name come back";
 
   // The bank holds the voice: the command line gets it back from there too.
   ASSERT_EQ(Run({"receive", File("again.wav"), "--voice", "4", "--bank", File("bank"), "--driver", File("libFZ1.so")}), 0)
       << Read(dir_ / "run.log");
-  ExpectSameVoice(File("again.wav"), File("tone.wav"));
-  EXPECT_EQ(Read(dir_ / "again.wav"), Read(dir_ / "received.wav")) << "the desktop saves what the command line does";
+  EXPECT_EQ(Read(dir_ / "again.wav"), Read(dir_ / "tone.wav"));
 }
 
 // fz1 receive --gui: the voice given is preselected and the person confirms with OK; a click
