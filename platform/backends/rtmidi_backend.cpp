@@ -2,11 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "platform/backends/rtmidi.h"
@@ -135,6 +137,9 @@ std::vector<std::string> OthersPorts(SequencerApi api, bool sources) {
 // each open (sequencer port numbers change as programs come and go), or ports of our own
 // under that name.
 class RtMidiDevice : public MidiDevice {
+  // Longer than a few process cycles of any usual JACK period (2048 frames at 44.1 kHz: 46 ms).
+  static constexpr std::chrono::milliseconds kJackCyclesAfterClose{100};
+
  public:
   enum class Ports { kOthers, kOwn };
 
@@ -177,13 +182,19 @@ class RtMidiDevice : public MidiDevice {
 
   // Before the port goes, the library hands on what it still holds: JACK sends a message in
   // the process cycle after it was given, and closing waits for that cycle (up to 1 s).
+  // Its JACK output then frees the queue that its process cycle reads before it closes its
+  // client, and a cycle that began while the port was still there may be reading it, so the
+  // output is kept a few cycles longer after its port is closed: each cycle that starts then
+  // sees no port and leaves the queue alone.
   void CloseOutput() override {
     std::unique_ptr<RtMidiOut> out;
     {
       std::lock_guard lock(mutex_);
       out = std::move(out_);
     }
-    if (out) out->closePort();
+    if (!out) return;
+    out->closePort();
+    if (api_ == SequencerApi::kJack) std::this_thread::sleep_for(kJackCyclesAfterClose);
   }
 
   // The stack takes a whole message at once (ALSA sends it on at once, JACK in its next
