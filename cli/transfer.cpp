@@ -19,6 +19,7 @@
 #include "emulator/command.h"
 #include "host/records.h"
 #include "hostapp/host.h"
+#include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
 #include "hostapp/wave_file.h"
 
@@ -175,6 +176,10 @@ int RunTransfer(const TransferOptions& o) {
     const auto keep = static_cast<std::size_t>(dialogs->FramesMoved());
     if (keep < received.Frames()) received.data.resize(keep * static_cast<std::size_t>(received.BytesPerFrame()));
   }
+  // A part of the voice keeps only the loops that lie in it, so the file can be sent again.
+  for (std::uint16_t loop : hostapp::KeepLoopsWithinWave(received))
+    std::cerr << "fz1: loop " << loop << " of the voice lies beyond the " << received.Frames()
+              << " frames received: the file leaves it out\n";
   try {
     output->Commit(hostapp::EncodeWaveFile(received, o.file));
   } catch (const std::exception& e) {

@@ -142,4 +142,19 @@ std::vector<Loop> PlaceLoops(std::vector<Loop> fileLoops, const std::vector<std:
   return table;
 }
 
+std::vector<std::uint16_t> KeepLoopsWithinWave(Wave& wave) {
+  const std::size_t frames = wave.Frames();
+  std::vector<std::uint16_t> dropped;
+  for (std::size_t i = 0; i < wave.loops.size(); ++i) {
+    Loop& l = wave.loops[i];
+    if (!IsInUse(l) || (l.start < frames && l.end < frames)) continue;
+    l = UnusedLoop(static_cast<std::uint32_t>(i));
+    const auto fz1Loop = static_cast<std::uint16_t>(i + 1);
+    dropped.push_back(fz1Loop);
+    if (wave.marks && wave.marks->sustain == fz1Loop) wave.marks->sustain = 0;
+    if (wave.marks && wave.marks->release == fz1Loop) wave.marks->release = 0;
+  }
+  return dropped;
+}
+
 }  // namespace hostapp

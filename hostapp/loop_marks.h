@@ -41,4 +41,10 @@ std::string MarksComment(const Wave& wave);
 // between. Places that do not fit the loops leave them as they are.
 std::vector<Loop> PlaceLoops(std::vector<Loop> fileLoops, const std::vector<std::uint16_t>& places);
 
+// A part of a voice (a receive cancelled or stopped) keeps the loop table of the whole
+// voice. The loops that do not lie wholly in the wave's frames become entries in no use,
+// keeping the places of the others, and a mark on one of them becomes 0, so the part is a
+// wave that a send takes. Returns the FZ-1 loop numbers taken out.
+std::vector<std::uint16_t> KeepLoopsWithinWave(Wave& wave);
+
 }  // namespace hostapp

@@ -20,6 +20,8 @@
 
 #include "cli/tests/command_line.h"
 #include "emulator/virtual_fz1.h"
+#include "host/records.h"
+#include "hostapp/wave_file.h"
 
 #include "tests/scratch_directory.h"
 
@@ -438,6 +440,15 @@ TEST_P(TerminalSessionTest, AsAPersonUsesIt) {
   }
   if (c.saved) {
     EXPECT_GT(fs::file_size(dir_ / "out.wav"), 44u);
+    // A part of a voice keeps only the loops that lie in it, and its marks name none other,
+    // so a send takes the file.
+    const hostapp::WaveFileContents saved = hostapp::ReadWaveFile(File("out.wav"));
+    for (const hostapp::Loop& l : saved.wave.loops) {
+      if (l.type == host::loop::kTypeEmpty) continue;
+      EXPECT_LT(l.start, saved.wave.Frames());
+      EXPECT_LT(l.end, saved.wave.Frames());
+    }
+    EXPECT_EQ(saved.facts.marksProblem, "");
   } else {
     EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
   }

@@ -77,5 +77,22 @@ TEST(MarksComment, TheLineOfAWaveAndTheLoopsPutBackInTheirPlaces) {
   EXPECT_EQ(PlaceLoops({InUse(1, 2)}, {3, 4}), std::vector<Loop>{InUse(1, 2)});
 }
 
+TEST(MarksComment, APartOfAVoiceKeepsTheLoopsThatLieInIt) {
+  // 100 frames of a voice whose loop table reaches past them.
+  Wave part;
+  part.bitsPerSample = 16;
+  part.data.resize(100 * 2);
+  part.loops = {InUse(10, 20), NotInUse(1), InUse(50, 100), InUse(120, 150), InUse(0, 99)};
+  part.marks = LoopMarks{3, 4};
+  EXPECT_EQ(KeepLoopsWithinWave(part), (std::vector<std::uint16_t>{3, 4}));
+  EXPECT_EQ(part.loops, (std::vector<Loop>{InUse(10, 20), NotInUse(1), NotInUse(2), NotInUse(3), InUse(0, 99)}));
+  EXPECT_EQ(part.marks, (LoopMarks{0, 0})) << "a mark on a loop left out marks none";
+  EXPECT_EQ(MarksComment(part), "fz1: sustain=0 release=0 loops=1,5") << "the loops kept stay in their places";
+
+  part.marks = LoopMarks{5, 1};
+  EXPECT_EQ(KeepLoopsWithinWave(part), std::vector<std::uint16_t>{}) << "nothing more to leave out";
+  EXPECT_EQ(part.marks, (LoopMarks{5, 1}));
+}
+
 }  // namespace
 }  // namespace hostapp
