@@ -6,9 +6,11 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "cli/desktop.h"
 #include "cli/driver_session.h"
+#include "cli/send_wave.h"
 #include "cli/unseen_transfer.h"
 #include "desktop/desktop_frontend.h"
 #include "desktop/host_window.h"
@@ -16,6 +18,7 @@
 #include "desktop/toolkit.h"
 #include "host/records.h"
 #include "hostapp/host.h"
+#include "hostapp/loop_marks.h"
 #include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
 #include "resources/dialogs.h"
@@ -128,6 +131,9 @@ class GuiHost {
     desktop::LoopMarks marks;
     bool filled = false;
     bool marksKnown = false;  // from the file, a receive or a send's dialog: a save keeps them
+    // Why a send refuses the slot's wave (the checks of fz1 send: no frames, samples that are
+    // no numbers, a loop beyond the wave, more than an FZ-1 holds); empty: it may be sent.
+    std::string sendProblem;
   };
 
   // The marks as loop box positions (0 "None.", k the loop k - 1) and back.
@@ -160,8 +166,13 @@ class GuiHost {
   void Open(int slot, const std::string& path) {
     try {
       hostapp::Wave wave = hostapp::LoadWaveFile(path);
+      // The wave is shown and can be saved whatever it holds; a send takes it only if the
+      // command line's send would.
+      std::ostringstream warnings;
+      std::string sendProblem;
+      if (!PrepareSendWave(path, false, warnings, &sendProblem) && sendProblem.empty()) sendProblem = "cannot send " + path;
       hostapp::TheHost().SetSlot(slot, wave);
-      slots_[slot] = SlotFacts{path, {}, true};
+      slots_[slot] = SlotFacts{path, {}, true, false, sendProblem};
       // The file's marks; without them, until the person picks others in a send's dialog,
       // the sustain mark is the first loop.
       if (wave.marks) {
@@ -176,6 +187,7 @@ class GuiHost {
         line += "; not an FZ-1 rate: the FZ-1 will play it at " +
                 std::to_string(hostapp::NearestFz1Rate(wave.samplesPerSec)) + " Hz, off its pitch";
       }
+      if (!sendProblem.empty()) line += "; it cannot be sent: " + sendProblem;
       Status(line + ".");
     } catch (const std::exception& e) {
       Status("Slot " + std::to_string(slot) + " is as it was.", "Cannot open " + path, e.what());
@@ -213,8 +225,11 @@ class GuiHost {
       return;
     }
     hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
+    // A part of a voice (a receive cancelled) keeps only the loops that lie in it.
+    w.marks = ReadSendChoices(session_, slot).marks;
+    if (!hostapp::KeepLoopsWithinWave(w).empty()) hostapp::TheHost().SetSlot(slot, w);
     // The marks the driver found have no place in the slot's records: its send dialog has them.
-    slots_[slot] = SlotFacts{{}, MarksOf(ReadSendChoices(session_, slot).marks), true, true};
+    slots_[slot] = SlotFacts{{}, MarksOf(*w.marks), true, true, {}};
     Publish(slot);
     std::string voice = "FZ-1 voice " + std::to_string(outcome_.voice) + " \"" + w.name.value_or("") + "\"";
     if (frontend_.CancelPressed()) Status("Cancelled: " + where + " holds the part of " + voice + " received (" + Frames(w) + ").");
@@ -226,13 +241,17 @@ class GuiHost {
       Status("Slot " + std::to_string(slot) + " is empty: open a file into it or receive a voice first.");
       return;
     }
+    if (!slots_[slot].sendProblem.empty()) {
+      Status("Slot " + std::to_string(slot) + " was not sent: " + slots_[slot].sendProblem + ".");
+      return;
+    }
     current_ = slot;
     outcome_ = {};
     frontend_.ResetCancel();
     // The loop boxes open on the marks the slot shows.
     frontends::SampleListAnswers preset;
     const desktop::LoopMarks& m = slots_[slot].marks;
-    if (m.sustain || m.release) {
+    if (m.sustain || m.release || slots_[slot].marksKnown) {
       preset.sustain = m.sustain ? *m.sustain + 1 : 0;
       preset.release = m.release ? *m.release + 1 : 0;
     }

@@ -373,6 +373,65 @@ TEST_F(DesktopTest, OpenThroughTheChooser) {
   EXPECT_EQ(gui->Wait(20s), 0);
 }
 
+// A file whose loop lies beyond its end: 100 frames of silence, a loop from 10 to 150.
+void WriteWaveWithALoopBeyondItsEnd(const fs::path& path) {
+  auto put32 = [](std::string& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto chunk = [&](const char* id, const std::string& body) { std::string c(id, 4); put32(c, static_cast<std::uint32_t>(body.size())); return c + body; };
+  std::string fmt;
+  for (std::uint32_t v : {0x00010001u, 36000u, 72000u, 0x00100002u}) put32(fmt, v);  // PCM mono, 16-bit
+  std::string smpl;
+  for (std::uint32_t v : {0u, 0u, 0u, 60u, 0u, 0u, 0u, 1u, 0u, 0u, 0u, 10u, 150u, 0u, 0u}) put32(smpl, v);
+  std::string body = "WAVE" + chunk("fmt ", fmt) + chunk("smpl", smpl) + chunk("data", std::string(200, '\0'));
+  std::string file = "RIFF";
+  put32(file, static_cast<std::uint32_t>(body.size()));
+  std::ofstream(path, std::ios::binary) << file << body;
+}
+
+// The desktop sends what the command line sends: a wave that fz1 send refuses opens (to be
+// seen and saved) but is not sent; a receive cancelled keeps only the loops of the part that
+// came, so the slot saves as a file that a send takes.
+TEST_F(DesktopTest, WhatASendRefusesIsNotSentAndAPartReceivedKeepsItsOwnLoops) {
+  WriteWaveWithALoopBeyondItsEnd(dir_ / "beyond.wav");
+  ASSERT_EQ(Run({"send", File("tone.wav"), "--voice", "1", "--bank", File("bank"), "--driver", File("libFZ1.so")}), 0)
+      << Read(dir_ / "run.log");
+  std::vector<std::string> args{"gui", File("beyond.wav"), "--baud", "100000"};
+  for (const std::string& a : Common()) args.push_back(a);
+  auto gui = Start(args);
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("into slot 0 (100 frames at 36000 Hz); it cannot be sent: cannot send " +
+                            File("beyond.wav") + ": loop 1"));
+  Keys(host, "ctrl+1 ctrl+t");
+  ASSERT_TRUE(WaitForOutput("Slot 0 was not sent: cannot send " + File("beyond.wav") + ": loop 1"));
+  EXPECT_TRUE(Xdo("search --onlyvisible --name '^Select A Sample Location$'").empty()) << "no dialog: nothing is sent";
+
+  // Voice 1 (18000 frames, its loop in the second half) into slot 1, cancelled early.
+  Keys(host, "ctrl+2 ctrl+r");
+  std::string dialog = WaitForWindow("Select A Sample To Get");
+  ASSERT_FALSE(dialog.empty());
+  Keys(dialog, "1 Return");
+  std::string progress = WaitForWindow("Progress");
+  ASSERT_FALSE(progress.empty());
+  std::this_thread::sleep_for(500ms);
+  ClickControl(progress, kProgressCancel());
+  ASSERT_TRUE(WaitForOutput("Cancelled: slot 1 holds the part of FZ-1 voice 1"));
+  Keys(host, "ctrl+s");
+  std::string chooser = WaitForWindow("Save slot 1");
+  ASSERT_FALSE(chooser.empty());
+  Keys(chooser, "ctrl+a");
+  Type(File("part.wav"));
+  ASSERT_TRUE(WaitForOutput("Saved slot 1 to " + File("part.wav") + "."));
+  Keys(host, "ctrl+q");
+  EXPECT_EQ(gui->Wait(20s), 0);
+
+  ASSERT_EQ(Run({"info", File("part.wav")}), 0) << Read(dir_ / "run.log");
+  const std::string info = Read(dir_ / "run.log");
+  EXPECT_EQ(info.find("loop 1"), std::string::npos) << info;
+  EXPECT_NE(info.find("a send   takes"), std::string::npos) << info;
+}
+
 // Without a display the desktop refuses with the usage status and points at the command line.
 TEST(DesktopWithoutDisplay, RefusesAndNamesTheCommandLine) {
   for (std::string args : {"gui", "receive /tmp/never.wav --voice 1 --gui"}) {
