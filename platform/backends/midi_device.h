@@ -24,7 +24,8 @@ class MidiDevice {
   virtual std::string Describe() const = 0;
   virtual bool HasInput() const = 0;
   virtual bool HasOutput() const = 0;
-  // Why the last open failed ("cannot open /dev/midi1: Permission denied"), else empty.
+  // Why the last open failed ("cannot open /dev/midi1: Permission denied"), or why the open
+  // port loses what it carries ("cannot write to /dev/midi1: No such device"), else empty.
   virtual std::string LastError() const { return {}; }
 
   // Returns MMSYSERR_NOERROR, or the code of the failure (LastError() says more).

@@ -56,7 +56,7 @@ class RawMidiDevice : public MidiDevice {
   bool HasOutput() const override { return true; }
   std::string LastError() const override {
     std::lock_guard lock(mutex_);
-    return lastError_;
+    return !lastError_.empty() ? lastError_ : !writeError_.empty() ? writeError_ : readError_;
   }
 
   MMRESULT OpenOutput() override {
@@ -164,6 +164,8 @@ class RawMidiDevice : public MidiDevice {
     wakeFd_ = wake;
     stop_ = false;
     lastError_.clear();
+    writeError_.clear();
+    readError_.clear();
     io_ = std::thread([this] { RunIo(); });
     return MMSYSERR_NOERROR;
   }
@@ -195,14 +197,20 @@ class RawMidiDevice : public MidiDevice {
   }
 
   // Writes queued output until the node would block; returns the `sent` calls now due. A
-  // write error other than "would block" loses the message (the other end has gone).
+  // write error other than "would block" loses the message (the other end has gone, a full
+  // or failing device) and is kept for LastError().
   std::vector<std::function<void()>> WriteLocked() {
     std::vector<std::function<void()>> done;
     while (!output_.empty()) {
       Pending& p = output_.front();
       const ssize_t n = ::write(fd_, p.bytes.data() + p.written, p.bytes.size() - p.written);
-      if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
-      if (n > 0) p.written += static_cast<std::size_t>(n);
+      const int error = errno;
+      if (n < 0 && (error == EAGAIN || error == EINTR)) break;
+      if (n > 0) {
+        p.written += static_cast<std::size_t>(n);
+        writeError_.clear();
+      }
+      if (n < 0) writeError_ = "cannot write to " + path_ + ": " + std::strerror(error);
       if (n < 0 || p.written == p.bytes.size()) {
         if (p.sent) done.push_back(std::move(p.sent));
         output_.pop_front();
@@ -236,8 +244,12 @@ class RawMidiDevice : public MidiDevice {
       if (fds[1].revents & POLLIN) {
         input.resize(kReadChunk);
         const ssize_t n = ::read(fd_, input.data(), input.size());
+        const int error = errno;
         input.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) hungUp = true;
+        if (n > 0) readError_.clear();
+        if (n == 0 || (n < 0 && error != EAGAIN && error != EINTR)) hungUp = true;
+        if (n < 0 && error != EAGAIN && error != EINTR)
+          readError_ = "cannot read from " + path_ + ": " + std::strerror(error);
       } else if (fds[1].revents & (POLLHUP | POLLERR)) {
         hungUp = true;
       }
@@ -259,7 +271,9 @@ class RawMidiDevice : public MidiDevice {
   bool inputOpen_ = false;
   bool outputOpen_ = false;
   bool stop_ = false;
-  std::string lastError_;
+  std::string lastError_;   // why the last open failed
+  std::string writeError_;  // why the last write failed, until one succeeds
+  std::string readError_;   // why the last read failed, until one succeeds
   MidiBytesSink sink_;
   std::deque<Pending> output_;
   std::thread io_;

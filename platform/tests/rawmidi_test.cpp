@@ -273,6 +273,29 @@ TEST(RawMidiOpen, MissingAndUnusableNodesAreReportedWithTheirPath) {
 namespace platform {
 namespace {
 
+// A port that takes no bytes loses the message, and says why: the failure of the transfer
+// then names the port's error, not only the instrument's silence.
+TEST(RawMidiWrite, ANodeThatRefusesTheBytesSaysWhy) {
+  UseRealClock();
+  CallbackLog::Clear();
+  RemoveAllMidiDevices();
+  const MidiDeviceIds ids = RegisterRawMidiDevice("/dev/full");
+  HMIDIOUT out = 0;
+  ASSERT_EQ(midiOutOpen(&out, ids.output, &CallbackLog::Record, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  EXPECT_EQ(MidiOutputDevice(ids.output)->LastError(), "") << "nothing went wrong yet";
+  MidiBuffer request(7, Message(7, 0));
+  ASSERT_EQ(midiOutPrepareHeader(out, request.header(), 28), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutLongMsg(out, request.header(), 28), MMSYSERR_NOERROR);
+  const std::uint32_t deadline = GetTickCount() + 10'000;
+  while ((request.flags() & MHDR_DONE) == 0 && !TickPassed(GetTickCount(), deadline)) SleepUntilEvent(deadline);
+  EXPECT_TRUE(request.flags() & MHDR_DONE) << "the header is given back";
+  EXPECT_EQ(MidiOutputDevice(ids.output)->LastError(), "cannot write to /dev/full: No space left on device");
+  EXPECT_EQ(midiOutUnprepareHeader(out, request.header(), 28), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+  RemoveAllMidiDevices();
+  CallbackLog::Clear();
+}
+
 TEST(MidiPortNames, APathGoesToRawmidiAndAnRtmidiNameToTheSequencer) {
   RemoveAllMidiDevices();
   EXPECT_THROW(
