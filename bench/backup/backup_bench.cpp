@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/cpu_time.h"
+#include "bench/flags.h"
 #include "cli/commands.h"
 #include "platform/backends/loopback.h"
 #include "platform/clock.h"
@@ -33,23 +34,16 @@ struct Options {
   std::uint32_t baud = platform::kMidiBaud;
 };
 
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (i + 1 >= argc) return false;
-    if (a == "--voices") o.voices = argv[++i];
-    else if (a == "--long-timeout") o.longTimeOut = static_cast<unsigned>(std::stoul(argv[++i]));
-    else if (a == "--baud") o.baud = static_cast<std::uint32_t>(std::stoul(argv[++i]));
-    else return false;
-  }
-  return o.baud > 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  if (!Parse(argc, argv, o)) {
+  const bool parsed = bench::ParseFlags(
+      argc, argv,
+      {{"--voices", [&o](const std::string& v) { o.voices = v; }},
+       {"--long-timeout", [&o](const std::string& v) { o.longTimeOut = static_cast<unsigned>(std::stoul(v)); }},
+       {"--baud", [&o](const std::string& v) { o.baud = static_cast<std::uint32_t>(std::stoul(v)); }}});
+  if (!parsed || o.baud == 0) {
     std::fprintf(stderr,
                  "usage: backup_bench [--voices LIST] [--long-timeout T] [--baud B]\n"
                  "  --voices LIST       the voices backed up (default 1-64)\n"

@@ -8,44 +8,39 @@
 //   jack_bench [--samples N] [--period FRAMES] [--long-timeout T]
 //
 // The send that puts the samples there first is timed too; the receive is checked against it.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/cpu_time.h"
+#include "bench/flags.h"
+#include "bench/transfer/bench_support.h"
+#include "bench/transfer/child_program.h"
 #include "hostapp/host.h"
 #include "platform/backends/device_table.h"
 #include "platform/backends/midi_port.h"
 #include "platform/backends/midi_trace.h"
 #include "platform/clock.h"
-#include "bench/transfer/bench_support.h"
 #include "tests/proof/transfer_rig.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using bench::BenchWave;
-using bench::Choose;
 using bench::ChildCpuSeconds;
-using bench::CpuSeconds;
+using bench::ChildProgram;
+using bench::Choose;
 using bench::kReceiveSlot;
 using bench::kSendSlot;
+using bench::ProcessCpuSeconds;
 
 constexpr std::uint32_t kJackRate = 48'000;
 
@@ -54,48 +49,6 @@ struct Options {
   unsigned period = 256;
   std::uint32_t longTimeOut = 50;  // tens of ms: 500 ms, ample for a 10 ms exchange
 };
-
-// A program started by this bench, its standard output on a pipe, standard error to a file.
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-};
-
-Child Spawn(std::vector<std::string> args, const fs::path& log) {
-  Child c;
-  int fds[2];
-  if (pipe(fds) != 0) return c;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (posix_spawnp(&c.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) c.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  c.out = fds[0];
-  return c;
-}
-
-std::string FirstLine(int fd) {
-  std::string line;
-  char ch;
-  while (read(fd, &ch, 1) == 1 && ch != '\n') line += ch;
-  return line;
-}
-
-void Stop(Child& c) {
-  if (c.pid > 0) {
-    kill(c.pid, SIGTERM);  // a program this bench started
-    int status = 0;
-    waitpid(c.pid, &status, 0);
-  }
-  if (c.out >= 0) close(c.out);
-  c = {};
-}
 
 // When each message crossed the cable, from the trace: microseconds and direction.
 class CableLog {
@@ -123,22 +76,18 @@ class CableLog {
 
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--samples" && i + 1 < argc) {
-      o.samples = std::stoul(argv[++i]);
-    } else if (a == "--period" && i + 1 < argc) {
-      o.period = static_cast<unsigned>(std::stoul(argv[++i]));
-    } else if (a == "--long-timeout" && i + 1 < argc) {
-      o.longTimeOut = static_cast<std::uint32_t>(std::stoul(argv[++i]));
-    } else {
-      std::fprintf(stderr,
-                   "usage: jack_bench [--samples N] [--period FRAMES] [--long-timeout T]\n"
-                   "  --samples N        samples sent and received back (default 36000)\n"
-                   "  --period FRAMES    the JACK period at 48 kHz (default 256: 5.3 ms)\n"
-                   "  --long-timeout T   FZ1_LongTimeOut in tens of ms (default 50: 500 ms)\n");
-      return 2;
-    }
+  const bool parsed = bench::ParseFlags(
+      argc, argv,
+      {{"--samples", [&o](const std::string& v) { o.samples = std::stoul(v); }},
+       {"--period", [&o](const std::string& v) { o.period = static_cast<unsigned>(std::stoul(v)); }},
+       {"--long-timeout", [&o](const std::string& v) { o.longTimeOut = static_cast<std::uint32_t>(std::stoul(v)); }}});
+  if (!parsed) {
+    std::fprintf(stderr,
+                 "usage: jack_bench [--samples N] [--period FRAMES] [--long-timeout T]\n"
+                 "  --samples N        samples sent and received back (default 36000)\n"
+                 "  --period FRAMES    the JACK period at 48 kHz (default 256: 5.3 ms)\n"
+                 "  --long-timeout T   FZ1_LongTimeOut in tens of ms (default 50: 500 ms)\n");
+    return 2;
   }
   const fs::path dir = fs::temp_directory_path() / ("fz1-jack-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -147,18 +96,18 @@ int main(int argc, char** argv) {
   setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
-  Child jackd = Spawn({"jackd", "--no-realtime", "--port-max", "32", "--name", server, "-d", "dummy", "-r",
-                       std::to_string(kJackRate), "-p", std::to_string(o.period)},
-                      dir / "jackd.log");
+  ChildProgram jackd = bench::Spawn({"jackd", "--no-realtime", "--port-max", "32", "--name", server, "-d", "dummy",
+                                     "-r", std::to_string(kJackRate), "-p", std::to_string(o.period)},
+                                    dir / "jackd.log");
   const fs::path socket = "/dev/shm/jack_" + server + "_" + std::to_string(getuid()) + "_0";
   for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (jackd.pid < 0 || !fs::exists(socket)) {
     std::fprintf(stderr, "jack_bench: jackd did not start (is jackd2 installed?); see %s\n", (dir / "jackd.log").c_str());
-    Stop(jackd);
+    bench::Stop(jackd);
     return 1;
   }
-  Child emulator = Spawn({FZ1_EMULATOR_PROGRAM, "--virtual", portName, "--no-bank"}, dir / "emulator.log");
-  const std::string port = FirstLine(emulator.out);
+  ChildProgram emulator = bench::Spawn({FZ1_EMULATOR_PROGRAM, "--virtual", portName, "--no-bank"}, dir / "emulator.log");
+  const std::string port = bench::FirstLine(emulator);
   int status = 0;
   if (port != "rtmidi:" + portName) {
     std::fprintf(stderr, "jack_bench: fz1-emulator did not open its ports; see %s\n", (dir / "emulator.log").c_str());
@@ -181,12 +130,12 @@ int main(int argc, char** argv) {
     cable.Take();
 
     Choose(rig);
-    const double cpu0 = CpuSeconds();
+    const double cpu0 = ProcessCpuSeconds();
     const double emulatorCpu0 = ChildCpuSeconds(emulator.pid);
     const std::uint64_t start = platform::NowMicroseconds();
     const std::uint16_t received = rig.Receive(kReceiveSlot);
     const std::uint64_t end = platform::NowMicroseconds();
-    const double cpu = CpuSeconds() - cpu0;
+    const double cpu = ProcessCpuSeconds() - cpu0;
     const double emulatorCpu = ChildCpuSeconds(emulator.pid) - emulatorCpu0;
     const std::vector<CableLog::Event> events = cable.Take();
     const bool holds = sent == 0 && received == 0 && hostapp::TheHost().GetSlot(kReceiveSlot).data == wave.data;
@@ -224,8 +173,8 @@ int main(int argc, char** argv) {
                 emulatorCpu / wall);
     if (!holds) status = 1;
   }
-  Stop(emulator);
-  Stop(jackd);
+  bench::Stop(emulator);
+  bench::Stop(jackd);
   fs::remove_all(dir);
   return status;
 }

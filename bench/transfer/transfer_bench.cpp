@@ -20,20 +20,13 @@
 //   transfer_bench [--samples N] [--only paced|simulated|pty] [--long-timeout T]
 //
 // Each transfer is checked: the receive brings back what the send put there.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -41,7 +34,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cpu_time.h"
+#include "bench/flags.h"
 #include "bench/transfer/bench_support.h"
+#include "bench/transfer/child_program.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "platform/backends/device_table.h"
@@ -51,19 +47,16 @@
 #include "platform/mmsystem.h"
 #include "tests/proof/transfer_rig.h"
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::duration;
 using bench::BenchWave;
-using bench::Choose;
 using bench::ChildCpuSeconds;
-using bench::CpuSeconds;
+using bench::Choose;
 using bench::kReceiveSlot;
 using bench::kSendSlot;
-
+using bench::ProcessCpuSeconds;
 
 struct Options {
   std::size_t samples = 36000;
@@ -159,11 +152,11 @@ Timed Time(F&& transfer, Waits measure = Waits::kMeasured) {
   Timed t;
   std::optional<ProtocolWaits> waits;
   if (measure == Waits::kMeasured) waits.emplace();
-  const double cpu0 = CpuSeconds();
+  const double cpu0 = ProcessCpuSeconds();
   t.start = Clock::now();
   t.result = transfer();
   t.end = Clock::now();
-  t.cpu = CpuSeconds() - cpu0;
+  t.cpu = ProcessCpuSeconds() - cpu0;
   t.wall = duration<double>(t.end - t.start).count();
   if (waits) {
     waits->Finish();
@@ -279,41 +272,6 @@ void Simulated(proof::DriverRig& rig, const Options& o) {
 
 // ---- Across processes --------------------------------------------------------------------
 
-struct Emulator {
-  pid_t pid = -1;
-  std::string pty;
-  std::filesystem::path trace;
-};
-
-Emulator StartEmulator(const std::filesystem::path& trace) {
-  Emulator e;
-  e.trace = trace;
-  int out[2];
-  if (pipe(out) != 0) return e;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const std::string baud = std::to_string(platform::kMidiBaud);
-  std::vector<std::string> args = {FZ1_EMULATOR_PROGRAM, "--pty", "--no-bank", "--baud", baud, "--trace"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int rc = posix_spawn(&e.pid, FZ1_EMULATOR_PROGRAM, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (rc != 0) {
-    e.pid = -1;
-    close(out[0]);
-    return e;
-  }
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') e.pty += c;
-  close(out[0]);
-  return e;
-}
-
 // The bytes the trace shows in each direction.
 void CountTrace(const std::filesystem::path& trace, std::uint64_t* toDriver, std::uint64_t* fromDriver) {
   std::ifstream in(trace);
@@ -331,14 +289,19 @@ void CountTrace(const std::filesystem::path& trace, std::uint64_t* toDriver, std
 
 void Pty(proof::DriverRig& rig, const Options& o) {
   const std::filesystem::path trace = std::filesystem::temp_directory_path() / ("fz1-bench-trace-" + std::to_string(getpid()));
-  Emulator e = StartEmulator(trace);
-  if (e.pid < 0 || e.pty.empty()) {
+  const std::string baud = std::to_string(platform::kMidiBaud);
+  bench::ChildProgram emulator =
+      bench::Spawn({FZ1_EMULATOR_PROGRAM, "--pty", "--no-bank", "--baud", baud, "--trace"}, trace);
+  const std::string pty = emulator.pid > 0 ? bench::FirstLine(emulator) : "";
+  if (pty.empty()) {
     std::printf("pty: could not start %s\n", FZ1_EMULATOR_PROGRAM);
+    bench::Stop(emulator);
+    std::filesystem::remove(trace);
     return;
   }
   platform::RemoveAllMidiDevices();
   platform::UseRealClock();
-  rig.Connect(platform::RegisterMidiPort(e.pty));
+  rig.Connect(platform::RegisterMidiPort(pty));
   const hostapp::Wave wave = BenchWave(o.samples);
   hostapp::TheHost().SetSlot(kSendSlot, wave);
   Choose(rig);
@@ -351,10 +314,8 @@ void Pty(proof::DriverRig& rig, const Options& o) {
   const Timed receive = Time([&] { return rig.Receive(kReceiveSlot); });
   const bool holds = send.result == 0 && receive.result == 0 && RoundTripHolds(wave);
   platform::RemoveAllMidiDevices();
-  const double emulatorCpu = ChildCpuSeconds(e.pid);
-  kill(e.pid, SIGTERM);  // the emulator this program started
-  int status = 0;
-  waitpid(e.pid, &status, 0);
+  const double emulatorCpu = ChildCpuSeconds(emulator.pid);
+  bench::Stop(emulator);
 
   std::uint64_t allIn = 0, allOut = 0;
   CountTrace(trace, &allIn, &allOut);
@@ -370,26 +331,21 @@ void Pty(proof::DriverRig& rig, const Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--samples" && i + 1 < argc) {
-      o.samples = std::stoul(argv[++i]);
-    } else if (a == "--only" && i + 1 < argc) {
-      o.only = argv[++i];
-    } else if (a == "--long-timeout" && i + 1 < argc) {
-      o.longTimeOut = static_cast<std::uint32_t>(std::stoul(argv[++i]));
-    } else if (a == "--short-timeout" && i + 1 < argc) {
-      o.shortTimeOut = static_cast<std::uint32_t>(std::stoul(argv[++i]));
-    } else {
-      std::fprintf(stderr,
-                   "usage: transfer_bench [--samples N] [--only paced|simulated|pty] [--long-timeout T]\n"
-                   "                      [--short-timeout T]\n"
-                   "  --samples N         samples sent and received back (default 36000)\n"
-                   "  --only MODE         one cable: paced, simulated or pty (default all three)\n"
-                   "  --long-timeout T    FZ1_LongTimeOut in tens of ms (default 50: 500 ms)\n"
-                   "  --short-timeout T   FZ1_ShortTimeOut in tens of ms (default 50: 500 ms)\n");
-      return 2;
-    }
+  const bool parsed = bench::ParseFlags(
+      argc, argv,
+      {{"--samples", [&o](const std::string& v) { o.samples = std::stoul(v); }},
+       {"--only", [&o](const std::string& v) { o.only = v; }},
+       {"--long-timeout", [&o](const std::string& v) { o.longTimeOut = static_cast<std::uint32_t>(std::stoul(v)); }},
+       {"--short-timeout", [&o](const std::string& v) { o.shortTimeOut = static_cast<std::uint32_t>(std::stoul(v)); }}});
+  if (!parsed) {
+    std::fprintf(stderr,
+                 "usage: transfer_bench [--samples N] [--only paced|simulated|pty] [--long-timeout T]\n"
+                 "                      [--short-timeout T]\n"
+                 "  --samples N         samples sent and received back (default 36000)\n"
+                 "  --only MODE         one cable: paced, simulated or pty (default all three)\n"
+                 "  --long-timeout T    FZ1_LongTimeOut in tens of ms (default 50: 500 ms)\n"
+                 "  --short-timeout T   FZ1_ShortTimeOut in tens of ms (default 50: 500 ms)\n");
+    return 2;
   }
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("fz1-bench-" + std::to_string(getpid()));
   {
