@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "cli/frontends/progress_lines.h"
+#include "cli/stop_presses.h"
 #include "hostapp/host.h"
 #include "resources/dialogs.h"
 
@@ -26,24 +25,9 @@ constexpr unsigned char kEscape = 0x1b;
 
 std::uint32_t Since(std::uint32_t tick) { return platform::GetTickCount() - tick; }
 
-// Escape, c and Ctrl-C pressed during the run. The third, when it is a Ctrl-C, ends the
-// program, and puts the terminal back as it was first.
-constexpr int kPressesThatEnd = 3;
-std::atomic<int> presses{0};
-termios startModes;
-bool haveStartModes = false;
-void OnInterrupt(int) {
-  if (presses.fetch_add(1) + 1 < kPressesThatEnd) return;
-  if (haveStartModes) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &startModes);
-    if (isatty(STDOUT_FILENO)) {
-      static const char kNewLine[] = "\n";
-      ssize_t written = write(STDOUT_FILENO, kNewLine, sizeof kNewLine - 1);
-      (void)written;
-    }
-  }
-  _exit(130);
-}
+// Written when the third Ctrl-C ends the program, so the shell's prompt starts a line of its
+// own after the progress line.
+constexpr std::string_view kNewLine = "\n";
 
 }  // namespace
 
@@ -86,12 +70,10 @@ BankProgress::BankProgress(int slot, bool sending, std::vector<int> voices, std:
   }
   start_ = platform::GetTickCount();
   lastDraw_ = start_;
-  presses = 0;
+  CountPresses(kNewLine);
   if (terminal_) {
     saved_ = std::make_unique<Terminal>();
     if (tcgetattr(STDIN_FILENO, &saved_->modes) == 0) {
-      startModes = saved_->modes;
-      haveStartModes = true;
       // Keys one at a time, not shown; Ctrl-C stays a signal.
       termios raw = saved_->modes;
       raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
@@ -102,7 +84,6 @@ BankProgress::BankProgress(int slot, bool sending, std::vector<int> voices, std:
       saved_.reset();
     }
   }
-  std::signal(SIGINT, OnInterrupt);
   previous_ = platform::SetFrontend(this);
 }
 
@@ -112,8 +93,7 @@ BankProgress::~BankProgress() {
   ClearLine();
   out_.flush();
   if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_->modes);
-  haveStartModes = false;
-  std::signal(SIGINT, SIG_DFL);
+  StopCountingPresses();
 }
 
 void BankProgress::Watch(int slot, bool sending) {
@@ -176,7 +156,7 @@ void BankProgress::Say(const std::string& line, bool toStandardError) {
   Draw(true);
 }
 
-bool BankProgress::StopWanted() const { return presses.load() > 0; }
+bool BankProgress::StopWanted() const { return Presses() > 0; }
 
 void BankProgress::RunModalLoop(platform::HWND dialog) {
   // Answers given for the voice under way; a dialog the run did not ask for is cancelled.
@@ -276,7 +256,7 @@ void BankProgress::Tick() {
 // The first press cancels the voice under way while a Cancel can still be taken; the next
 // stops now what a Cancel cannot (a receive's drain). A check of a voice sent is let finish.
 void BankProgress::HandlePresses() {
-  const int seen = presses.load();
+  const int seen = Presses();
   while (handled_ < seen) {
     ++handled_;
     if (!watch_ || verifying_) continue;
@@ -310,7 +290,7 @@ void BankProgress::ReadKeys() {
   // An Escape alone; one followed by more in the same read starts a key's sequence (an arrow).
   bool press = n == 1 && keys[0] == kEscape;
   for (ssize_t i = 0; i < n; ++i) press = press || keys[i] == 'c' || keys[i] == 'C';
-  if (press) presses.fetch_add(1);
+  if (press) AddPress();
 }
 
 void BankProgress::Draw(bool force) {

@@ -1,16 +1,14 @@
 #include "cli/dialogs.h"
 
-#include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
 #include <string>
 
 #include "cli/frontends/progress_lines.h"
 #include "cli/frontends/scripted.h"
 #include "cli/frontends/terminal.h"
+#include "cli/stop_presses.h"
 #include "hostapp/host.h"
 #include "hostapp/transfer_watch.h"
 #include "resources/dialogs.h"
@@ -21,25 +19,9 @@ namespace {
 
 using Phase = hostapp::TransferReport::Phase;
 
-// Escape, c and Ctrl-C pressed during the transfer. The third, when it is a Ctrl-C, ends
-// the program, and puts the terminal back as it was first (raw mode and a hidden cursor
-// would outlive it).
-constexpr int kPressesThatEnd = 3;
-std::atomic<int> presses{0};
-termios startModes;
-bool haveStartModes = false;
-void OnInterrupt(int) {
-  if (presses.fetch_add(1) + 1 < kPressesThatEnd) return;
-  if (haveStartModes) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &startModes);
-    static const char kShowCursor[] = "\x1b[0m\x1b[?25h\n";
-    if (isatty(STDOUT_FILENO)) {
-      ssize_t written = write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
-      (void)written;
-    }
-  }
-  _exit(130);
-}
+// Written when the third Ctrl-C ends the program: the terminal frontend's colours and hidden
+// cursor would outlive it.
+constexpr std::string_view kShowCursor = "\x1b[0m\x1b[?25h\n";
 
 }  // namespace
 
@@ -67,7 +49,7 @@ class Dialogs::Frontend : public platform::Frontend {
       terminal_->Preset(answers);
       terminal_->SetStatusLines([this] { return StatusLines(); });
       terminal_->SetCancelKeyHandler([this] {
-        presses.fetch_add(1);
+        AddPress();
         HandlePresses();
       });
       std::string note;
@@ -82,7 +64,7 @@ class Dialogs::Frontend : public platform::Frontend {
     if (ask_ && terminal_) terminal_->RunModalLoop(dialog);
     else scripted_.RunModalLoop(dialog);
     // A Ctrl-C given to the voice dialog (its Cancel) is not one for the transfer.
-    presses = 0;
+    ForgetPresses();
     handled_ = 0;
     if (platform::DialogEndCode(dialog) == platform::IDOK) {
       platform::LRESULT entry =
@@ -137,7 +119,7 @@ class Dialogs::Frontend : public platform::Frontend {
 
   // The first press is a Cancel while one can still be taken; the next stops now.
   void HandlePresses() {
-    const int seen = presses.load();
+    const int seen = Presses();
     while (handled_ < seen) {
       ++handled_;
       const Phase phase = watch_.Report().phase;
@@ -213,16 +195,14 @@ class Dialogs::Frontend : public platform::Frontend {
 
 Dialogs::Dialogs(const DialogChoices& choices, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1)
     : frontend_(std::make_unique<Frontend>(choices, sending, ask, slot, fz1)) {
-  presses = 0;
-  haveStartModes = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &startModes) == 0;
-  std::signal(SIGINT, OnInterrupt);
+  CountPresses(kShowCursor);
   previous_ = platform::SetFrontend(frontend_.get());
 }
 
 // Ctrl-C keeps its meaning until the program has saved what it received.
 Dialogs::~Dialogs() {
   Finish();
-  std::signal(SIGINT, SIG_DFL);
+  StopCountingPresses();
 }
 
 int Dialogs::ChosenVoice() const { return frontend_->chosenVoice_; }
