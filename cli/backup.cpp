@@ -30,11 +30,6 @@ constexpr int kSlot = 0;
 constexpr std::string_view kLengthOfZero = "Selected sample has a length of 0.";
 constexpr std::string_view kAllVoices = "1-64";
 
-int Usage(const std::string& text) {
-  std::cerr << "fz1: " << text << "\n";
-  return kExitUsage;
-}
-
 // Whether an earlier backup in the folder holds the voice whole: recorded as empty, or as
 // received with its file there and as long as the table says.
 bool HeldWhole(const fs::path& dir, const BankTable& table, int voice) {
@@ -54,29 +49,30 @@ bool HeldWhole(const fs::path& dir, const BankTable& table, int voice) {
 }  // namespace
 
 int RunBackup(const BankOptions& o) {
-  if (std::optional<std::string> problem = PortOptionsProblem("backup", o.ports)) return Usage(*problem);
+  if (std::optional<std::string> problem = PortOptionsProblem("backup", o.ports)) return UsageError(*problem);
   std::string why;
   std::optional<std::vector<int>> voices = ParseVoiceList(o.voices.value_or(std::string(kAllVoices)), &why);
-  if (!voices) return Usage(why);
+  if (!voices) return UsageError(why);
 
   const fs::path dir = o.dir;
   std::error_code ec;
   if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
-    return Usage("cannot back up into " + o.dir + ": it is no folder");
+    return UsageError("cannot back up into " + o.dir + ": it is no folder");
   if (!o.ports.port) {
     const fs::path bank = o.ports.bank.value_or(emulator::DefaultBankDirectory());
     if (fs::exists(dir, ec) && fs::exists(bank, ec) && fs::equivalent(dir, bank, ec))
-      return Usage("cannot back up into " + o.dir + ": it is the built-in virtual FZ-1's bank; give another folder");
+      return UsageError("cannot back up into " + o.dir +
+                        ": it is the built-in virtual FZ-1's bank; give another folder");
   }
   // One program at a time writes into the folder.
   std::shared_ptr<emulator::bank::BankLock> lock = emulator::bank::LockBank(
       dir, [](const std::string& waiting) { std::cerr << "fz1: " << waiting << "\n"; }, &why);
-  if (!lock) return Usage("cannot back up into " + o.dir + ": " + why);
+  if (!lock) return UsageError("cannot back up into " + o.dir + ": " + why);
   BankTable table;
   try {
     table = ReadBankTable(dir);
   } catch (const BankTableError& e) {
-    return Usage(std::string(e.what()) + " (move it away to back up into this folder afresh)");
+    return UsageError(std::string(e.what()) + " (move it away to back up into this folder afresh)");
   }
 
   std::vector<int> todo, kept;

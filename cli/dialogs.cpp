@@ -36,6 +36,12 @@ frontends::SampleListAnswers AnswersOf(const DialogChoices& c, bool sending) {
   return answers;
 }
 
+int ListedVoice(platform::HWND dialog) {
+  const platform::LRESULT entry =
+      platform::SendDlgItemMessage(dialog, resources::sample_list::kVoiceList, platform::LB_GETCURSEL, 0, 0);
+  return entry < 0 ? 0 : static_cast<int>(entry) + 1;
+}
+
 // The voice dialog: the scripted answers from the command line, or the terminal dialog
 // when a choice is missing. The progress display and the transfer's figures: in the
 // terminal when it is one of 80 x 24 or more, else as plain lines on standard error.
@@ -67,9 +73,7 @@ class Dialogs::Frontend : public platform::Frontend {
     ForgetPresses();
     handled_ = 0;
     if (platform::DialogEndCode(dialog) == platform::IDOK) {
-      platform::LRESULT entry =
-          platform::SendDlgItemMessage(dialog, resources::sample_list::kVoiceList, platform::LB_GETCURSEL, 0, 0);
-      chosenVoice_ = entry < 0 ? 0 : static_cast<int>(entry) + 1;
+      chosenVoice_ = ListedVoice(dialog);
       if (onTerminal_) terminal_->BeginTransfer();
     }
   }

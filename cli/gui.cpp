@@ -41,8 +41,7 @@ struct DialogOutcome {
 DialogOutcome ReadDialog(pl::HWND dialog) {
   DialogOutcome out;
   if (pl::DialogEndCode(dialog) != pl::IDOK) return out;
-  pl::LRESULT entry = pl::SendDlgItemMessage(dialog, kVoiceList, pl::LB_GETCURSEL, 0, 0);
-  out.voice = entry < 0 ? 0 : static_cast<int>(entry) + 1;
+  out.voice = ListedVoice(dialog);
   if (pl::IsWindowEnabled(pl::GetDlgItem(dialog, kSustainLoop))) {
     out.sustain = static_cast<int>(pl::SendDlgItemMessage(dialog, kSustainLoop, pl::CB_GETCURSEL, 0, 0));
     out.release = static_cast<int>(pl::SendDlgItemMessage(dialog, kReleaseLoop, pl::CB_GETCURSEL, 0, 0));
@@ -136,14 +135,15 @@ class GuiHost {
     std::string sendProblem;
   };
 
-  // The marks as loop box positions (0 "None.", k the loop k - 1) and back.
-  static desktop::LoopMarks MarksOf(const hostapp::LoopMarks& m) {
-    auto loop = [](std::uint16_t position) { return position > 0 ? std::optional<int>(position - 1) : std::nullopt; };
-    return {loop(m.sustain), loop(m.release)};
+  // A loop box position (0 "None.", k the loop k - 1) as the loop it marks, and back; and
+  // both marks so.
+  static std::optional<int> LoopAt(int position) {
+    return position > 0 ? std::optional<int>(position - 1) : std::nullopt;
   }
+  static int PositionOf(const std::optional<int>& loop) { return loop ? *loop + 1 : 0; }
+  static desktop::LoopMarks MarksOf(const hostapp::LoopMarks& m) { return {LoopAt(m.sustain), LoopAt(m.release)}; }
   static hostapp::LoopMarks PositionsOf(const desktop::LoopMarks& m) {
-    auto position = [](const std::optional<int>& loop) { return static_cast<std::uint16_t>(loop ? *loop + 1 : 0); };
-    return {position(m.sustain), position(m.release)};
+    return {static_cast<std::uint16_t>(PositionOf(m.sustain)), static_cast<std::uint16_t>(PositionOf(m.release))};
   }
 
   void Status(const std::string& line, const std::string& summary = {}, const std::string& detail = {}) {
@@ -252,8 +252,8 @@ class GuiHost {
     frontends::SampleListAnswers preset;
     const desktop::LoopMarks& m = slots_[slot].marks;
     if (m.sustain || m.release || slots_[slot].marksKnown) {
-      preset.sustain = m.sustain ? *m.sustain + 1 : 0;
-      preset.release = m.release ? *m.release + 1 : 0;
+      preset.sustain = PositionOf(m.sustain);
+      preset.release = PositionOf(m.release);
     }
     frontend_.Preset(preset);
     std::string name = slots_[slot].file.empty() ? "slot" + std::to_string(slot) + ".wav" : slots_[slot].file;
@@ -261,8 +261,7 @@ class GuiHost {
     session_.WaitForBuiltInInstrument();
     const std::string where = "slot " + std::to_string(slot);
     if (outcome_.sustain >= 0) {
-      auto mark = [](int position) { return position > 0 ? std::optional<int>(position - 1) : std::nullopt; };
-      slots_[slot].marks = desktop::LoopMarks{mark(outcome_.sustain), mark(outcome_.release)};
+      slots_[slot].marks = desktop::LoopMarks{LoopAt(outcome_.sustain), LoopAt(outcome_.release)};
       slots_[slot].marksKnown = true;
       Publish(slot);
     }
@@ -300,10 +299,7 @@ int RunGui(const GuiOptions& o) {
     std::cerr << "fz1 gui: at most " << desktop::kSlotCount << " files, one a slot\n";
     return kExitUsage;
   }
-  if (std::optional<std::string> problem = PortOptionsProblem("gui", o.ports)) {
-    std::cerr << "fz1: " << *problem << "\n";
-    return kExitUsage;
-  }
+  if (std::optional<std::string> problem = PortOptionsProblem("gui", o.ports)) return UsageError(*problem);
   desktop::Toolkit toolkit;
   std::string why;
   if (!toolkit.Start(&why)) return NoDisplay("gui", why);

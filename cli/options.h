@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ enum ExitStatus : int {
   kExitListCancelled = 3,  // the voice dialog was cancelled
   kExitStopped = 4,        // a backup or restore stopped before its end (Escape, c, Ctrl-C)
 };
+
+// Says "fz1: TEXT" on standard error; returns kExitUsage.
+inline int UsageError(const std::string& text) {
+  std::cerr << "fz1: " << text << "\n";
+  return kExitUsage;
+}
 
 enum class Channel { kLeft = 0, kRight = 1, kSum = 2 };
 

@@ -25,33 +25,28 @@ namespace fs = std::filesystem;
 
 constexpr int kSlot = 0;
 
-int Usage(const std::string& text) {
-  std::cerr << "fz1: " << text << "\n";
-  return kExitUsage;
-}
-
 std::string Voice(int v) { return "voice " + std::to_string(v); }
 
 }  // namespace
 
 int RunRestore(const BankOptions& o) {
-  if (std::optional<std::string> problem = PortOptionsProblem("restore", o.ports)) return Usage(*problem);
+  if (std::optional<std::string> problem = PortOptionsProblem("restore", o.ports)) return UsageError(*problem);
   const fs::path dir = o.dir;
   std::error_code ec;
   if (!fs::is_regular_file(dir / kBankTableName, ec))
-    return Usage("cannot restore from " + o.dir + ": it holds no " + std::string(kBankTableName) +
+    return UsageError("cannot restore from " + o.dir + ": it holds no " + std::string(kBankTableName) +
                  " (give the folder of an fz1 backup)");
   BankTable table;
   try {
     table = ReadBankTable(dir);
   } catch (const BankTableError& e) {
-    return Usage(e.what());
+    return UsageError(e.what());
   }
   std::vector<int> voices;
   if (o.voices) {
     std::string why;
     std::optional<std::vector<int>> listed = ParseVoiceList(*o.voices, &why);
-    if (!listed) return Usage(why);
+    if (!listed) return UsageError(why);
     voices = std::move(*listed);
   } else {
     for (const auto& [v, row] : table) voices.push_back(v);

@@ -58,8 +58,7 @@ int ShowInfo(const std::string& file) {
   try {
     contents = hostapp::ReadWaveFile(file);
   } catch (const std::exception& e) {
-    std::cerr << "fz1: " << e.what() << "\n";
-    return kExitUsage;
+    return UsageError(e.what());
   }
   const hostapp::Wave& wave = contents.wave;
   const hostapp::WaveFileFacts& facts = contents.facts;

@@ -31,17 +31,12 @@ namespace {
 constexpr std::string_view kParametersNotSent = "Could Not Send FZ-1 Sample Parameters.";
 constexpr std::string_view kErrMidi = "\"ERR MIDI\" was received from FZ-1.";
 
-int Usage(const std::string& text) {
-  std::cerr << "fz1: " << text << "\n";
-  return kExitUsage;
-}
-
 }  // namespace
 
 int RunTransfer(const TransferOptions& o) {
   const char* verb = o.sending ? "send" : "receive";
   // Conflicting options are refused before any port is opened.
-  if (std::optional<std::string> problem = PortOptionsProblem(verb, o.ports)) return Usage(*problem);
+  if (std::optional<std::string> problem = PortOptionsProblem(verb, o.ports)) return UsageError(*problem);
 
   hostapp::Host& host = hostapp::TheHost();
   DialogChoices choices;
@@ -54,11 +49,11 @@ int RunTransfer(const TransferOptions& o) {
   if (o.sending) {
     std::string why;
     std::optional<hostapp::Wave> prepared = PrepareSendWave(o.file, o.resample, std::cerr, &why);
-    if (!prepared) return Usage(why);
+    if (!prepared) return UsageError(why);
     wave = std::move(*prepared);
     for (auto [option, choice] : {std::pair{"--sustain", o.sustain}, std::pair{"--release", o.release}}) {
       if (choice && static_cast<std::size_t>(*choice) > wave.loops.size())
-        return Usage(std::string(option) + " " + std::to_string(*choice) + ": " + o.file + " has " +
+        return UsageError(std::string(option) + " " + std::to_string(*choice) + ": " + o.file + " has " +
                      std::to_string(wave.loops.size()) + (wave.loops.size() == 1 ? " loop" : " loops") +
                      " (0 is None.)");
     }
@@ -70,7 +65,7 @@ int RunTransfer(const TransferOptions& o) {
     try {
       host.SetSlot(o.slot, wave);
     } catch (const std::exception& e) {
-      return Usage("cannot send " + o.file + ": " + e.what());
+      return UsageError("cannot send " + o.file + ": " + e.what());
     }
   }
   // The output is made ready before anything goes to the instrument: a name that cannot be
@@ -81,16 +76,18 @@ int RunTransfer(const TransferOptions& o) {
       output = std::make_unique<hostapp::OutputFile>(
           o.file, [](const std::string& notice) { std::cerr << "fz1: " << notice << "\n"; });
     } catch (const std::exception& e) {
-      return Usage(e.what());
+      return UsageError(e.what());
     }
   }
 
   bool missing = !choices.voice || (o.sending && stereo && !choices.channel);
   bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   const std::string give = std::string(verb) + ": give --voice N" + (o.sending && stereo ? " and --channel left|right|sum" : "");
-  if (missing && !interactive && !o.gui) return Usage(give + " (the dialog needs standard input and output on a terminal)");
+  if (missing && !interactive && !o.gui)
+    return UsageError(give + " (the dialog needs standard input and output on a terminal)");
   std::string small;
-  if (missing && !o.gui && !frontends::TerminalFits(STDOUT_FILENO, &small)) return Usage(give + " (" + small + ")");
+  if (missing && !o.gui && !frontends::TerminalFits(STDOUT_FILENO, &small))
+    return UsageError(give + " (" + small + ")");
 
   std::unique_ptr<TransferDialogs> dialogs;
   if (o.gui) {

@@ -18,8 +18,7 @@ int ShowVersion() {
     std::cout << "module description: " << description << "\n"
               << "settings file: " << SettingsFile(driver) << "\n";
   } catch (const std::exception& e) {
-    std::cerr << "fz1: " << e.what() << "\n";
-    return kExitUsage;
+    return UsageError(e.what());
   }
   return kExitDone;
 }
