@@ -27,11 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace img = emulator::image;
 
+using cli_test::Fz1;
 using cli_test::kBin;
 using cli_test::Outcome;
 using cli_test::Read;
-
-Outcome Fz1(const std::string& args) { return cli_test::RunLine((kBin / "fz1").string() + " " + args); }
 
 // Every file of a folder by name, with its bytes.
 std::map<std::string, std::string> Folder(const fs::path& dir) {
@@ -254,8 +253,9 @@ TEST_F(BankCommandTest, AVoiceThatFailsIsRecordedAndTheOthersComplete) {
 // while): the voice is cancelled, the backup stops with voice 3 kept, and --resume goes on.
 TEST_F(BankCommandTest, AStopInTheMiddleKeepsWhatWasCompleteAndResumes) {
   const fs::path log = Path("log");
-  const std::string command = (kBin / "fz1").string() + " backup " + Path("out").string() + " --voices 3,5,6" +
-                              " --baud 31250" + Bank("bank") + " </dev/null >" + log.string() + " 2>&1";
+  const std::string command = cli_test::Fz1Line("backup " + Path("out").string() + " --voices 3,5,6 --baud 31250" +
+                                                Bank("bank")) +
+                              " </dev/null >" + log.string() + " 2>&1";
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

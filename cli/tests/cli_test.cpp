@@ -2,10 +2,8 @@
 // send and a receive across a pseudo-terminal to fz1 emulator running on its own.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/tests/child_process.h"
 #include "cli/tests/command_line.h"
 #include "emulator/virtual_fz1.h"
 #include "host/records.h"
@@ -29,12 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using cli_test::ChildProcess;
+using cli_test::Fz1;
 using cli_test::kBin;
 using cli_test::Outcome;
 using cli_test::Read;
-using cli_test::RunLine;
-
-Outcome Fz1(const std::string& args) { return RunLine((kBin / "fz1").string() + " " + args); }
+using cli_test::StandardOutput;
 
 // A copy of the driver module with short time-outs in the QZ.INI beside it (2 s: short, yet
 // long enough for a loaded machine running the sanitizer build).
@@ -136,7 +135,7 @@ TEST_F(CommandTest, VersionNamesTheDriverModuleAndItsDescription) {
 
   fs::copy_file(kBin / "fz1", dir_ / "fz1");
   fs::remove(dir_ / "libFZ1.so");
-  Outcome alone = RunLine((dir_ / "fz1").string() + " --version");
+  Outcome alone = cli_test::RunLine((dir_ / "fz1").string() + " --version");
   EXPECT_EQ(alone.status, 2) << alone.out;
   const std::string installed = (dir_.parent_path() / "lib" / "fz1" / "libFZ1.so").string();
   EXPECT_NE(alone.out.find("driver module: " + installed), std::string::npos) << alone.out;
@@ -193,50 +192,15 @@ TEST_F(CommandTest, VoiceAndChannelChoicesReachTheInstrument) {
   for (const Case& c : cases) EXPECT_EQ(MonoSamplesOf(dir_ / (c.channel + ".wav")), c.expected) << c.channel;
 }
 
-// fz1 emulator on a new pseudo-terminal, as a program of its own.
-class EmulatorProcess {
- public:
-  explicit EmulatorProcess(const std::string& bank) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[0]);
-      close(fds[1]);
-      std::string fz1 = (kBin / "fz1").string();
-      execl(fz1.c_str(), fz1.c_str(), "emulator", "--pty", "--bank", bank.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    FILE* out = fdopen(fds[0], "r");
-    char line[512] = {};
-    if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
-      path_ = line;
-      while (!path_.empty() && (path_.back() == '\n' || path_.back() == '\r')) path_.pop_back();
-    }
-    if (out != nullptr) std::fclose(out);
-  }
-  ~EmulatorProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string path_;
-};
-
 TEST_F(CommandTest, SendThenReceiveAcrossAPseudoTerminal) {
-  EmulatorProcess emulator((dir_ / "pty-bank").string());
-  ASSERT_EQ(emulator.path().rfind("/dev/pts/", 0), 0u) << "the emulator prints its pty: " << emulator.path();
+  // fz1 emulator on a new pseudo-terminal, as a program of its own.
+  ChildProcess emulator({(kBin / "fz1").string(), "emulator", "--pty", "--bank", (dir_ / "pty-bank").string()}, {},
+                        dir_ / "emulator.log");
+  const std::string pty = emulator.FirstLine();
+  ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u) << "the emulator prints its pty: " << pty << Read(dir_ / "emulator.log");
   ASSERT_EQ(Fz1("tone " + File("tone.wav") + " --name ACROSS --seconds 0.5").status, 0);
 
-  std::string port = " --port " + emulator.path();
+  std::string port = " --port " + pty;
   Outcome sent = Fz1("send " + File("tone.wav") + " --voice 40" + port + driver_);
   ASSERT_EQ(sent.status, 0) << sent.out;
   Outcome received = Fz1("receive " + File("back.wav") + " --voice 40" + port + driver_);
@@ -254,17 +218,8 @@ class TerminalCommandTest : public CommandTest {
     session_ = "fz1cli" + std::to_string(getpid());
   }
   void TearDown() override {
-    if (!session_.empty()) Shell(Tmux() + "kill-server 2>/dev/null");
+    if (!session_.empty()) StandardOutput(Tmux() + "kill-server 2>/dev/null");
     CommandTest::TearDown();
-  }
-  static std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    pclose(p);
-    return out;
   }
   // Runs fz1 with the arguments, then records its status and the terminal's modes.
   void Start(const std::string& args) {
@@ -278,7 +233,7 @@ class TerminalCommandTest : public CommandTest {
   }
   bool WaitForScreen(const std::string& text) {
     for (int i = 0; i < 200; ++i) {
-      if (Shell(Tmux() + "capture-pane -p -t " + session_).find(text) != std::string::npos) return true;
+      if (StandardOutput(Tmux() + "capture-pane -p -t " + session_).find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -325,7 +280,7 @@ class TerminalCommandTest : public CommandTest {
 TEST_F(TerminalCommandTest, CtrlCInTheVoiceDialogCancelsIt) {
   Start("receive " + File("out.wav") + bank_ + driver_);
   ASSERT_TRUE(WaitForScreen("Select A Sample To Get"));
-  Shell(Tmux() + "send-keys -t " + session_ + " C-c");
+  StandardOutput(Tmux() + "send-keys -t " + session_ + " C-c");
   EXPECT_EQ(WaitForStatus(), "3\n");
   ExpectTerminalRestored();
   EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
@@ -365,7 +320,7 @@ void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
 class TerminalSessionTest : public TerminalCommandTest, public ::testing::WithParamInterface<SessionCase> {
  protected:
   // (lines that the terminal wrapped joined again)
-  std::string Screen() { return Shell(Tmux() + "capture-pane -p -J -t " + session_); }
+  std::string Screen() { return StandardOutput(Tmux() + "capture-pane -p -J -t " + session_); }
   // Waits until the step's texts are shown and hidden, in their rows.
   bool ScreenMatches(const SessionStep& step, std::string* screen) {
     for (int i = 0; i < 300; ++i) {
@@ -428,7 +383,7 @@ TEST_P(TerminalSessionTest, AsAPersonUsesIt) {
     std::istringstream keys(step.keys);
     for (std::string key; keys >> key;) {
       if (key == "C-c") ASSERT_TRUE(Interrupt());
-      else Shell(Tmux() + "send-keys -t " + session_ + " " + key);
+      else StandardOutput(Tmux() + "send-keys -t " + session_ + " " + key);
     }
     std::string screen;
     ASSERT_TRUE(ScreenMatches(step, &screen)) << screen;

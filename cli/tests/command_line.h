@@ -1,5 +1,5 @@
 // What the command tests share: the programs' folder, running a command line as a user's
-// shell does, and reading a file whole.
+// shell does (fz1's among them), and reading a file whole.
 #pragma once
 
 #include <sys/wait.h>
@@ -32,6 +32,23 @@ inline Outcome RunLine(const std::string& line) {
   int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// The command line of fz1 with the arguments.
+inline std::string Fz1Line(const std::string& args) { return (kBin / "fz1").string() + " " + args; }
+// Runs fz1 with the arguments, as RunLine does.
+inline Outcome Fz1(const std::string& args) { return RunLine(Fz1Line(args)); }
+
+// The standard output alone of a shell command line (tmux's, when it shows a screen); its
+// standard input and error are the test's own.
+inline std::string StandardOutput(const std::string& line) {
+  std::string out;
+  FILE* pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 4096> buffer;
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+  pclose(pipe);
+  return out;
 }
 
 // The file's bytes; empty when there is none.

@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using cli_test::kBin;
 using cli_test::RunLine;
 const fs::path kDocs = fs::path(FZ1_SOURCE_DIR) / "docs";
 
@@ -132,7 +131,7 @@ ManualPage ParsePage(const fs::path& file) {
 }
 
 std::string HelpOf(const std::string& subcommand) {
-  cli_test::Outcome run = RunLine((kBin / "fz1").string() + " " + subcommand + " --help");
+  cli_test::Outcome run = cli_test::Fz1(subcommand + " --help");
   EXPECT_EQ(run.status, 0) << "fz1 " << subcommand << " --help";
   return run.out;
 }

@@ -23,11 +23,13 @@
 #include <vector>
 
 #include "cli/tests/command_line.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using cli_test::Fz1Line;
 using cli_test::kBin;
 using cli_test::Outcome;
 using cli_test::Read;
@@ -115,20 +117,13 @@ struct Row {
 class MistakesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("fz1-mistakes-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
     std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=200\r\nFZ1_ShortTimeOut=50\r\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Fz1(const std::string& args) const { return (kBin / "fz1").string() + " " + args; }
   // fz1 against the built-in virtual FZ-1 with a bank of its own.
   std::string Fz1Bank(const std::string& args, const std::string& bank) const {
-    return Fz1(args + " --bank " + File(bank) + " --driver " + File("libFZ1.so"));
+    return Fz1Line(args + " --bank " + File(bank) + " --driver " + File("libFZ1.so"));
   }
 
   // Runs every row at once and checks each.
@@ -146,7 +141,8 @@ class MistakesTest : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  tests::ScratchDirectory scratch_{"fz1-mistakes"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(MistakesTest, NumbersAreDecimalAndAnythingElseIsAUsageError) {
@@ -172,10 +168,10 @@ TEST_F(MistakesTest, NumbersAreDecimalAndAnythingElseIsAUsageError) {
   for (const char* option : {"--slot 0x1", "--sustain +1", "--release 0.0", "--baud 0x10", "--midi-channel ' 1'"}) {
     rows.push_back({option, Fz1Bank("send " + tone + " --voice 1 " + option, "b4"), 2, {"decimal"}});
   }
-  rows.push_back({"a tone's rate in hex", Fz1("tone " + File("t.wav") + " --rate 0x9000"), 2, {"--rate", "decimal"}});
-  rows.push_back({"a tone's length with an exponent", Fz1("tone " + File("t.wav") + " --seconds 1e0"), 2, {"--seconds"}});
-  rows.push_back({"a fraction where one belongs", Fz1("tone " + File("t2.wav") + " --seconds 0.25"), 0, {"9000 frames"}});
-  rows.push_back({"the emulator's baud", Fz1("emulator --pty --baud 031250x"), 2, {"--baud"}});
+  rows.push_back({"a tone's rate in hex", Fz1Line("tone " + File("t.wav") + " --rate 0x9000"), 2, {"--rate", "decimal"}});
+  rows.push_back({"a tone's length with an exponent", Fz1Line("tone " + File("t.wav") + " --seconds 1e0"), 2, {"--seconds"}});
+  rows.push_back({"a fraction where one belongs", Fz1Line("tone " + File("t2.wav") + " --seconds 0.25"), 0, {"9000 frames"}});
+  rows.push_back({"the emulator's baud", Fz1Line("emulator --pty --baud 031250x"), 2, {"--baud"}});
   RunRows(rows);
 }
 
@@ -237,11 +233,11 @@ TEST_F(MistakesTest, InfoNamesTheRealSampleFormat) {
   WriteWav(dir_ / "f32.wav", {.bits = 32, .format = 3, .frames = 10});
   WriteWav(dir_ / "stereo.wav", {.rate = 44100, .channels = 2, .frames = 10});
   RunRows({
-      {"8-bit", Fz1("info " + File("u8.wav")), 0, {"8-bit integer", "16-bit ones"}},
-      {"24-bit", Fz1("info " + File("i24.wav")), 0, {"24-bit integer", "rounds"}},
-      {"32-bit", Fz1("info " + File("i32.wav")), 0, {"32-bit integer", "rounds"}},
-      {"float", Fz1("info " + File("f32.wav")), 0, {"32-bit float", "rounds"}, {}, {"16-bit integer"}},
-      {"stereo at 44.1 kHz", Fz1("info " + File("stereo.wav")), 0,
+      {"8-bit", Fz1Line("info " + File("u8.wav")), 0, {"8-bit integer", "16-bit ones"}},
+      {"24-bit", Fz1Line("info " + File("i24.wav")), 0, {"24-bit integer", "rounds"}},
+      {"32-bit", Fz1Line("info " + File("i32.wav")), 0, {"32-bit integer", "rounds"}},
+      {"float", Fz1Line("info " + File("f32.wav")), 0, {"32-bit float", "rounds"}, {}, {"16-bit integer"}},
+      {"stereo at 44.1 kHz", Fz1Line("info " + File("stereo.wav")), 0,
        {"16-bit integer, stereo, 44100 Hz", "--channel", "36000 Hz, off its pitch"}},
   });
 }
@@ -362,7 +358,7 @@ TEST_F(MistakesTest, APortMustBeADevice) {
   fs::create_directory(dir_ / "adir");
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
   const auto receive = [&](const std::string& port) {
-    return Fz1("receive " + File("out.wav") + " --voice 1 --port " + port + " --driver " + File("libFZ1.so"));
+    return Fz1Line("receive " + File("out.wav") + " --voice 1 --port " + port + " --driver " + File("libFZ1.so"));
   };
   const std::string notADevice = "not a MIDI device";
   RunRows({
@@ -372,7 +368,7 @@ TEST_F(MistakesTest, APortMustBeADevice) {
       {"a missing path", receive(File("midi9")), 2, {"no such device"}},
       {"a character device is opened", receive(File("null")), 1, {"Timeout Waiting For Sysex."}, {}, {notADevice}},
       {"a FIFO is opened", receive(File("fifo")), 1, {"failed"}, {}, {notADevice}},
-      {"the emulator on a regular file", Fz1("emulator --port " + File("regular")), 1, {"it is a regular file"},
+      {"the emulator on a regular file", Fz1Line("emulator --port " + File("regular")), 1, {"it is a regular file"},
        [&] { EXPECT_EQ(Read(dir_ / "regular"), "mine"); }},
   });
   EXPECT_FALSE(fs::exists(dir_ / "out.wav"));

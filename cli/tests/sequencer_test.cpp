@@ -3,15 +3,10 @@
 // --port rtmidi:NAME through JACK (a jackd of this test's own, dummy backend, no sound
 // hardware) and, where the machine has one, the ALSA sequencer.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,114 +14,23 @@
 #include <thread>
 #include <vector>
 
+#include "cli/tests/child_process.h"
+#include "cli/tests/command_line.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path kBin = FZ1_BIN_DIR;
-
-struct Outcome {
-  int status = -1;
-  std::string out;  // standard output and standard error together
-};
-
-// Runs a shell command line, with standard input closed.
-Outcome Shell(const std::string& command) {
-  Outcome run;
-  FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using cli_test::ChildProcess;
+using cli_test::kBin;
+using cli_test::Outcome;
+using cli_test::Read;
+using cli_test::RunLine;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A program of its own, its standard output on a pipe (the first line is read) and its
-// standard error in a log file. Ended with SIGTERM, then SIGKILL if it does not go.
-class Process {
- public:
-  Process(std::vector<std::string> argv, const std::vector<std::pair<std::string, std::string>>& env,
-          const fs::path& log) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      dup2(fds[1], STDOUT_FILENO);
-      FILE* err = std::fopen(log.c_str(), "w");
-      if (err != nullptr) dup2(fileno(err), STDERR_FILENO);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<char*> args;
-      for (std::string& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    out_ = fdopen(fds[0], "r");
-  }
-  ~Process() { Stop(); }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  // The first line the program printed, without its newline; empty if it ended first.
-  std::string FirstLine() {
-    char line[512] = {};
-    if (out_ == nullptr || std::fgets(line, sizeof line, out_) == nullptr) return {};
-    std::string s = line;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-  }
-  bool Running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      pid_ = -1;
-      return false;
-    }
-    return true;
-  }
-  // Ends the program (SIGTERM, then SIGKILL after 20 s); returns its exit status, or 128 and
-  // the signal that ended it.
-  int Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      pid_t done = 0;
-      for (int i = 0; i < 400 && (done = waitpid(pid_, &status, WNOHANG)) == 0; ++i) std::this_thread::sleep_for(50ms);
-      if (done == 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-      }
-      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      pid_ = -1;
-    }
-    if (out_ != nullptr) std::fclose(out_);
-    out_ = nullptr;
-    return exitStatus_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
-  int exitStatus_ = -1;
-};
-
-bool OnPath(const std::string& program) { return Shell("command -v " + program).status == 0; }
+bool OnPath(const std::string& program) { return RunLine("command -v " + program).status == 0; }
 
 enum class Stack { kJack, kAlsa };
 void PrintTo(Stack stack, std::ostream* os) { *os << (stack == Stack::kJack ? "JACK" : "ALSA sequencer"); }
@@ -169,7 +73,7 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
     const fs::path socket = "/dev/shm/jack_" + server_ + "_" + std::to_string(getuid()) + "_0";
     const auto giveUp = std::chrono::steady_clock::now() + 180s;
     for (;;) {
-      jackd_ = std::make_unique<Process>(
+      jackd_ = std::make_unique<ChildProcess>(
           std::vector<std::string>{"jackd", "--no-realtime", "--sync", "--timeout", "10000", "--port-max", "32",
                                    "--name", server_, "-d", "dummy", "-r", "48000", "-p", "256"},
           std::vector<std::pair<std::string, std::string>>{{"JACK_NO_AUDIO_RESERVATION", "1"}}, dir_ / "jackd.log");
@@ -201,14 +105,14 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
 
   // Starts fz1 emulator --virtual NAME on a bank of its own; returns the port it announces.
   std::string StartEmulator(const std::string& name) {
-    emulator_ = std::make_unique<Process>(
+    emulator_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{(kBin / "fz1").string(), "emulator", "--virtual", name, "--bank",
                                  (dir_ / "port-bank").string()},
         std::vector<std::pair<std::string, std::string>>{{"JACK_DEFAULT_SERVER", server_}}, dir_ / "emulator.log");
     return emulator_->FirstLine();
   }
 
-  Outcome Fz1(const std::string& args) { return Shell(env_ + (kBin / "fz1").string() + " " + args); }
+  Outcome Fz1(const std::string& args) { return RunLine(env_ + cli_test::Fz1Line(args)); }
   // What the emulator and jackd said, for a failure's message.
   std::string Logs() const {
     return "\n-- fz1 emulator:\n" + Read(dir_ / "emulator.log") + "-- jackd:\n" + Read(dir_ / "jackd.log");
@@ -219,8 +123,8 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
   std::string server_;
   std::string driver_;
   std::string env_;
-  std::unique_ptr<Process> jackd_;
-  std::unique_ptr<Process> emulator_;
+  std::unique_ptr<ChildProcess> jackd_;
+  std::unique_ptr<ChildProcess> emulator_;
 };
 
 // A send and a receive through the stack give back the file exactly; the instrument's bank
@@ -288,11 +192,11 @@ TEST(SequencerAbsent, BothEndsSayThatNoStackIsThere) {
 #endif
   if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
   const std::string env = "JACK_DEFAULT_SERVER=fz1-none-" + std::to_string(getpid()) + " ";
-  const Outcome emulator = Shell(env + (kBin / "fz1").string() + " emulator --virtual NOWHERE");
+  const Outcome emulator = RunLine(env + cli_test::Fz1Line("emulator --virtual NOWHERE"));
   EXPECT_EQ(emulator.status, 1);
   EXPECT_TRUE(Contains(emulator.out, "cannot open MIDI ports named NOWHERE: no JACK server named \"fz1-none-"))
       << emulator.out;
-  const Outcome receive = Shell(env + (kBin / "fz1").string() + " receive /tmp/none.wav --voice 1 --port rtmidi:NOWHERE");
+  const Outcome receive = RunLine(env + cli_test::Fz1Line("receive /tmp/none.wav --voice 1 --port rtmidi:NOWHERE"));
   EXPECT_EQ(receive.status, 1);
   EXPECT_TRUE(Contains(receive.out, "and there is no ALSA sequencer (/dev/snd/seq)")) << receive.out;
 }
