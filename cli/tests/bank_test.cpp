@@ -29,8 +29,8 @@ namespace img = emulator::image;
 
 using cli_test::Fz1;
 using cli_test::kBin;
-using cli_test::Outcome;
-using cli_test::Read;
+using tests::Outcome;
+using tests::Read;
 
 // Every file of a folder by name, with its bytes.
 std::map<std::string, std::string> Folder(const fs::path& dir) {

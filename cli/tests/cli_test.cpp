@@ -31,9 +31,9 @@ namespace fs = std::filesystem;
 using cli_test::ChildProcess;
 using cli_test::Fz1;
 using cli_test::kBin;
-using cli_test::Outcome;
-using cli_test::Read;
-using cli_test::StandardOutput;
+using tests::Outcome;
+using tests::Read;
+using tests::StandardOutput;
 
 // A copy of the driver module with short time-outs in the QZ.INI beside it (2 s: short, yet
 // long enough for a loaded machine running the sanitizer build).
@@ -135,7 +135,7 @@ TEST_F(CommandTest, VersionNamesTheDriverModuleAndItsDescription) {
 
   fs::copy_file(kBin / "fz1", dir_ / "fz1");
   fs::remove(dir_ / "libFZ1.so");
-  Outcome alone = cli_test::RunLine((dir_ / "fz1").string() + " --version");
+  Outcome alone = tests::RunLine((dir_ / "fz1").string() + " --version");
   EXPECT_EQ(alone.status, 2) << alone.out;
   const std::string installed = (dir_.parent_path() / "lib" / "fz1" / "libFZ1.so").string();
   EXPECT_NE(alone.out.find("driver module: " + installed), std::string::npos) << alone.out;

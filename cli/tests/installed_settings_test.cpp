@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using cli_test::kBin;
-using cli_test::Outcome;
-using cli_test::Read;
+using tests::Outcome;
+using tests::Read;
 
 // A short time-out, so that the drain at the end of a receive takes 0.2 s, not 5.
 constexpr const char* kSeed = "[Wavoria]\nFZ1_LongTimeOut=20\n";
@@ -57,12 +57,12 @@ class InstalledSettings : public ::testing::Test {
     std::string line = "env -u XDG_CONFIG_HOME HOME=" + Home().string() + " " + environment + " " + program.string() +
                        " receive " + (dir_.path() / "out.wav").string() + " --voice 1 --bank " +
                        (dir_.path() / "bank").string() + " " + arguments;
-    return cli_test::RunLine(line);
+    return tests::RunLine(line);
   }
 
   // fz1 --version with this environment: what it says of the settings file.
   Outcome Version(const fs::path& program, const std::string& environment) const {
-    return cli_test::RunLine("env -u XDG_CONFIG_HOME HOME=" + Home().string() + " " + environment + " " +
+    return tests::RunLine("env -u XDG_CONFIG_HOME HOME=" + Home().string() + " " + environment + " " +
                              program.string() + " --version");
   }
 

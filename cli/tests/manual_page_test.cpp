@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using cli_test::RunLine;
+using tests::RunLine;
 const fs::path kDocs = fs::path(FZ1_SOURCE_DIR) / "docs";
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -131,7 +131,7 @@ ManualPage ParsePage(const fs::path& file) {
 }
 
 std::string HelpOf(const std::string& subcommand) {
-  cli_test::Outcome run = cli_test::Fz1(subcommand + " --help");
+  tests::Outcome run = cli_test::Fz1(subcommand + " --help");
   EXPECT_EQ(run.status, 0) << "fz1 " << subcommand << " --help";
   return run.out;
 }
@@ -190,15 +190,15 @@ TEST(ManualPage, ManRendersEachPageWithoutWarningsInTheUsualSections) {
   for (const char* name : {"fz1.1", "fz1-emulator.1"}) {
     const std::string page = (kDocs / name).string();
     // (the page itself to /dev/null, only what man says on standard error)
-    cli_test::Outcome warnings = RunLine("{ MANWIDTH=80 man --warnings -E UTF-8 -l " + page + " 2>&1 >/dev/null; }");
+    tests::Outcome warnings = RunLine("{ MANWIDTH=80 man --warnings -E UTF-8 -l " + page + " 2>&1 >/dev/null; }");
     EXPECT_EQ(warnings.status, 0) << "man -l " << page << " (scripts/install-deps.sh installs man-db)";
     EXPECT_EQ(warnings.out, "") << "man -l " << page;
-    cli_test::Outcome shown = RunLine("MANWIDTH=80 man -E UTF-8 -l " + page);
+    tests::Outcome shown = RunLine("MANWIDTH=80 man -E UTF-8 -l " + page);
     for (const std::string& section : usual) {
       EXPECT_NE(shown.out.find("\n" + section + "\n"), std::string::npos) << name << ": " << section;
     }
   }
-  cli_test::Outcome shown = RunLine("MANWIDTH=80 man -E UTF-8 -l " + (kDocs / "fz1.1").string());
+  tests::Outcome shown = RunLine("MANWIDTH=80 man -E UTF-8 -l " + (kDocs / "fz1.1").string());
   for (const char* section : {"COMMANDS", "FILES", "ENVIRONMENT", "EXAMPLES"}) {
     EXPECT_NE(shown.out.find(std::string("\n") + section + "\n"), std::string::npos) << "fz1.1: " << section;
   }

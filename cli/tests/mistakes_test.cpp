@@ -31,9 +31,9 @@ namespace fs = std::filesystem;
 
 using cli_test::Fz1Line;
 using cli_test::kBin;
-using cli_test::Outcome;
-using cli_test::Read;
-using cli_test::RunLine;
+using tests::Outcome;
+using tests::Read;
+using tests::RunLine;
 
 void Put32(std::string& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));

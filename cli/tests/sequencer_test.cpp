@@ -24,9 +24,9 @@ using namespace std::chrono_literals;
 
 using cli_test::ChildProcess;
 using cli_test::kBin;
-using cli_test::Outcome;
-using cli_test::Read;
-using cli_test::RunLine;
+using tests::Outcome;
+using tests::Read;
+using tests::RunLine;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -23,6 +23,7 @@
 
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "tests/shell_command.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ using namespace std::chrono_literals;
 const fs::path kBin = FZ1_BIN_DIR;
 const fs::path kSuppressions = FZ1_LSAN_SUPPRESSIONS;
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tests::Read;
 
 // A program started with fork and exec, its output in a file; ended by its pid when the test
 // is done with it.
@@ -161,6 +157,7 @@ class DesktopTest : public ::testing::Test {
   }
 
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  // The options that put fz1 on the test's bank and driver copy.
   std::vector<std::string> Common() const {
     return {"--bank", File("bank"), "--driver", File("libFZ1.so")};
   }
@@ -171,8 +168,10 @@ class DesktopTest : public ::testing::Test {
     return c.Wait(60s).value_or(-1);
   }
   int Run(std::vector<std::string> args) { return RunProgram(kBin / "fz1", std::move(args)); }
+  // fz1 with the arguments and Common(), its output in gui.log, until the test waits for it.
   std::unique_ptr<Child> Start(std::vector<std::string> args, const std::vector<std::string>& extraEnv = {}) {
     args.insert(args.begin(), (kBin / "fz1").string());
+    for (const std::string& a : Common()) args.push_back(a);
     std::vector<std::string> env = env_;
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     return std::make_unique<Child>(args, env, dir_ / "gui.log");
@@ -180,14 +179,7 @@ class DesktopTest : public ::testing::Test {
 
   // xdotool on the test's display; its standard output.
   std::string Xdo(const std::string& args) {
-    std::string command = "DISPLAY=" + display_->name() + " xdotool " + args + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-      pclose(p);
-    }
-    return out;
+    return tests::StandardOutput("DISPLAY=" + display_->name() + " xdotool " + args + " 2>/dev/null");
   }
   // The window with exactly this title, waited for.
   std::string WaitForWindow(const std::string& title, std::chrono::seconds timeout = 20s) {
@@ -276,9 +268,7 @@ const auto kProgressCancel = [](int scale = 1) { return DesktopTest::ControlCent
 // slot and the request, the voice is clicked in the list (or typed), OK clicked or Enter
 // pressed, the received slot saved through the file chooser; the file saved is the one sent.
 TEST_F(DesktopTest, SendThenReceiveThroughTheWindows) {
-  std::vector<std::string> args{"gui", File("tone.wav")};
-  for (const std::string& a : Common()) args.push_back(a);
-  auto gui = Start(args);
+  auto gui = Start({"gui", File("tone.wav")});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
   ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 0"));
@@ -319,9 +309,7 @@ TEST_F(DesktopTest, SendThenReceiveThroughTheWindows) {
 // on the progress display's Cancel (shown at twice the size) ends the data phase, and the part
 // received is saved.
 TEST_F(DesktopTest, ReceiveGuiCancelledByAClickOnCancel) {
-  std::vector<std::string> args{"receive", File("part.wav"), "--voice", "1", "--gui", "--baud", "100000"};
-  for (const std::string& a : Common()) args.push_back(a);
-  auto run = Start(args, {"FZ1_GUI_SCALE=2"});
+  auto run = Start({"receive", File("part.wav"), "--voice", "1", "--gui", "--baud", "100000"}, {"FZ1_GUI_SCALE=2"});
   std::string dialog = WaitForWindow("Select A Sample To Get");
   ASSERT_FALSE(dialog.empty());
   ClickControl(dialog, kOk(2));
@@ -338,9 +326,7 @@ TEST_F(DesktopTest, ReceiveGuiCancelledByAClickOnCancel) {
 // Help in the voice dialog opens the host's help in a window of its own; the dialog stays,
 // and its Cancel ends it afterwards.
 TEST_F(DesktopTest, HelpOpensItsOwnWindow) {
-  std::vector<std::string> args{"gui"};
-  for (const std::string& a : Common()) args.push_back(a);
-  auto gui = Start(args);
+  auto gui = Start({"gui"});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
   Keys(host, "ctrl+r");
@@ -358,9 +344,7 @@ TEST_F(DesktopTest, HelpOpensItsOwnWindow) {
 
 // Open through the file chooser: the path typed into its location field.
 TEST_F(DesktopTest, OpenThroughTheChooser) {
-  std::vector<std::string> args{"gui"};
-  for (const std::string& a : Common()) args.push_back(a);
-  auto gui = Start(args);
+  auto gui = Start({"gui"});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
   Keys(host, "ctrl+3 ctrl+o");
@@ -396,9 +380,7 @@ TEST_F(DesktopTest, WhatASendRefusesIsNotSentAndAPartReceivedKeepsItsOwnLoops) {
   WriteWaveWithALoopBeyondItsEnd(dir_ / "beyond.wav");
   ASSERT_EQ(Run({"send", File("tone.wav"), "--voice", "1", "--bank", File("bank"), "--driver", File("libFZ1.so")}), 0)
       << Read(dir_ / "run.log");
-  std::vector<std::string> args{"gui", File("beyond.wav"), "--baud", "100000"};
-  for (const std::string& a : Common()) args.push_back(a);
-  auto gui = Start(args);
+  auto gui = Start({"gui", File("beyond.wav"), "--baud", "100000"});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
   ASSERT_TRUE(WaitForOutput("into slot 0 (100 frames at 36000 Hz); it cannot be sent: cannot send " +
@@ -435,16 +417,11 @@ TEST_F(DesktopTest, WhatASendRefusesIsNotSentAndAPartReceivedKeepsItsOwnLoops) {
 // Without a display the desktop refuses with the usage status and points at the command line.
 TEST(DesktopWithoutDisplay, RefusesAndNamesTheCommandLine) {
   for (std::string args : {"gui", "receive /tmp/never.wav --voice 1 --gui"}) {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + (kBin / "fz1").string() + " " + args + " 2>&1";
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-    int status = pclose(p);
-    EXPECT_EQ(WEXITSTATUS(status), 2) << args;
-    EXPECT_NE(out.find("needs a display"), std::string::npos) << out;
-    EXPECT_NE(out.find("The command line does the same work"), std::string::npos) << out;
+    const tests::Outcome run =
+        tests::RunLine("env -u DISPLAY -u WAYLAND_DISPLAY " + (kBin / "fz1").string() + " " + args);
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_NE(run.out.find("needs a display"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("The command line does the same work"), std::string::npos) << run.out;
   }
 }
 

@@ -4,34 +4,20 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
+
+#include "tests/shell_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tests::Read;
+using tests::StandardOutput;
 
 class TerminalTest : public ::testing::Test {
  protected:
@@ -50,7 +36,7 @@ class TerminalTest : public ::testing::Test {
   }
   // Ends the probe's session and forgets its result and settings, for the next start.
   void Stop() {
-    if (!session_.empty()) Shell(Tmux() + "kill-server 2>/dev/null");
+    if (!session_.empty()) StandardOutput(Tmux() + "kill-server 2>/dev/null");
     fs::remove(Result());
     fs::remove(Settings());
   }
@@ -61,8 +47,8 @@ class TerminalTest : public ::testing::Test {
                           (folder_ / "stderr").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
-  std::string Screen() { return Shell(Tmux() + "capture-pane -p -t " + session_); }
-  void Keys(const std::string& keys) { Shell(Tmux() + "send-keys -t " + session_ + " " + keys); }
+  std::string Screen() { return StandardOutput(Tmux() + "capture-pane -p -t " + session_); }
+  void Keys(const std::string& keys) { StandardOutput(Tmux() + "send-keys -t " + session_ + " " + keys); }
   // Waits (generously: a shared machine may be slow) until the screen shows `text`.
   bool WaitForScreen(const std::string& text) {
     for (int i = 0; i < 200; ++i) {
@@ -73,11 +59,11 @@ class TerminalTest : public ::testing::Test {
   }
   std::string WaitForResult() {
     for (int i = 0; i < 200; ++i) {
-      std::string r = ReadFile(Result());
+      std::string r = Read(Result());
       if (!r.empty() && r.back() == '\n') return r;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return "(no result) " + ReadFile(folder_ / "stderr");
+    return "(no result) " + Read(folder_ / "stderr");
   }
   fs::path Result() const { return folder_ / "result"; }
   fs::path Settings() const { return folder_ / "QZ.INI"; }
@@ -131,7 +117,7 @@ TEST_F(TerminalTest, TheVoiceDialogAnswersWhatTheKeysChose) {
     }
     EXPECT_EQ(WaitForResult(), c.result);
     if (c.stored != nullptr) {
-      EXPECT_NE(ReadFile(Settings()).find(c.stored), std::string::npos) << ReadFile(Settings());
+      EXPECT_NE(Read(Settings()).find(c.stored), std::string::npos) << Read(Settings());
     } else {
       EXPECT_FALSE(fs::exists(Settings())) << "a cancelled dialog writes nothing";
     }
