@@ -38,11 +38,10 @@ struct Options {
 
 int main(int argc, char** argv) {
   Options o;
-  const bool parsed = bench::ParseFlags(
-      argc, argv,
-      {{"--voices", [&o](const std::string& v) { o.voices = v; }},
-       {"--long-timeout", [&o](const std::string& v) { o.longTimeOut = static_cast<unsigned>(std::stoul(v)); }},
-       {"--baud", [&o](const std::string& v) { o.baud = static_cast<std::uint32_t>(std::stoul(v)); }}});
+  const bool parsed = bench::ParseFlags(argc, argv,
+                                        {bench::TextFlag("--voices", o.voices),
+                                         bench::NumberFlag("--long-timeout", o.longTimeOut),
+                                         bench::NumberFlag("--baud", o.baud)});
   if (!parsed || o.baud == 0) {
     std::fprintf(stderr,
                  "usage: backup_bench [--voices LIST] [--long-timeout T] [--baud B]\n"

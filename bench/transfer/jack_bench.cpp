@@ -76,11 +76,10 @@ class CableLog {
 
 int main(int argc, char** argv) {
   Options o;
-  const bool parsed = bench::ParseFlags(
-      argc, argv,
-      {{"--samples", [&o](const std::string& v) { o.samples = std::stoul(v); }},
-       {"--period", [&o](const std::string& v) { o.period = static_cast<unsigned>(std::stoul(v)); }},
-       {"--long-timeout", [&o](const std::string& v) { o.longTimeOut = static_cast<std::uint32_t>(std::stoul(v)); }}});
+  const bool parsed = bench::ParseFlags(argc, argv,
+                                        {bench::NumberFlag("--samples", o.samples),
+                                         bench::NumberFlag("--period", o.period),
+                                         bench::NumberFlag("--long-timeout", o.longTimeOut)});
   if (!parsed) {
     std::fprintf(stderr,
                  "usage: jack_bench [--samples N] [--period FRAMES] [--long-timeout T]\n"

@@ -331,12 +331,11 @@ void Pty(proof::DriverRig& rig, const Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
-  const bool parsed = bench::ParseFlags(
-      argc, argv,
-      {{"--samples", [&o](const std::string& v) { o.samples = std::stoul(v); }},
-       {"--only", [&o](const std::string& v) { o.only = v; }},
-       {"--long-timeout", [&o](const std::string& v) { o.longTimeOut = static_cast<std::uint32_t>(std::stoul(v)); }},
-       {"--short-timeout", [&o](const std::string& v) { o.shortTimeOut = static_cast<std::uint32_t>(std::stoul(v)); }}});
+  const bool parsed = bench::ParseFlags(argc, argv,
+                                        {bench::NumberFlag("--samples", o.samples),
+                                         bench::TextFlag("--only", o.only),
+                                         bench::NumberFlag("--long-timeout", o.longTimeOut),
+                                         bench::NumberFlag("--short-timeout", o.shortTimeOut)});
   if (!parsed) {
     std::fprintf(stderr,
                  "usage: transfer_bench [--samples N] [--only paced|simulated|pty] [--long-timeout T]\n"
