@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "hostapp/wave_file.h"
 
@@ -20,6 +24,63 @@ namespace {
 constexpr int kMaxLinks = 40;
 
 std::string Reason(int error) { return std::strerror(error); }
+
+// The temporary files of the outputs under way, which a signal that ends the program (SIGTERM,
+// SIGHUP when its terminal closes, SIGQUIT) removes before the program ends as the signal
+// says: the user's folder keeps only what was named. The handler reads no more than these
+// fixed places, as a signal handler may.
+struct TemporaryName {
+  std::atomic<bool> inUse{false};
+  char path[PATH_MAX] = {};
+};
+std::array<TemporaryName, 8> temporaryNames;
+std::mutex temporaryNamesTaken;  // between threads that make or drop an output, never in the handler
+
+void RemoveTemporariesAndEnd(int signal) {
+  for (TemporaryName& t : temporaryNames) {
+    if (t.inUse.load()) ::unlink(t.path);
+  }
+  ::raise(signal);  // the handler was reset to the default when it ran: the program ends by the signal
+}
+
+// Takes the handler of each of those signals that is still the default, once.
+void RemoveTemporariesOnSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+      struct sigaction old {};
+      if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+      struct sigaction sa {};
+      sa.sa_handler = RemoveTemporariesAndEnd;
+      sa.sa_flags = SA_RESETHAND;
+      sigemptyset(&sa.sa_mask);
+      ::sigaction(signal, &sa, nullptr);
+    }
+  });
+}
+
+// The place that keeps `path` for the handler, or -1 when all are taken (the file is then
+// left, as before, to a signal).
+int KeepTemporaryName(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  RemoveTemporariesOnSignals();
+  std::lock_guard lock(temporaryNamesTaken);
+  for (std::size_t i = 0; i < temporaryNames.size(); ++i) {
+    TemporaryName& t = temporaryNames[i];
+    if (t.inUse.load()) continue;
+    std::memcpy(t.path, path.c_str(), path.size() + 1);
+    t.inUse.store(true);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void DropTemporaryName(int& place) {
+  if (place < 0) return;
+  std::lock_guard lock(temporaryNamesTaken);
+  temporaryNames[static_cast<std::size_t>(place)].inUse.store(false);
+  place = -1;
+}
 
 // The path that a chain of symbolic links ends at (itself when it is no link); the last
 // link's target need not exist. Empty, with errno set, on a loop or an unreadable link.
@@ -117,6 +178,7 @@ OutputFile::OutputFile(std::string path, const std::function<void(const std::str
     temporary_.clear();
     Fail(std::string("cannot make a temporary file beside it: ") + Reason(error));
   }
+  temporaryPlace_ = KeepTemporaryName(temporary_);
   ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
   ::fchmod(fd_, mode);  // mkstemp made it private; the file keeps the mode it had
   if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
@@ -127,6 +189,7 @@ OutputFile::OutputFile(std::string path, const std::function<void(const std::str
 OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  DropTemporaryName(temporaryPlace_);
 }
 
 void OutputFile::Fail(const std::string& reason) const {
@@ -150,6 +213,7 @@ void OutputFile::Commit(std::span<const std::uint8_t> bytes) {
   if (!ok) Fail(Reason(error));
   if (temporary_.empty()) return;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail(Reason(errno));
+  DropTemporaryName(temporaryPlace_);
   temporary_.clear();
 }
 

@@ -11,7 +11,8 @@
 //   anything else          refused: a directory, a block device, a socket
 //
 // The target is opened (or the temporary file made) when the OutputFile is made, so a name
-// that cannot be written is found out before any work; the bytes go at Commit.
+// that cannot be written is found out before any work; the bytes go at Commit. A SIGTERM,
+// SIGHUP or SIGQUIT that ends the program meanwhile removes the temporary file first.
 #pragma once
 
 #include <sys/types.h>
@@ -44,6 +45,7 @@ class OutputFile {
   std::string path_;       // as named
   std::string target_;     // the file written: a symlink's final target, or path_
   std::string temporary_;  // beside target_, when it is replaced by renaming
+  int temporaryPlace_ = -1;  // where a signal that ends the program finds temporary_ to remove it
   int fd_ = -1;
   bool standardOutput_ = false;
 };

@@ -142,6 +142,30 @@ TEST_F(CommandTest, VersionNamesTheDriverModuleAndItsDescription) {
   EXPECT_NE(alone.out.find("cannot read " + installed + ": No such file"), std::string::npos) << alone.out;
 }
 
+// A receive ended by a signal (the terminal closed, a kill) while the voice comes in leaves
+// nothing beside the file it was to write: the earlier file stays as it was, and the
+// temporary file the receive wrote into is gone. The program ends by the signal.
+TEST_F(CommandTest, AReceiveEndedByASignalLeavesNoTemporaryFile) {
+  for (const char* signal : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    const fs::path folder = dir_ / signal;
+    fs::create_directory(folder);
+    std::ofstream(folder / "out.wav") << "the earlier file";
+    // The temporary file is waited for, then the signal sent; the status is the shell's.
+    const std::string line = "cd " + folder.string() + " && { " + (kBin / "fz1").string() +
+                             " receive out.wav --voice 1 --baud 31250" + bank_ + driver_ +
+                             " 2>/dev/null & p=$!; i=0; until ls out.wav.* >/dev/null 2>&1 || [ $i -gt 400 ]; do"
+                             " sleep 0.05; i=$((i+1)); done; kill -" + signal + " $p; wait $p; echo status=$?; }";
+    Outcome run = RunLine(line);
+    const int number = std::string(signal) == "TERM" ? SIGTERM : SIGHUP;
+    EXPECT_NE(run.out.find("status=" + std::to_string(128 + number)), std::string::npos) << run.out;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"out.wav"});
+    EXPECT_TRUE(Read(folder / "out.wav") == "the earlier file") << "the earlier file was replaced";
+  }
+}
+
 // --voice N is the voice listed as N, the instrument's N-th, and --channel picks what a
 // stereo wave sends: seen in the voices the instrument stores, and in what comes back. (Each
 // choice goes to a bank of its own, so that the three sends and their 5.3 s of pauses run at
