@@ -141,18 +141,19 @@ std::optional<std::vector<hostapp::Loop>> LoopsOfCell(std::string_view cell) {
 
 BankRow ParseRow(const std::vector<std::string_view>& cells, const std::filesystem::path& file, std::size_t line) {
   BankRow row;
-  auto number = [&](Column c, auto& into, auto most) {
+  auto number = [&](Column c, auto& into, auto least, auto most) {
     auto value = Decimal<std::remove_reference_t<decltype(into)>>(cells[c]);
-    if (!value || *value > most) Bad(file, line, std::string(kColumns[c]) + " \"" + std::string(cells[c]) + "\" is no number of one");
+    if (!value || *value < least || *value > most)
+      Bad(file, line, std::string(kColumns[c]) + " \"" + std::string(cells[c]) + "\" is not a whole number from " +
+                          std::to_string(least) + " to " + std::to_string(most));
     into = *value;
   };
-  number(kVoice, row.voice, kFz1Voices);
-  if (row.voice < 1) Bad(file, line, "voice 0: voices are 1 to 64");
-  number(kRate, row.rate, std::uint32_t{0x7FFFFFFF});
-  number(kFrames, row.frames, std::uint64_t{1} << 32);
-  number(kNote, row.note, std::uint32_t{255});
-  number(kSustain, row.marks.sustain, std::uint16_t{host::loop::kEntries});
-  number(kRelease, row.marks.release, std::uint16_t{host::loop::kEntries});
+  number(kVoice, row.voice, 1, kFz1Voices);
+  number(kRate, row.rate, std::uint32_t{0}, std::uint32_t{0x7FFFFFFF});
+  number(kFrames, row.frames, std::uint64_t{0}, std::uint64_t{1} << 32);
+  number(kNote, row.note, std::uint32_t{0}, std::uint32_t{255});
+  number(kSustain, row.marks.sustain, std::uint16_t{0}, std::uint16_t{host::loop::kEntries});
+  number(kRelease, row.marks.release, std::uint16_t{0}, std::uint16_t{host::loop::kEntries});
   std::optional<std::vector<hostapp::Loop>> loops = LoopsOfCell(cells[kLoops]);
   if (!loops) Bad(file, line, "loops \"" + std::string(cells[kLoops]) + "\" are not K:START-END with K 1 to 8 in order");
   row.loops = std::move(*loops);

@@ -207,6 +207,14 @@ TEST_F(BankCommandTest, VoicesAndResume) {
   std::ofstream(Path("plain-file")) << "x";
   fs::create_directories(Path("broken"));
   std::ofstream(Path("broken/bank.tsv")) << "voice\tfile\n1\tx.wav\n";
+  // Tables whose cells are out of their range, under the header a backup writes.
+  const std::string header = Read(Path("out/bank.tsv")).substr(0, Read(Path("out/bank.tsv")).find('\n') + 1);
+  for (auto [folder, row] : {std::pair{"voice-99", "99\tx.wav\tX\t36000\t10\t60\t\t0\t0\tok\t\t\n"},
+                             std::pair{"voice-0", "0\tx.wav\tX\t36000\t10\t60\t\t0\t0\tok\t\t\n"},
+                             std::pair{"sustain-9", "1\tx.wav\tX\t36000\t10\t60\t\t9\t0\tok\t\t\n"}}) {
+    fs::create_directories(Path(folder));
+    std::ofstream(Path(folder) / "bank.tsv") << header << row;
+  }
   const struct {
     std::string args;
     const char* says;
@@ -219,6 +227,9 @@ TEST_F(BankCommandTest, VoicesAndResume) {
       {"backup " + Path("plain-file").string(), "it is no folder"},
       {"backup " + Path("broken").string(), "no bank table"},
       {"restore " + Path("nothing-here").string(), "holds no bank.tsv"},
+      {"restore " + Path("voice-99").string(), "line 2: voice \"99\" is not a whole number from 1 to 64"},
+      {"restore " + Path("voice-0").string(), "line 2: voice \"0\" is not a whole number from 1 to 64"},
+      {"restore " + Path("sustain-9").string(), "line 2: sustain \"9\" is not a whole number from 0 to 8"},
       {"restore " + out + " --voices 3 --port /dev/null", "cannot go with --port"},
   };
   for (const auto& m : mistakes) {
