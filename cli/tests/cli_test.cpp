@@ -156,7 +156,7 @@ TEST_F(CommandTest, AReceiveEndedByASignalLeavesNoTemporaryFile) {
                              " receive out.wav --voice 1 --baud 31250" + bank_ + driver_ +
                              " 2>/dev/null & p=$!; i=0; until ls out.wav.* >/dev/null 2>&1 || [ $i -gt 400 ]; do"
                              " sleep 0.05; i=$((i+1)); done; kill -" + signal + " $p; wait $p; echo status=$?; }";
-    Outcome run = RunLine(line);
+    Outcome run = tests::RunLine(line);
     const int number = std::string(signal) == "TERM" ? SIGTERM : SIGHUP;
     EXPECT_NE(run.out.find("status=" + std::to_string(128 + number)), std::string::npos) << run.out;
     std::vector<std::string> left;
