@@ -6,6 +6,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "hostapp/output_file.h"
+
 namespace cli {
 
 namespace {
@@ -25,6 +27,7 @@ void OnInterrupt(int) {
       (void)written;
     }
   }
+  hostapp::RemoveTemporaryOutputs();
   _exit(130);
 }
 

@@ -4,7 +4,7 @@
 // the third press, when it is a Ctrl-C, ends the program with 130 at once: first the
 // terminal's modes are put back as they were when the counting began and `farewell` is
 // written when standard output is a terminal, since raw mode or a hidden cursor would
-// outlive the program.
+// outlive the program, and the temporary file of an output under way is removed.
 #pragma once
 
 #include <string_view>

@@ -37,9 +37,7 @@ std::array<TemporaryName, 8> temporaryNames;
 std::mutex temporaryNamesTaken;  // between threads that make or drop an output, never in the handler
 
 void RemoveTemporariesAndEnd(int signal) {
-  for (TemporaryName& t : temporaryNames) {
-    if (t.inUse.load()) ::unlink(t.path);
-  }
+  RemoveTemporaryOutputs();
   ::raise(signal);  // the handler was reset to the default when it ran: the program ends by the signal
 }
 
@@ -81,6 +79,16 @@ void DropTemporaryName(int& place) {
   temporaryNames[static_cast<std::size_t>(place)].inUse.store(false);
   place = -1;
 }
+
+}  // namespace
+
+void RemoveTemporaryOutputs() {
+  for (TemporaryName& t : temporaryNames) {
+    if (t.inUse.load()) ::unlink(t.path);
+  }
+}
+
+namespace {
 
 // The path that a chain of symbolic links ends at (itself when it is no link); the last
 // link's target need not exist. Empty, with errno set, on a loop or an unreadable link.

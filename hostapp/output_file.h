@@ -50,4 +50,8 @@ class OutputFile {
   bool standardOutput_ = false;
 };
 
+// Removes the temporary files of the outputs under way; safe in a signal handler, for one
+// that ends the program otherwise than by the signals above (a third Ctrl-C).
+void RemoveTemporaryOutputs();
+
 }  // namespace hostapp

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,27 +143,41 @@ TEST_F(CommandTest, VersionNamesTheDriverModuleAndItsDescription) {
   EXPECT_NE(alone.out.find("cannot read " + installed + ": No such file"), std::string::npos) << alone.out;
 }
 
-// A receive ended by a signal (the terminal closed, a kill) while the voice comes in leaves
-// nothing beside the file it was to write: the earlier file stays as it was, and the
-// temporary file the receive wrote into is gone. The program ends by the signal.
+// A receive ended by a signal (the terminal closed, a kill, a third Ctrl-C) while the voice
+// comes in leaves nothing beside the file it was to write: the temporary file the receive
+// wrote into is gone. The program ends by the signal, or with 130 after the third Ctrl-C; the
+// second Ctrl-C may already have stopped the receive and saved the part received (status 0).
 TEST_F(CommandTest, AReceiveEndedByASignalLeavesNoTemporaryFile) {
-  for (const char* signal : {"TERM", "HUP"}) {
-    SCOPED_TRACE(signal);
-    const fs::path folder = dir_ / signal;
+  const struct {
+    const char* name;
+    std::string kills;
+    std::vector<int> statuses;
+  } cases[] = {
+      {"TERM", "kill -TERM $p", {128 + SIGTERM}},
+      {"HUP", "kill -HUP $p", {128 + SIGHUP}},
+      {"three-INT", "kill -INT $p; sleep 0.001; kill -INT $p; sleep 0.001; kill -INT $p", {130, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir_ / c.name;
     fs::create_directory(folder);
     std::ofstream(folder / "out.wav") << "the earlier file";
-    // The temporary file is waited for, then the signal sent; the status is the shell's.
+    // The temporary file is waited for, then the signals sent; the status is the shell's.
     const std::string line = "cd " + folder.string() + " && { " + (kBin / "fz1").string() +
                              " receive out.wav --voice 1 --baud 31250" + bank_ + driver_ +
                              " 2>/dev/null & p=$!; i=0; until ls out.wav.* >/dev/null 2>&1 || [ $i -gt 400 ]; do"
-                             " sleep 0.05; i=$((i+1)); done; kill -" + signal + " $p; wait $p; echo status=$?; }";
+                             " sleep 0.05; i=$((i+1)); done; " + c.kills + "; wait $p; echo status=$?; }";
     Outcome run = tests::RunLine(line);
-    const int number = std::string(signal) == "TERM" ? SIGTERM : SIGHUP;
-    EXPECT_NE(run.out.find("status=" + std::to_string(128 + number)), std::string::npos) << run.out;
+    const std::size_t at = run.out.find("status=");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const int status = std::stoi(run.out.substr(at + 7));
+    EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), status), c.statuses.end()) << run.out;
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"out.wav"});
-    EXPECT_TRUE(Read(folder / "out.wav") == "the earlier file") << "the earlier file was replaced";
+    if (status != 0) {
+      EXPECT_TRUE(Read(folder / "out.wav") == "the earlier file") << "the earlier file was replaced";
+    }
   }
 }
 
