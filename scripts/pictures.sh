@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Makes the README's pictures anew (docs/sample-list-send.png, docs/progress-100.png): the
-# dialog tests draw the voice dialog of a stereo send and the progress display at 100 % as
-# the driver shows them, and save each window as PNG.
+# Makes the README's pictures of the driver's two windows anew (docs/sample-list-send.png,
+# docs/progress-100.png): the dialog tests draw the voice dialog of a stereo send and the
+# progress display at 100 % as the driver shows them, and save each window as PNG.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
