@@ -1,6 +1,7 @@
 #include "cli/verify.h"
 
 #include "cli/driver_session.h"
+#include "cli/send_wave.h"
 #include "cli/unseen_transfer.h"
 
 #include "host/records.h"
@@ -11,7 +12,6 @@ namespace cli {
 
 namespace {
 
-constexpr std::size_t kSentNameLength = 12;  // what the driver takes from the name record
 constexpr std::uint32_t kNoteWithoutSampler = 60;
 
 std::int16_t Word(const std::vector<std::uint8_t>& data, std::size_t at) {
@@ -78,7 +78,7 @@ std::optional<std::string> FirstDifference(const hostapp::Wave& sent, int channe
            " Hz";
 
   std::string name = sent.name.value_or("");
-  name = name.substr(0, std::min(name.find('\0'), kSentNameLength));
+  name = name.substr(0, std::min(name.find('\0'), kFz1NameLength));
   if (received.name.value_or("") != name)
     return "the name: sent " + Quoted(name) + ", given back " + Quoted(received.name.value_or(""));
 
