@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <filesystem>
 #include <numbers>
+#include <optional>
 #include <sstream>
 
 #include "cli/commands.h"
@@ -89,7 +89,8 @@ int ShowInfo(const std::string& file) {
   std::cout << "  a send   ";
   std::string why;
   std::ostringstream warnings;
-  if (!PrepareSendWave(file, false, warnings, &why)) {
+  const std::optional<hostapp::Wave> sent = PrepareSendWave(file, false, warnings, &why);
+  if (!sent) {
     std::cout << "refuses it: " << why << "\n";
     return kExitDone;
   }
@@ -104,8 +105,7 @@ int ShowInfo(const std::string& file) {
   if (!hostapp::IsFz1Rate(wave.samplesPerSec))
     std::cout << ";\n           plays it at " << hostapp::NearestFz1Rate(wave.samplesPerSec)
               << " Hz, off its pitch, unless --resample converts it";
-  std::string source = wave.name.value_or(std::filesystem::path(file).stem().string());
-  std::cout << ";\n           names the voice \"" << Fz1VoiceName(source) << "\"\n";
+  std::cout << ";\n           names the voice \"" << sent->name.value_or("") << "\"\n";
   return kExitDone;
 }
 
