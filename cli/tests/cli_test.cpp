@@ -247,8 +247,8 @@ TEST_F(CommandTest, SendThenReceiveAcrossAPseudoTerminal) {
   EXPECT_EQ(Read(dir_ / "back.wav"), Read(dir_ / "tone.wav")) << "samples, rate, loops and name came back";
 }
 
-// fz1 in a terminal (tmux): Ctrl-C is Cancel in the voice dialog, and a second Ctrl-C during
-// a wait ends the program; either way the terminal is left as it was found.
+// fz1 in a terminal (tmux) of its own: Ctrl-C is Cancel in the voice dialog, and the
+// terminal is left as it was found.
 class TerminalCommandTest : public CommandTest {
  protected:
   void SetUp() override {
@@ -260,14 +260,17 @@ class TerminalCommandTest : public CommandTest {
     if (!session_.empty()) StandardOutput(Tmux() + "kill-server 2>/dev/null");
     CommandTest::TearDown();
   }
-  // Runs fz1 with the arguments, then records its status and the terminal's modes.
-  void Start(const std::string& args) {
+  // Runs fz1 with the arguments in a terminal of that size, then records its status and the
+  // terminal's modes; with `linger` the pane stays a minute longer for a last look.
+  void Start(const std::string& args, int columns = 80, int rows = 30, bool linger = false) {
     // (the shell outlives the Ctrl-C that goes to the whole foreground group; the inner one
     // leaves its process id, which fz1 takes over)
     std::string script = "trap : INT; sh -c 'echo $$ >" + File("pid") + "; exec " + (kBin / "fz1").string() + " " +
-                         args + "'; echo $? >" + File("status") + "; stty -a >" + File("modes");
+                         args + "'; echo $? >" + File("status") + "; stty -a >" + File("modes") +
+                         (linger ? "; sleep 60" : "");
     std::ofstream(dir_ / "run.sh") << script << "\n";
-    std::string command = Tmux() + "new-session -d -s " + session_ + " -x 80 -y 30 'sh " + File("run.sh") + "'";
+    std::string command = Tmux() + "new-session -d -s " + session_ + " -x " + std::to_string(columns) + " -y " +
+                          std::to_string(rows) + " 'sh " + File("run.sh") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   bool WaitForScreen(const std::string& text) {
@@ -289,17 +292,15 @@ class TerminalCommandTest : public CommandTest {
     return "(none)";
   }
   // Interrupts fz1's foreground group as Ctrl-C does, and waits until fz1 has taken the
-  // signal: a second Ctrl-C sent before then could merge with this one.
-  bool InterruptAndWaitUntilSeen() {
+  // signal (a second Ctrl-C sent before then could merge with this one), or has ended on it.
+  bool Interrupt() {
     const pid_t pid = std::atoi(Read(dir_ / "pid").c_str());
     if (pid <= 0 || ::kill(-::getpgid(pid), SIGINT) != 0) return false;
-    const fs::path status = "/proc/" + std::to_string(pid) + "/status";
-    for (int i = 0; i < 200; ++i) {
-      std::string text = Read(status);
+    for (int i = 0; i < 300; ++i) {
+      std::string text = Read("/proc/" + std::to_string(pid) + "/status");
       std::size_t at = text.find("ShdPnd:");
-      if (at == std::string::npos) return false;  // gone
-      const unsigned long long pending = std::strtoull(text.c_str() + at + 7, nullptr, 16);
-      if ((pending & (1ull << (SIGINT - 1))) == 0) return true;
+      if (at == std::string::npos) return true;
+      if ((std::strtoull(text.c_str() + at + 7, nullptr, 16) & (1ull << (SIGINT - 1))) == 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -379,19 +380,6 @@ class TerminalSessionTest : public TerminalCommandTest, public ::testing::WithPa
     }
     return false;
   }
-  // Ctrl-C, waited for until fz1 has taken it, or has ended on it.
-  bool Interrupt() {
-    const pid_t pid = std::atoi(Read(dir_ / "pid").c_str());
-    if (pid <= 0 || ::kill(-::getpgid(pid), SIGINT) != 0) return false;
-    for (int i = 0; i < 300; ++i) {
-      std::string text = Read("/proc/" + std::to_string(pid) + "/status");
-      std::size_t at = text.find("ShdPnd:");
-      if (at == std::string::npos) return true;
-      if ((std::strtoull(text.c_str() + at + 7, nullptr, 16) & (1ull << (SIGINT - 1))) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
   std::string Substitute(std::string args) {
     for (auto [from, to] : {std::pair<std::string, std::string>{"OUT", File("out.wav")}, {"DRIVER", driver_},
                             {"BANK", bank_}, {"TONE", File("tone.wav")}}) {
@@ -409,14 +397,9 @@ TEST_P(TerminalSessionTest, AsAPersonUsesIt) {
     ASSERT_EQ(Fz1("tone " + File("long.wav") + " --seconds 3").status, 0);
     ASSERT_EQ(Fz1("send " + File("long.wav") + " --voice 4" + bank_ + driver_).status, 0);
   }
-  // As Start does, in a terminal of the case's size, and the pane stays for a last look.
-  std::string script = "trap : INT; sh -c 'echo $$ >" + File("pid") + "; exec " + (kBin / "fz1").string() + " " +
-                       Substitute(c.args) + "'; echo $? >" + File("status") + "; stty -a >" + File("modes") +
-                       "; sleep 60";
-  std::ofstream(dir_ / "run.sh") << script << "\n";
-  ASSERT_EQ(std::system((Tmux() + "new-session -d -s " + session_ + " -x " + std::to_string(c.columns) + " -y " +
-                         std::to_string(c.rows) + " 'sh " + File("run.sh") + "'").c_str()),
-            0);
+  // In a terminal of the case's size; the pane stays for a last look.
+  Start(Substitute(c.args), c.columns, c.rows, true);
+  if (HasFatalFailure()) return;
   for (const SessionStep& step : c.steps) {
     SCOPED_TRACE("after the keys \"" + step.keys + "\"");
     std::istringstream keys(step.keys);
