@@ -65,19 +65,17 @@ std::string LineGlyph(unsigned lines, bool doubled) {
   }
 }
 
-struct Cell {
-  std::string text;  // a glyph of text; empty for lines or blank
-  unsigned lines = 0;
-  bool doubled = false;
+struct Look {
   bool reverse = false;
   bool dim = false;
   bool bold = false;
 };
 
-struct Look {
-  bool reverse = false;
-  bool dim = false;
-  bool bold = false;
+struct Cell {
+  std::string text;  // a glyph of text; empty for lines or blank
+  unsigned lines = 0;
+  bool doubled = false;
+  Look look;
 };
 
 class Grid {
@@ -90,7 +88,7 @@ class Grid {
   void Text(int col, int row, const std::string& text, Look look = {}) {
     for (std::size_t i = 0; i < text.size(); ++col) {
       std::size_t n = static_cast<unsigned char>(text[i]) >= 0xE0 ? 3 : 1;
-      if (Cell* c = At(col, row)) *c = Cell{text.substr(i, n), 0, false, look.reverse, look.dim, look.bold};
+      if (Cell* c = At(col, row)) *c = Cell{text.substr(i, n), 0, false, look};
       i += n;
     }
   }
@@ -129,9 +127,9 @@ class Grid {
       for (int c = 0; c < cols_; ++c) {
         const Cell& cell = cells_[std::size_t(r) * cols_ + c];
         std::string sgr = "\x1b[0";
-        if (cell.reverse) sgr += ";7";
-        if (cell.dim) sgr += ";2";
-        if (cell.bold) sgr += ";1";
+        if (cell.look.reverse) sgr += ";7";
+        if (cell.look.dim) sgr += ";2";
+        if (cell.look.bold) sgr += ";1";
         sgr += "m";
         if (sgr != sgrInForce) line += sgr;
         sgrInForce = sgr;
