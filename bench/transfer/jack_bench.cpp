@@ -23,6 +23,7 @@
 #include "bench/flags.h"
 #include "bench/transfer/bench_support.h"
 #include "bench/transfer/child_program.h"
+#include "bench/transfer/timed_transfer.h"
 #include "hostapp/host.h"
 #include "platform/backends/device_table.h"
 #include "platform/backends/midi_port.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using bench::BenchWave;
 using bench::ChildCpuSeconds;
@@ -123,9 +123,7 @@ int main(int argc, char** argv) {
     const hostapp::Wave wave = BenchWave(o.samples);
     hostapp::TheHost().SetSlot(kSendSlot, wave);
     Choose(rig);
-    const Clock::time_point sendStart = Clock::now();
-    const std::uint16_t sent = rig.Send(kSendSlot, "Z:\\BENCH\\BENCH.WAV");
-    const double sendWall = std::chrono::duration<double>(Clock::now() - sendStart).count();
+    const bench::Timed send = bench::Time([&] { return rig.Send(kSendSlot, "Z:\\BENCH\\BENCH.WAV"); });
     cable.Take();
 
     Choose(rig);
@@ -137,7 +135,7 @@ int main(int argc, char** argv) {
     const double cpu = ProcessCpuSeconds() - cpu0;
     const double emulatorCpu = ChildCpuSeconds(emulator.pid) - emulatorCpu0;
     const std::vector<CableLog::Event> events = cable.Take();
-    const bool holds = sent == 0 && received == 0 && hostapp::TheHost().GetSlot(kReceiveSlot).data == wave.data;
+    const bool holds = send.result == 0 && received == 0 && hostapp::TheHost().GetSlot(kReceiveSlot).data == wave.data;
     rig.Close();
     platform::RemoveAllMidiDevices();
 
@@ -161,7 +159,8 @@ int main(int argc, char** argv) {
 
     std::printf("JACK MIDI to fz1-emulator --virtual, dummy backend at %u Hz with %u frames a period (%.2f ms), %zu samples%s\n",
                 kJackRate, o.period, 1000.0 * o.period / kJackRate, o.samples, holds ? "" : "   ROUND TRIP FAILED");
-    std::printf("  send     wall %8.3f s (5.3 s of them the protocol's pauses)\n", sendWall);
+    std::printf("  send     wall %8.3f s, of which the protocol's waits %.3f s (%d pauses, %d time-outs)\n", send.wall,
+                send.protocolWait, send.pauses, send.timeOuts);
     std::printf("  receive  wall %8.3f s, of which the final drain (a time-out of %u ms) %.3f s\n", wall, o.longTimeOut * 10,
                 drain);
     std::printf("           %zu exchanges   round trip %.2f ms mean, %.2f median, %.2f 95th percentile, %.2f most\n",
