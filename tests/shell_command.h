@@ -23,6 +23,14 @@ struct Outcome {
   std::string out;  // standard output and standard error together
 };
 
+// All that a pipe gives until its end.
+inline std::string ReadPipe(FILE* pipe) {
+  std::string out;
+  std::array<char, 4096> buffer;
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+  return out;
+}
+
 // Runs a shell command line (a program with its arguments and any redirection of its own)
 // with no input. The line runs as a group, so that its own redirection of standard output
 // leaves standard error on the pipe.
@@ -30,8 +38,7 @@ inline Outcome RunLine(const std::string& line) {
   Outcome run;
   FILE* pipe = popen(("{ " + line + "; } </dev/null 2>&1").c_str(), "r");
   if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
+  run.out = ReadPipe(pipe);
   int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
@@ -40,11 +47,9 @@ inline Outcome RunLine(const std::string& line) {
 // The standard output alone of a shell command line (tmux's screen, xdotool's answer); its
 // standard input and error are the test's own.
 inline std::string StandardOutput(const std::string& line) {
-  std::string out;
   FILE* pipe = popen(line.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> buffer;
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+  if (pipe == nullptr) return {};
+  std::string out = ReadPipe(pipe);
   pclose(pipe);
   return out;
 }
