@@ -3,7 +3,6 @@
 // --port rtmidi:NAME through JACK (a jackd of this test's own, dummy backend, no sound
 // hardware) and, where the machine has one, the ALSA sequencer.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 
 #include "cli/tests/child_process.h"
 #include "cli/tests/command_line.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -48,9 +48,6 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
 #ifndef FZ1_HAVE_RTMIDI
     GTEST_SKIP() << "this build has no rtmidi support (librtmidi-dev was not installed)";
 #endif
-    char dir[] = "/tmp/fz1-sequencer-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
     server_ = "fz1-test-" + std::to_string(getpid()) + "-" + dir_.filename().string().substr(14);
     fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
     std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=200\r\nFZ1_ShortTimeOut=1\r\n";
@@ -100,7 +97,6 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
         if (Contains(entry.path().filename().string(), "_" + server_ + "_")) fs::remove(entry.path(), ec);
       }
     }
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   // Starts fz1 emulator --virtual NAME on a bank of its own; returns the port it announces.
@@ -119,7 +115,8 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
   }
   std::string File(const char* name) const { return (dir_ / name).string(); }
 
-  fs::path dir_;
+  tests::ScratchDirectory scratch_{"fz1-sequencer"};
+  const fs::path dir_ = scratch_.path();
   std::string server_;
   std::string driver_;
   std::string env_;
