@@ -132,25 +132,7 @@ class MidiSystem {
     } else {
       if (!port->inFlight.empty()) return MIDIERR_STILLPLAYING;
     }
-    port->open = false;
-    PortsOf<P>().erase(handle);
-    if (callbackDepth == 0) {
-      delivered_.wait(lock, [&] { return port->delivering == 0; });
-    }
-    lock.unlock();
-    if constexpr (kInput) {
-      port->device->CloseInput();
-    } else {
-      port->device->CloseOutput();
-    }
-    lock.lock();
-    (kInput ? openInputs_ : openOutputs_).erase(port->device.get());
-    lock.unlock();
-    if (port->callback != nullptr) {
-      ++callbackDepth;
-      port->callback(handle, closeMessage, port->instance, 0, 0);
-      --callbackDepth;
-    }
+    Unplug(lock, *port, closeMessage);
     return MMSYSERR_NOERROR;
   }
 
@@ -309,7 +291,7 @@ class MidiSystem {
       port->assembler.Reset(events);
       port->started = false;
       Deliver(lock, *port, Calls(*port, events));
-      Unplug(lock, *port, inputs_, openInputs_, MIM_CLOSE);
+      Unplug(lock, *port, MIM_CLOSE);
     }
     for (const std::shared_ptr<OutPort>& port : outs) {
       std::vector<PendingCall> calls;
@@ -319,7 +301,7 @@ class MidiSystem {
       lock.unlock();
       port->device->ResetOutput();
       lock.lock();
-      Unplug(lock, *port, outputs_, openOutputs_, MOM_CLOSE);
+      Unplug(lock, *port, MOM_CLOSE);
     }
     return static_cast<int>(ins.size() + outs.size());
   }
@@ -334,27 +316,30 @@ class MidiSystem {
     }
   }
 
-  // Closes a port whose buffers have been handed back, under its owner: the handle goes,
-  // the device is closed and the close callback made.
+  // Closes a port whose buffers have been handed back, under its owner: the handle goes, the
+  // device is closed and free to open again, and the close callback is made. Returns with
+  // `lock` held.
   template <typename P>
-  void Unplug(std::unique_lock<std::mutex>& lock, P& port, std::map<std::uint16_t, std::shared_ptr<P>>& ports,
-              std::set<MidiDevice*>& openDevices, std::uint16_t closeMessage) {
+  void Unplug(std::unique_lock<std::mutex>& lock, P& port, std::uint16_t closeMessage) {
+    constexpr bool kInput = std::is_same_v<P, InPort>;
     port.open = false;
-    ports.erase(port.handle);
+    PortsOf<P>().erase(port.handle);
     if (callbackDepth == 0) delivered_.wait(lock, [&] { return port.delivering == 0; });
     lock.unlock();
-    if constexpr (std::is_same_v<P, InPort>) {
+    if constexpr (kInput) {
       port.device->CloseInput();
     } else {
       port.device->CloseOutput();
     }
+    lock.lock();
+    (kInput ? openInputs_ : openOutputs_).erase(port.device.get());
+    lock.unlock();
     if (port.callback != nullptr) {
       ++callbackDepth;
       port.callback(port.handle, closeMessage, port.instance, 0, 0);
       --callbackDepth;
     }
     lock.lock();
-    openDevices.erase(port.device.get());
   }
 
   template <typename P>
