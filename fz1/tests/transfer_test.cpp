@@ -126,7 +126,6 @@ class TappedFz1Peer : public platform::LoopbackPeer {
 
  private:
   std::shared_ptr<emulator::VirtualFz1Peer> fz1_;
-  std::shared_ptr<TappedFz1Peer> tap_;
   std::vector<std::uint8_t> partial_;
 };
 
