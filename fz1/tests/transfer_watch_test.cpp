@@ -28,6 +28,7 @@
 #include "platform/memory.h"
 #include "platform/mmsystem.h"
 #include "resources/dialogs.h"
+#include "tests/scratch_directory.h"
 
 namespace hostapp {
 namespace {
@@ -55,10 +56,6 @@ class TransferWatchTest : public ::testing::Test {
   void SetUp() override {
     platform::UseSimulatedClock(1000);
     driver::LibraryStartup();
-    dir_ = fs::temp_directory_path() / ("fz1-watch-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     platform::SetModuleFileNameForTesting(driver::State().module, (dir_ / "libFZ1.so").string());
     TheHost().Reset();
     platform::SetFrontend(&frontend_);
@@ -72,7 +69,6 @@ class TransferWatchTest : public ::testing::Test {
     platform::RemoveAllMidiDevices();
     platform::UseRealClock();
     platform::GlobalFree(requestHandle_);
-    fs::remove_all(dir_);
   }
 
   // The virtual FZ-1 on a 31 250-baud cable, holding a ramp in voice kVoice.
@@ -144,7 +140,8 @@ class TransferWatchTest : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  tests::ScratchDirectory scratch_{"fz1-watch"};
+  const fs::path dir_ = scratch_.path();
   WatchedFrontend frontend_;
   std::shared_ptr<emulator::VirtualFz1Peer> fz1_;
   platform::MidiDeviceIds ids_;
