@@ -38,23 +38,13 @@ LRESULT CopyTextTo(std::string_view text, LPARAM lParam, std::size_t size) {
 std::int16_t Signed(WPARAM w) { return static_cast<std::int16_t>(w); }
 
 void ClickAutoRadio(HWND hwnd) {
-  Window* w = Find(hwnd);
-  Window* parent = w == nullptr ? nullptr : Find(w->parent);
-  if (parent == nullptr) return;
-  // The group: from the nearest sibling at or before this one that starts a group, up to
-  // the next sibling that starts one.
-  const std::vector<HWND>& siblings = parent->children;
-  auto self = std::find(siblings.begin(), siblings.end(), hwnd);
-  auto first = self;
-  while (first != siblings.begin() && !(Find(*first)->style & WS_GROUP)) --first;
-  for (auto it = first; it != siblings.end(); ++it) {
-    if (it != first && (Find(*it)->style & WS_GROUP)) break;
-    Window* s = Find(*it);
+  for (HWND h : ControlGroup(hwnd)) {
+    Window* s = Find(h);
     if ((s->style & 0xF) == BS_AUTORADIOBUTTON) {
-      int want = *it == hwnd ? 1 : 0;
+      int want = h == hwnd ? 1 : 0;
       if (s->checked != want) {
         s->checked = want;
-        Repaint(*it);
+        Repaint(h);
       }
     }
   }
@@ -379,6 +369,19 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+std::vector<HWND> window_table::ControlGroup(HWND control) {
+  Window* w = Find(control);
+  Window* parent = w == nullptr ? nullptr : Find(w->parent);
+  if (parent == nullptr) return {};
+  const std::vector<HWND>& siblings = parent->children;
+  auto first = std::find(siblings.begin(), siblings.end(), control);
+  while (first != siblings.begin() && !(Find(*first)->style & WS_GROUP)) --first;
+  auto last = first;
+  while (++last != siblings.end() && !(Find(*last)->style & WS_GROUP)) {
+  }
+  return std::vector<HWND>(first, last);
 }
 
 void window_table::RegisterBuiltInClasses() {

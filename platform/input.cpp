@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bwcc.h"
 #include "platform/user.h"
 #include "platform/window_table.h"
 
@@ -19,7 +20,7 @@ bool IsRadio(const Window& w) {
 }
 bool IsPushButton(const Window& w) {
   return (w.className == "button" || w.className == "borbtn") && (w.style & 0xF) != BS_AUTORADIOBUTTON &&
-         (w.style & 0x8000) == 0;  // a bitmap-only BorBtn is a picture
+         (w.style & BBS_BITMAP) == 0;  // a bitmap-only BorBtn is a picture
 }
 bool IsList(const Window& w) { return w.className == "listbox"; }
 bool IsCombo(const Window& w) { return w.className == "combobox"; }
@@ -38,20 +39,8 @@ void Press(HWND button) {
 
 // The radio buttons of the group that `radio` is in, in order.
 std::vector<HWND> RadioGroup(HWND radio) {
-  Window* w = Find(radio);
-  Window* parent = w == nullptr ? nullptr : Find(w->parent);
-  if (parent == nullptr) return {};
-  std::vector<HWND> group;
-  bool found = false;
-  for (HWND h : parent->children) {
-    Window* s = Find(h);
-    if (s->style & WS_GROUP) {
-      if (found) break;
-      group.clear();
-    }
-    if (IsRadio(*s)) group.push_back(h);
-    if (h == radio) found = true;
-  }
+  std::vector<HWND> group = ControlGroup(radio);
+  std::erase_if(group, [](HWND h) { return !IsRadio(*Find(h)); });
   return group;
 }
 

@@ -97,6 +97,9 @@ void Repaint(HWND hwnd);
 // Registers "static", "button", "listbox", "combobox" and "dialog" the first time it is
 // called (control_classes.cpp).
 void RegisterBuiltInClasses();
+// The group that a control is in, in creation order: from the nearest sibling at or before
+// it that has WS_GROUP up to the next sibling that has it (control_classes.cpp).
+std::vector<HWND> ControlGroup(HWND control);
 
 // The painting of the built-in controls into their top-level framebuffer
 // (control_painting.cpp).
