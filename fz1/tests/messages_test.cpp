@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/memory.h"
 #include "resources/strings.h"
+#include "tests/checksum_cases.h"
 
 namespace fz1 {
 namespace {
@@ -230,37 +231,38 @@ TEST_F(MessagesTest, ReceiveParametersTakesShortAndUnjudgedRepliesAsTheyCome) {
   EXPECT_EQ(voiceImages[kSlot], expected);
 }
 
-// A sample block is judged by its type byte and its checksum, with the checksums of the
-// message set's examples: the reply is decoded only when it passes.
+// A sample block is judged by its type byte and its checksum, with the worked checksums of
+// the message set: the reply is decoded only when it passes.
 TEST_F(MessagesTest, ASampleBlockIsADataMessageWhoseChecksumHolds) {
-  auto block = [](std::uint8_t type, std::uint8_t firstNibble, std::uint8_t nibbles, std::uint8_t checksum) {
+  auto block = [](std::uint8_t type, const std::array<std::uint8_t, 128>& nibbles, std::uint8_t checksum) {
     Bytes m = {0xF0, 0x44, 0x02, 0x00, 0x70, type};
-    for (int i = 0; i < 128; ++i) m.push_back(i == 0 ? firstNibble : nibbles);
+    m.insert(m.end(), nibbles.begin(), nibbles.end());
     m.push_back(checksum);
     m.push_back(0xF7);
     return m;
   };
   const char* wrongSum = "A data message from the FZ-1 had a wrong checksum.";
   struct Case {
-    const char* what;
+    std::string what;
     Bytes reply;
     const char* detail;  // null: accepted
     std::uint8_t firstByte = 0;
   };
-  const Case cases[] = {
-      {"all zero, checksum 00", block(0x74, 0, 0, 0x00), nullptr},
-      {"nibbles summing to 1, checksum 7F", block(0x74, 1, 0, 0x7F), nullptr, 0x01},
-      {"nibbles summing to 3, checksum 7D", block(0x74, 3, 0, 0x7D), nullptr, 0x03},
-      {"128 nibbles of 0F, checksum 00", block(0x74, 0x0F, 0x0F, 0x00), nullptr, 0xFF},
-      {"nibbles summing to 1, checksum 00", block(0x74, 1, 0, 0x00), wrongSum},
-      {"nibbles summing to 3, checksum 7F", block(0x74, 3, 0, 0x7F), wrongSum},
-      {"cut after 20 nibbles", Bytes{0xF0, 0x44, 0x02, 0x00, 0x70, 0x74, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6,
-                                     7, 8, 9, 1, 2, 0xF7}, wrongSum},
-      {"the error reply", ErrorReply(), "\"ERR MIDI\" was received from FZ-1."},
-      {"an acknowledge", Acknowledge(), "The FZ-1 sent something other than a data message."},
-      {"an open request type, checksum right", block(0x70, 0, 0, 0x00),
-       "The FZ-1 sent something other than a data message."},
-  };
+  std::vector<Case> cases;
+  for (const tests::ChecksumCase& c : tests::ChecksumCases()) {
+    const auto firstByte = static_cast<std::uint8_t>(c.payload[0] | c.payload[1] << 4);
+    cases.push_back({std::string(c.what) + ", its checksum", block(0x74, c.payload, c.checksum), nullptr, firstByte});
+    cases.push_back({std::string(c.what) + ", a checksum one off",
+                     block(0x74, c.payload, static_cast<std::uint8_t>((c.checksum + 1) & 0x7F)), wrongSum});
+  }
+  const std::array<std::uint8_t, 128> zeros{};
+  cases.push_back({"cut after 20 nibbles",
+                   Bytes{0xF0, 0x44, 0x02, 0x00, 0x70, 0x74, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 0xF7},
+                   wrongSum});
+  cases.push_back({"the error reply", ErrorReply(), "\"ERR MIDI\" was received from FZ-1."});
+  cases.push_back({"an acknowledge", Acknowledge(), "The FZ-1 sent something other than a data message."});
+  cases.push_back({"an open request type, checksum right", block(0x70, zeros, 0x00),
+                   "The FZ-1 sent something other than a data message."});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     driver::SetDetailText("unchanged");
