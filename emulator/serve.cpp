@@ -54,6 +54,34 @@ struct Pending {
   std::size_t sent = 0;
 };
 
+// The client on the cable: whether it has sent anything since it was last forgotten, and
+// when it last sent. Once it has gone (hung up, or silent for options.forgetAfterMs), the
+// message it left half-sent and the replies it never took are dropped.
+class Client {
+ public:
+  void Heard() {
+    heard_ = true;
+    last_ = Clock::now();
+  }
+  bool FellSilent(const ServeOptions& options) const {
+    return heard_ && options.forgetAfterMs != 0 &&
+           Clock::now() - last_ >= std::chrono::milliseconds(options.forgetAfterMs);
+  }
+  void Forget(VirtualFz1& fz1, std::deque<Pending>& queue, bool hungUp, const ServeOptions& options) {
+    const std::size_t halfSent = fz1.ForgetClient(hungUp);
+    if (options.trace && heard_) {
+      *options.trace << "-- the client " << (hungUp ? "hung up" : "fell silent") << ": dropped " << halfSent
+                     << " bytes half-sent and " << queue.size() << " replies not delivered" << std::endl;
+    }
+    queue.clear();
+    heard_ = false;
+  }
+
+ private:
+  bool heard_ = false;
+  Clock::time_point last_ = Clock::now();
+};
+
 }  // namespace
 
 PseudoTerminal OpenPseudoTerminal(std::string* error) {
@@ -124,21 +152,10 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
     return 1;
   };
 
-  // Whether the client on the cable has sent anything since it was last forgotten, and when
-  // it last sent.
-  bool clientState = false;
-  Clock::time_point lastInput = Clock::now();
+  Client client;
   const auto forget = [&](bool hungUp) {
-    const bool anything = clientState;
-    const std::size_t halfSent = fz1.ForgetClient(hungUp);
-    const std::size_t replies = queue.size();
-    queue.clear();
+    client.Forget(fz1, queue, hungUp, options);
     if (options.discardUnread) options.discardUnread();
-    clientState = false;
-    if (options.trace && anything) {
-      *options.trace << "-- the client " << (hungUp ? "hung up" : "fell silent") << ": dropped " << halfSent
-                     << " bytes half-sent and " << replies << " replies not delivered" << std::endl;
-    }
   };
   // A hang-up lasts until the next client opens the terminal: look again now and then.
   const auto awaitNextClient = [&] {
@@ -150,10 +167,7 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
   };
 
   while (!stop.load()) {
-    if (clientState && options.forgetAfterMs != 0 &&
-        Clock::now() - lastInput >= std::chrono::milliseconds(options.forgetAfterMs)) {
-      forget(false);
-    }
+    if (client.FellSilent(options)) forget(false);
     // Put on the wire whatever is due: a whole message unpaced, a byte at a time paced.
     bool blocked = false;
     Clock::time_point now = Clock::now();
@@ -209,8 +223,7 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
       awaitNextClient();
       continue;
     }
-    clientState = true;
-    lastInput = Clock::now();
+    client.Heard();
     std::span<const std::uint8_t> bytes(input.data(), static_cast<std::size_t>(got));
     Trace(options.trace, "<-", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     // Each message's delay counts from the one before it, the first from now.
@@ -250,8 +263,7 @@ int ServeOnMidiDevice(platform::MidiDevice& device, VirtualFz1& fz1, const Serve
   std::deque<Pending> queue;  // `due`: when the device takes the message
   Clock::time_point wireFree = Clock::now();
   // A sequencer tells no hang-up: a client silent for the driver's long time-out has gone.
-  bool clientState = false;
-  Clock::time_point lastInput = Clock::now();
+  Client client;
   while (!stop.load()) {
     std::vector<std::vector<std::uint8_t>> got;
     {
@@ -261,19 +273,9 @@ int ServeOnMidiDevice(platform::MidiDevice& device, VirtualFz1& fz1, const Serve
       arrived.wait_until(lock, until, [&] { return !inbox.empty(); });
       got.swap(inbox);
     }
-    if (got.empty() && clientState && options.forgetAfterMs != 0 &&
-        Clock::now() - lastInput >= std::chrono::milliseconds(options.forgetAfterMs)) {
-      const std::size_t halfSent = fz1.ForgetClient(false);
-      if (options.trace) {
-        *options.trace << "-- the client fell silent: dropped " << halfSent << " bytes half-sent and "
-                       << queue.size() << " replies not delivered" << std::endl;
-      }
-      queue.clear();
-      clientState = false;
-    }
+    if (got.empty() && client.FellSilent(options)) client.Forget(fz1, queue, false, options);
     for (const std::vector<std::uint8_t>& bytes : got) {
-      clientState = true;
-      lastInput = Clock::now();
+      client.Heard();
       Trace(options.trace, "<-", bytes);
       // Each message's delay counts from the one before it, the first from now; a paced
       // message goes when its last byte would have come off the cable.
