@@ -120,7 +120,6 @@ void PresentedWindow::SetPixels(const platform::Framebuffer& pixels) {
 }
 
 void PresentedWindow::SetBusy(bool busy) {
-  busy_ = busy;
   GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window_));
   if (w == nullptr) return;
   GdkCursor* cursor = busy ? gdk_cursor_new_from_name(gdk_window_get_display(w), "wait") : nullptr;

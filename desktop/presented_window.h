@@ -41,7 +41,6 @@ class PresentedWindow {
   // the one chosen goes to the host as a kChoose event for `combo`.
   void PopUpChoices(platform::HWND combo, const platform::RECT& box, const std::vector<std::string>& items,
                     int selection);
-  GtkWindow* Window() const { return window_; }
 
  private:
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
@@ -60,7 +59,6 @@ class PresentedWindow {
   GtkWindow* window_ = nullptr;
   GtkWidget* area_ = nullptr;
   cairo_surface_t* surface_ = nullptr;
-  bool busy_ = false;
 };
 
 }  // namespace desktop
