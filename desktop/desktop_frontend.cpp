@@ -111,12 +111,7 @@ void DesktopFrontend::CursorShown(pl::HCURSOR cursor) {
   busy_ = busy;
   toolkit_.Post([presented = presented_, busy, owner = owner_] {
     for (auto& [hwnd, window] : *presented) window->SetBusy(busy);
-    GtkWindow* o = owner ? owner() : nullptr;
-    if (GdkWindow* w = o == nullptr ? nullptr : gtk_widget_get_window(GTK_WIDGET(o))) {
-      GdkCursor* c = busy ? gdk_cursor_new_from_name(gdk_window_get_display(w), "wait") : nullptr;
-      gdk_window_set_cursor(w, c);
-      if (c != nullptr) g_object_unref(c);
-    }
+    if (GtkWindow* o = owner ? owner() : nullptr) ShowBusyCursor(o, busy);
   });
 }
 

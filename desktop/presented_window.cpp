@@ -119,13 +119,15 @@ void PresentedWindow::SetPixels(const platform::Framebuffer& pixels) {
   gtk_widget_queue_draw(area_);
 }
 
-void PresentedWindow::SetBusy(bool busy) {
-  GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window_));
+void ShowBusyCursor(GtkWindow* window, bool busy) {
+  GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window));
   if (w == nullptr) return;
   GdkCursor* cursor = busy ? gdk_cursor_new_from_name(gdk_window_get_display(w), "wait") : nullptr;
   gdk_window_set_cursor(w, cursor);
   if (cursor != nullptr) g_object_unref(cursor);
 }
+
+void PresentedWindow::SetBusy(bool busy) { ShowBusyCursor(window_, busy); }
 
 void PresentedWindow::PopUpChoices(platform::HWND combo, const platform::RECT& box,
                                    const std::vector<std::string>& items, int selection) {

@@ -61,4 +61,8 @@ class PresentedWindow {
   cairo_surface_t* surface_ = nullptr;
 };
 
+// Shows the desktop's busy cursor over the whole of `window`, or puts back its own; nothing
+// while the window is not realized.
+void ShowBusyCursor(GtkWindow* window, bool busy);
+
 }  // namespace desktop
