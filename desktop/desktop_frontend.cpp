@@ -52,6 +52,12 @@ void PostPress(pl::HWND button) {
   pl::PostMessage(button, pl::WM_LBUTTONUP, 0, centre);
 }
 
+// Where a dialog's keys go: the control of the dialog that has the focus, else the dialog.
+pl::HWND KeyTarget(pl::HWND dialog) {
+  pl::HWND focus = pl::GetFocus();
+  return focus != 0 && pl::GetParent(focus) == dialog ? focus : dialog;
+}
+
 bool IsComboBox(pl::HWND h) {
   std::optional<pl::WindowInfo> w = pl::DescribeWindow(h);
   return w && w->className == "combobox" && w->enabled;
@@ -166,8 +172,7 @@ void DesktopFrontend::Route(const InputEvent& e) {
         if (e.key == pl::VK_ESCAPE || e.key == pl::VK_RETURN || e.key == pl::VK_SPACE) PressCancel(e.window);
         break;
       }
-      pl::HWND focus = pl::GetFocus();
-      pl::HWND to = focus != 0 && pl::GetParent(focus) == e.window ? focus : e.window;
+      pl::HWND to = KeyTarget(e.window);
       if (e.key == pl::VK_F1) {
         if (pl::HWND help = ButtonNamed(e.window, "Help")) PostPress(help);
       } else if (e.key == pl::VK_F4 && IsComboBox(to)) {
@@ -185,9 +190,7 @@ void DesktopFrontend::Route(const InputEvent& e) {
     case InputEvent::kChar:
     case InputEvent::kAltChar: {
       if (!modal) break;
-      pl::HWND focus = pl::GetFocus();
-      pl::HWND to = focus != 0 && pl::GetParent(focus) == e.window ? focus : e.window;
-      pl::PostMessage(to, e.kind == InputEvent::kChar ? pl::WM_CHAR : pl::WM_SYSCHAR, e.key, 0);
+      pl::PostMessage(KeyTarget(e.window), e.kind == InputEvent::kChar ? pl::WM_CHAR : pl::WM_SYSCHAR, e.key, 0);
       break;
     }
     case InputEvent::kClose:
