@@ -1,5 +1,6 @@
 #include "desktop/host_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -159,9 +160,7 @@ void HostWindow::UpdateSlotText(int i) {
   if (w != nullptr) {
     facts = std::to_string(w->samplesPerSec) + " Hz · " + Thousands(w->Frames()) + " frames · " +
             std::to_string(w->bitsPerSample) + "-bit " + (w->channels == 1 ? "mono" : "stereo");
-    // (a received voice has a table of 8 loops; those that loop nothing are not counted)
-    std::size_t loops = 0;
-    for (const hostapp::Loop& l : w->loops) loops += l.type != host::loop::kTypeEmpty && l.end > l.start;
+    const auto loops = static_cast<std::size_t>(std::count_if(w->loops.begin(), w->loops.end(), LoopsSomething));
     if (loops > 0) facts += " · " + std::to_string(loops) + (loops == 1 ? " loop" : " loops");
     if (!s.picture.file.empty()) facts += " · " + BaseName(s.picture.file);
   } else {

@@ -25,6 +25,12 @@ struct ColumnExtent {
 std::vector<ColumnExtent> WaveformColumns(const hostapp::Wave& wave, int channel, std::size_t first,
                                           std::size_t count, int columns);
 
+// Whether a slot shows and counts a loop of the wave's table: one in use that loops more
+// than its start (a received voice has a table of 8, and those that loop nothing are not).
+inline bool LoopsSomething(const hostapp::Loop& loop) {
+  return loop.type != host::loop::kTypeEmpty && loop.end > loop.start;
+}
+
 // Which of the wave's loops (0-based) carry the FZ-1's sustain and release marks.
 struct LoopMarks {
   std::optional<int> sustain;

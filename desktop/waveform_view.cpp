@@ -72,7 +72,7 @@ void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const LoopMarks& marks
   const int channels = std::max(1, wave->channels);
   const double lane = static_cast<double>(height) / channels;
   for (const hostapp::Loop& loop : wave->loops) {
-    if (loop.type == host::loop::kTypeEmpty || loop.end <= loop.start) continue;
+    if (!LoopsSomething(loop)) continue;
     const double x0 = FrameX(loop.start, frames, width);
     const double x1 = FrameX(static_cast<std::size_t>(loop.end) + 1, frames, width);
     Set(cr, kLoopShade, 0.22);
