@@ -253,6 +253,22 @@ class DesktopTest : public ::testing::Test {
   }
   void ClickControl(const std::string& window, std::pair<int, int> at) { Click(window, at.first, at.second); }
 
+  // The selected slot saved through the host window's chooser: the whole path typed into its
+  // name field. Wrap in ASSERT_NO_FATAL_FAILURE.
+  void SaveSlot(const std::string& host, int slot, const std::string& name) {
+    Keys(host, "ctrl+s");
+    std::string chooser = WaitForWindow("Save slot " + std::to_string(slot));
+    ASSERT_FALSE(chooser.empty());
+    Keys(chooser, "ctrl+a");
+    Type(File(name));
+    ASSERT_TRUE(WaitForOutput("Saved slot " + std::to_string(slot) + " to " + File(name) + "."));
+  }
+  // Ctrl+Q in the host window: fz1 gui ends with 0.
+  void Quit(const std::string& host, Child& gui) {
+    Keys(host, "ctrl+q");
+    EXPECT_EQ(gui.Wait(20s), 0) << "fz1 gui ends when asked to quit";
+  }
+
   std::unique_ptr<VirtualDisplay> display_;
   fs::path dir_;
   std::vector<std::string> env_;
@@ -288,15 +304,9 @@ TEST_F(DesktopTest, SendThenReceiveThroughTheWindows) {
   Keys(dialog, "4 Return");
   ASSERT_TRUE(WaitForOutput("Received FZ-1 voice 4 \"GUI TONE\" into slot 1 (18000 frames at 36000 Hz)."));
 
-  // Save slot 1 through the chooser: the whole path typed into its name field.
-  Keys(host, "ctrl+s");
-  std::string chooser = WaitForWindow("Save slot 1");
-  ASSERT_FALSE(chooser.empty());
-  Keys(chooser, "ctrl+a");
-  Type(File("received.wav"));
-  ASSERT_TRUE(WaitForOutput("Saved slot 1 to " + File("received.wav") + "."));
-  Keys(host, "ctrl+q");
-  EXPECT_EQ(gui->Wait(20s), 0);
+  // Save slot 1 through the chooser.
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "received.wav"));
+  Quit(host, *gui);
   EXPECT_EQ(Read(dir_ / "received.wav"), Read(dir_ / "tone.wav")) << "samples, rate, loops and name come back";
 
   // The bank holds the voice: the command line gets it back from there too.
@@ -338,8 +348,7 @@ TEST_F(DesktopTest, HelpOpensItsOwnWindow) {
   ClickControl(dialog, kCancel());
   EXPECT_TRUE(WaitForOutput("Receive cancelled in the voice dialog; slot 0 is as it was."));
   EXPECT_TRUE(WaitForGone("Select A Sample To Get"));
-  Keys(host, "ctrl+q");
-  EXPECT_EQ(gui->Wait(20s), 0);
+  Quit(host, *gui);
 }
 
 // Open through the file chooser: the path typed into its location field.
@@ -353,8 +362,7 @@ TEST_F(DesktopTest, OpenThroughTheChooser) {
   Keys(chooser, "ctrl+l");
   Type(File("tone.wav"));
   EXPECT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 2 (18000 frames at 36000 Hz)."));
-  Keys(host, "ctrl+q");
-  EXPECT_EQ(gui->Wait(20s), 0);
+  Quit(host, *gui);
 }
 
 // A file whose loop lies beyond its end: 100 frames of silence, a loop from 10 to 150.
@@ -399,14 +407,8 @@ TEST_F(DesktopTest, WhatASendRefusesIsNotSentAndAPartReceivedKeepsItsOwnLoops) {
   std::this_thread::sleep_for(500ms);
   ClickControl(progress, kProgressCancel());
   ASSERT_TRUE(WaitForOutput("Cancelled: slot 1 holds the part of FZ-1 voice 1"));
-  Keys(host, "ctrl+s");
-  std::string chooser = WaitForWindow("Save slot 1");
-  ASSERT_FALSE(chooser.empty());
-  Keys(chooser, "ctrl+a");
-  Type(File("part.wav"));
-  ASSERT_TRUE(WaitForOutput("Saved slot 1 to " + File("part.wav") + "."));
-  Keys(host, "ctrl+q");
-  EXPECT_EQ(gui->Wait(20s), 0);
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "part.wav"));
+  Quit(host, *gui);
 
   ASSERT_EQ(Run({"info", File("part.wav")}), 0) << Read(dir_ / "run.log");
   const std::string info = Read(dir_ / "run.log");
