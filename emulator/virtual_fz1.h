@@ -73,8 +73,8 @@ class VirtualFz1 {
  public:
   // Loads the bank from options.bankDirectory; a missing or empty directory gets the factory
   // bank, written there. The bank stays locked for this process while the object lives (a
-  // bank that another process holds is waited for). Throws std::invalid_argument for a channel outside 1..16 or a
-  // memory size other than 1 or 2.
+  // bank that another process holds is waited for). Throws std::invalid_argument for a
+  // channel outside 1..16 or a memory size other than 1 or 2.
   explicit VirtualFz1(Options options = {});
 
   // Takes bytes from the driver and returns what the instrument sends back, after faults.
