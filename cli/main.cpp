@@ -12,12 +12,28 @@
 
 namespace {
 
-constexpr const char* kFaultHelp =
-    "make the built-in virtual FZ-1 misbehave (repeatable), KIND@N with N counting its messages "
-    "from 1: silence@N, error@N, short@N:K, badsum@N, status@N, garbage@N, extra@N, delay@N:MS, misstore@N "
-    "(the samples that the N-th message acknowledges stored wrongly)";
+// The fault forms that the built-in virtual FZ-1 and `fz1 emulator` take.
+const std::string kFaultForms =
+    "KIND@N with N counting its messages from 1: silence@N, error@N, short@N:K, badsum@N, status@N, garbage@N, "
+    "extra@N, delay@N:MS, misstore@N (the samples that the N-th message acknowledges stored wrongly)";
 constexpr const char* kGuiHelp =
     "the driver's dialogs as desktop windows (needs a display), the choices given preselected";
+
+// What the whole program's help and the help of each transfer end with. Sub-commands are
+// given it one by one (a sub-command made after app.footer() would take it whether it applies
+// or not: tone, info, ports).
+constexpr const char* kTransferFooter =
+    "A choice left off the command line (--voice, and --channel for a stereo wave) is asked in a "
+    "dialog in the terminal when standard input and output are one (of 80 x 24 or more); otherwise "
+    "it is a usage error. F1 or ? there shows help.\n"
+    "During a transfer, Escape, c or Ctrl-C is Cancel; the next one stops at once (a receive keeps "
+    "the part received); a third Ctrl-C ends fz1 at once.\n"
+    "Exit status: 0 done (also after a cancelled data phase), 1 the transfer failed, 2 bad usage "
+    "or an unreadable file, 3 the voice dialog was cancelled, 4 a backup or restore stopped before its end.\n"
+    "Without --port, fz1 uses the built-in virtual FZ-1 with its bank in $XDG_DATA_HOME/fz1/bank "
+    "(else ~/.local/share/fz1/bank); one program at a time uses a bank, a second one waits for it.\n"
+    "Numbers are decimal: --voice 012 is voice 12; a sign, a space, 0x, or a fraction where a whole "
+    "number is asked, is refused.";
 
 void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
   command->add_option("--port", p.port,
@@ -26,7 +42,7 @@ void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
   command->add_option("--bank", p.bank, "the built-in virtual FZ-1's bank directory (when no --port is given)");
   command->add_option("--baud", p.baud, "pace the built-in virtual FZ-1's cable (0: unpaced, the default)")
       ->transform(cli::DecimalWhole());
-  command->add_option("--fault", p.faults, kFaultHelp)->allow_extra_args(false);
+  command->add_option("--fault", p.faults, "make the built-in virtual FZ-1 misbehave (repeatable), " + kFaultForms)->allow_extra_args(false);
   command->add_option("--midi-channel", p.midiChannel, "the FZ-1's MIDI channel, 1 to 16 (default 1)")
       ->check(CLI::Range(1, 16))
       ->transform(cli::DecimalWhole());
@@ -41,19 +57,6 @@ void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
 int main(int argc, char** argv) {
   CLI::App app{"fz1: move samples between WAV or AIFF files and a Casio FZ-1 sampler over MIDI"};
   app.require_subcommand(1);
-  app.footer(
-      "A choice left off the command line (--voice, and --channel for a stereo wave) is asked in a "
-      "dialog in the terminal when standard input and output are one (of 80 x 24 or more); otherwise "
-      "it is a usage error. F1 or ? there shows help.\n"
-      "During a transfer, Escape, c or Ctrl-C is Cancel; the next one stops at once (a receive keeps "
-      "the part received); a third Ctrl-C ends fz1 at once.\n"
-      "Exit status: 0 done (also after a cancelled data phase), 1 the transfer failed, 2 bad usage "
-      "or an unreadable file, 3 the voice dialog was cancelled, 4 a backup or restore stopped before its end.\n"
-      "Without --port, fz1 uses the built-in virtual FZ-1 with its bank in $XDG_DATA_HOME/fz1/bank "
-      "(else ~/.local/share/fz1/bank); one program at a time uses a bank, a second one waits for it.\n"
-      "Numbers are decimal: --voice 012 is voice 12; a sign, a space, 0x, or a fraction where a whole "
-      "number is asked, is refused.");
-
   cli::TransferOptions receive;
   CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file");
   rx->add_option("OUT.wav", receive.file,
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
       ->transform(cli::DecimalWhole());
   rx->add_flag("--gui", receive.gui, kGuiHelp);
   AddPortOptions(rx, receive.ports);
+  rx->footer(kTransferFooter);
 
   cli::TransferOptions send;
   send.sending = true;
@@ -92,11 +96,13 @@ int main(int argc, char** argv) {
       ->transform(cli::DecimalWhole());
   tx->add_flag("--gui", send.gui, kGuiHelp);
   AddPortOptions(tx, send.ports);
+  tx->footer(kTransferFooter);
 
   cli::GuiOptions gui;
   CLI::App* desk = app.add_subcommand("gui", "a desktop window: the four wave slots, their waveforms, Receive and Send");
   desk->add_option("FILE", gui.files, "WAV or AIFF files for the slots 0, 1, 2, 3 in order");
   AddPortOptions(desk, gui.ports);
+  desk->footer(kTransferFooter);
 
   cli::BankOptions backup;
   CLI::App* bk = app.add_subcommand(
@@ -132,13 +138,14 @@ int main(int argc, char** argv) {
   auto* port = emu->add_option("--port", emulator.port, "a device node to serve on");
   auto* virtualPorts = emu->add_option("--virtual", emulator.virtualPorts,
                                 "open MIDI ports of its own named NAME (JACK when a server runs, else the ALSA "
-                                "sequencer); fz1 then reaches it with --port rtmidi:NAME");
+                                "sequencer); fz1 then reaches it with --port rtmidi:NAME")
+                          ->type_name("NAME");
   pty->excludes(port, virtualPorts);
   port->excludes(virtualPorts);
   emu->add_option("--bank", emulator.bank, "the bank directory (default: the built-in virtual FZ-1's)");
   emu->add_option("--baud", emulator.baud, "pace its output (0: unpaced, the default)")
       ->transform(cli::DecimalWhole());
-  emu->add_option("--fault", emulator.faults, kFaultHelp)->allow_extra_args(false);
+  emu->add_option("--fault", emulator.faults, "misbehave (repeatable), " + kFaultForms)->allow_extra_args(false);
   emu->add_option("--midi-channel", emulator.midiChannel, "its MIDI channel, 1 to 16 (default 1)")->check(CLI::Range(1, 16))
       ->transform(cli::DecimalWhole());
 
@@ -156,6 +163,8 @@ int main(int argc, char** argv) {
   std::string infoFile;
   CLI::App* info = app.add_subcommand("info", "show what a WAV or AIFF file holds: format, name, loops, note");
   info->add_option("FILE", infoFile, "the file")->required();
+
+  app.footer(kTransferFooter);
 
   // --version needs no sub-command: it ends the parse at once.
   bool version = false;

@@ -167,7 +167,8 @@ int RunEmulatorCommand(int argc, char** argv) {
   auto* port = app.add_option("--port", options.port, "serve on this device node");
   auto* ports = app.add_option("--virtual", options.virtualPorts,
                                "open MIDI ports of its own named NAME (JACK when a server runs, else "
-                               "the ALSA sequencer) and print rtmidi:NAME for the driver");
+                               "the ALSA sequencer) and print rtmidi:NAME for the driver")
+                   ->type_name("NAME");
   pty->excludes(port, ports);
   port->excludes(ports);
   auto* bank = app.add_option("--bank", options.bank,
