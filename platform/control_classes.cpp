@@ -37,6 +37,12 @@ LRESULT CopyTextTo(std::string_view text, LPARAM lParam, std::size_t size) {
 
 std::int16_t Signed(WPARAM w) { return static_cast<std::int16_t>(w); }
 
+// The notches that a WM_MOUSEWHEEL turns, up positive.
+int WheelNotches(WPARAM wParam) { return Signed(wParam) / WHEEL_DELTA; }
+
+// The largest first entry a list box shows and still fills its rows.
+int LastTopIndex(const Window& w) { return std::max(0, static_cast<int>(w.items.size()) - VisibleRows(w)); }
+
 void ClickAutoRadio(HWND hwnd) {
   for (HWND h : ControlGroup(hwnd)) {
     Window* s = Find(h);
@@ -59,8 +65,7 @@ LRESULT ListMessage(Window& w, UINT message, WPARAM wParam, LPARAM lParam, bool 
       if (w.selection < w.topIndex) w.topIndex = w.selection;
       if (w.selection >= w.topIndex + rows) w.topIndex = w.selection - rows + 1;
     }
-    int maxTop = std::max(0, static_cast<int>(w.items.size()) - rows);
-    w.topIndex = std::clamp(w.topIndex, 0, maxTop);
+    w.topIndex = std::clamp(w.topIndex, 0, LastTopIndex(w));
   };
   enum Op { kAdd, kInsert, kDelete, kReset, kSetSel, kGetSel, kGetText, kGetTextLen, kCount, kTop, kNone };
   Op op = kNone;
@@ -218,10 +223,7 @@ LRESULT DefButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       w->pushed = false;
       Repaint(hwnd);
       // Released away from the button: no click.
-      if (!RECT{0, 0, static_cast<std::int16_t>(w->rect.Width()), static_cast<std::int16_t>(w->rect.Height())}
-               .Contains(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)))) {
-        return 0;
-      }
+      if (!ClientAreaOf(*w).Contains(Signed(LOWORD(lParam)), Signed(HIWORD(lParam)))) return 0;
       if ((w->style & 0xF) == BS_AUTORADIOBUTTON) ClickAutoRadio(hwnd);
       w = Find(hwnd);
       if (w == nullptr) return 0;
@@ -261,15 +263,14 @@ LRESULT DefListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == WM_LBUTTONDOWN) {
     if (!w->enabled) return 0;
-    int x = static_cast<std::int16_t>(LOWORD(lParam));
-    int y = static_cast<std::int16_t>(HIWORD(lParam));
+    int x = Signed(LOWORD(lParam));
+    int y = Signed(HIWORD(lParam));
     if ((w->style & WS_VSCROLL) && x >= w->rect.Width() - 1 - kListScrollBarWidth) {
       // The scroll bar: a page up above the thumb, a page down below it.
       RECT thumb = ListScrollThumb(*w);
       int rows = VisibleRows(*w);
-      int maxTop = std::max(0, static_cast<int>(w->items.size()) - rows);
       if (y < thumb.top) w->topIndex = std::max(0, w->topIndex - rows);
-      else if (y >= thumb.bottom) w->topIndex = std::min(maxTop, w->topIndex + rows);
+      else if (y >= thumb.bottom) w->topIndex = std::min(LastTopIndex(*w), w->topIndex + rows);
       Repaint(hwnd);
       return 0;
     }
@@ -282,10 +283,7 @@ LRESULT DefListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == WM_MOUSEWHEEL) {
-    int rows = VisibleRows(*w);
-    int maxTop = std::max(0, static_cast<int>(w->items.size()) - rows);
-    int notches = static_cast<std::int16_t>(wParam) / 120;
-    w->topIndex = std::clamp(w->topIndex - 3 * notches, 0, maxTop);
+    w->topIndex = std::clamp(w->topIndex - 3 * WheelNotches(wParam), 0, LastTopIndex(*w));
     Repaint(hwnd);
     return 0;
   }
@@ -337,7 +335,7 @@ LRESULT DefComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     int count = static_cast<int>(w->items.size());
     int at = w->selection;
     if (message == WM_MOUSEWHEEL) {
-      at -= static_cast<std::int16_t>(wParam) / 120;
+      at -= WheelNotches(wParam);
     } else {
       switch (wParam) {
         case VK_UP:

@@ -91,7 +91,8 @@ inline constexpr UINT WM_COMMAND = 0x0111;      // wParam: control number; lPara
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;  // lParam: client x (low), y (high)
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
-inline constexpr UINT WM_MOUSEWHEEL = 0x020A;   // wParam: signed delta, 120 a notch (up positive)
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;   // wParam: signed delta, WHEEL_DELTA a notch (up positive)
+inline constexpr int WHEEL_DELTA = 120;        // the delta of one notch of the wheel
 inline constexpr UINT WM_USER = 0x0400;
 
 // Answers to WM_NCHITTEST: a window that answers HTTRANSPARENT lets the mouse through to
