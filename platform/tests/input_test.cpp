@@ -115,5 +115,33 @@ TEST_F(InputTest, TheListTakesArrowsTypedNumbersAndTheWheel) {
   EXPECT_EQ(Selection(), 0) << "the wheel scrolls, it does not choose";
 }
 
+// A group of radio buttons is one Tab stop, at its checked button; the arrows move and
+// check within the group and stop at its ends, and the group ends at the next WS_GROUP.
+TEST_F(InputTest, ARadioGroupIsOneStopAndTheArrowsMoveWithinIt) {
+  const DWORD radio = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON;
+  HWND left = CreateWindow("button", "&Left", radio | WS_GROUP | WS_TABSTOP, 100, 100, 60, 12, dialog, 401);
+  HWND right = CreateWindow("button", "&Right", radio, 100, 115, 60, 12, dialog, 402);
+  HWND sum = CreateWindow("button", "&Sum", radio, 100, 130, 60, 12, dialog, 403);
+  HWND other = CreateWindow("button", "&Xtra", radio | WS_GROUP | WS_TABSTOP, 100, 145, 60, 12, dialog, 404);
+  CheckRadioButton(dialog, 401, 403, 402);
+  EXPECT_EQ(TabStops(dialog), (std::vector<HWND>{ok, list, cancel, help, right, other}));
+
+  SetFocus(right);
+  Key(WM_KEYDOWN, VK_DOWN);
+  EXPECT_EQ(GetFocus(), sum);
+  Key(WM_KEYDOWN, VK_DOWN);
+  EXPECT_EQ(GetFocus(), sum) << "the group ends before the next WS_GROUP";
+  EXPECT_EQ(IsDlgButtonChecked(dialog, 403), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, 402), BST_UNCHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, 404), BST_UNCHECKED) << "another group is left alone";
+  Key(WM_KEYDOWN, VK_UP);
+  Key(WM_KEYDOWN, VK_UP);
+  Key(WM_KEYDOWN, VK_UP);
+  EXPECT_EQ(GetFocus(), left);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, 401), BST_CHECKED);
+  Key(WM_KEYDOWN, VK_TAB);
+  EXPECT_EQ(GetFocus(), other) << "Tab leaves the group as one stop";
+}
+
 }  // namespace
 }  // namespace platform
