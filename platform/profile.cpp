@@ -261,20 +261,26 @@ bool IsWritableProfileEntry(std::string_view section, std::string_view key,
   return key.front() != ';' && key.front() != '[';
 }
 
+namespace {
+
+// The value of the key in the file, or nothing when the file cannot be read or holds no such key.
+std::optional<std::string> ProfileValueInFile(std::string_view section, std::string_view key,
+                                              std::string_view fileName) {
+  std::string text;
+  if (ReadWholeFile(DosToUnixPath(fileName), text) != ReadResult::kRead) return std::nullopt;
+  return FindProfileValue(text, section, key);
+}
+
+}  // namespace
+
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::string_view fileName) {
-  std::string text;
-  if (ReadWholeFile(DosToUnixPath(fileName), text) != ReadResult::kRead) return std::string(defaultValue);
-  return FindProfileValue(text, section, key).value_or(std::string(defaultValue));
+  return ProfileValueInFile(section, key, fileName).value_or(std::string(defaultValue));
 }
 
 std::uint16_t GetPrivateProfileInt(std::string_view section, std::string_view key,
                                    int defaultValue, std::string_view fileName) {
-  std::string text;
-  if (ReadWholeFile(DosToUnixPath(fileName), text) != ReadResult::kRead) {
-    return static_cast<std::uint16_t>(defaultValue);
-  }
-  std::optional<std::string> value = FindProfileValue(text, section, key);
+  std::optional<std::string> value = ProfileValueInFile(section, key, fileName);
   return value ? ProfileIntFromValue(*value) : static_cast<std::uint16_t>(defaultValue);
 }
 
