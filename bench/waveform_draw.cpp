@@ -32,7 +32,7 @@ hostapp::Wave Tone(std::size_t frames, int channels) {
 double BestMs(const hostapp::Wave& wave, int width, int height) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
-  desktop::LoopMarks marks{0, std::nullopt};
+  hostapp::LoopMarks marks{1, 0};
   double best = 1e9;
   for (int i = 0; i < 20; ++i) {
     auto start = std::chrono::steady_clock::now();

@@ -127,24 +127,13 @@ class GuiHost {
  private:
   struct SlotFacts {
     std::string file;
-    desktop::LoopMarks marks;
+    hostapp::LoopMarks marks;
     bool filled = false;
     bool marksKnown = false;  // from the file, a receive or a send's dialog: a save keeps them
     // Why a send refuses the slot's wave (the checks of fz1 send: no frames, samples that are
     // no numbers, a loop beyond the wave, more than an FZ-1 holds); empty: it may be sent.
     std::string sendProblem;
   };
-
-  // A loop box position (0 "None.", k the loop k - 1) as the loop it marks, and back; and
-  // both marks so.
-  static std::optional<int> LoopAt(int position) {
-    return position > 0 ? std::optional<int>(position - 1) : std::nullopt;
-  }
-  static int PositionOf(const std::optional<int>& loop) { return loop ? *loop + 1 : 0; }
-  static desktop::LoopMarks MarksOf(const hostapp::LoopMarks& m) { return {LoopAt(m.sustain), LoopAt(m.release)}; }
-  static hostapp::LoopMarks PositionsOf(const desktop::LoopMarks& m) {
-    return {static_cast<std::uint16_t>(PositionOf(m.sustain)), static_cast<std::uint16_t>(PositionOf(m.release))};
-  }
 
   void Status(const std::string& line, const std::string& summary = {}, const std::string& detail = {}) {
     std::cout << line << "\n";
@@ -176,10 +165,10 @@ class GuiHost {
       // The file's marks; without them, until the person picks others in a send's dialog,
       // the sustain mark is the first loop.
       if (wave.marks) {
-        slots_[slot].marks = MarksOf(*wave.marks);
+        slots_[slot].marks = *wave.marks;
         slots_[slot].marksKnown = true;
       } else if (!wave.loops.empty()) {
-        slots_[slot].marks.sustain = 0;
+        slots_[slot].marks.sustain = 1;
       }
       Publish(slot);
       std::string line = "Opened " + path + " into slot " + std::to_string(slot) + " (" + Frames(wave) + ")";
@@ -197,7 +186,7 @@ class GuiHost {
   void SaveAs(int slot, const std::string& path) {
     try {
       hostapp::Wave wave = hostapp::TheHost().GetSlot(slot);
-      if (slots_[slot].marksKnown) wave.marks = PositionsOf(slots_[slot].marks);
+      if (slots_[slot].marksKnown) wave.marks = slots_[slot].marks;
       hostapp::SaveWaveFile(path, wave);
       slots_[slot].file = path;
       Publish(slot);
@@ -229,7 +218,7 @@ class GuiHost {
     w.marks = ReadSendChoices(session_, slot).marks;
     if (!hostapp::KeepLoopsWithinWave(w).empty()) hostapp::TheHost().SetSlot(slot, w);
     // The marks the driver found have no place in the slot's records: its send dialog has them.
-    slots_[slot] = SlotFacts{{}, MarksOf(*w.marks), true, true, {}};
+    slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}};
     Publish(slot);
     std::string voice = "FZ-1 voice " + std::to_string(outcome_.voice) + " \"" + w.name.value_or("") + "\"";
     if (frontend_.CancelPressed()) Status("Cancelled: " + where + " holds the part of " + voice + " received (" + Frames(w) + ").");
@@ -250,10 +239,10 @@ class GuiHost {
     frontend_.ResetCancel();
     // The loop boxes open on the marks the slot shows.
     frontends::SampleListAnswers preset;
-    const desktop::LoopMarks& m = slots_[slot].marks;
+    const hostapp::LoopMarks& m = slots_[slot].marks;
     if (m.sustain || m.release || slots_[slot].marksKnown) {
-      preset.sustain = PositionOf(m.sustain);
-      preset.release = PositionOf(m.release);
+      preset.sustain = m.sustain;
+      preset.release = m.release;
     }
     frontend_.Preset(preset);
     std::string name = slots_[slot].file.empty() ? "slot" + std::to_string(slot) + ".wav" : slots_[slot].file;
@@ -261,7 +250,7 @@ class GuiHost {
     session_.WaitForBuiltInInstrument();
     const std::string where = "slot " + std::to_string(slot);
     if (outcome_.sustain >= 0) {
-      slots_[slot].marks = desktop::LoopMarks{LoopAt(outcome_.sustain), LoopAt(outcome_.release)};
+      slots_[slot].marks = {static_cast<std::uint16_t>(outcome_.sustain), static_cast<std::uint16_t>(outcome_.release)};
       slots_[slot].marksKnown = true;
       Publish(slot);
     }

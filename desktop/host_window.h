@@ -27,7 +27,7 @@ inline constexpr int kSlotCount = 4;
 struct SlotPicture {
   std::shared_ptr<const hostapp::Wave> wave;  // null: the slot is empty
   std::string file;                           // where it was loaded from or saved to
-  LoopMarks marks;
+  hostapp::LoopMarks marks;
 };
 
 class HostWindow {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <vector>
 
 #include "hostapp/wave.h"
@@ -30,11 +29,5 @@ std::vector<ColumnExtent> WaveformColumns(const hostapp::Wave& wave, int channel
 inline bool LoopsSomething(const hostapp::Loop& loop) {
   return loop.type != host::loop::kTypeEmpty && loop.end > loop.start;
 }
-
-// Which of the wave's loops (0-based) carry the FZ-1's sustain and release marks.
-struct LoopMarks {
-  std::optional<int> sustain;
-  std::optional<int> release;
-};
 
 }  // namespace desktop

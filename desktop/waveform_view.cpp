@@ -54,7 +54,7 @@ void MarkLoop(cairo_t* cr, const hostapp::Loop& loop, std::size_t frames, int wi
 
 }  // namespace
 
-void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const LoopMarks& marks, int width, int height,
+void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const hostapp::LoopMarks& marks, int width, int height,
                   const char* emptyText) {
   Set(cr, kBackground);
   cairo_rectangle(cr, 0, 0, width, height);
@@ -100,9 +100,9 @@ void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const LoopMarks& marks
     }
     cairo_fill(cr);
   }
-  auto loopAt = [&](const std::optional<int>& k) -> const hostapp::Loop* {
-    if (!k || *k < 0 || *k >= static_cast<int>(wave->loops.size())) return nullptr;
-    return &wave->loops[static_cast<std::size_t>(*k)];
+  auto loopAt = [&](std::uint16_t k) -> const hostapp::Loop* {  // FZ-1 loop k, 0 none
+    if (k == 0 || k > wave->loops.size()) return nullptr;
+    return &wave->loops[k - 1u];
   };
   if (const hostapp::Loop* l = loopAt(marks.release)) MarkLoop(cr, *l, frames, width, height, kRelease, "R");
   if (const hostapp::Loop* l = loopAt(marks.sustain)) MarkLoop(cr, *l, frames, width, height, kSustain, "S");

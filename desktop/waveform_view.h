@@ -11,7 +11,7 @@
 namespace desktop {
 
 // Draws into the rectangle 0, 0, width, height of `cr`; an empty wave draws `emptyText`.
-void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const LoopMarks& marks, int width, int height,
+void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const hostapp::LoopMarks& marks, int width, int height,
                   const char* emptyText);
 
 }  // namespace desktop
