@@ -192,7 +192,7 @@ gboolean PresentedWindow::OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data)
   in.window = self->picture_.hwnd;
   in.x = self->ClientX(e->x);
   in.y = self->ClientY(e->y);
-  in.key = static_cast<platform::WPARAM>(static_cast<std::int16_t>(notches * 120));
+  in.key = static_cast<platform::WPARAM>(static_cast<std::int16_t>(notches * platform::WHEEL_DELTA));
   self->inbox_.PushInput(in);
   return TRUE;
 }
