@@ -247,7 +247,7 @@ BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave) {
   row.name = wave.name.value_or("");
   row.rate = wave.samplesPerSec;
   row.frames = wave.Frames();
-  row.note = wave.sampler ? wave.sampler->unityNote : 60;
+  row.note = wave.sampler.value_or(hostapp::Sampler{}).unityNote;
   for (const hostapp::Loop& l : wave.loops) {
     hostapp::Loop kept = l;
     kept.identifier = host::loop::kFirstIdentifier + static_cast<std::uint32_t>(row.loops.size());

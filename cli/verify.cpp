@@ -12,7 +12,8 @@ namespace cli {
 
 namespace {
 
-constexpr std::uint32_t kNoteWithoutSampler = 60;
+// The unity note of a wave with no sampler facts: a default sampler record's.
+constexpr std::uint32_t kNoteWithoutSampler = hostapp::Sampler{}.unityNote;
 
 std::int16_t Word(const std::vector<std::uint8_t>& data, std::size_t at) {
   return static_cast<std::int16_t>(data[at] | data[at + 1] << 8);
