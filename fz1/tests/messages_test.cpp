@@ -236,7 +236,7 @@ TEST_F(MessagesTest, ReceiveParametersTakesShortAndUnjudgedRepliesAsTheyCome) {
 TEST_F(MessagesTest, ASampleBlockIsADataMessageWhoseChecksumHolds) {
   auto block = [](std::uint8_t type, const std::array<std::uint8_t, 128>& nibbles, std::uint8_t checksum) {
     Bytes m = {0xF0, 0x44, 0x02, 0x00, 0x70, type};
-    m.insert(m.end(), nibbles.begin(), nibbles.end());
+    for (std::uint8_t n : nibbles) m.push_back(n);  // (a range insert here gives g++ 12 at -O3 a false -Warray-bounds)
     m.push_back(checksum);
     m.push_back(0xF7);
     return m;
