@@ -35,7 +35,7 @@ constexpr const char* kTransferFooter =
     "Numbers are decimal: --voice 012 is voice 12; a sign, a space, 0x, or a fraction where a whole "
     "number is asked, is refused.";
 
-void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
+void AddPortOptions(CLI::App* command, jobs::PortOptions& p) {
   command->add_option("--port", p.port,
                       "a MIDI device: a device node, a serial port, a pseudo-terminal, a FIFO or rtmidi:NAME "
                       "(a regular file, a directory or a missing path is refused)");

@@ -7,7 +7,7 @@
 #include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
@@ -143,4 +143,4 @@ hostapp::LoopMarks DefaultMarks(const hostapp::Wave& wave) {
   return marks;
 }
 
-}  // namespace cli
+}  // namespace jobs

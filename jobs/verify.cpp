@@ -8,7 +8,7 @@
 #include "hostapp/host.h"
 #include "hostapp/resample.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
@@ -114,4 +114,4 @@ std::optional<std::string> VerifySend(DriverSession& session, int slot, int voic
   return FirstDifference(sent, channel, marks, hostapp::TheHost().GetSlot(back), found);
 }
 
-}  // namespace cli
+}  // namespace jobs

@@ -16,7 +16,7 @@
 
 #include "hostapp/wave.h"
 
-namespace cli {
+namespace jobs {
 
 // The 16-bit samples a send of `wave` puts into the voice; `channel` (0 Left, 1 Right,
 // 2 Sum, anything else Left) for a stereo wave.
@@ -40,4 +40,4 @@ int VerifySlot(int sentFrom);
 std::optional<std::string> VerifySend(DriverSession& session, int slot, int voice, const hostapp::Wave& sent,
                                       int channel, hostapp::LoopMarks marks);
 
-}  // namespace cli
+}  // namespace jobs
