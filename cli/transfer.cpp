@@ -9,13 +9,9 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/dialogs.h"
 #include "cli/desktop.h"
-#include "cli/driver_session.h"
+#include "cli/dialogs.h"
 #include "cli/frontends/terminal.h"
-#include "cli/send_wave.h"
-#include "cli/unseen_transfer.h"
-#include "cli/verify.h"
 #include "emulator/command.h"
 #include "host/records.h"
 #include "hostapp/host.h"
@@ -23,6 +19,10 @@
 #include "hostapp/output_file.h"
 #include "hostapp/sent_voice.h"
 #include "hostapp/wave_file.h"
+#include "jobs/driver_session.h"
+#include "jobs/send_wave.h"
+#include "jobs/unseen_transfer.h"
+#include "jobs/verify.h"
 
 namespace cli {
 
