@@ -58,10 +58,10 @@ int main(int argc, char** argv) {
   CLI::App app{"fz1: move samples between WAV or AIFF files and a Casio FZ-1 sampler over MIDI"};
   app.require_subcommand(1);
   cli::TransferOptions receive;
-  CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file");
+  CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file (or an FZ-1 voice file, .fzv)");
   rx->add_option("OUT.wav", receive.file,
-                 "the WAV file to write: a file (replaced only when the receive succeeds), a device, a FIFO, "
-                 "or - for standard output")
+                 "the WAV file to write (an FZ-1 voice file when the name ends in .fzv): a file (replaced only "
+                 "when the receive succeeds), a device, a FIFO, or - for standard output")
       ->required();
   rx->add_option("--voice", receive.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
       ->transform(command_line::DecimalWhole());
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
   cli::TransferOptions send;
   send.sending = true;
   std::string channel;
-  CLI::App* tx = app.add_subcommand("send", "send a WAV or AIFF file into an FZ-1 voice");
-  tx->add_option("IN.wav", send.file, "the WAV or AIFF file to send")->required();
+  CLI::App* tx = app.add_subcommand("send", "send a WAV, AIFF or FZ-1 voice file (.fzv) into an FZ-1 voice");
+  tx->add_option("IN.wav", send.file, "the WAV, AIFF or FZ-1 voice file (.fzv) to send")->required();
   tx->add_option("--voice", send.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
       ->transform(command_line::DecimalWhole());
   tx->add_option("--channel", channel, "what a stereo wave sends: left, right or sum")
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
              "read, or no sound system reachable.");
 
   std::string infoFile;
-  CLI::App* info = app.add_subcommand("info", "show what a WAV or AIFF file holds: format, name, loops, note");
+  CLI::App* info = app.add_subcommand("info", "show what a WAV, AIFF or FZ-1 voice file (.fzv) holds: format, name, loops, note");
   info->add_option("FILE", infoFile, "the file")->required();
 
   app.footer(kTransferFooter);

@@ -17,6 +17,7 @@
 #include "hostapp/host.h"
 #include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
+#include "hostapp/sent_voice.h"
 #include "hostapp/wave_file.h"
 #include "jobs/driver_session.h"
 #include "jobs/send_wave.h"
@@ -59,7 +60,7 @@ int RunTransfer(const TransferOptions& o) {
     }
     stereo = wave.channels > 1;
     // The file's marks, else the sustain box on its first loop and the release box "None.".
-    const hostapp::LoopMarks marks = DefaultMarks(wave);
+    const hostapp::LoopMarks marks = hostapp::DefaultMarks(wave);
     if (!choices.sustain) choices.sustain = marks.sustain;
     if (!choices.release) choices.release = marks.release;
     try {

@@ -36,8 +36,4 @@ std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resam
                                              std::string* why,
                                              const std::optional<std::string>& voiceName = std::nullopt);
 
-// The marks a send of the wave gives the FZ-1 when none are chosen: the file's own, else the
-// sustain mark on its first loop in use (when it has one) and no release mark.
-hostapp::LoopMarks DefaultMarks(const hostapp::Wave& wave);
-
 }  // namespace cli

@@ -18,10 +18,6 @@
 
 namespace cli {
 
-// The 16-bit samples a send of `wave` puts into the voice; `channel` (0 Left, 1 Right,
-// 2 Sum, anything else Left) for a stereo wave.
-std::vector<std::int16_t> SentSamples(const hostapp::Wave& wave, int channel);
-
 // The first difference, in words ("frame 1234: sent -2, given back -3", "the name: sent
 // "KICK", given back "KICK2""), between the voice a send of `sent` with these marks makes
 // and the voice a receive gave back; nothing when they agree.
