@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/session.h"
 #include "emulator/bank_store.h"
 #include "emulator/command.h"
 #include "host/records.h"
@@ -78,7 +79,7 @@ int RunBackup(const BankOptions& o) {
   std::vector<int> todo, kept;
   for (int v : *voices) (o.resume && HeldWhole(dir, table, v) ? kept : todo).push_back(v);
 
-  std::unique_ptr<jobs::DriverSession> session = jobs::StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
   if (!session) return kExitFailed;
   hostapp::Host& host = hostapp::TheHost();
   session->Open(host.Window().Handle());

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/session.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "jobs/bank_progress.h"
@@ -75,7 +76,7 @@ int RunRestore(const BankOptions& o) {
   }
   if (!empty.empty()) notes.push_back({"empty in the backup, left as they are: voices " + jobs::VoiceList(empty), false});
 
-  std::unique_ptr<jobs::DriverSession> session = jobs::StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
   if (!session) return kExitFailed;
   hostapp::Host& host = hostapp::TheHost();
   session->Open(host.Window().Handle());
