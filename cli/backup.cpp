@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "cli/bank_run_lines.h"
 #include "cli/commands.h"
 #include "cli/session.h"
 #include "emulator/bank_store.h"
@@ -90,7 +91,8 @@ int RunBackup(const BankOptions& o) {
     std::map<int, std::uint64_t> earlier;
     for (const auto& [v, row] : table)
       if (row.state != jobs::BankRow::State::kFailed) earlier[v] = row.frames;
-    jobs::BankProgress progress(kSlot, false, todo, earlier, std::cout, session->Devices());
+    BankRunLines lines(std::cout);
+    jobs::BankProgress progress(kSlot, false, todo, earlier, lines, session->Devices());
     if (!kept.empty()) progress.Say("kept from the earlier backup: voices " + jobs::VoiceList(kept));
     for (int v : todo) {
       if (progress.StopWanted()) {

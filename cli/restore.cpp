@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "cli/bank_run_lines.h"
 #include "cli/commands.h"
 #include "cli/session.h"
 #include "host/records.h"
@@ -89,7 +90,8 @@ int RunRestore(const BankOptions& o) {
       order.push_back(row->voice);
       lengths[row->voice] = row->frames;
     }
-    jobs::BankProgress progress(kSlot, true, order, lengths, std::cout, session->Devices());
+    BankRunLines lines(std::cout);
+    jobs::BankProgress progress(kSlot, true, order, lengths, lines, session->Devices());
     for (const auto& [line, failure] : notes) progress.Say(line, failure);
     for (const jobs::BankRow* row : rows) {
       if (progress.StopWanted()) {
