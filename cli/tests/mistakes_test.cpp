@@ -410,4 +410,29 @@ TEST_F(MistakesTest, TheUsersFoldersFollowOneRule) {
   });
 }
 
+// A reader of the output that goes before the end (`| head`) ends no transfer: the printing
+// stops, the work is done and the exit status is the work's.
+TEST_F(MistakesTest, AReaderThatGoesEndsNoTransfer) {
+  // A driver whose drain at the end of each receive is 0.2 s, so that a backup is quick.
+  fs::create_directory(dir_ / "fast");
+  fs::copy_file(kBin / "libFZ1.so", dir_ / "fast" / "libFZ1.so");
+  std::ofstream(dir_ / "fast" / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=20\r\n";
+  const auto statusOf = [&](const std::string& args, const std::string& redirect, const std::string& name) {
+    return "(" + Fz1Line(args + " --bank " + File("b-" + name) + " --driver " + File("fast/libFZ1.so")) + " " + redirect +
+           "; echo $? >" + File(name) + ") | head -2 >/dev/null; cat " + File(name);
+  };
+  RunRows({
+      {"a receive's trace into head", statusOf("receive " + File("r.wav") + " --voice 1 --trace", "2>&1 >/dev/null", "st1"), 0,
+       {}, [&] {
+         EXPECT_EQ(Read(dir_ / "st1"), "0\n");
+         EXPECT_TRUE(IsWav(Read(dir_ / "r.wav")));
+       }},
+      {"a backup into head", statusOf("backup " + File("saved") + " --voices 1-8", "2>&1", "st2"), 0, {},
+       [&] {
+         EXPECT_EQ(Read(dir_ / "st2"), "0\n");
+         EXPECT_NE(Read(dir_ / "saved" / "bank.tsv").find("\n8\t"), std::string::npos) << Read(dir_ / "saved" / "bank.tsv");
+       }},
+  });
+}
+
 }  // namespace
