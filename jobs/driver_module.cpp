@@ -10,7 +10,7 @@
 #include "platform/kernel.h"
 #include "platform/user_folders.h"
 
-namespace cli {
+namespace jobs {
 
 namespace fs = std::filesystem;
 
@@ -66,4 +66,4 @@ DriverModule::DriverModule(const DriverChoice& choice) : path_(choice.path) {
 // unload, and its platform objects must outlive every callback.
 DriverModule::~DriverModule() = default;
 
-}  // namespace cli
+}  // namespace jobs
