@@ -9,9 +9,6 @@
 #include <sstream>
 
 #include "cli/desktop.h"
-#include "cli/driver_session.h"
-#include "cli/send_wave.h"
-#include "cli/unseen_transfer.h"
 #include "desktop/desktop_frontend.h"
 #include "desktop/host_window.h"
 #include "desktop/inbox.h"
@@ -21,6 +18,9 @@
 #include "hostapp/loop_marks.h"
 #include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
+#include "jobs/driver_session.h"
+#include "jobs/send_wave.h"
+#include "jobs/unseen_transfer.h"
 #include "resources/dialogs.h"
 
 namespace cli {
@@ -133,6 +133,9 @@ class GuiHost {
     // Why a send refuses the slot's wave (the checks of fz1 send: no frames, samples that are
     // no numbers, a loop beyond the wave, more than an FZ-1 holds); empty: it may be sent.
     std::string sendProblem;
+    // The parameter block of the FZ-1 voice file opened into the slot: a save as one keeps
+    // the fields that the host does not map.
+    std::optional<hostapp::VoiceParameterBlock> parameterBlock;
   };
 
   void Status(const std::string& line, const std::string& summary = {}, const std::string& detail = {}) {
@@ -161,7 +164,7 @@ class GuiHost {
       std::string sendProblem;
       if (!PrepareSendWave(path, false, warnings, &sendProblem) && sendProblem.empty()) sendProblem = "cannot send " + path;
       hostapp::TheHost().SetSlot(slot, wave);
-      slots_[slot] = SlotFacts{path, {}, true, false, sendProblem};
+      slots_[slot] = SlotFacts{path, {}, true, false, sendProblem, wave.parameterBlock};
       // The file's marks; without them, until the person picks others in a send's dialog,
       // the sustain mark is the first loop.
       if (wave.marks) {
@@ -187,6 +190,7 @@ class GuiHost {
     try {
       hostapp::Wave wave = hostapp::TheHost().GetSlot(slot);
       if (slots_[slot].marksKnown) wave.marks = slots_[slot].marks;
+      wave.parameterBlock = slots_[slot].parameterBlock;
       hostapp::SaveWaveFile(path, wave);
       slots_[slot].file = path;
       Publish(slot);
@@ -218,7 +222,7 @@ class GuiHost {
     w.marks = ReadSendChoices(session_, slot).marks;
     if (!hostapp::KeepLoopsWithinWave(w).empty()) hostapp::TheHost().SetSlot(slot, w);
     // The marks the driver found have no place in the slot's records: its send dialog has them.
-    slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}};
+    slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}, {}};
     Publish(slot);
     std::string voice = "FZ-1 voice " + std::to_string(outcome_.voice) + " \"" + w.name.value_or("") + "\"";
     if (frontend_.CancelPressed()) Status("Cancelled: " + where + " holds the part of " + voice + " received (" + Frames(w) + ").");

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "cli/commands.h"
-#include "cli/send_wave.h"
 #include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
+#include "jobs/send_wave.h"
 
 namespace cli {
 
@@ -81,9 +81,10 @@ int ShowInfo(const std::string& file) {
   if (wave.marks) {
     auto mark = [](std::uint16_t k) { return k == 0 ? std::string("none") : "loop " + std::to_string(k); };
     std::cout << "  marks    sustain " << mark(wave.marks->sustain) << ", release " << mark(wave.marks->release)
-              << " (from its comment)\n";
+              << (wave.parameterBlock ? " (from its parameter block)\n" : " (from its comment)\n");
   }
   if (!facts.marksProblem.empty()) std::cout << "  marks    its comment's FZ-1 marks: " << facts.marksProblem << "\n";
+  if (!facts.blockProblem.empty()) std::cout << "  voice    " << facts.blockProblem << "\n";
 
   // What a send makes of it, as far as the file alone tells.
   std::cout << "  a send   ";

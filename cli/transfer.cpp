@@ -10,21 +10,22 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/dialogs.h"
 #include "cli/desktop.h"
-#include "cli/driver_session.h"
+#include "cli/dialogs.h"
 #include "cli/frontends/terminal.h"
-#include "cli/send_wave.h"
-#include "cli/unseen_transfer.h"
-#include "cli/verify.h"
 #include "emulator/command.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
 #include "hostapp/resample.h"
+#include "hostapp/sent_voice.h"
 #include "hostapp/transfer_watch.h"
 #include "hostapp/wave_file.h"
+#include "jobs/driver_session.h"
+#include "jobs/send_wave.h"
+#include "jobs/unseen_transfer.h"
+#include "jobs/verify.h"
 
 namespace cli {
 
@@ -114,7 +115,7 @@ int RunTransfer(const TransferOptions& o) {
     }
     stereo = wave.channels > 1;
     // The file's marks, else the sustain box on its first loop and the release box "None.".
-    const hostapp::LoopMarks marks = DefaultMarks(wave);
+    const hostapp::LoopMarks marks = hostapp::DefaultMarks(wave);
     if (!choices.sustain) choices.sustain = marks.sustain;
     if (!choices.release) choices.release = marks.release;
     try {
