@@ -40,7 +40,12 @@ std::string BankRunLine(const jobs::BankFigures& f, bool keyHint) {
   line += "; " + std::to_string(static_cast<int>(f.part * 100.0)) + " % done, " + std::to_string(f.framesMoved) +
           (f.frames ? " of " + std::to_string(*f.frames) : "") + " frames in all; " +
           hostapp::FormatDuration(f.elapsedMs) + " elapsed";
-  if (f.remainingMs) line += ", about " + hostapp::FormatDuration(*f.remainingMs) + " left";
+  if (f.remainingMs) {
+    line += ", about " + hostapp::FormatDuration(*f.remainingMs) + " left";
+    if (f.unknownVoices > 0)
+      line += " (rough: " + std::to_string(f.unknownVoices) + (f.unknownVoices == 1 ? " voice" : " voices") +
+              " of unknown length)";
+  }
   return line;
 }
 

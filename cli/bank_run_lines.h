@@ -14,7 +14,7 @@
 namespace cli {
 
 // "voice 12 (3 of 64) "SAW C3": 4032 of 18000 frames; 9 % done, 41216 frames in all;
-// 42 s elapsed, about 7 min 10 s left". `keyHint`: a cancelled receive's drain says that
+// 42 s elapsed, about 7 min 10 s left (rough: 52 voices of unknown length)". `keyHint`: a cancelled receive's drain says that
 // Escape again ends it.
 std::string BankRunLine(const jobs::BankFigures& figures, bool keyHint);
 

@@ -138,7 +138,14 @@ BankFigures BankProgress::Figures() const {
     } else {
       f.voiceFramesMoved = static_cast<std::uint64_t>(std::max<std::int64_t>(0, r.framesMoved));
       if (r.phase != Phase::kPreparing) f.voiceFrames = static_cast<std::uint64_t>(std::max<std::int64_t>(0, r.framesTotal));
-      f.activity = r.Activity();
+      // Short, for the one line: the driver's last wait of every receive in few words.
+      if (r.phase == Phase::kFinishing) {
+        f.activity = "all in; the driver's usual wait for more";
+        if (r.waitLengthMs > 0)
+          f.activity += ": " + std::to_string(r.waitedMs / 1000) + " s of " + std::to_string((r.waitLengthMs + 999) / 1000);
+      } else {
+        f.activity = r.Activity(false);
+      }
       if (!r.wait.empty()) f.activity += (f.activity.empty() ? "" : "; ") + r.wait;
       f.drainStoppable = r.phase == Phase::kCancelled && !sending_;
     }
@@ -173,6 +180,7 @@ BankFigures BankProgress::Figures() const {
     f.part = (f.voicesDone + (f.voice > 0 ? voicePart : 0.0)) / f.voices;
   }
   f.part = std::clamp(f.part, 0.0, 1.0);
+  f.unknownVoices = unknown;
 
   if (f.voicesDone > 0) {
     // So much time outside the data phase a voice, and in it a frame, as the voices done

@@ -46,6 +46,9 @@ struct BankFigures {
   double part = 0;                           // of the whole run, 0..1
   std::uint32_t elapsedMs = 0;
   std::optional<std::uint32_t> remainingMs;
+  // Voices to come whose length is not known yet (no table names it, the FZ-1 has not told):
+  // the time left takes each as long as the voices done on average, a rough guess.
+  int unknownVoices = 0;
   bool drainStoppable = false;  // a receive cancelled takes the voice's rest; a press stops it
 };
 
