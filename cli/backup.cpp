@@ -8,16 +8,16 @@
 #include <memory>
 #include <sstream>
 
-#include "cli/bank_progress.h"
-#include "cli/bank_table.h"
 #include "cli/commands.h"
-#include "cli/driver_session.h"
-#include "cli/unseen_transfer.h"
 #include "emulator/bank_store.h"
 #include "emulator/command.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "hostapp/wave_file.h"
+#include "jobs/bank_progress.h"
+#include "jobs/bank_table.h"
+#include "jobs/driver_session.h"
+#include "jobs/unseen_transfer.h"
 
 namespace cli {
 

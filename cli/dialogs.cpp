@@ -5,12 +5,12 @@
 #include <iostream>
 #include <string>
 
-#include "cli/frontends/progress_lines.h"
-#include "cli/frontends/scripted.h"
 #include "cli/frontends/terminal.h"
-#include "cli/stop_presses.h"
 #include "hostapp/host.h"
 #include "hostapp/transfer_watch.h"
+#include "jobs/progress_lines.h"
+#include "jobs/scripted.h"
+#include "jobs/stop_presses.h"
 #include "resources/dialogs.h"
 
 namespace cli {
@@ -24,23 +24,6 @@ using Phase = hostapp::TransferReport::Phase;
 constexpr std::string_view kShowCursor = "\x1b[0m\x1b[?25h\n";
 
 }  // namespace
-
-frontends::SampleListAnswers AnswersOf(const DialogChoices& c, bool sending) {
-  frontends::SampleListAnswers answers;
-  if (c.voice) answers.entry = *c.voice - 1;
-  if (sending) {
-    answers.channel = c.channel;
-    answers.sustain = c.sustain;
-    answers.release = c.release;
-  }
-  return answers;
-}
-
-int ListedVoice(platform::HWND dialog) {
-  const platform::LRESULT entry =
-      platform::SendDlgItemMessage(dialog, resources::sample_list::kVoiceList, platform::LB_GETCURSEL, 0, 0);
-  return entry < 0 ? 0 : static_cast<int>(entry) + 1;
-}
 
 // The voice dialog: the scripted answers from the command line, or the terminal dialog
 // when a choice is missing. The progress display and the transfer's figures: in the

@@ -9,9 +9,6 @@
 #include <sstream>
 
 #include "cli/desktop.h"
-#include "cli/driver_session.h"
-#include "cli/send_wave.h"
-#include "cli/unseen_transfer.h"
 #include "desktop/desktop_frontend.h"
 #include "desktop/host_window.h"
 #include "desktop/inbox.h"
@@ -21,6 +18,9 @@
 #include "hostapp/loop_marks.h"
 #include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
+#include "jobs/driver_session.h"
+#include "jobs/send_wave.h"
+#include "jobs/unseen_transfer.h"
 #include "resources/dialogs.h"
 
 namespace cli {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/decimal_option.h"
 #include "cli/desktop.h"
 #include "cli/options.h"
+#include "command_line/decimal_option.h"
 
 namespace {
 
@@ -41,11 +41,11 @@ void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
                       "(a regular file, a directory or a missing path is refused)");
   command->add_option("--bank", p.bank, "the built-in virtual FZ-1's bank directory (when no --port is given)");
   command->add_option("--baud", p.baud, "pace the built-in virtual FZ-1's cable (0: unpaced, the default)")
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   command->add_option("--fault", p.faults, "make the built-in virtual FZ-1 misbehave (repeatable), " + kFaultForms)->allow_extra_args(false);
   command->add_option("--midi-channel", p.midiChannel, "the FZ-1's MIDI channel, 1 to 16 (default 1)")
       ->check(CLI::Range(1, 16))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   command->add_option("--driver", p.driver, "load this copy of the driver module (its QZ.INI is beside it)");
   command->add_flag("--trace", p.trace,
                     "show every MIDI message in and out on standard error: milliseconds from the start, "
@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
                  "or - for standard output")
       ->required();
   rx->add_option("--voice", receive.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   rx->add_option("--slot", receive.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   rx->add_flag("--gui", receive.gui, kGuiHelp);
   AddPortOptions(rx, receive.ports);
   rx->footer(kTransferFooter);
@@ -77,23 +77,23 @@ int main(int argc, char** argv) {
   CLI::App* tx = app.add_subcommand("send", "send a WAV or AIFF file into an FZ-1 voice");
   tx->add_option("IN.wav", send.file, "the WAV or AIFF file to send")->required();
   tx->add_option("--voice", send.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   tx->add_option("--channel", channel, "what a stereo wave sends: left, right or sum")
       ->check(CLI::IsMember({"left", "right", "sum"}));
   tx->add_option("--sustain", send.sustain,
                  "the sustain loop: 0 for None., K for the FZ-1's loop K (default: the file's mark, else its first loop)")
       ->check(CLI::Range(0, 8))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   tx->add_option("--release", send.release, "the release loop: 0 for None., K for the FZ-1's loop K (default: the file's mark, else None.)")
       ->check(CLI::Range(0, 8))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   tx->add_flag("--resample", send.resample,
                "convert the wave to the nearest FZ-1 rate (36000, 18000 or 9000 Hz) before sending");
   tx->add_flag("--verify", send.verify,
                "receive the voice back after the send and compare it with what was sent (samples, rate, name, "
                "note, loops, marks); a difference fails the send. It doubles the time the send takes");
   tx->add_option("--slot", send.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   tx->add_flag("--gui", send.gui, kGuiHelp);
   AddPortOptions(tx, send.ports);
   tx->footer(kTransferFooter);
@@ -144,20 +144,20 @@ int main(int argc, char** argv) {
   port->excludes(virtualPorts);
   emu->add_option("--bank", emulator.bank, "the bank directory (default: the built-in virtual FZ-1's)");
   emu->add_option("--baud", emulator.baud, "pace its output (0: unpaced, the default)")
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   emu->add_option("--fault", emulator.faults, "misbehave (repeatable), " + kFaultForms)->allow_extra_args(false);
   emu->add_option("--midi-channel", emulator.midiChannel, "its MIDI channel, 1 to 16 (default 1)")->check(CLI::Range(1, 16))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
 
   cli::ToneOptions tone;
   CLI::App* gen = app.add_subcommand("tone", "write a test tone as a WAV file (with a loop marked as the FZ-1's sustain loop)");
   gen->add_option("OUT.wav", tone.file, "the WAV file to write")->required();
   gen->add_option("--rate", tone.rate, "sample rate in Hz (default 36000)")->check(CLI::Range(1000, 192000))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   gen->add_option("--seconds", tone.seconds, "length (default 1.0)")->check(CLI::Range(0.001, 60.0))
-      ->transform(cli::DecimalFraction());
+      ->transform(command_line::DecimalFraction());
   gen->add_option("--frequency", tone.frequency, "pitch in Hz (default 440)")->check(CLI::Range(1.0, 20000.0))
-      ->transform(cli::DecimalFraction());
+      ->transform(command_line::DecimalFraction());
   gen->add_option("--name", tone.name, "the wave's name (default TONE)");
 
   std::string infoFile;

@@ -2,11 +2,12 @@
 // dialog, and where the FZ-1 is.
 #pragma once
 
-#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "jobs/port_options.h"
 
 namespace cli {
 
@@ -26,17 +27,6 @@ inline int UsageError(const std::string& text) {
 }
 
 enum class Channel { kLeft = 0, kRight = 1, kSum = 2 };
-
-// Where the FZ-1 is: a MIDI port, or the built-in virtual FZ-1.
-struct PortOptions {
-  std::optional<std::string> port;  // a device node, a pseudo-terminal, rtmidi:NAME
-  std::optional<std::string> bank;  // the built-in virtual FZ-1's bank directory
-  std::uint32_t baud = 0;           // its cable's pace; 0 unpaced
-  std::vector<std::string> faults;  // its misbehaviour, KIND@N[:ARG]
-  int midiChannel = 1;              // the FZ-1's MIDI channel, 1..16
-  std::optional<std::string> driver;  // another copy of the driver module
-  bool trace = false;                 // every MIDI message in and out on standard error
-};
 
 struct TransferOptions {
   bool sending = false;

@@ -7,15 +7,15 @@
 #include <memory>
 #include <sstream>
 
-#include "cli/bank_progress.h"
-#include "cli/bank_table.h"
 #include "cli/commands.h"
-#include "cli/driver_session.h"
-#include "cli/unseen_transfer.h"
-#include "cli/send_wave.h"
-#include "cli/verify.h"
 #include "host/records.h"
 #include "hostapp/host.h"
+#include "jobs/bank_progress.h"
+#include "jobs/bank_table.h"
+#include "jobs/driver_session.h"
+#include "jobs/send_wave.h"
+#include "jobs/unseen_transfer.h"
+#include "jobs/verify.h"
 
 namespace cli {
 

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "cli/commands.h"
-#include "cli/send_wave.h"
 #include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
+#include "jobs/send_wave.h"
 
 namespace cli {
 

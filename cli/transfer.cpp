@@ -9,19 +9,19 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/dialogs.h"
 #include "cli/desktop.h"
-#include "cli/driver_session.h"
+#include "cli/dialogs.h"
 #include "cli/frontends/terminal.h"
-#include "cli/send_wave.h"
-#include "cli/unseen_transfer.h"
-#include "cli/verify.h"
 #include "emulator/command.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
 #include "hostapp/wave_file.h"
+#include "jobs/driver_session.h"
+#include "jobs/send_wave.h"
+#include "jobs/unseen_transfer.h"
+#include "jobs/verify.h"
 
 namespace cli {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/driver_module.h"
-#include "cli/module_description.h"
+#include "jobs/driver_module.h"
+#include "jobs/module_description.h"
 
 namespace cli {
 

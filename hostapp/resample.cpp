@@ -69,26 +69,33 @@ std::vector<float> Convert(const std::vector<float>& in, int channels, double ra
   return out;
 }
 
+double RatioTo(const Wave& w, std::uint32_t rate) { return static_cast<double>(rate) / w.samplesPerSec; }
+
 }  // namespace
 
 std::uint64_t ResampledFrames(const Wave& w) {
   if (IsFz1Rate(w.samplesPerSec) || w.samplesPerSec == 0) return w.Frames();
-  double ratio = static_cast<double>(NearestFz1Rate(w.samplesPerSec)) / w.samplesPerSec;
-  return static_cast<std::uint64_t>(std::llround(w.Frames() * ratio));
+  return static_cast<std::uint64_t>(std::llround(w.Frames() * RatioTo(w, NearestFz1Rate(w.samplesPerSec))));
 }
 
 Wave ResampleToNearestFz1Rate(const Wave& w) {
   if (IsFz1Rate(w.samplesPerSec)) return w;
   if (w.samplesPerSec == 0) throw std::invalid_argument("a wave of 0 Hz cannot be resampled");
-  std::uint32_t rate = NearestFz1Rate(w.samplesPerSec);
-  double ratio = static_cast<double>(rate) / w.samplesPerSec;
+  return ResampleToRate(w, NearestFz1Rate(w.samplesPerSec));
+}
+
+Wave ResampleToRate(const Wave& w, std::uint32_t rate) {
+  if (w.samplesPerSec == rate) return w;
+  if (w.samplesPerSec == 0) throw std::invalid_argument("a wave of 0 Hz cannot be resampled");
+  if (rate == 0) throw std::invalid_argument("a wave cannot be resampled to 0 Hz");
+  const double ratio = RatioTo(w, rate);
   // A ratio beyond one pass goes in two equal steps; beyond two passes is refused.
   const double onePass = kMaxResampleStep;
   if (ratio > onePass * onePass || ratio < 1.0 / (onePass * onePass))
     throw std::invalid_argument(std::to_string(w.samplesPerSec) + " Hz is too far from " + std::to_string(rate) +
                                 " Hz to resample (a ratio beyond " + std::to_string(static_cast<long>(onePass * onePass)) +
                                 ")");
-  std::size_t outFrames = static_cast<std::size_t>(ResampledFrames(w));
+  const auto outFrames = static_cast<std::size_t>(std::llround(w.Frames() * ratio));
 
   Wave out = w;
   out.samplesPerSec = rate;

@@ -32,4 +32,9 @@ std::uint64_t ResampledFrames(const Wave& wave);
 // for a rate of 0 or a ratio beyond two passes, std::runtime_error when the converter fails.
 Wave ResampleToNearestFz1Rate(const Wave& wave);
 
+// The wave converted to `rate` in the same way (an editor's "resample to 18000 Hz"); a wave
+// already at that rate comes back unchanged. Throws as ResampleToNearestFz1Rate does, and
+// std::invalid_argument for a target rate of 0.
+Wave ResampleToRate(const Wave& wave, std::uint32_t rate);
+
 }  // namespace hostapp

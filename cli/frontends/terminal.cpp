@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/frontends/dialog_screen.h"
-#include "cli/frontends/scripted.h"
+#include "jobs/scripted.h"
 #include "platform/gdi.h"
 #include "resources/dialogs.h"
 

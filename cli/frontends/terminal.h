@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/frontends/answers.h"
-#include "cli/frontends/progress_lines.h"
+#include "jobs/answers.h"
+#include "jobs/progress_lines.h"
 #include "platform/user.h"
 
 namespace frontends {

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/frontends/scripted.h"
 #include "driver/entry.h"
 #include "driver/state.h"
 #include "emulator/loopback_peer.h"
@@ -23,6 +22,7 @@
 #include "fz1/voice_image.h"
 #include "host/records.h"
 #include "hostapp/host.h"
+#include "jobs/scripted.h"
 #include "platform/backends/device_table.h"
 #include "platform/backends/loopback.h"
 #include "platform/clock.h"

@@ -1,8 +1,8 @@
-#include "cli/verify.h"
+#include "jobs/verify.h"
 
-#include "cli/driver_session.h"
-#include "cli/send_wave.h"
-#include "cli/unseen_transfer.h"
+#include "jobs/driver_session.h"
+#include "jobs/send_wave.h"
+#include "jobs/unseen_transfer.h"
 
 #include "host/records.h"
 #include "hostapp/host.h"

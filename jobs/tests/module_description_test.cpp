@@ -1,5 +1,5 @@
 // The driver module's description as fz1 --version reads it from the module's file.
-#include "cli/module_description.h"
+#include "jobs/module_description.h"
 
 #include <gtest/gtest.h>
 

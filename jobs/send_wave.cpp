@@ -1,4 +1,4 @@
-#include "cli/send_wave.h"
+#include "jobs/send_wave.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "cli/frontends/scripted.h"
+#include "jobs/scripted.h"
 
 #include <algorithm>
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/driver_module.h"
-#include "cli/options.h"
 #include "emulator/loopback_peer.h"
+#include "jobs/driver_module.h"
+#include "jobs/port_options.h"
 #include "platform/backends/device_table.h"
 
 namespace cli {

@@ -1,4 +1,4 @@
-#include "cli/driver_module.h"
+#include "jobs/driver_module.h"
 
 #include <dlfcn.h>
 #include <pwd.h>

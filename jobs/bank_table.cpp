@@ -1,4 +1,4 @@
-#include "cli/bank_table.h"
+#include "jobs/bank_table.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "cli/driver_session.h"
+#include "jobs/driver_session.h"
 
 #include <chrono>
 #include <cstdio>
@@ -12,8 +12,8 @@
 #include "host/records.h"
 #include "platform/backends/loopback.h"
 #include "platform/backends/midi_port.h"
-#include "platform/backends/port_path.h"
 #include "platform/backends/midi_trace.h"
+#include "platform/backends/port_path.h"
 #include "platform/kernel.h"
 #include "platform/memory.h"
 

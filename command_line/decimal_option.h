@@ -2,8 +2,8 @@
 // sign, a space, "0x", an exponent or (for whole numbers) a fraction is refused, so a typing
 // slip is a usage error instead of another voice overwritten.
 //
-//   option->transform(cli::DecimalWhole())     digits only; leading zeros dropped
-//   option->transform(cli::DecimalFraction())  digits with at most one '.'
+//   option->transform(command_line::DecimalWhole())     digits only; leading zeros dropped
+//   option->transform(command_line::DecimalFraction())  digits with at most one '.'
 //
 // A transform runs before the option's other checks (a range, say), on the text as typed.
 #pragma once
@@ -14,7 +14,7 @@
 #include <cctype>
 #include <string>
 
-namespace cli {
+namespace command_line {
 
 namespace decimal_detail {
 
@@ -53,4 +53,4 @@ inline CLI::Validator DecimalFraction() {
       "");
 }
 
-}  // namespace cli
+}  // namespace command_line

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "cli/driver_session.h"
 #include "hostapp/wave.h"
+#include "jobs/driver_session.h"
 
 namespace cli {
 

@@ -1,4 +1,4 @@
-#include "cli/bank_progress.h"
+#include "jobs/bank_progress.h"
 
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <iostream>
 
-#include "cli/frontends/progress_lines.h"
-#include "cli/stop_presses.h"
 #include "hostapp/host.h"
+#include "jobs/progress_lines.h"
+#include "jobs/stop_presses.h"
 #include "resources/dialogs.h"
 
 namespace cli {

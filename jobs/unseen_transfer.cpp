@@ -1,6 +1,6 @@
-#include "cli/unseen_transfer.h"
+#include "jobs/unseen_transfer.h"
 
-#include "cli/frontends/scripted.h"
+#include "jobs/scripted.h"
 #include "resources/dialogs.h"
 
 namespace cli {

@@ -1,4 +1,4 @@
-#include "cli/stop_presses.h"
+#include "jobs/stop_presses.h"
 
 #include <termios.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "cli/frontends/answers.h"
+#include "jobs/answers.h"
 
 #include "resources/dialogs.h"
 

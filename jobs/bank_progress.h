@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/dialogs.h"
-#include "cli/frontends/scripted.h"
 #include "hostapp/transfer_watch.h"
+#include "jobs/dialog_choices.h"
+#include "jobs/scripted.h"
 #include "platform/backends/device_table.h"
 #include "platform/user.h"
 

@@ -1,4 +1,4 @@
-#include "cli/frontends/progress_lines.h"
+#include "jobs/progress_lines.h"
 
 #include "resources/dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "cli/module_description.h"
+#include "jobs/module_description.h"
 
 #include <elf.h>
 

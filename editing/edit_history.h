@@ -1,0 +1,64 @@
+// Undo and redo for one slot's wave. Each edit is recorded as the bytes it changed: the
+// sample data between the longest unchanged head and tail, and the wave's records (format,
+// name, sampler record, loops, marks). Undo and redo swap those with the wave's, so a step
+// undone gives back the wave byte for byte, and a step costs no more memory than what it
+// changed (an edit of a selection keeps only the selection's bytes).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hostapp/wave.h"
+
+namespace editing {
+
+class EditHistory {
+ public:
+  // At least kKeptSteps steps are kept; older ones go once there are more than `maxSteps`,
+  // or more than `maxBytes` of them are held.
+  static constexpr std::size_t kKeptSteps = 50;
+  explicit EditHistory(std::size_t maxSteps = 100, std::size_t maxBytes = std::size_t{512} << 20);
+
+  // Runs `edit` on the wave and records it as `what` ("Trim", "Fade in"); the redo steps go.
+  // An edit that throws leaves the wave as it was and records nothing (the exception goes
+  // on); one that changes nothing records nothing. Returns whether a step was recorded.
+  bool Apply(hostapp::Wave& wave, std::string what, const std::function<void(hostapp::Wave&)>& edit);
+
+  bool CanUndo() const { return !undo_.empty(); }
+  bool CanRedo() const { return !redo_.empty(); }
+  // What the next undo or redo does ("" when there is none).
+  std::string UndoName() const { return undo_.empty() ? "" : undo_.back().what; }
+  std::string RedoName() const { return redo_.empty() ? "" : redo_.back().what; }
+  std::size_t UndoSteps() const { return undo_.size(); }
+
+  // Each returns false, leaving the wave alone, when there is no step to take.
+  bool Undo(hostapp::Wave& wave);
+  bool Redo(hostapp::Wave& wave);
+
+  // Forgets every step (a new file in the slot).
+  void Clear();
+
+ private:
+  struct Step {
+    std::string what;
+    std::size_t head = 0;           // bytes at the data's start the edit kept
+    std::size_t tail = 0;           // bytes at its end the edit kept
+    std::vector<std::uint8_t> bytes;  // the other state's bytes between them
+    hostapp::Wave records;            // the other state's records, with no data
+    std::size_t Size() const { return bytes.size() + sizeof(Step); }
+  };
+  static void Swap(hostapp::Wave& wave, Step& step);
+  void Trim();
+
+  std::size_t maxSteps_;
+  std::size_t maxBytes_;
+  std::size_t bytes_ = 0;  // held by undo_ and redo_
+  std::deque<Step> undo_;
+  std::deque<Step> redo_;
+};
+
+}  // namespace editing
