@@ -35,7 +35,7 @@ constexpr const char* kTransferFooter =
     "Numbers are decimal: --voice 012 is voice 12; a sign, a space, 0x, or a fraction where a whole "
     "number is asked, is refused.";
 
-void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
+void AddPortOptions(CLI::App* command, jobs::PortOptions& p) {
   command->add_option("--port", p.port,
                       "a MIDI device: a device node, a serial port, a pseudo-terminal, a FIFO or rtmidi:NAME "
                       "(a regular file, a directory or a missing path is refused)");
@@ -58,10 +58,10 @@ int main(int argc, char** argv) {
   CLI::App app{"fz1: move samples between WAV or AIFF files and a Casio FZ-1 sampler over MIDI"};
   app.require_subcommand(1);
   cli::TransferOptions receive;
-  CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file");
+  CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file (or an FZ-1 voice file, .fzv)");
   rx->add_option("OUT.wav", receive.file,
-                 "the WAV file to write: a file (replaced only when the receive succeeds), a device, a FIFO, "
-                 "or - for standard output")
+                 "the WAV file to write (an FZ-1 voice file when the name ends in .fzv): a file (replaced only "
+                 "when the receive succeeds), a device, a FIFO, or - for standard output")
       ->required();
   rx->add_option("--voice", receive.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
       ->transform(command_line::DecimalWhole());
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
   cli::TransferOptions send;
   send.sending = true;
   std::string channel;
-  CLI::App* tx = app.add_subcommand("send", "send a WAV or AIFF file into an FZ-1 voice");
-  tx->add_option("IN.wav", send.file, "the WAV or AIFF file to send")->required();
+  CLI::App* tx = app.add_subcommand("send", "send a WAV, AIFF or FZ-1 voice file (.fzv) into an FZ-1 voice");
+  tx->add_option("IN.wav", send.file, "the WAV, AIFF or FZ-1 voice file (.fzv) to send")->required();
   tx->add_option("--voice", send.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
       ->transform(command_line::DecimalWhole());
   tx->add_option("--channel", channel, "what a stereo wave sends: left, right or sum")
@@ -160,8 +160,28 @@ int main(int argc, char** argv) {
       ->transform(command_line::DecimalFraction());
   gen->add_option("--name", tone.name, "the wave's name (default TONE)");
 
+  cli::PlayOptions play;
+  std::string playChannel, playAudio;
+  CLI::App* pl = app.add_subcommand("play", "play a WAV or AIFF file through the sound system (JACK, PulseAudio or ALSA)");
+  pl->add_option("FILE", play.file, "the file")->required();
+  pl->add_flag("--loop", play.loop,
+               "play the start up to the end of the sustain loop (else the first loop) once, then the loop over and "
+               "over until Ctrl-C");
+  pl->add_flag("--as-fz1", play.asFz1,
+               "play as the FZ-1 will after a send: at the FZ-1 rate that the wave's rate gives (36000 Hz above 27000, "
+               "18000 above 13500, else 9000), one channel");
+  pl->add_flag("--resample", play.resample, "with --as-fz1: convert the wave to that rate first, as send --resample does")
+      ->needs("--as-fz1");
+  pl->add_option("--channel", playChannel, "with --as-fz1: what a stereo wave sends, left, right or sum (default sum)")
+      ->check(CLI::IsMember({"left", "right", "sum"}))
+      ->needs("--as-fz1");
+  pl->add_option("--audio", playAudio, "the sound system: jack, pulse or alsa (default: the first of them reachable)")
+      ->check(CLI::IsMember({"jack", "pulse", "alsa"}));
+  pl->footer("Ctrl-C stops. Exit status: 0 played or stopped, 1 playing failed, 2 bad usage, a file that cannot be "
+             "read, or no sound system reachable.");
+
   std::string infoFile;
-  CLI::App* info = app.add_subcommand("info", "show what a WAV or AIFF file holds: format, name, loops, note");
+  CLI::App* info = app.add_subcommand("info", "show what a WAV, AIFF or FZ-1 voice file (.fzv) holds: format, name, loops, note");
   info->add_option("FILE", infoFile, "the file")->required();
 
   app.footer(kTransferFooter);
@@ -187,6 +207,12 @@ int main(int argc, char** argv) {
 
   if (*tx && !channel.empty()) {
     send.channel = channel == "left" ? cli::Channel::kLeft : channel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
+  }
+  if (*pl) {
+    if (!playChannel.empty())
+      play.channel = playChannel == "left" ? cli::Channel::kLeft : playChannel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
+    if (!playAudio.empty()) play.audio = *audio::SoundSystemNamed(playAudio);
+    return cli::RunPlay(play);
   }
   if (*rx) return cli::RunTransfer(receive);
   if (*tx) return cli::RunTransfer(send);

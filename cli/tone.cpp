@@ -81,15 +81,16 @@ int ShowInfo(const std::string& file) {
   if (wave.marks) {
     auto mark = [](std::uint16_t k) { return k == 0 ? std::string("none") : "loop " + std::to_string(k); };
     std::cout << "  marks    sustain " << mark(wave.marks->sustain) << ", release " << mark(wave.marks->release)
-              << " (from its comment)\n";
+              << (wave.parameterBlock ? " (from its parameter block)\n" : " (from its comment)\n");
   }
   if (!facts.marksProblem.empty()) std::cout << "  marks    its comment's FZ-1 marks: " << facts.marksProblem << "\n";
+  if (!facts.blockProblem.empty()) std::cout << "  voice    " << facts.blockProblem << "\n";
 
   // What a send makes of it, as far as the file alone tells.
   std::cout << "  a send   ";
   std::string why;
   std::ostringstream warnings;
-  const std::optional<hostapp::Wave> sent = PrepareSendWave(file, false, warnings, &why);
+  const std::optional<hostapp::Wave> sent = jobs::PrepareSendWave(file, false, warnings, &why);
   if (!sent) {
     std::cout << "refuses it: " << why << "\n";
     return kExitDone;

@@ -221,8 +221,9 @@ void HostWindow::ChooseFile(int slot, bool save) {
       title.c_str(), window_, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
       GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileFilter* waves = gtk_file_filter_new();
-  gtk_file_filter_set_name(waves, save ? "WAV files" : "WAV and AIFF files");
+  gtk_file_filter_set_name(waves, save ? "WAV and FZ-1 voice files" : "WAV, AIFF and FZ-1 voice files");
   gtk_file_filter_add_pattern(waves, "*.[wW][aA][vV]");
+  gtk_file_filter_add_pattern(waves, "*.[fF][zZ][vV]");
   if (!save) {
     gtk_file_filter_add_pattern(waves, "*.[aA][iI][fF]");
     gtk_file_filter_add_pattern(waves, "*.[aA][iI][fF][fF]");

@@ -7,7 +7,7 @@
 #include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
@@ -78,6 +78,7 @@ std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resam
     warnings << "fz1: warning: " << file << ": its header claims " << facts.framesClaimed << " frames, the file holds "
              << facts.framesPresent << "; the " << facts.framesPresent << " present are sent\n";
 
+  if (!facts.blockProblem.empty()) warnings << "fz1: warning: " << file << ": " << facts.blockProblem << "\n";
   if (!facts.marksProblem.empty())
     warnings << "fz1: warning: " << file << ": the FZ-1 marks in its comment: " << facts.marksProblem << "\n";
 
@@ -134,13 +135,4 @@ std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resam
   return wave;
 }
 
-hostapp::LoopMarks DefaultMarks(const hostapp::Wave& wave) {
-  if (wave.marks) return *wave.marks;
-  hostapp::LoopMarks marks;
-  for (std::size_t i = 0; i < wave.loops.size() && marks.sustain == 0; ++i) {
-    if (wave.loops[i].type != host::loop::kTypeEmpty) marks.sustain = static_cast<std::uint16_t>(i + 1);
-  }
-  return marks;
-}
-
-}  // namespace cli
+}  // namespace jobs

@@ -10,7 +10,7 @@
 
 #include "hostapp/wave.h"
 
-namespace cli {
+namespace jobs {
 
 // The most frames any FZ-1 holds: 2 MiB of expanded memory, 16-bit samples.
 inline constexpr std::uint64_t kMaxFz1Frames = 1u << 20;
@@ -36,8 +36,4 @@ std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resam
                                              std::string* why,
                                              const std::optional<std::string>& voiceName = std::nullopt);
 
-// The marks a send of the wave gives the FZ-1 when none are chosen: the file's own, else the
-// sustain mark on its first loop in use (when it has one) and no release mark.
-hostapp::LoopMarks DefaultMarks(const hostapp::Wave& wave);
-
-}  // namespace cli
+}  // namespace jobs

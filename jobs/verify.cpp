@@ -7,18 +7,14 @@
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "hostapp/resample.h"
+#include "hostapp/sent_voice.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
 // The unity note of a wave with no sampler facts: a default sampler record's.
 constexpr std::uint32_t kNoteWithoutSampler = hostapp::Sampler{}.unityNote;
-
-std::int16_t Word(const std::vector<std::uint8_t>& data, std::size_t at) {
-  return static_cast<std::int16_t>(data[at] | data[at + 1] << 8);
-}
-std::int16_t FromByte(std::uint8_t x) { return static_cast<std::int16_t>((x - 128) * 256); }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -39,32 +35,10 @@ std::string MarkText(std::uint16_t position) { return position == 0 ? "none" : "
 
 int VerifySlot(int sentFrom) { return (sentFrom + 1) % hostapp::kSlots; }
 
-std::vector<std::int16_t> SentSamples(const hostapp::Wave& w, int channel) {
-  const std::size_t frames = w.Frames();
-  const std::size_t perFrame = static_cast<std::size_t>(w.BytesPerFrame());
-  const bool eightBit = w.bitsPerSample <= 8;
-  const std::size_t second = eightBit ? 1 : 2;  // where a frame's right channel starts
-  std::vector<std::int16_t> samples(frames);
-  for (std::size_t n = 0; n < frames; ++n) {
-    const std::size_t at = n * perFrame;
-    auto value = [&](std::size_t offset) {
-      return eightBit ? FromByte(w.data[at + offset]) : Word(w.data, at + offset);
-    };
-    if (w.channels < 2 || (channel != 1 && channel != 2)) {
-      samples[n] = value(0);
-    } else if (channel == 1) {
-      samples[n] = value(second);
-    } else {
-      samples[n] = static_cast<std::int16_t>(value(second) / 2 + value(0) / 2);
-    }
-  }
-  return samples;
-}
-
 std::optional<std::string> FirstDifference(const hostapp::Wave& sent, int channel, hostapp::LoopMarks sentMarks,
                                            const hostapp::Wave& received, hostapp::LoopMarks receivedMarks) {
-  const std::vector<std::int16_t> want = SentSamples(sent, channel);
-  const std::vector<std::int16_t> got = SentSamples(received, 0);
+  const std::vector<std::int16_t> want = hostapp::SentSamples(sent, channel);
+  const std::vector<std::int16_t> got = hostapp::SentSamples(received, 0);
   for (std::size_t n = 0; n < want.size() && n < got.size(); ++n) {
     if (want[n] != got[n])
       return "frame " + std::to_string(n) + ": sent " + std::to_string(want[n]) + ", given back " +
@@ -114,4 +88,4 @@ std::optional<std::string> VerifySend(DriverSession& session, int slot, int voic
   return FirstDifference(sent, channel, marks, hostapp::TheHost().GetSlot(back), found);
 }
 
-}  // namespace cli
+}  // namespace jobs
