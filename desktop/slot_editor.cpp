@@ -484,7 +484,7 @@ gboolean SlotEditor::OnRelease(GtkWidget*, GdkEventButton* e, gpointer data) {
     std::size_t to = d.at;
     if ((e->state & GDK_MOD1_MASK) == 0) {
       to = editing::SnapToZeroCrossing(*w, d.at, d.at > d.from ? editing::SnapDirection::kForward : editing::SnapDirection::kBackward);
-      Say("the pointer was at frame " + std::to_string(d.at) + (to == d.at ? ", a zero crossing" : ", snapped to the zero crossing at frame " + std::to_string(to)) + " (Alt keeps the frame as it is).");
+      self->Say("the pointer was at frame " + std::to_string(d.at) + (to == d.at ? ", a zero crossing" : ", snapped to the zero crossing at frame " + std::to_string(to)) + " (Alt keeps the frame as it is).");
     }
     const std::uint16_t k = d.loop;
     const bool end = d.kind == Drag::kLoopEnd;
