@@ -296,8 +296,8 @@ class GuiHost {
   // What a send refuses of an edited wave (its samples are numbers, as an edit leaves them).
   static std::string SendProblem(const hostapp::Wave& w) {
     if (w.Frames() == 0) return "it has no frames";
-    if (w.Frames() > kMaxFz1Frames)
-      return std::to_string(w.Frames()) + " frames, more than an FZ-1 holds (" + std::to_string(kMaxFz1Frames) + ")";
+    if (w.Frames() > jobs::kMaxFz1Frames)
+      return std::to_string(w.Frames()) + " frames, more than an FZ-1 holds (" + std::to_string(jobs::kMaxFz1Frames) + ")";
     for (std::size_t i = 0; i < w.loops.size(); ++i) {
       const hostapp::Loop& l = w.loops[i];
       if (l.type != host::loop::kTypeEmpty && (l.end >= w.Frames() || l.start > l.end))
