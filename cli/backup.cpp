@@ -32,11 +32,11 @@ constexpr std::string_view kAllVoices = "1-64";
 
 // Whether an earlier backup in the folder holds the voice whole: recorded as empty, or as
 // received with its file there and as long as the table says.
-bool HeldWhole(const fs::path& dir, const BankTable& table, int voice) {
+bool HeldWhole(const fs::path& dir, const jobs::BankTable& table, int voice) {
   auto row = table.find(voice);
   if (row == table.end()) return false;
-  if (row->second.state == BankRow::State::kEmpty) return true;
-  if (row->second.state != BankRow::State::kOk) return false;
+  if (row->second.state == jobs::BankRow::State::kEmpty) return true;
+  if (row->second.state != jobs::BankRow::State::kOk) return false;
   std::error_code ec;
   if (!fs::is_regular_file(dir / row->second.file, ec)) return false;
   try {
@@ -49,9 +49,9 @@ bool HeldWhole(const fs::path& dir, const BankTable& table, int voice) {
 }  // namespace
 
 int RunBackup(const BankOptions& o) {
-  if (std::optional<std::string> problem = PortOptionsProblem("backup", o.ports)) return UsageError(*problem);
+  if (std::optional<std::string> problem = jobs::PortOptionsProblem("backup", o.ports)) return UsageError(*problem);
   std::string why;
-  std::optional<std::vector<int>> voices = ParseVoiceList(o.voices.value_or(std::string(kAllVoices)), &why);
+  std::optional<std::vector<int>> voices = jobs::ParseVoiceList(o.voices.value_or(std::string(kAllVoices)), &why);
   if (!voices) return UsageError(why);
 
   const fs::path dir = o.dir;
@@ -68,17 +68,17 @@ int RunBackup(const BankOptions& o) {
   std::shared_ptr<emulator::bank::BankLock> lock = emulator::bank::LockBank(
       dir, [](const std::string& waiting) { std::cerr << "fz1: " << waiting << "\n"; }, &why);
   if (!lock) return UsageError("cannot back up into " + o.dir + ": " + why);
-  BankTable table;
+  jobs::BankTable table;
   try {
-    table = ReadBankTable(dir);
-  } catch (const BankTableError& e) {
+    table = jobs::ReadBankTable(dir);
+  } catch (const jobs::BankTableError& e) {
     return UsageError(std::string(e.what()) + " (move it away to back up into this folder afresh)");
   }
 
   std::vector<int> todo, kept;
   for (int v : *voices) (o.resume && HeldWhole(dir, table, v) ? kept : todo).push_back(v);
 
-  std::unique_ptr<DriverSession> session = StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = jobs::StartSession(o.ports);
   if (!session) return kExitFailed;
   hostapp::Host& host = hostapp::TheHost();
   session->Open(host.Window().Handle());
@@ -88,9 +88,9 @@ int RunBackup(const BankOptions& o) {
     // The lengths an earlier backup into the folder found, for the time the run will take.
     std::map<int, std::uint64_t> earlier;
     for (const auto& [v, row] : table)
-      if (row.state != BankRow::State::kFailed) earlier[v] = row.frames;
-    BankProgress progress(kSlot, false, todo, earlier, std::cout, session->Devices());
-    if (!kept.empty()) progress.Say("kept from the earlier backup: voices " + VoiceList(kept));
+      if (row.state != jobs::BankRow::State::kFailed) earlier[v] = row.frames;
+    jobs::BankProgress progress(kSlot, false, todo, earlier, std::cout, session->Devices());
+    if (!kept.empty()) progress.Say("kept from the earlier backup: voices " + jobs::VoiceList(kept));
     for (int v : todo) {
       if (progress.StopWanted()) {
         stopped = true;
@@ -98,7 +98,7 @@ int RunBackup(const BankOptions& o) {
       }
       progress.VoiceBegins(v);
       progress.Answer({.voice = v});
-      const TransferResult outcome = session->Receive(kSlot);
+      const jobs::TransferResult outcome = session->Receive(kSlot);
       // Cancelled, or stopped before the voice was in whole (a stop in the drain that ends a
       // receive leaves it whole and done): not kept, and the backup stops.
       if (progress.Cancelled() || (progress.Stopped() && outcome.result != host::kResultDone)) {
@@ -107,17 +107,17 @@ int RunBackup(const BankOptions& o) {
         stopped = true;
         break;
       }
-      BankRow row;
+      jobs::BankRow row;
       std::string line;
       bool failure = false;
       const bool isEmpty = outcome.result == host::kResultFailed && outcome.detail == kLengthOfZero;
       if (outcome.result == host::kResultDone || isEmpty) {
         hostapp::Wave wave = host.GetSlot(kSlot);
-        wave.marks = ReadSendChoices(*session, kSlot).marks;
-        const std::string file = isEmpty ? "" : VoiceFileName(v, wave.name.value_or(""));
-        row = RowOf(v, file, wave);
+        wave.marks = jobs::ReadSendChoices(*session, kSlot).marks;
+        const std::string file = isEmpty ? "" : jobs::VoiceFileName(v, wave.name.value_or(""));
+        row = jobs::RowOf(v, file, wave);
         if (isEmpty) {
-          row.state = BankRow::State::kEmpty;
+          row.state = jobs::BankRow::State::kEmpty;
           row.summary = outcome.summary;
           row.detail = outcome.detail;
           line = "voice " + std::to_string(v) + ": empty";
@@ -129,26 +129,26 @@ int RunBackup(const BankOptions& o) {
                    " frames at " + std::to_string(row.rate) + " Hz into " + file;
             ++received;
           } catch (const std::exception& e) {
-            row = RowOf(v, "", wave);
-            row.state = BankRow::State::kFailed;
+            row = jobs::RowOf(v, "", wave);
+            row.state = jobs::BankRow::State::kFailed;
             row.summary = "The voice could not be saved.";
             row.detail = e.what();
           }
         }
       } else {
         row.voice = v;
-        row.state = BankRow::State::kFailed;
+        row.state = jobs::BankRow::State::kFailed;
         row.summary = outcome.result == host::kResultFailed ? outcome.summary : "The driver answered " + std::to_string(outcome.result) + ".";
         row.detail = outcome.detail;
       }
-      if (row.state == BankRow::State::kFailed) {
+      if (row.state == jobs::BankRow::State::kFailed) {
         line = "fz1: voice " + std::to_string(v) + " failed: " + row.summary + "\n  " + row.detail;
         failure = true;
         ++failed;
       }
       table[v] = row;
       try {
-        WriteBankTable(dir, table);
+        jobs::WriteBankTable(dir, table);
       } catch (const std::exception& e) {
         progress.VoiceEnds(line, failure);
         progress.Say("fz1: " + std::string(e.what()) + "; the backup stops", true);
@@ -163,7 +163,7 @@ int RunBackup(const BankOptions& o) {
 
   std::ostringstream summary;
   summary << (stopped ? "stopped: " : "") << "backup of " << (stopped ? "part of " : "") << "voices "
-          << VoiceList(*voices) << " in " << o.dir << ": " << received << " received, " << empty << " empty, "
+          << jobs::VoiceList(*voices) << " in " << o.dir << ": " << received << " received, " << empty << " empty, "
           << failed << " failed";
   if (!kept.empty()) summary << ", " << kept.size() << " kept from before";
   std::cout << summary.str() << "\n";

@@ -30,15 +30,15 @@ constexpr std::string_view kShowCursor = "\x1b[0m\x1b[?25h\n";
 // terminal when it is one of 80 x 24 or more, else as plain lines on standard error.
 class Dialogs::Frontend : public platform::Frontend {
  public:
-  Frontend(const DialogChoices& c, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1)
+  Frontend(const jobs::DialogChoices& c, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1)
       : ask_(ask), sending_(sending), lines_(std::cerr), watch_(hostapp::TheHost(), slot, sending, fz1) {
-    const frontends::SampleListAnswers answers = AnswersOf(c, sending);
+    const frontends::SampleListAnswers answers = jobs::AnswersOf(c, sending);
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
       terminal_ = std::make_unique<frontends::TerminalFrontend>(STDIN_FILENO, STDOUT_FILENO, std::cerr);
       terminal_->Preset(answers);
       terminal_->SetStatusLines([this] { return StatusLines(); });
       terminal_->SetCancelKeyHandler([this] {
-        AddPress();
+        jobs::AddPress();
         HandlePresses();
       });
       std::string note;
@@ -53,10 +53,10 @@ class Dialogs::Frontend : public platform::Frontend {
     if (ask_ && terminal_) terminal_->RunModalLoop(dialog);
     else scripted_.RunModalLoop(dialog);
     // A Ctrl-C given to the voice dialog (its Cancel) is not one for the transfer.
-    ForgetPresses();
+    jobs::ForgetPresses();
     handled_ = 0;
     if (platform::DialogEndCode(dialog) == platform::IDOK) {
-      chosenVoice_ = ListedVoice(dialog);
+      chosenVoice_ = jobs::ListedVoice(dialog);
       if (onTerminal_) terminal_->BeginTransfer();
     }
   }
@@ -106,7 +106,7 @@ class Dialogs::Frontend : public platform::Frontend {
 
   // The first press is a Cancel while one can still be taken; the next stops now.
   void HandlePresses() {
-    const int seen = Presses();
+    const int seen = jobs::Presses();
     while (handled_ < seen) {
       ++handled_;
       const Phase phase = watch_.Report().phase;
@@ -180,16 +180,16 @@ class Dialogs::Frontend : public platform::Frontend {
   std::string lastActivitySaid_;
 };
 
-Dialogs::Dialogs(const DialogChoices& choices, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1)
+Dialogs::Dialogs(const jobs::DialogChoices& choices, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1)
     : frontend_(std::make_unique<Frontend>(choices, sending, ask, slot, fz1)) {
-  CountPresses(kShowCursor);
+  jobs::CountPresses(kShowCursor);
   previous_ = platform::SetFrontend(frontend_.get());
 }
 
 // Ctrl-C keeps its meaning until the program has saved what it received.
 Dialogs::~Dialogs() {
   Finish();
-  StopCountingPresses();
+  jobs::StopCountingPresses();
 }
 
 int Dialogs::ChosenVoice() const { return frontend_->chosenVoice_; }

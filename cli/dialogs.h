@@ -43,7 +43,7 @@ class Dialogs : public TransferDialogs {
  public:
   // ask: a choice is missing and standard input and output are a terminal, so the dialog
   // is shown. The transfer goes through `slot` and the devices `fz1`.
-  Dialogs(const DialogChoices& choices, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1);
+  Dialogs(const jobs::DialogChoices& choices, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1);
   ~Dialogs() override;
   Dialogs(const Dialogs&) = delete;
   Dialogs& operator=(const Dialogs&) = delete;

@@ -41,7 +41,7 @@ struct DialogOutcome {
 DialogOutcome ReadDialog(pl::HWND dialog) {
   DialogOutcome out;
   if (pl::DialogEndCode(dialog) != pl::IDOK) return out;
-  out.voice = ListedVoice(dialog);
+  out.voice = jobs::ListedVoice(dialog);
   if (pl::IsWindowEnabled(pl::GetDlgItem(dialog, kSustainLoop))) {
     out.sustain = static_cast<int>(pl::SendDlgItemMessage(dialog, kSustainLoop, pl::CB_GETCURSEL, 0, 0));
     out.release = static_cast<int>(pl::SendDlgItemMessage(dialog, kReleaseLoop, pl::CB_GETCURSEL, 0, 0));
@@ -56,11 +56,11 @@ std::string Frames(const hostapp::Wave& w) {
 // The driver's dialogs on the desktop for one transfer of fz1 send or receive.
 class DesktopDialogs : public TransferDialogs {
  public:
-  bool Start(const DialogChoices& c, bool sending, std::string* why) {
+  bool Start(const jobs::DialogChoices& c, bool sending, std::string* why) {
     if (!toolkit_.Start(why)) return false;
     pl::SetScreenSize(toolkit_.ScreenWidth(), toolkit_.ScreenHeight());
     frontend_ = std::make_unique<desktop::DesktopFrontend>(toolkit_, inbox_, nullptr);
-    frontend_->Preset(AnswersOf(c, sending));
+    frontend_->Preset(jobs::AnswersOf(c, sending));
     frontend_->SetModalEndHook([this](pl::HWND dialog) { outcome_ = ReadDialog(dialog); });
     previous_ = pl::SetFrontend(frontend_.get());
     return true;
@@ -89,7 +89,7 @@ class DesktopDialogs : public TransferDialogs {
 // The host of fz1 gui on its own thread: the slots, the driver session, the window.
 class GuiHost {
  public:
-  GuiHost(desktop::Toolkit& toolkit, desktop::Inbox& inbox, DriverSession& session, desktop::HostWindow* window)
+  GuiHost(desktop::Toolkit& toolkit, desktop::Inbox& inbox, jobs::DriverSession& session, desktop::HostWindow* window)
       : toolkit_(toolkit), inbox_(inbox), session_(session), window_(window),
         frontend_(toolkit, inbox, [window] { return window->Window(); }) {}
 
@@ -162,7 +162,7 @@ class GuiHost {
       // command line's send would.
       std::ostringstream warnings;
       std::string sendProblem;
-      if (!PrepareSendWave(path, false, warnings, &sendProblem) && sendProblem.empty()) sendProblem = "cannot send " + path;
+      if (!jobs::PrepareSendWave(path, false, warnings, &sendProblem) && sendProblem.empty()) sendProblem = "cannot send " + path;
       hostapp::TheHost().SetSlot(slot, wave);
       slots_[slot] = SlotFacts{path, {}, true, false, sendProblem, wave.parameterBlock};
       // The file's marks; without them, until the person picks others in a send's dialog,
@@ -204,7 +204,7 @@ class GuiHost {
     current_ = slot;
     outcome_ = {};
     frontend_.ResetCancel();
-    TransferResult r = session_.Receive(slot);
+    jobs::TransferResult r = session_.Receive(slot);
     const std::string where = "slot " + std::to_string(slot);
     if (r.result == host::kResultListCancelled) {
       Status("Receive cancelled in the voice dialog; " + where + " is as it was.");
@@ -219,7 +219,7 @@ class GuiHost {
     }
     hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
     // A part of a voice (a receive cancelled) keeps only the loops that lie in it.
-    w.marks = ReadSendChoices(session_, slot).marks;
+    w.marks = jobs::ReadSendChoices(session_, slot).marks;
     if (!hostapp::KeepLoopsWithinWave(w).empty()) hostapp::TheHost().SetSlot(slot, w);
     // The marks the driver found have no place in the slot's records: its send dialog has them.
     slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}, {}};
@@ -250,7 +250,7 @@ class GuiHost {
     }
     frontend_.Preset(preset);
     std::string name = slots_[slot].file.empty() ? "slot" + std::to_string(slot) + ".wav" : slots_[slot].file;
-    TransferResult r = session_.Send(slot, name);
+    jobs::TransferResult r = session_.Send(slot, name);
     session_.WaitForBuiltInInstrument();
     const std::string where = "slot " + std::to_string(slot);
     if (outcome_.sustain >= 0) {
@@ -271,7 +271,7 @@ class GuiHost {
 
   desktop::Toolkit& toolkit_;
   desktop::Inbox& inbox_;
-  DriverSession& session_;
+  jobs::DriverSession& session_;
   desktop::HostWindow* window_;
   desktop::DesktopFrontend frontend_;
   std::array<SlotFacts, desktop::kSlotCount> slots_;
@@ -281,7 +281,7 @@ class GuiHost {
 
 }  // namespace
 
-std::unique_ptr<TransferDialogs> MakeDesktopDialogs(const DialogChoices& choices, bool sending, std::string* why) {
+std::unique_ptr<TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoices& choices, bool sending, std::string* why) {
   auto dialogs = std::make_unique<DesktopDialogs>();
   if (!dialogs->Start(choices, sending, why)) return nullptr;
   return dialogs;
@@ -292,12 +292,12 @@ int RunGui(const GuiOptions& o) {
     std::cerr << "fz1 gui: at most " << desktop::kSlotCount << " files, one a slot\n";
     return kExitUsage;
   }
-  if (std::optional<std::string> problem = PortOptionsProblem("gui", o.ports)) return UsageError(*problem);
+  if (std::optional<std::string> problem = jobs::PortOptionsProblem("gui", o.ports)) return UsageError(*problem);
   desktop::Toolkit toolkit;
   std::string why;
   if (!toolkit.Start(&why)) return NoDisplay("gui", why);
   pl::SetScreenSize(toolkit.ScreenWidth(), toolkit.ScreenHeight());
-  std::unique_ptr<DriverSession> session = StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = jobs::StartSession(o.ports);
   if (!session) return kExitFailed;
   desktop::Inbox inbox;
   std::promise<desktop::HostWindow*> made;

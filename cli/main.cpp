@@ -35,7 +35,7 @@ constexpr const char* kTransferFooter =
     "Numbers are decimal: --voice 012 is voice 12; a sign, a space, 0x, or a fraction where a whole "
     "number is asked, is refused.";
 
-void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
+void AddPortOptions(CLI::App* command, jobs::PortOptions& p) {
   command->add_option("--port", p.port,
                       "a MIDI device: a device node, a serial port, a pseudo-terminal, a FIFO or rtmidi:NAME "
                       "(a regular file, a directory or a missing path is refused)");
@@ -160,6 +160,26 @@ int main(int argc, char** argv) {
       ->transform(command_line::DecimalFraction());
   gen->add_option("--name", tone.name, "the wave's name (default TONE)");
 
+  cli::PlayOptions play;
+  std::string playChannel, playAudio;
+  CLI::App* pl = app.add_subcommand("play", "play a WAV or AIFF file through the sound system (JACK, PulseAudio or ALSA)");
+  pl->add_option("FILE", play.file, "the file")->required();
+  pl->add_flag("--loop", play.loop,
+               "play the start up to the end of the sustain loop (else the first loop) once, then the loop over and "
+               "over until Ctrl-C");
+  pl->add_flag("--as-fz1", play.asFz1,
+               "play as the FZ-1 will after a send: at the FZ-1 rate that the wave's rate gives (36000 Hz above 27000, "
+               "18000 above 13500, else 9000), one channel");
+  pl->add_flag("--resample", play.resample, "with --as-fz1: convert the wave to that rate first, as send --resample does")
+      ->needs("--as-fz1");
+  pl->add_option("--channel", playChannel, "with --as-fz1: what a stereo wave sends, left, right or sum (default sum)")
+      ->check(CLI::IsMember({"left", "right", "sum"}))
+      ->needs("--as-fz1");
+  pl->add_option("--audio", playAudio, "the sound system: jack, pulse or alsa (default: the first of them reachable)")
+      ->check(CLI::IsMember({"jack", "pulse", "alsa"}));
+  pl->footer("Ctrl-C stops. Exit status: 0 played or stopped, 1 playing failed, 2 bad usage, a file that cannot be "
+             "read, or no sound system reachable.");
+
   std::string infoFile;
   CLI::App* info = app.add_subcommand("info", "show what a WAV, AIFF or FZ-1 voice file (.fzv) holds: format, name, loops, note");
   info->add_option("FILE", infoFile, "the file")->required();
@@ -187,6 +207,12 @@ int main(int argc, char** argv) {
 
   if (*tx && !channel.empty()) {
     send.channel = channel == "left" ? cli::Channel::kLeft : channel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
+  }
+  if (*pl) {
+    if (!playChannel.empty())
+      play.channel = playChannel == "left" ? cli::Channel::kLeft : playChannel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
+    if (!playAudio.empty()) play.audio = *audio::SoundSystemNamed(playAudio);
+    return cli::RunPlay(play);
   }
   if (*rx) return cli::RunTransfer(receive);
   if (*tx) return cli::RunTransfer(send);

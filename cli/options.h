@@ -39,12 +39,12 @@ struct TransferOptions {
   bool resample = false;
   bool verify = false;  // a send received back and compared with what was sent
   bool gui = false;     // the driver's dialogs as desktop windows
-  PortOptions ports;
+  jobs::PortOptions ports;
 };
 
 struct GuiOptions {
   std::vector<std::string> files;  // into the slots 0, 1, ... in order
-  PortOptions ports;
+  jobs::PortOptions ports;
 };
 
 // backup and restore: a folder of WAV files and its bank.tsv.
@@ -53,7 +53,7 @@ struct BankOptions {
   std::optional<std::string> voices;  // a list like 1-8,12; nothing: all
   bool resume = false;                // backup: voices already in the folder are skipped
   bool verify = false;                // restore: each voice received back and compared
-  PortOptions ports;
+  jobs::PortOptions ports;
 };
 
 }  // namespace cli

@@ -30,22 +30,22 @@ std::string Voice(int v) { return "voice " + std::to_string(v); }
 }  // namespace
 
 int RunRestore(const BankOptions& o) {
-  if (std::optional<std::string> problem = PortOptionsProblem("restore", o.ports)) return UsageError(*problem);
+  if (std::optional<std::string> problem = jobs::PortOptionsProblem("restore", o.ports)) return UsageError(*problem);
   const fs::path dir = o.dir;
   std::error_code ec;
-  if (!fs::is_regular_file(dir / kBankTableName, ec))
-    return UsageError("cannot restore from " + o.dir + ": it holds no " + std::string(kBankTableName) +
+  if (!fs::is_regular_file(dir / jobs::kBankTableName, ec))
+    return UsageError("cannot restore from " + o.dir + ": it holds no " + std::string(jobs::kBankTableName) +
                  " (give the folder of an fz1 backup)");
-  BankTable table;
+  jobs::BankTable table;
   try {
-    table = ReadBankTable(dir);
-  } catch (const BankTableError& e) {
+    table = jobs::ReadBankTable(dir);
+  } catch (const jobs::BankTableError& e) {
     return UsageError(e.what());
   }
   std::vector<int> voices;
   if (o.voices) {
     std::string why;
-    std::optional<std::vector<int>> listed = ParseVoiceList(*o.voices, &why);
+    std::optional<std::vector<int>> listed = jobs::ParseVoiceList(*o.voices, &why);
     if (!listed) return UsageError(why);
     voices = std::move(*listed);
   } else {
@@ -53,7 +53,7 @@ int RunRestore(const BankOptions& o) {
   }
 
   // What is not to be sent is said first; it takes no time.
-  std::vector<const BankRow*> rows;
+  std::vector<const jobs::BankRow*> rows;
   std::vector<std::pair<std::string, bool>> notes;  // a line, and whether it is a failure
   std::vector<int> empty;
   int failed = 0;
@@ -62,9 +62,9 @@ int RunRestore(const BankOptions& o) {
     if (row == table.end()) {
       notes.push_back({"fz1: " + Voice(v) + " is not in the backup", true});
       ++failed;
-    } else if (row->second.state == BankRow::State::kEmpty) {
+    } else if (row->second.state == jobs::BankRow::State::kEmpty) {
       empty.push_back(v);
-    } else if (row->second.state == BankRow::State::kFailed) {
+    } else if (row->second.state == jobs::BankRow::State::kFailed) {
       notes.push_back({"fz1: " + Voice(v) + " is not restored: its backup failed (" + row->second.summary + " " +
                            row->second.detail + ")",
                        true});
@@ -73,9 +73,9 @@ int RunRestore(const BankOptions& o) {
       rows.push_back(&row->second);
     }
   }
-  if (!empty.empty()) notes.push_back({"empty in the backup, left as they are: voices " + VoiceList(empty), false});
+  if (!empty.empty()) notes.push_back({"empty in the backup, left as they are: voices " + jobs::VoiceList(empty), false});
 
-  std::unique_ptr<DriverSession> session = StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = jobs::StartSession(o.ports);
   if (!session) return kExitFailed;
   hostapp::Host& host = hostapp::TheHost();
   session->Open(host.Window().Handle());
@@ -84,13 +84,13 @@ int RunRestore(const BankOptions& o) {
   {
     std::vector<int> order;
     std::map<int, std::uint64_t> lengths;
-    for (const BankRow* row : rows) {
+    for (const jobs::BankRow* row : rows) {
       order.push_back(row->voice);
       lengths[row->voice] = row->frames;
     }
-    BankProgress progress(kSlot, true, order, lengths, std::cout, session->Devices());
+    jobs::BankProgress progress(kSlot, true, order, lengths, std::cout, session->Devices());
     for (const auto& [line, failure] : notes) progress.Say(line, failure);
-    for (const BankRow* row : rows) {
+    for (const jobs::BankRow* row : rows) {
       if (progress.StopWanted()) {
         stopped = true;
         break;
@@ -104,7 +104,7 @@ int RunRestore(const BankOptions& o) {
       };
       std::ostringstream warnings;
       std::string why;
-      std::optional<hostapp::Wave> wave = PrepareSendWave(file, false, warnings, &why, row->name);
+      std::optional<hostapp::Wave> wave = jobs::PrepareSendWave(file, false, warnings, &why, row->name);
       if (!warnings.str().empty()) progress.Say(warnings.str().substr(0, warnings.str().size() - 1), true);
       if (!wave) {
         fail(why);
@@ -119,7 +119,7 @@ int RunRestore(const BankOptions& o) {
         continue;
       }
       progress.Answer({.voice = v, .channel = 0, .sustain = marks.sustain, .release = marks.release});
-      const TransferResult outcome = session->Send(kSlot, file);
+      const jobs::TransferResult outcome = session->Send(kSlot, file);
       if (progress.Cancelled() || progress.Stopped()) {
         progress.VoiceEnds("fz1: " + Voice(v) + ": " + (progress.Cancelled() ? "cancelled" : "stopped") +
                                (progress.DataPhaseBegan() ? "; the FZ-1 holds part of it (restore it again)"
@@ -135,8 +135,8 @@ int RunRestore(const BankOptions& o) {
       std::string line = Voice(v) + " \"" + wave->name.value_or("") + "\": " + std::to_string(wave->Frames()) +
                          " frames from " + row->file;
       if (o.verify) {
-        progress.Verifying(VerifySlot(kSlot));
-        if (std::optional<std::string> difference = VerifySend(*session, kSlot, v, *wave, 0, marks)) {
+        progress.Verifying(jobs::VerifySlot(kSlot));
+        if (std::optional<std::string> difference = jobs::VerifySend(*session, kSlot, v, *wave, 0, marks)) {
           fail("verify: the FZ-1 voice is not what was sent: " + *difference);
           continue;
         }

@@ -90,7 +90,7 @@ int ShowInfo(const std::string& file) {
   std::cout << "  a send   ";
   std::string why;
   std::ostringstream warnings;
-  const std::optional<hostapp::Wave> sent = PrepareSendWave(file, false, warnings, &why);
+  const std::optional<hostapp::Wave> sent = jobs::PrepareSendWave(file, false, warnings, &why);
   if (!sent) {
     std::cout << "refuses it: " << why << "\n";
     return kExitDone;

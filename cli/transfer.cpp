@@ -37,10 +37,10 @@ constexpr std::string_view kErrMidi = "\"ERR MIDI\" was received from FZ-1.";
 int RunTransfer(const TransferOptions& o) {
   const char* verb = o.sending ? "send" : "receive";
   // Conflicting options are refused before any port is opened.
-  if (std::optional<std::string> problem = PortOptionsProblem(verb, o.ports)) return UsageError(*problem);
+  if (std::optional<std::string> problem = jobs::PortOptionsProblem(verb, o.ports)) return UsageError(*problem);
 
   hostapp::Host& host = hostapp::TheHost();
-  DialogChoices choices;
+  jobs::DialogChoices choices;
   choices.voice = o.voice;
   choices.sustain = o.sustain;
   choices.release = o.release;
@@ -49,7 +49,7 @@ int RunTransfer(const TransferOptions& o) {
   hostapp::Wave wave;
   if (o.sending) {
     std::string why;
-    std::optional<hostapp::Wave> prepared = PrepareSendWave(o.file, o.resample, std::cerr, &why);
+    std::optional<hostapp::Wave> prepared = jobs::PrepareSendWave(o.file, o.resample, std::cerr, &why);
     if (!prepared) return UsageError(why);
     wave = std::move(*prepared);
     for (auto [option, choice] : {std::pair{"--sustain", o.sustain}, std::pair{"--release", o.release}}) {
@@ -96,18 +96,18 @@ int RunTransfer(const TransferOptions& o) {
     dialogs = MakeDesktopDialogs(choices, o.sending, &why);
     if (!dialogs) return NoDisplay(std::string(verb) + " --gui", why);
   }
-  std::unique_ptr<DriverSession> session = StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = jobs::StartSession(o.ports);
   if (!session) return kExitFailed;
   if (!dialogs) dialogs = std::make_unique<Dialogs>(choices, o.sending, missing, o.slot, session->Devices());
   session->Open(host.Window().Handle());
-  TransferResult outcome = o.sending ? session->Send(o.slot, o.file) : session->Receive(o.slot);
+  jobs::TransferResult outcome = o.sending ? session->Send(o.slot, o.file) : session->Receive(o.slot);
   std::uint16_t result = outcome.result;
   const std::string& summary = outcome.summary;
   const std::string& detail = outcome.detail;
   // What the driver found of the marks: the host's records have no place for them.
   std::optional<hostapp::LoopMarks> found;
   if (!o.sending && (result == host::kResultDone || dialogs->DataPhaseBegan()))
-    found = ReadSendChoices(*session, o.slot).marks;
+    found = jobs::ReadSendChoices(*session, o.slot).marks;
   dialogs->Finish();
   // A send stopped in its data phase ends without the end message: the instrument stays in
   // remote load mode, so there is nothing to wait for.
@@ -150,10 +150,10 @@ int RunTransfer(const TransferOptions& o) {
       // What the dialog was given (the channel is read back from the setting, which a
       // read-only QZ.INI does not keep: the command line's is the surer one). The dialogs'
       // watch and keys belong to the send: the check goes without them.
-      const SendChoices given = ReadSendChoices(*session, o.slot);
+      const jobs::SendChoices given = jobs::ReadSendChoices(*session, o.slot);
       const int channel = o.channel ? static_cast<int>(*o.channel) : given.channel.value_or(0);
       dialogs.reset();
-      if (std::optional<std::string> difference = VerifySend(*session, o.slot, voice, wave, channel, given.marks)) {
+      if (std::optional<std::string> difference = jobs::VerifySend(*session, o.slot, voice, wave, channel, given.marks)) {
         std::cerr << "fz1: verify failed: FZ-1 voice " << voice << " is not what was sent: " << *difference << "\n";
         return kExitFailed;
       }

@@ -9,14 +9,14 @@
 namespace cli {
 
 int ShowVersion() {
-  const DriverChoice driver = ChooseDriver(std::nullopt);
+  const jobs::DriverChoice driver = jobs::ChooseDriver(std::nullopt);
   const std::string& module = driver.path;
   std::cout << "fz1 " << FZ1_VERSION << "\n"
             << "driver module: " << module << "\n";
   try {
-    const std::string description = ReadModuleDescription(module);
+    const std::string description = jobs::ReadModuleDescription(module);
     std::cout << "module description: " << description << "\n"
-              << "settings file: " << SettingsFile(driver) << "\n";
+              << "settings file: " << jobs::SettingsFile(driver) << "\n";
   } catch (const std::exception& e) {
     return UsageError(e.what());
   }

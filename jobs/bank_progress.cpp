@@ -13,7 +13,7 @@
 #include "jobs/stop_presses.h"
 #include "resources/dialogs.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
@@ -320,4 +320,4 @@ void BankProgress::ClearLine() {
   drawn_ = false;
 }
 
-}  // namespace cli
+}  // namespace jobs

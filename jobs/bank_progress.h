@@ -34,7 +34,7 @@
 #include "platform/backends/device_table.h"
 #include "platform/user.h"
 
-namespace cli {
+namespace jobs {
 
 struct BankFigures {
   int voicesDone = 0;      // voices ended, whatever their outcome
@@ -133,4 +133,4 @@ class BankProgress : public platform::Frontend {
   std::unique_ptr<Terminal> saved_;  // the terminal's settings before the run
 };
 
-}  // namespace cli
+}  // namespace jobs

@@ -16,7 +16,7 @@
 #include "host/records.h"
 #include "hostapp/loop_marks.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
@@ -306,4 +306,4 @@ std::string VoiceList(const std::vector<int>& voices) {
   return text;
 }
 
-}  // namespace cli
+}  // namespace jobs

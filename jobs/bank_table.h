@@ -32,7 +32,7 @@
 
 #include "hostapp/wave.h"
 
-namespace cli {
+namespace jobs {
 
 inline constexpr std::string_view kBankTableName = "bank.tsv";
 inline constexpr int kFz1Voices = 64;
@@ -83,4 +83,4 @@ std::optional<std::vector<int>> ParseVoiceList(std::string_view list, std::strin
 // The voices, in order, as such a list: "1-8,12".
 std::string VoiceList(const std::vector<int>& voices);
 
-}  // namespace cli
+}  // namespace jobs

@@ -2,7 +2,7 @@
 
 #include "resources/dialogs.h"
 
-namespace cli {
+namespace jobs {
 
 frontends::SampleListAnswers AnswersOf(const DialogChoices& c, bool sending) {
   frontends::SampleListAnswers answers;
@@ -21,4 +21,4 @@ int ListedVoice(platform::HWND dialog) {
   return entry < 0 ? 0 : static_cast<int>(entry) + 1;
 }
 
-}  // namespace cli
+}  // namespace jobs

@@ -7,7 +7,7 @@
 #include "jobs/answers.h"
 #include "platform/user.h"
 
-namespace cli {
+namespace jobs {
 
 struct DialogChoices {
   std::optional<int> voice = {};    // 1..64
@@ -22,4 +22,4 @@ frontends::SampleListAnswers AnswersOf(const DialogChoices& choices, bool sendin
 // The voice selected in the voice dialog's list, 1..64; 0 when none is.
 int ListedVoice(platform::HWND dialog);
 
-}  // namespace cli
+}  // namespace jobs

@@ -10,7 +10,7 @@
 
 #include "platform/kernel.h"
 
-namespace cli {
+namespace jobs {
 
 namespace fs = std::filesystem;
 
@@ -79,4 +79,4 @@ DriverModule::DriverModule(const DriverChoice& choice) : path_(choice.path) {
 // unload, and its platform objects must outlive every callback.
 DriverModule::~DriverModule() = default;
 
-}  // namespace cli
+}  // namespace jobs

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace cli {
+namespace jobs {
 
 struct DriverChoice {
   std::string path;
@@ -48,4 +48,4 @@ class DriverModule {
   void (*entry_)(std::uint32_t) = nullptr;
 };
 
-}  // namespace cli
+}  // namespace jobs

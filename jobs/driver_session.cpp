@@ -17,7 +17,7 @@
 #include "platform/kernel.h"
 #include "platform/memory.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
@@ -169,4 +169,4 @@ void DriverSession::WaitForBuiltInInstrument() {
   }
 }
 
-}  // namespace cli
+}  // namespace jobs

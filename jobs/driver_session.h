@@ -14,7 +14,7 @@
 #include "jobs/port_options.h"
 #include "platform/backends/device_table.h"
 
-namespace cli {
+namespace jobs {
 
 // What a receive or a send ended with: the driver's result word and, after a failure, its
 // summary and detail texts.
@@ -69,4 +69,4 @@ class DriverSession {
   bool open_ = false;
 };
 
-}  // namespace cli
+}  // namespace jobs

@@ -14,7 +14,7 @@
 
 #include "driver/module_description.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::string ReadModuleDescription(const std::string& modulePath) {
   return description;
 }
 
-}  // namespace cli
+}  // namespace jobs

@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace cli {
+namespace jobs {
 
 // Throws std::runtime_error "cannot read <path>: <reason>" when the file cannot be read, is
 // no ELF file, or has no such section.
 std::string ReadModuleDescription(const std::string& modulePath);
 
-}  // namespace cli
+}  // namespace jobs

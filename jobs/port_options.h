@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace jobs {
 
 // Where the FZ-1 is: a MIDI port, or the built-in virtual FZ-1.
 struct PortOptions {
@@ -20,4 +20,4 @@ struct PortOptions {
   bool trace = false;                 // every MIDI message in and out on standard error
 };
 
-}  // namespace cli
+}  // namespace jobs

@@ -7,7 +7,7 @@
 #include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
@@ -135,4 +135,4 @@ std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resam
   return wave;
 }
 
-}  // namespace cli
+}  // namespace jobs

@@ -10,7 +10,7 @@
 
 #include "hostapp/wave.h"
 
-namespace cli {
+namespace jobs {
 
 // The most frames any FZ-1 holds: 2 MiB of expanded memory, 16-bit samples.
 inline constexpr std::uint64_t kMaxFz1Frames = 1u << 20;
@@ -36,4 +36,4 @@ std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resam
                                              std::string* why,
                                              const std::optional<std::string>& voiceName = std::nullopt);
 
-}  // namespace cli
+}  // namespace jobs

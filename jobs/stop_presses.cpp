@@ -8,7 +8,7 @@
 
 #include "hostapp/output_file.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
@@ -51,4 +51,4 @@ int Presses() { return presses.load(); }
 
 void ForgetPresses() { presses = 0; }
 
-}  // namespace cli
+}  // namespace jobs

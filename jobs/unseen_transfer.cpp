@@ -3,7 +3,7 @@
 #include "jobs/scripted.h"
 #include "resources/dialogs.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
@@ -49,4 +49,4 @@ TransferResult ReceiveUnseen(DriverSession& session, int slot, int voice) {
   return session.Receive(slot);
 }
 
-}  // namespace cli
+}  // namespace jobs

@@ -8,7 +8,7 @@
 #include "hostapp/wave.h"
 #include "jobs/driver_session.h"
 
-namespace cli {
+namespace jobs {
 
 // What the driver's send dialog offers for a slot: the loop boxes (the marks that the last
 // receive into the slot found, or those that the last send from it was given) and the
@@ -23,4 +23,4 @@ SendChoices ReadSendChoices(DriverSession& session, int slot);
 // A receive of FZ-1 voice `voice` (1..64) into the slot.
 TransferResult ReceiveUnseen(DriverSession& session, int slot, int voice);
 
-}  // namespace cli
+}  // namespace jobs

@@ -9,7 +9,7 @@
 #include "hostapp/resample.h"
 #include "hostapp/sent_voice.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::optional<std::string> VerifySend(DriverSession& session, int slot, int voic
   return FirstDifference(sent, channel, marks, hostapp::TheHost().GetSlot(back), found);
 }
 
-}  // namespace cli
+}  // namespace jobs

@@ -16,7 +16,7 @@
 
 #include "hostapp/wave.h"
 
-namespace cli {
+namespace jobs {
 
 // The first difference, in words ("frame 1234: sent -2, given back -3", "the name: sent
 // "KICK", given back "KICK2""), between the voice a send of `sent` with these marks makes
@@ -36,4 +36,4 @@ int VerifySlot(int sentFrom);
 std::optional<std::string> VerifySend(DriverSession& session, int slot, int voice, const hostapp::Wave& sent,
                                       int channel, hostapp::LoopMarks marks);
 
-}  // namespace cli
+}  // namespace jobs

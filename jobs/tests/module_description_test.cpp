@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 const fs::path kBin = FZ1_BIN_DIR;
 
 TEST(ModuleDescription, TheBuiltModuleCarriesIt) {
-  EXPECT_EQ(cli::ReadModuleDescription((kBin / "libFZ1.so").string()), driver::kModuleDescription);
+  EXPECT_EQ(jobs::ReadModuleDescription((kBin / "libFZ1.so").string()), driver::kModuleDescription);
 }
 
 TEST(ModuleDescription, AFileThatIsNotTheModuleSaysWhy) {
@@ -46,7 +46,7 @@ TEST(ModuleDescription, AFileThatIsNotTheModuleSaysWhy) {
     fs::remove(path);
     if (c.bytes != "-") std::ofstream(path, std::ios::binary) << c.bytes;
     try {
-      cli::ReadModuleDescription(path.string());
+      jobs::ReadModuleDescription(path.string());
       ADD_FAILURE() << "read a description";
     } catch (const std::runtime_error& e) {
       const std::string text = e.what();
@@ -56,7 +56,7 @@ TEST(ModuleDescription, AFileThatIsNotTheModuleSaysWhy) {
   }
   // Another ELF library: whole, but not the driver module.
   try {
-    cli::ReadModuleDescription((kBin / "libfz1platform.so").string());
+    jobs::ReadModuleDescription((kBin / "libfz1platform.so").string());
     ADD_FAILURE() << "read a description";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("no section .fz1.description"), std::string::npos) << e.what();
