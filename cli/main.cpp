@@ -1,6 +1,7 @@
 // fz1: receive FZ-1 voices into WAV files and send WAV or AIFF files into FZ-1 voices.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -55,6 +56,9 @@ void AddPortOptions(CLI::App* command, jobs::PortOptions& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of the output that has gone (`fz1 backup D | head -2`) ends no transfer: its
+  // writes fail (the streams then print nothing more) and the work goes on to its end.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app{"fz1: move samples between WAV or AIFF files and a Casio FZ-1 sampler over MIDI"};
   app.require_subcommand(1);
   cli::TransferOptions receive;

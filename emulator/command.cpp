@@ -15,6 +15,7 @@
 #include "emulator/virtual_fz1.h"
 #include "platform/backends/port_path.h"
 #include "platform/backends/rtmidi.h"
+#include "platform/user_folders.h"
 
 namespace emulator {
 
@@ -53,12 +54,7 @@ class StopSignals {
 
 }  // namespace
 
-std::string DefaultBankDirectory() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && *data) return std::string(data) + "/fz1/bank";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.local/share/fz1/bank";
-}
+std::string DefaultBankDirectory() { return platform::UserDataHome() + "/fz1/bank"; }
 
 int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   if (int{options.pty} + int{options.port.has_value()} + int{options.virtualPorts.has_value()} != 1) {

@@ -1,7 +1,6 @@
 #include "jobs/driver_module.h"
 
 #include <dlfcn.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/kernel.h"
+#include "platform/user_folders.h"
 
 namespace jobs {
 
@@ -24,22 +24,9 @@ fs::path ProgramFolder() {
   return error ? fs::current_path(error) : self.parent_path();
 }
 
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return home;
-  const passwd* user = ::getpwuid(::getuid());
-  return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "/";
-}
-
 }  // namespace
 
-std::string UserConfigFolder() {
-  // A relative $XDG_CONFIG_HOME is to be ignored: it would name a folder that moves with
-  // the working directory.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return (fs::path(config) / "fz1").string();
-  return (fs::path(HomeFolder()) / ".config" / "fz1").string();
-}
+std::string UserConfigFolder() { return (fs::path(platform::UserConfigHome()) / "fz1").string(); }
 
 DriverChoice ChooseDriver(const std::optional<std::string>& driverOption) {
   if (driverOption) return {*driverOption, {}};

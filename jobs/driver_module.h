@@ -24,7 +24,7 @@ struct DriverChoice {
 // the installed one.
 DriverChoice ChooseDriver(const std::optional<std::string>& driverOption);
 
-// $XDG_CONFIG_HOME/fz1 when that is an absolute path, else ~/.config/fz1.
+// $XDG_CONFIG_HOME/fz1 when that is an absolute path, else ~/.config/fz1 (platform/user_folders.h).
 std::string UserConfigFolder();
 
 // The settings file that the driver of this choice reads and writes.
