@@ -45,7 +45,12 @@ std::string BankFigures::Line() const {
   line += "; " + std::to_string(static_cast<int>(part * 100.0)) + " % done, " + std::to_string(framesMoved) +
           (frames ? " of " + std::to_string(*frames) : "") + " frames in all; " + hostapp::FormatDuration(elapsedMs) +
           " elapsed";
-  if (remainingMs) line += ", about " + hostapp::FormatDuration(*remainingMs) + " left";
+  if (remainingMs) {
+    line += ", about " + hostapp::FormatDuration(*remainingMs) + " left";
+    if (unknownVoices > 0)
+      line += " (rough: " + std::to_string(unknownVoices) + (unknownVoices == 1 ? " voice" : " voices") +
+              " of unknown length)";
+  }
   return line;
 }
 
@@ -196,7 +201,14 @@ BankFigures BankProgress::Figures() const {
     } else {
       f.voiceFramesMoved = static_cast<std::uint64_t>(std::max<std::int64_t>(0, r.framesMoved));
       if (r.phase != Phase::kPreparing) f.voiceFrames = static_cast<std::uint64_t>(std::max<std::int64_t>(0, r.framesTotal));
-      f.activity = r.Activity();
+      // Short, for the one line: the driver's last wait of every receive in few words.
+      if (r.phase == Phase::kFinishing) {
+        f.activity = "all in; the driver's usual wait for more";
+        if (r.waitLengthMs > 0)
+          f.activity += ": " + std::to_string(r.waitedMs / 1000) + " s of " + std::to_string((r.waitLengthMs + 999) / 1000);
+      } else {
+        f.activity = r.Activity(false);
+      }
       if (!r.wait.empty()) f.activity += (f.activity.empty() ? "" : "; ") + r.wait;
       if (r.phase == Phase::kCancelled && !sending_ && terminal_) f.activity += " (Escape again ends that)";
     }
@@ -231,6 +243,7 @@ BankFigures BankProgress::Figures() const {
     f.part = (f.voicesDone + (f.voice > 0 ? voicePart : 0.0)) / f.voices;
   }
   f.part = std::clamp(f.part, 0.0, 1.0);
+  f.unknownVoices = unknown;
 
   if (f.voicesDone > 0) {
     // So much time outside the data phase a voice, and in it a frame, as the voices done

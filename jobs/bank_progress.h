@@ -49,9 +49,12 @@ struct BankFigures {
   double part = 0;                           // of the whole run, 0..1
   std::uint32_t elapsedMs = 0;
   std::optional<std::uint32_t> remainingMs;
+  // Voices to come whose length is not known yet (no table names it, the FZ-1 has not told):
+  // the time left takes each as long as the voices done on average, a rough guess.
+  int unknownVoices = 0;
 
   // "voice 12 (3 of 64) "SAW C3": 4032 of 18000 frames; 9 % done, 41216 frames in all;
-  // 42 s elapsed, about 7 min 10 s left"
+  // 42 s elapsed, about 7 min 10 s left (rough: 52 voices of unknown length)"
   std::string Line() const;
 };
 
