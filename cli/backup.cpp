@@ -8,7 +8,9 @@
 #include <memory>
 #include <sstream>
 
+#include "cli/bank_run_lines.h"
 #include "cli/commands.h"
+#include "cli/session.h"
 #include "emulator/bank_store.h"
 #include "emulator/command.h"
 #include "host/records.h"
@@ -78,7 +80,7 @@ int RunBackup(const BankOptions& o) {
   std::vector<int> todo, kept;
   for (int v : *voices) (o.resume && HeldWhole(dir, table, v) ? kept : todo).push_back(v);
 
-  std::unique_ptr<jobs::DriverSession> session = jobs::StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
   if (!session) return kExitFailed;
   hostapp::Host& host = hostapp::TheHost();
   session->Open(host.Window().Handle());
@@ -89,7 +91,8 @@ int RunBackup(const BankOptions& o) {
     std::map<int, std::uint64_t> earlier;
     for (const auto& [v, row] : table)
       if (row.state != jobs::BankRow::State::kFailed) earlier[v] = row.frames;
-    jobs::BankProgress progress(kSlot, false, todo, earlier, std::cout, session->Devices());
+    BankRunLines lines(std::cout);
+    jobs::BankProgress progress(kSlot, false, todo, earlier, lines, session->Devices());
     if (!kept.empty()) progress.Say("kept from the earlier backup: voices " + jobs::VoiceList(kept));
     for (int v : todo) {
       if (progress.StopWanted()) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/desktop.h"
+#include "cli/session.h"
 #include "desktop/desktop_frontend.h"
 #include "desktop/host_window.h"
 #include "desktop/inbox.h"
@@ -297,7 +298,7 @@ int RunGui(const GuiOptions& o) {
   std::string why;
   if (!toolkit.Start(&why)) return NoDisplay("gui", why);
   pl::SetScreenSize(toolkit.ScreenWidth(), toolkit.ScreenHeight());
-  std::unique_ptr<jobs::DriverSession> session = jobs::StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
   if (!session) return kExitFailed;
   desktop::Inbox inbox;
   std::promise<desktop::HostWindow*> made;

@@ -7,7 +7,9 @@
 #include <memory>
 #include <sstream>
 
+#include "cli/bank_run_lines.h"
 #include "cli/commands.h"
+#include "cli/session.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "jobs/bank_progress.h"
@@ -75,7 +77,7 @@ int RunRestore(const BankOptions& o) {
   }
   if (!empty.empty()) notes.push_back({"empty in the backup, left as they are: voices " + jobs::VoiceList(empty), false});
 
-  std::unique_ptr<jobs::DriverSession> session = jobs::StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
   if (!session) return kExitFailed;
   hostapp::Host& host = hostapp::TheHost();
   session->Open(host.Window().Handle());
@@ -88,7 +90,8 @@ int RunRestore(const BankOptions& o) {
       order.push_back(row->voice);
       lengths[row->voice] = row->frames;
     }
-    jobs::BankProgress progress(kSlot, true, order, lengths, std::cout, session->Devices());
+    BankRunLines lines(std::cout);
+    jobs::BankProgress progress(kSlot, true, order, lengths, lines, session->Devices());
     for (const auto& [line, failure] : notes) progress.Say(line, failure);
     for (const jobs::BankRow* row : rows) {
       if (progress.StopWanted()) {
