@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_player.h"
 #include "cli/options.h"
 
 namespace cli {
@@ -42,6 +43,18 @@ struct ToneOptions {
 };
 // tone: a sine test tone with one sustain loop over whole periods.
 int WriteTone(const ToneOptions& options);
+
+struct PlayOptions {
+  std::string file;
+  bool loop = false;      // the start up to the sustain loop's end, then the loop until Ctrl-C
+  bool asFz1 = false;     // at the FZ-1 rate a send gives, one channel as a send takes it
+  bool resample = false;  // with asFz1: converted to that rate first, as send --resample does
+  std::optional<Channel> channel;
+  audio::SoundSystem audio = audio::SoundSystem::kFirstReachable;
+};
+// play: a file through the sound system until its end or Ctrl-C; 2 when no sound system
+// can play it.
+int RunPlay(const PlayOptions& options);
 
 // info: format, length, name, unity note and loops of a file.
 int ShowInfo(const std::string& file);

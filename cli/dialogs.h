@@ -12,26 +12,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
-#include "cli/frontends/answers.h"
+#include "jobs/dialog_choices.h"
 #include "platform/backends/device_table.h"
 #include "platform/user.h"
 
 namespace cli {
-
-struct DialogChoices {
-  std::optional<int> voice = {};    // 1..64
-  std::optional<int> channel = {};  // 0 Left, 1 Right, 2 Sum
-  std::optional<int> sustain = {};  // loop box positions
-  std::optional<int> release = {};
-};
-
-// The answers of the voice dialog that the choices give (a receive takes the voice alone).
-frontends::SampleListAnswers AnswersOf(const DialogChoices& choices, bool sending);
-
-// The voice selected in the voice dialog's list, 1..64; 0 when none is.
-int ListedVoice(platform::HWND dialog);
 
 // How a transfer's dialogs were presented, as fz1 reports the transfer afterwards.
 class TransferDialogs {
@@ -57,7 +43,7 @@ class Dialogs : public TransferDialogs {
  public:
   // ask: a choice is missing and standard input and output are a terminal, so the dialog
   // is shown. The transfer goes through `slot` and the devices `fz1`.
-  Dialogs(const DialogChoices& choices, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1);
+  Dialogs(const jobs::DialogChoices& choices, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1);
   ~Dialogs() override;
   Dialogs(const Dialogs&) = delete;
   Dialogs& operator=(const Dialogs&) = delete;

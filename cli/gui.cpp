@@ -9,18 +9,20 @@
 #include <sstream>
 
 #include "cli/desktop.h"
-#include "cli/driver_session.h"
-#include "cli/send_wave.h"
-#include "cli/unseen_transfer.h"
+#include "cli/session.h"
 #include "desktop/desktop_frontend.h"
 #include "desktop/host_window.h"
 #include "desktop/inbox.h"
 #include "desktop/toolkit.h"
+#include "editing/edit_history.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "hostapp/loop_marks.h"
 #include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
+#include "jobs/driver_session.h"
+#include "jobs/send_wave.h"
+#include "jobs/unseen_transfer.h"
 #include "resources/dialogs.h"
 
 namespace cli {
@@ -41,7 +43,7 @@ struct DialogOutcome {
 DialogOutcome ReadDialog(pl::HWND dialog) {
   DialogOutcome out;
   if (pl::DialogEndCode(dialog) != pl::IDOK) return out;
-  out.voice = ListedVoice(dialog);
+  out.voice = jobs::ListedVoice(dialog);
   if (pl::IsWindowEnabled(pl::GetDlgItem(dialog, kSustainLoop))) {
     out.sustain = static_cast<int>(pl::SendDlgItemMessage(dialog, kSustainLoop, pl::CB_GETCURSEL, 0, 0));
     out.release = static_cast<int>(pl::SendDlgItemMessage(dialog, kReleaseLoop, pl::CB_GETCURSEL, 0, 0));
@@ -56,11 +58,11 @@ std::string Frames(const hostapp::Wave& w) {
 // The driver's dialogs on the desktop for one transfer of fz1 send or receive.
 class DesktopDialogs : public TransferDialogs {
  public:
-  bool Start(const DialogChoices& c, bool sending, std::string* why) {
+  bool Start(const jobs::DialogChoices& c, bool sending, std::string* why) {
     if (!toolkit_.Start(why)) return false;
     pl::SetScreenSize(toolkit_.ScreenWidth(), toolkit_.ScreenHeight());
     frontend_ = std::make_unique<desktop::DesktopFrontend>(toolkit_, inbox_, nullptr);
-    frontend_->Preset(AnswersOf(c, sending));
+    frontend_->Preset(jobs::AnswersOf(c, sending));
     frontend_->SetModalEndHook([this](pl::HWND dialog) { outcome_ = ReadDialog(dialog); });
     previous_ = pl::SetFrontend(frontend_.get());
     return true;
@@ -89,7 +91,7 @@ class DesktopDialogs : public TransferDialogs {
 // The host of fz1 gui on its own thread: the slots, the driver session, the window.
 class GuiHost {
  public:
-  GuiHost(desktop::Toolkit& toolkit, desktop::Inbox& inbox, DriverSession& session, desktop::HostWindow* window)
+  GuiHost(desktop::Toolkit& toolkit, desktop::Inbox& inbox, jobs::DriverSession& session, desktop::HostWindow* window)
       : toolkit_(toolkit), inbox_(inbox), session_(session), window_(window),
         frontend_(toolkit, inbox, [window] { return window->Window(); }) {}
 
@@ -112,6 +114,9 @@ class GuiHost {
         case desktop::HostRequest::kSaveAs: SaveAs(r.slot, r.path); break;
         case desktop::HostRequest::kReceive: Receive(r.slot); break;
         case desktop::HostRequest::kSend: Send(r.slot); break;
+        case desktop::HostRequest::kEdit: Edit(r.slot, r.what, r.edit); break;
+        case desktop::HostRequest::kUndo: StepHistory(r.slot, true); break;
+        case desktop::HostRequest::kRedo: StepHistory(r.slot, false); break;
         case desktop::HostRequest::kQuit: break;
       }
       // The host's own message loop: what the person did meanwhile elsewhere is taken now.
@@ -133,6 +138,9 @@ class GuiHost {
     // Why a send refuses the slot's wave (the checks of fz1 send: no frames, samples that are
     // no numbers, a loop beyond the wave, more than an FZ-1 holds); empty: it may be sent.
     std::string sendProblem;
+    // The parameter block of the FZ-1 voice file opened into the slot: a save as one keeps
+    // the fields that the host does not map.
+    std::optional<hostapp::VoiceParameterBlock> parameterBlock;
   };
 
   void Status(const std::string& line, const std::string& summary = {}, const std::string& detail = {}) {
@@ -159,9 +167,10 @@ class GuiHost {
       // command line's send would.
       std::ostringstream warnings;
       std::string sendProblem;
-      if (!PrepareSendWave(path, false, warnings, &sendProblem) && sendProblem.empty()) sendProblem = "cannot send " + path;
+      if (!jobs::PrepareSendWave(path, false, warnings, &sendProblem) && sendProblem.empty()) sendProblem = "cannot send " + path;
       hostapp::TheHost().SetSlot(slot, wave);
-      slots_[slot] = SlotFacts{path, {}, true, false, sendProblem};
+      histories_[slot].Clear();
+      slots_[slot] = SlotFacts{path, {}, true, false, sendProblem, wave.parameterBlock};
       // The file's marks; without them, until the person picks others in a send's dialog,
       // the sustain mark is the first loop.
       if (wave.marks) {
@@ -187,6 +196,7 @@ class GuiHost {
     try {
       hostapp::Wave wave = hostapp::TheHost().GetSlot(slot);
       if (slots_[slot].marksKnown) wave.marks = slots_[slot].marks;
+      wave.parameterBlock = slots_[slot].parameterBlock;
       hostapp::SaveWaveFile(path, wave);
       slots_[slot].file = path;
       Publish(slot);
@@ -200,7 +210,7 @@ class GuiHost {
     current_ = slot;
     outcome_ = {};
     frontend_.ResetCancel();
-    TransferResult r = session_.Receive(slot);
+    jobs::TransferResult r = session_.Receive(slot);
     const std::string where = "slot " + std::to_string(slot);
     if (r.result == host::kResultListCancelled) {
       Status("Receive cancelled in the voice dialog; " + where + " is as it was.");
@@ -215,10 +225,11 @@ class GuiHost {
     }
     hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
     // A part of a voice (a receive cancelled) keeps only the loops that lie in it.
-    w.marks = ReadSendChoices(session_, slot).marks;
+    w.marks = jobs::ReadSendChoices(session_, slot).marks;
     if (!hostapp::KeepLoopsWithinWave(w).empty()) hostapp::TheHost().SetSlot(slot, w);
+    histories_[slot].Clear();
     // The marks the driver found have no place in the slot's records: its send dialog has them.
-    slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}};
+    slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}, {}};
     Publish(slot);
     std::string voice = "FZ-1 voice " + std::to_string(outcome_.voice) + " \"" + w.name.value_or("") + "\"";
     if (frontend_.CancelPressed()) Status("Cancelled: " + where + " holds the part of " + voice + " received (" + Frames(w) + ").");
@@ -246,7 +257,7 @@ class GuiHost {
     }
     frontend_.Preset(preset);
     std::string name = slots_[slot].file.empty() ? "slot" + std::to_string(slot) + ".wav" : slots_[slot].file;
-    TransferResult r = session_.Send(slot, name);
+    jobs::TransferResult r = session_.Send(slot, name);
     session_.WaitForBuiltInInstrument();
     const std::string where = "slot " + std::to_string(slot);
     if (outcome_.sustain >= 0) {
@@ -265,19 +276,89 @@ class GuiHost {
     }
   }
 
+  // The slot's wave as an edit takes it: the host's records with the marks the slot shows.
+  hostapp::Wave EditedWave(int slot) {
+    hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
+    w.marks = slots_[slot].marks;
+    return w;
+  }
+
+  // The wave back into its slot after an edit, an undo or a redo: its marks become the
+  // slot's, and what a send would refuse of it is asked again.
+  void StoreEdited(int slot, const hostapp::Wave& w) {
+    hostapp::TheHost().SetSlot(slot, w);
+    const hostapp::LoopMarks marks = w.marks.value_or(hostapp::LoopMarks{});
+    if (!(marks == slots_[slot].marks)) slots_[slot].marksKnown = true;
+    slots_[slot].marks = marks;
+    slots_[slot].sendProblem = SendProblem(w);
+    Publish(slot);
+  }
+
+  // What a send refuses of an edited wave (its samples are numbers, as an edit leaves them).
+  static std::string SendProblem(const hostapp::Wave& w) {
+    if (w.Frames() == 0) return "it has no frames";
+    if (w.Frames() > jobs::kMaxFz1Frames)
+      return std::to_string(w.Frames()) + " frames, more than an FZ-1 holds (" + std::to_string(jobs::kMaxFz1Frames) + ")";
+    for (std::size_t i = 0; i < w.loops.size(); ++i) {
+      const hostapp::Loop& l = w.loops[i];
+      if (l.type != host::loop::kTypeEmpty && (l.end >= w.Frames() || l.start > l.end))
+        return "loop " + std::to_string(i + 1) + " does not lie within the wave";
+    }
+    return {};
+  }
+
+  void Edit(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit) {
+    const std::string where = "Slot " + std::to_string(slot);
+    if (!slots_[slot].filled) {
+      Status(where + " is empty: there is nothing to edit.");
+      return;
+    }
+    try {
+      hostapp::Wave w = EditedWave(slot);
+      if (!histories_[slot].Apply(w, what, edit)) {
+        Status(where + ": " + what + " changed nothing.");
+        return;
+      }
+      StoreEdited(slot, w);
+      Status(where + ": " + what + " (" + Frames(w) + "; Ctrl+Z undoes it).");
+    } catch (const std::exception& e) {
+      Status(where + ": cannot " + what + ": " + e.what() + ".");
+    }
+  }
+
+  void StepHistory(int slot, bool undo) {
+    const std::string where = "Slot " + std::to_string(slot);
+    editing::EditHistory& h = histories_[slot];
+    const std::string what = undo ? h.UndoName() : h.RedoName();
+    if (what.empty()) {
+      Status(where + ": nothing to " + (undo ? "undo." : "redo."));
+      return;
+    }
+    try {
+      hostapp::Wave w = EditedWave(slot);
+      if (undo) h.Undo(w);
+      else h.Redo(w);
+      StoreEdited(slot, w);
+      Status(where + ": " + (undo ? "undid " : "redid ") + what + " (" + Frames(w) + ").");
+    } catch (const std::exception& e) {
+      Status(where + ": cannot " + (undo ? "undo " : "redo ") + what + ": " + e.what() + ".");
+    }
+  }
+
   desktop::Toolkit& toolkit_;
   desktop::Inbox& inbox_;
-  DriverSession& session_;
+  jobs::DriverSession& session_;
   desktop::HostWindow* window_;
   desktop::DesktopFrontend frontend_;
   std::array<SlotFacts, desktop::kSlotCount> slots_;
+  std::array<editing::EditHistory, desktop::kSlotCount> histories_;
   DialogOutcome outcome_;
   int current_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<TransferDialogs> MakeDesktopDialogs(const DialogChoices& choices, bool sending, std::string* why) {
+std::unique_ptr<TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoices& choices, bool sending, std::string* why) {
   auto dialogs = std::make_unique<DesktopDialogs>();
   if (!dialogs->Start(choices, sending, why)) return nullptr;
   return dialogs;
@@ -288,16 +369,18 @@ int RunGui(const GuiOptions& o) {
     std::cerr << "fz1 gui: at most " << desktop::kSlotCount << " files, one a slot\n";
     return kExitUsage;
   }
-  if (std::optional<std::string> problem = PortOptionsProblem("gui", o.ports)) return UsageError(*problem);
+  if (std::optional<std::string> problem = jobs::PortOptionsProblem("gui", o.ports)) return UsageError(*problem);
   desktop::Toolkit toolkit;
   std::string why;
   if (!toolkit.Start(&why)) return NoDisplay("gui", why);
   pl::SetScreenSize(toolkit.ScreenWidth(), toolkit.ScreenHeight());
-  std::unique_ptr<DriverSession> session = StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
   if (!session) return kExitFailed;
   desktop::Inbox inbox;
   std::promise<desktop::HostWindow*> made;
-  toolkit.Post([&made, &inbox] { made.set_value(new desktop::HostWindow(inbox)); });
+  const audio::SoundSystem sound =
+      o.audio ? audio::SoundSystemNamed(*o.audio).value_or(audio::SoundSystem::kFirstReachable) : audio::SoundSystem::kFirstReachable;
+  toolkit.Post([&made, &inbox, sound] { made.set_value(new desktop::HostWindow(inbox, sound)); });
   desktop::HostWindow* window = made.get_future().get();
   int status = kExitDone;
   {

@@ -1,14 +1,15 @@
 // fz1: receive FZ-1 voices into WAV files and send WAV or AIFF files into FZ-1 voices.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/decimal_option.h"
 #include "cli/desktop.h"
 #include "cli/options.h"
+#include "command_line/decimal_option.h"
 
 namespace {
 
@@ -35,17 +36,17 @@ constexpr const char* kTransferFooter =
     "Numbers are decimal: --voice 012 is voice 12; a sign, a space, 0x, or a fraction where a whole "
     "number is asked, is refused.";
 
-void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
+void AddPortOptions(CLI::App* command, jobs::PortOptions& p) {
   command->add_option("--port", p.port,
                       "a MIDI device: a device node, a serial port, a pseudo-terminal, a FIFO or rtmidi:NAME "
                       "(a regular file, a directory or a missing path is refused)");
   command->add_option("--bank", p.bank, "the built-in virtual FZ-1's bank directory (when no --port is given)");
   command->add_option("--baud", p.baud, "pace the built-in virtual FZ-1's cable (0: unpaced, the default)")
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   command->add_option("--fault", p.faults, "make the built-in virtual FZ-1 misbehave (repeatable), " + kFaultForms)->allow_extra_args(false);
   command->add_option("--midi-channel", p.midiChannel, "the FZ-1's MIDI channel, 1 to 16 (default 1)")
       ->check(CLI::Range(1, 16))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   command->add_option("--driver", p.driver, "load this copy of the driver module (its QZ.INI is beside it)");
   command->add_flag("--trace", p.trace,
                     "show every MIDI message in and out on standard error: milliseconds from the start, "
@@ -55,18 +56,21 @@ void AddPortOptions(CLI::App* command, cli::PortOptions& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of the output that has gone (`fz1 backup D | head -2`) ends no transfer: its
+  // writes fail (the streams then print nothing more) and the work goes on to its end.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app{"fz1: move samples between WAV or AIFF files and a Casio FZ-1 sampler over MIDI"};
   app.require_subcommand(1);
   cli::TransferOptions receive;
-  CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file");
+  CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file (or an FZ-1 voice file, .fzv)");
   rx->add_option("OUT.wav", receive.file,
-                 "the WAV file to write: a file (replaced only when the receive succeeds), a device, a FIFO, "
-                 "or - for standard output")
+                 "the WAV file to write (an FZ-1 voice file when the name ends in .fzv): a file (replaced only "
+                 "when the receive succeeds), a device, a FIFO, or - for standard output")
       ->required();
   rx->add_option("--voice", receive.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   rx->add_option("--slot", receive.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   rx->add_flag("--gui", receive.gui, kGuiHelp);
   AddPortOptions(rx, receive.ports);
   rx->footer(kTransferFooter);
@@ -74,26 +78,26 @@ int main(int argc, char** argv) {
   cli::TransferOptions send;
   send.sending = true;
   std::string channel;
-  CLI::App* tx = app.add_subcommand("send", "send a WAV or AIFF file into an FZ-1 voice");
-  tx->add_option("IN.wav", send.file, "the WAV or AIFF file to send")->required();
+  CLI::App* tx = app.add_subcommand("send", "send a WAV, AIFF or FZ-1 voice file (.fzv) into an FZ-1 voice");
+  tx->add_option("IN.wav", send.file, "the WAV, AIFF or FZ-1 voice file (.fzv) to send")->required();
   tx->add_option("--voice", send.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   tx->add_option("--channel", channel, "what a stereo wave sends: left, right or sum")
       ->check(CLI::IsMember({"left", "right", "sum"}));
   tx->add_option("--sustain", send.sustain,
                  "the sustain loop: 0 for None., K for the FZ-1's loop K (default: the file's mark, else its first loop)")
       ->check(CLI::Range(0, 8))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   tx->add_option("--release", send.release, "the release loop: 0 for None., K for the FZ-1's loop K (default: the file's mark, else None.)")
       ->check(CLI::Range(0, 8))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   tx->add_flag("--resample", send.resample,
                "convert the wave to the nearest FZ-1 rate (36000, 18000 or 9000 Hz) before sending");
   tx->add_flag("--verify", send.verify,
                "receive the voice back after the send and compare it with what was sent (samples, rate, name, "
                "note, loops, marks); a difference fails the send. It doubles the time the send takes");
   tx->add_option("--slot", send.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   tx->add_flag("--gui", send.gui, kGuiHelp);
   AddPortOptions(tx, send.ports);
   tx->footer(kTransferFooter);
@@ -101,6 +105,8 @@ int main(int argc, char** argv) {
   cli::GuiOptions gui;
   CLI::App* desk = app.add_subcommand("gui", "a desktop window: the four wave slots, their waveforms, Receive and Send");
   desk->add_option("FILE", gui.files, "WAV or AIFF files for the slots 0, 1, 2, 3 in order");
+  desk->add_option("--audio", gui.audio, "the sound system Play goes through: jack, pulse or alsa (default: the first of them reachable)")
+      ->check(CLI::IsMember({"jack", "pulse", "alsa"}));
   AddPortOptions(desk, gui.ports);
   desk->footer(kTransferFooter);
 
@@ -144,24 +150,44 @@ int main(int argc, char** argv) {
   port->excludes(virtualPorts);
   emu->add_option("--bank", emulator.bank, "the bank directory (default: the built-in virtual FZ-1's)");
   emu->add_option("--baud", emulator.baud, "pace its output (0: unpaced, the default)")
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   emu->add_option("--fault", emulator.faults, "misbehave (repeatable), " + kFaultForms)->allow_extra_args(false);
   emu->add_option("--midi-channel", emulator.midiChannel, "its MIDI channel, 1 to 16 (default 1)")->check(CLI::Range(1, 16))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
 
   cli::ToneOptions tone;
   CLI::App* gen = app.add_subcommand("tone", "write a test tone as a WAV file (with a loop marked as the FZ-1's sustain loop)");
   gen->add_option("OUT.wav", tone.file, "the WAV file to write")->required();
   gen->add_option("--rate", tone.rate, "sample rate in Hz (default 36000)")->check(CLI::Range(1000, 192000))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   gen->add_option("--seconds", tone.seconds, "length (default 1.0)")->check(CLI::Range(0.001, 60.0))
-      ->transform(cli::DecimalFraction());
+      ->transform(command_line::DecimalFraction());
   gen->add_option("--frequency", tone.frequency, "pitch in Hz (default 440)")->check(CLI::Range(1.0, 20000.0))
-      ->transform(cli::DecimalFraction());
+      ->transform(command_line::DecimalFraction());
   gen->add_option("--name", tone.name, "the wave's name (default TONE)");
 
+  cli::PlayOptions play;
+  std::string playChannel, playAudio;
+  CLI::App* pl = app.add_subcommand("play", "play a WAV or AIFF file through the sound system (JACK, PulseAudio or ALSA)");
+  pl->add_option("FILE", play.file, "the file")->required();
+  pl->add_flag("--loop", play.loop,
+               "play the start up to the end of the sustain loop (else the first loop) once, then the loop over and "
+               "over until Ctrl-C");
+  pl->add_flag("--as-fz1", play.asFz1,
+               "play as the FZ-1 will after a send: at the FZ-1 rate that the wave's rate gives (36000 Hz above 27000, "
+               "18000 above 13500, else 9000), one channel");
+  pl->add_flag("--resample", play.resample, "with --as-fz1: convert the wave to that rate first, as send --resample does")
+      ->needs("--as-fz1");
+  pl->add_option("--channel", playChannel, "with --as-fz1: what a stereo wave sends, left, right or sum (default sum)")
+      ->check(CLI::IsMember({"left", "right", "sum"}))
+      ->needs("--as-fz1");
+  pl->add_option("--audio", playAudio, "the sound system: jack, pulse or alsa (default: the first of them reachable)")
+      ->check(CLI::IsMember({"jack", "pulse", "alsa"}));
+  pl->footer("Ctrl-C stops. Exit status: 0 played or stopped, 1 playing failed, 2 bad usage, a file that cannot be "
+             "read, or no sound system reachable.");
+
   std::string infoFile;
-  CLI::App* info = app.add_subcommand("info", "show what a WAV or AIFF file holds: format, name, loops, note");
+  CLI::App* info = app.add_subcommand("info", "show what a WAV, AIFF or FZ-1 voice file (.fzv) holds: format, name, loops, note");
   info->add_option("FILE", infoFile, "the file")->required();
 
   app.footer(kTransferFooter);
@@ -187,6 +213,12 @@ int main(int argc, char** argv) {
 
   if (*tx && !channel.empty()) {
     send.channel = channel == "left" ? cli::Channel::kLeft : channel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
+  }
+  if (*pl) {
+    if (!playChannel.empty())
+      play.channel = playChannel == "left" ? cli::Channel::kLeft : playChannel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
+    if (!playAudio.empty()) play.audio = *audio::SoundSystemNamed(playAudio);
+    return cli::RunPlay(play);
   }
   if (*rx) return cli::RunTransfer(receive);
   if (*tx) return cli::RunTransfer(send);

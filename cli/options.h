@@ -2,11 +2,12 @@
 // dialog, and where the FZ-1 is.
 #pragma once
 
-#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "jobs/port_options.h"
 
 namespace cli {
 
@@ -27,17 +28,6 @@ inline int UsageError(const std::string& text) {
 
 enum class Channel { kLeft = 0, kRight = 1, kSum = 2 };
 
-// Where the FZ-1 is: a MIDI port, or the built-in virtual FZ-1.
-struct PortOptions {
-  std::optional<std::string> port;  // a device node, a pseudo-terminal, rtmidi:NAME
-  std::optional<std::string> bank;  // the built-in virtual FZ-1's bank directory
-  std::uint32_t baud = 0;           // its cable's pace; 0 unpaced
-  std::vector<std::string> faults;  // its misbehaviour, KIND@N[:ARG]
-  int midiChannel = 1;              // the FZ-1's MIDI channel, 1..16
-  std::optional<std::string> driver;  // another copy of the driver module
-  bool trace = false;                 // every MIDI message in and out on standard error
-};
-
 struct TransferOptions {
   bool sending = false;
   std::string file;
@@ -49,12 +39,13 @@ struct TransferOptions {
   bool resample = false;
   bool verify = false;  // a send received back and compared with what was sent
   bool gui = false;     // the driver's dialogs as desktop windows
-  PortOptions ports;
+  jobs::PortOptions ports;
 };
 
 struct GuiOptions {
   std::vector<std::string> files;  // into the slots 0, 1, ... in order
-  PortOptions ports;
+  std::optional<std::string> audio;  // --audio: jack, pulse or alsa
+  jobs::PortOptions ports;
 };
 
 // backup and restore: a folder of WAV files and its bank.tsv.
@@ -63,7 +54,7 @@ struct BankOptions {
   std::optional<std::string> voices;  // a list like 1-8,12; nothing: all
   bool resume = false;                // backup: voices already in the folder are skipped
   bool verify = false;                // restore: each voice received back and compared
-  PortOptions ports;
+  jobs::PortOptions ports;
 };
 
 }  // namespace cli

@@ -69,7 +69,7 @@ int ListPorts() {
     std::fflush(stdout);
     std::cout << "I: fz1 receives from it, O: fz1 sends to it.";
     if (platform::RtMidiAvailable()) {
-      std::cout << " rtmidi:NAME takes the first port each way whose name contains NAME.";
+      std::cout << " rtmidi:NAME takes the port each way that NAME names exactly, else the one whose name contains it.";
     }
     std::cout << "\n";
   }

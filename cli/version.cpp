@@ -3,20 +3,20 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/driver_module.h"
-#include "cli/module_description.h"
+#include "jobs/driver_module.h"
+#include "jobs/module_description.h"
 
 namespace cli {
 
 int ShowVersion() {
-  const DriverChoice driver = ChooseDriver(std::nullopt);
+  const jobs::DriverChoice driver = jobs::ChooseDriver(std::nullopt);
   const std::string& module = driver.path;
   std::cout << "fz1 " << FZ1_VERSION << "\n"
             << "driver module: " << module << "\n";
   try {
-    const std::string description = ReadModuleDescription(module);
+    const std::string description = jobs::ReadModuleDescription(module);
     std::cout << "module description: " << description << "\n"
-              << "settings file: " << SettingsFile(driver) << "\n";
+              << "settings file: " << jobs::SettingsFile(driver) << "\n";
   } catch (const std::exception& e) {
     return UsageError(e.what());
   }

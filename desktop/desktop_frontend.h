@@ -22,11 +22,11 @@
 #include <memory>
 #include <optional>
 
-#include "cli/frontends/answers.h"
 #include "desktop/help_window.h"
 #include "desktop/inbox.h"
 #include "desktop/presented_window.h"
 #include "desktop/toolkit.h"
+#include "jobs/answers.h"
 #include "platform/cursor.h"
 #include "platform/user.h"
 

@@ -10,11 +10,12 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "cli/decimal_option.h"
+#include "command_line/decimal_option.h"
 #include "emulator/serve.h"
 #include "emulator/virtual_fz1.h"
 #include "platform/backends/port_path.h"
 #include "platform/backends/rtmidi.h"
+#include "platform/user_folders.h"
 
 namespace emulator {
 
@@ -53,12 +54,7 @@ class StopSignals {
 
 }  // namespace
 
-std::string DefaultBankDirectory() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && *data) return std::string(data) + "/fz1/bank";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.local/share/fz1/bank";
-}
+std::string DefaultBankDirectory() { return platform::UserDataHome() + "/fz1/bank"; }
 
 int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   if (int{options.pty} + int{options.port.has_value()} + int{options.virtualPorts.has_value()} != 1) {
@@ -177,19 +173,19 @@ int RunEmulatorCommand(int argc, char** argv) {
   app.add_flag("--no-bank", noBank, "keep the bank in memory only (factory voices)")->excludes(bank);
   app.add_option("--baud", options.baud, "pace the output at this baud rate, 10 bits a byte "
                                          "(31250: a real MIDI cable; 0: unpaced, the default)")
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   app.add_option("--fault", options.faults,
                  "misbehave: silence@N, error@N, short@N:K, badsum@N, status@N, garbage@N, "
                  "extra@N, delay@N:MS, misstore@N (N counts outgoing messages from 1; repeatable)");
   app.add_option("--channel", options.channel, "the instrument's MIDI channel (default 1)")
       ->check(CLI::Range(1, 16))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   app.add_option("--memory", options.memoryMiB, "sample memory in MiB (default 1)")
       ->check(CLI::IsMember({1, 2}))
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   app.add_option("--reply-delay", options.replyDelayMs,
                  "milliseconds before each message it sends (default 0)")
-      ->transform(cli::DecimalWhole());
+      ->transform(command_line::DecimalWhole());
   app.add_flag("--trace", options.trace, "show every message in and out on standard error");
   try {
     app.parse(argc, argv);

@@ -34,7 +34,8 @@ struct CommandOptions {
   bool trace = false;               // every message in and out on standard error
 };
 
-// $XDG_DATA_HOME/fz1/bank, else ~/.local/share/fz1/bank (the built-in virtual FZ-1's too).
+// $XDG_DATA_HOME/fz1/bank, else ~/.local/share/fz1/bank (the built-in virtual FZ-1's too;
+// platform/user_folders.h says which folders count).
 std::string DefaultBankDirectory();
 
 // Checks the options, opens the pty, port or ports of its own, serves until SIGINT/SIGTERM.

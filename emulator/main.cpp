@@ -1,4 +1,10 @@
 // fz1-emulator: a virtual Casio FZ-1 on a pseudo-terminal or a MIDI device node.
+#include <csignal>
+
 #include "emulator/command.h"
 
-int main(int argc, char** argv) { return emulator::RunEmulatorCommand(argc, argv); }
+int main(int argc, char** argv) {
+  // A trace reader that has gone ends no serving: the writes fail and the serving goes on.
+  std::signal(SIGPIPE, SIG_IGN);
+  return emulator::RunEmulatorCommand(argc, argv);
+}

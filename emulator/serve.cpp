@@ -316,7 +316,8 @@ int ServeOnMidiDevice(platform::MidiDevice& device, VirtualFz1& fz1, const Serve
   Clock::time_point wireFree = Clock::now();
   // A sequencer tells no hang-up: a client silent for the driver's long time-out has gone.
   Client client;
-  while (!stop.load()) {
+  std::string gone;
+  while (!stop.load() && (gone = device.StackGone()).empty()) {
     std::vector<std::vector<std::uint8_t>> got;
     {
       std::unique_lock lock(mutex);
@@ -350,7 +351,7 @@ int ServeOnMidiDevice(platform::MidiDevice& device, VirtualFz1& fz1, const Serve
   }
   device.CloseOutput();
   device.CloseInput();
-  return 0;
+  return gone.empty() ? 0 : fail(gone);
 }
 
 }  // namespace emulator

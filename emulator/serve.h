@@ -66,7 +66,8 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
 // what it holds has gone. The device takes each message whole: at its due time, or on a
 // paced cable when its last byte would have arrived. A client silent for
 // options.forgetAfterMs is forgotten as on a descriptor (a sequencer reports no hang-up).
-// Returns 0 after a stop, 1 when a side could not be opened (the reason to options.errors).
+// Returns 0 after a stop, 1 when a side could not be opened or the stack behind the device
+// went away (the reason to options.errors).
 int ServeOnMidiDevice(platform::MidiDevice& device, VirtualFz1& fz1, const ServeOptions& options,
                       const std::atomic<bool>& stop, const std::function<void()>& ready);
 

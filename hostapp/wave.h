@@ -3,6 +3,7 @@
 // comes out of one, and is what the WAV/AIFF files load and save.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ struct LoopMarks {
   bool operator==(const LoopMarks&) const = default;
 };
 
+// An FZ-1 voice's 192-byte parameter block, as a voice file holds it (hostapp/voice_file.h).
+using VoiceParameterBlock = std::array<std::uint8_t, 192>;
+
 // PCM as the driver expects it: 8-bit unsigned (128 the zero line) or 16-bit signed
 // little-endian, frames of interleaved channels (left first).
 struct Wave {
@@ -71,6 +75,10 @@ struct Wave {
   // in no use (type 255) keeps the place of the loops after it.
   std::vector<Loop> loops;
   std::optional<LoopMarks> marks;      // absent: nothing is known of them
+  // The parameter block of the FZ-1 voice file the wave was read from, so that writing the
+  // wave as one again keeps the fields the host does not map (envelopes, filter, key range);
+  // absent for a wave from anywhere else. The wave slots do not keep it.
+  std::optional<VoiceParameterBlock> parameterBlock;
 
   int BytesPerFrame() const { return channels * (bitsPerSample / 8); }
   std::size_t Frames() const {

@@ -18,6 +18,7 @@
 #include "host/records.h"
 #include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
+#include "hostapp/voice_file.h"
 
 
 namespace hostapp {
@@ -193,6 +194,7 @@ std::vector<std::uint8_t> ReadSamples(SNDFILE* f, const SF_INFO& info, int bits,
 }  // namespace
 
 WaveFileContents ReadWaveFile(const std::string& path) {
+  if (IsVoiceFileName(path)) return ReadVoiceFile(path);
   SF_INFO info{};
   File f(sf_open(path.c_str(), SFM_READ, &info));
   if (!f) {
@@ -295,6 +297,7 @@ struct MemoryFile {
 }  // namespace
 
 std::vector<std::uint8_t> EncodeWaveFile(const Wave& w, const std::string& path) {
+  if (IsVoiceFileName(path)) return EncodeVoiceFile(w, path);
   if (w.channels != 1 && w.channels != 2)
     Fail("write", path, std::to_string(w.channels) + " channels; a WAV of a slot is mono or stereo");
   if (w.bitsPerSample != 8 && w.bitsPerSample != 16)

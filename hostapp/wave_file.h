@@ -1,4 +1,5 @@
-// WAV and AIFF files for the wave slots, through libsndfile.
+// WAV and AIFF files for the wave slots, through libsndfile; and, by the name's extension,
+// the FZ-1's own voice files (.fzv, hostapp/voice_file.h).
 //
 // Loading presents the file as a slot holds it: 8-bit files (unsigned in WAV, signed in
 // AIFF) become 8-bit unsigned data, 16-bit files stay 16-bit signed little-endian, every
@@ -42,6 +43,7 @@ struct WaveFileFacts {
   std::uint64_t framesPresent = 0;  // what the file holds (the wave's frames)
   std::uint64_t notANumber = 0;     // NaN or infinite float samples (held as 0)
   std::string marksProblem;         // what was wrong with the comment's FZ-1 marks, if anything
+  std::string blockProblem;         // what an FZ-1 voice file's block holds that a wave cannot
 };
 
 struct WaveFileContents {
@@ -49,16 +51,18 @@ struct WaveFileContents {
   WaveFileFacts facts;
 };
 
-// Reads a WAV or AIFF file; throws WaveFileError when it cannot be read, with the reason
-// (a header with a sample rate of 0 is named as such).
+// Reads a WAV or AIFF file, or an FZ-1 voice file when the name ends in .fzv
+// (hostapp/voice_file.h); throws WaveFileError when it cannot be read, with the reason (a
+// header with a sample rate of 0 is named as such).
 WaveFileContents ReadWaveFile(const std::string& path);
 // ReadWaveFile's wave alone.
 Wave LoadWaveFile(const std::string& path);
 
-// The bytes of the WAV file of a wave (only whole frames); `path` only names it in errors.
+// The bytes of the WAV file of a wave (only whole frames), or of its FZ-1 voice file when
+// `path` ends in .fzv (the left channel of a stereo wave); `path` names it in errors.
 std::vector<std::uint8_t> EncodeWaveFile(const Wave& wave, const std::string& path);
 
-// Writes the WAV file where OutputFile says (a regular file through a temporary file beside
+// Writes the WAV (or .fzv) file where OutputFile says (a regular file through a temporary file beside
 // it and a rename, so a failed save leaves neither a half-written file nor a changed old
 // one; a device, a FIFO or "-" straight).
 void SaveWaveFile(const std::string& path, const Wave& wave);

@@ -129,6 +129,13 @@ void SetModuleFileNameForTesting(HINSTANCE module, std::string unixPath) {
   if (Module* m = Find(t, module)) m->unixPath = std::move(unixPath);
 }
 
+// The character that no DOS name holds, which carries the two that a Unix name may hold
+// and a DOS path would take otherwise: "|b" a backslash (a separator on Z:), "||" itself.
+// Neither code holds a separator, so the driver's own cutting at the last backslash still
+// finds the folder.
+constexpr char kEscape = '|';
+constexpr char kEscapedBackslash = 'b';
+
 // Runs of separators become one; a trailing separator is dropped except at the root.
 std::string UnixToDosPath(std::string_view unixPath) {
   std::string path(unixPath.substr(0, unixPath.find('\0')));
@@ -141,6 +148,10 @@ std::string UnixToDosPath(std::string_view unixPath) {
   for (char c : path) {
     if (c == '/') {
       if (dos.back() != '\\') dos += '\\';
+    } else if (c == '\\') {
+      dos += {kEscape, kEscapedBackslash};
+    } else if (c == kEscape) {
+      dos += {kEscape, kEscape};
     } else {
       dos += c;
     }
@@ -157,7 +168,7 @@ std::string DosToUnixPath(std::string_view dosPath) {
   std::string_view path = dosPath.substr(0, dosPath.find('\0'));
   if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);  // any drive: the root of Z:
 
-  std::vector<std::string_view> parts;
+  std::vector<std::string> parts;
   while (!path.empty()) {
     std::size_t end = path.find_first_of("\\/");
     std::string_view part = path.substr(0, end);
@@ -167,11 +178,19 @@ std::string DosToUnixPath(std::string_view dosPath) {
       if (!parts.empty()) parts.pop_back();
       continue;
     }
-    parts.push_back(part);
+    std::string name;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      if (part[i] == kEscape && i + 1 < part.size() && (part[i + 1] == kEscape || part[i + 1] == kEscapedBackslash)) {
+        name += part[++i] == kEscape ? kEscape : '\\';
+      } else {
+        name += part[i];
+      }
+    }
+    parts.push_back(std::move(name));
   }
   if (parts.empty()) return "/";
   std::string unix;
-  for (std::string_view part : parts) {
+  for (const std::string& part : parts) {
     unix += '/';
     unix += part;
   }

@@ -37,10 +37,11 @@ bool IsShownModuleFolder(std::string_view unixFolder);
 // module of the driver's own to find).
 void SetModuleFileNameForTesting(HINSTANCE module, std::string unixPath);
 
-// "/a/b" -> "Z:\a\b". A relative path is made absolute first.
+// "/a/b" -> "Z:\a\b". A relative path is made absolute first. Every character of a Unix
+// name is kept: a backslash in one shows as "|b", a "|" as "||" (no DOS name holds a "|").
 std::string UnixToDosPath(std::string_view unixPath);
-// "Z:\a\b" -> "/a/b"; doubled backslashes collapse; a path on another drive, or without
-// a drive, is taken as relative to the root of Z:.
+// "Z:\a\b" -> "/a/b"; doubled backslashes collapse; "|b" and "||" in a name are a backslash
+// and a "|"; a path on another drive, or without a drive, is taken as relative to the root of Z:.
 std::string DosToUnixPath(std::string_view dosPath);
 
 }  // namespace platform

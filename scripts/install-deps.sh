@@ -3,11 +3,11 @@
 # packages named as its arguments (what one script alone needs, such as xterm for the
 # terminal's picture).
 set -euo pipefail
-# libjack-jackd2-dev is named so that librtmidi-dev takes JACK 2's library, the one jackd2's
-# server goes with (JACK 1's conflicts with it).
+# libjack-jackd2-dev is named so that librtmidi-dev and librtaudio-dev take JACK 2's library,
+# the one jackd2's server goes with (JACK 1's conflicts with it).
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libpng-dev libsndfile1-dev
-          libsamplerate0-dev libcli11-dev librtmidi-dev libjack-jackd2-dev clang libclang-rt-14-dev tmux
-          libgtk-3-dev xvfb xdotool man-db dpkg-dev file "$@")
+          libsamplerate0-dev libcli11-dev librtmidi-dev librtaudio-dev libasound2-dev libjack-jackd2-dev clang libclang-rt-14-dev tmux
+          libgtk-3-dev xvfb xdotool openbox man-db dpkg-dev file "$@")
 # The JACK server, for the tests that carry MIDI through JACK with its dummy backend (without
 # its recommendations: a desktop control panel and FireWire drivers).
 bare_packages=(jackd2)

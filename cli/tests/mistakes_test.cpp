@@ -2,6 +2,7 @@
 // time): the exit status, the words of the message that matter, and what became of the files
 // involved. Nothing of the user's is lost: a refused command sends nothing and writes nothing.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -332,7 +333,7 @@ TEST_F(MistakesTest, AReceiveWritesWhatWasNamedAndNothingElse) {
          EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.wav"));
          EXPECT_TRUE(IsWav(Read(dir_ / "made.wav")));
        }},
-      {"a full device is a failure", receive(File("full"), "b5"), 1, {"No space left on device"}, {}, {"received"}},
+      {"a full device is a failure", receive(File("full"), "b5"), 1, {"No space left on device"}, {}, {"received FZ-1 voice"}},
       {"a device is written, not replaced", receive(File("null"), "b6"), 0, {"received"},
        [&] { EXPECT_TRUE(fs::is_character_file(dir_ / "null")); }},
       {"a FIFO is written, not replaced", receive(File("fifo"), "b7"), 0, {"received"},
@@ -372,6 +373,66 @@ TEST_F(MistakesTest, APortMustBeADevice) {
        [&] { EXPECT_EQ(Read(dir_ / "regular"), "mine"); }},
   });
   EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
+}
+
+// One rule for the user's folders, the settings' and the bank's alike: HOME counts when it
+// is an absolute path, else the passwd entry's home; XDG_*_HOME only when absolute; a
+// backslash in a folder's name is kept, so that the settings are where --version says.
+TEST_F(MistakesTest, TheUsersFoldersFollowOneRule) {
+  const fs::path prefix = dir_ / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "lib" / "fz1");
+  fs::copy_file(kBin / "fz1", prefix / "bin" / "fz1");
+  fs::copy_file(kBin / "libFZ1.so", prefix / "lib" / "fz1" / "libFZ1.so");
+  const std::string installed = (prefix / "bin" / "fz1").string();
+  const passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  const std::string home = user->pw_dir;
+  const std::string here = "cd " + dir_.string() + " && env -u XDG_CONFIG_HOME -u XDG_DATA_HOME ";
+  const std::string settings = "settings file: " + home + "/.config/fz1/QZ.INI\n";
+  const std::string bank = "bank in " + home + "/.local/share/fz1/bank)";
+  const std::string slashed = dir_.string() + "/cfg\\x";
+  fs::create_directories(fs::path(slashed) / "fz1");
+  std::ofstream(fs::path(slashed) / "fz1" / "QZ.INI") << "[Wavoria]\nFZ1_LongTimeOut=20\n";  // a short drain
+  RunRows({
+      {"no HOME: the settings", here + "-u HOME " + installed + " --version", 0, {settings}},
+      {"a relative HOME: the settings", here + "HOME=rel " + installed + " --version", 0, {settings}},
+      {"no HOME: the bank", here + "-u HOME " + installed + " ports", 0, {bank}},
+      {"a relative HOME: the bank", here + "HOME=rel XDG_DATA_HOME=data " + installed + " ports", 0, {bank}},
+      {"a backslash in XDG_CONFIG_HOME", "XDG_CONFIG_HOME='" + slashed + "' " + installed + " receive " + File("r.wav") +
+           " --voice 1 --bank " + File("b1") + " && XDG_CONFIG_HOME='" + slashed + "' " + installed + " --version",
+       0, {"settings file: " + slashed + "/fz1/QZ.INI\n"},
+       [&] {
+         EXPECT_NE(Read(fs::path(slashed) / "fz1" / "QZ.INI").find("ChannelSelected=0"), std::string::npos)
+             << "the driver wrote its settings there";
+         EXPECT_FALSE(fs::exists(dir_ / "cfg")) << "no folder cfg/x/fz1";
+       }},
+  });
+}
+
+// A reader of the output that goes before the end (`| head`) ends no transfer: the printing
+// stops, the work is done and the exit status is the work's.
+TEST_F(MistakesTest, AReaderThatGoesEndsNoTransfer) {
+  // A driver whose drain at the end of each receive is 0.2 s, so that a backup is quick.
+  fs::create_directory(dir_ / "fast");
+  fs::copy_file(kBin / "libFZ1.so", dir_ / "fast" / "libFZ1.so");
+  std::ofstream(dir_ / "fast" / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=20\r\n";
+  const auto statusOf = [&](const std::string& args, const std::string& redirect, const std::string& name) {
+    return "(" + Fz1Line(args + " --bank " + File("b-" + name) + " --driver " + File("fast/libFZ1.so")) + " " + redirect +
+           "; echo $? >" + File(name) + ") | head -2 >/dev/null; cat " + File(name);
+  };
+  RunRows({
+      {"a receive's trace into head", statusOf("receive " + File("r.wav") + " --voice 1 --trace", "2>&1 >/dev/null", "st1"), 0,
+       {}, [&] {
+         EXPECT_EQ(Read(dir_ / "st1"), "0\n");
+         EXPECT_TRUE(IsWav(Read(dir_ / "r.wav")));
+       }},
+      {"a backup into head", statusOf("backup " + File("saved") + " --voices 1-8", "2>&1", "st2"), 0, {},
+       [&] {
+         EXPECT_EQ(Read(dir_ / "st2"), "0\n");
+         EXPECT_NE(Read(dir_ / "saved" / "bank.tsv").find("\n8\t"), std::string::npos) << Read(dir_ / "saved" / "bank.tsv");
+       }},
+  });
 }
 
 }  // namespace

@@ -99,12 +99,15 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
     }
   }
 
+  // fz1 emulator --virtual NAME on the bank, its standard error in LOG.
+  std::unique_ptr<ChildProcess> Emulator(const std::string& name, const std::string& bank, const std::string& log) {
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{(kBin / "fz1").string(), "emulator", "--virtual", name, "--bank", (dir_ / bank).string()},
+        std::vector<std::pair<std::string, std::string>>{{"JACK_DEFAULT_SERVER", server_}}, dir_ / log);
+  }
   // Starts fz1 emulator --virtual NAME on a bank of its own; returns the port it announces.
   std::string StartEmulator(const std::string& name) {
-    emulator_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{(kBin / "fz1").string(), "emulator", "--virtual", name, "--bank",
-                                 (dir_ / "port-bank").string()},
-        std::vector<std::pair<std::string, std::string>>{{"JACK_DEFAULT_SERVER", server_}}, dir_ / "emulator.log");
+    emulator_ = Emulator(name, "port-bank", "emulator.log");
     return emulator_->FirstLine();
   }
 
@@ -181,6 +184,55 @@ TEST_P(SequencerTest, SendAndReceiveThroughRtmidiComeBackExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, SequencerTest, ::testing::Values(Stack::kJack, Stack::kAlsa), StackName);
+
+class JackNamesTest : public SequencerTest {};
+
+// Port names as JACK has them. With emulators XFZ and FZ running, rtmidi:FZ is FZ's ports,
+// not XFZ's that contain the name; a part of both names is refused, naming the ports; a
+// second emulator FZ, or a name longer than JACK takes, is refused. When the server stops,
+// an emulator exits with 1 and lets go of its bank.
+TEST_P(JackNamesTest, ANameIsOnePortAndTheEmulatorEndsWithItsServer) {
+  auto xfz = Emulator("XFZ", "xfz-bank", "xfz.log");
+  ASSERT_EQ(xfz->FirstLine(), "rtmidi:XFZ") << Read(dir_ / "xfz.log");
+  auto fz = Emulator("FZ", "fz-bank", "fz.log");
+  ASSERT_EQ(fz->FirstLine(), "rtmidi:FZ") << Read(dir_ / "fz.log");
+  ASSERT_EQ(Fz1("tone " + File("tone.wav") + " --seconds 0.05").status, 0);
+  const Outcome sent = Fz1("send " + File("tone.wav") + " --voice 43 --port rtmidi:FZ" + driver_);
+  ASSERT_EQ(sent.status, 0) << sent.out;
+  EXPECT_TRUE(fs::exists(dir_ / "fz-bank" / "voice-43.fz1v"));
+  EXPECT_FALSE(fs::exists(dir_ / "xfz-bank" / "voice-43.fz1v")) << "XFZ's ports only contain the name";
+
+  struct Row {
+    std::string what, args;
+    int status;
+    std::vector<std::string> words;
+  };
+  const std::vector<Row> rows = {
+      {"a part of two names", "send " + File("tone.wav") + " --voice 44 --port rtmidi:F" + driver_, 1,
+       {"rtmidi:F: the name fits more than one JACK port", "\"FZ:FZ\"", "\"XFZ:XFZ\""}},
+      {"a name in use", "emulator --virtual FZ --bank " + File("third-bank"), 1,
+       {"cannot open MIDI ports named FZ", "has that name already"}},
+      {"a name too long", "emulator --virtual " + std::string(200, 'N') + " --bank " + File("third-bank"), 1,
+       {"the name is too long (200 bytes; JACK takes at most 61)"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // An emulator that wrongly starts serving is stopped after 10 s (status 124).
+    const Outcome got = RunLine(env_ + "timeout 10 " + cli_test::Fz1Line(row.args));
+    EXPECT_EQ(got.status, row.status) << got.out;
+    for (const std::string& w : row.words) EXPECT_TRUE(Contains(got.out, w)) << w << " in\n" << got.out;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "fz-bank" / "voice-44.fz1v"));
+
+  jackd_->Stop();
+  for (int i = 0; i < 200 && fz->Running(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(fz->Running()) << "the emulator outlived its JACK server by 10 s";
+  EXPECT_EQ(fz->Stop(), 1);
+  EXPECT_TRUE(Contains(Read(dir_ / "fz.log"), "the JACK server went away")) << Read(dir_ / "fz.log");
+  EXPECT_EQ(RunLine("flock --nonblock " + File("fz-bank") + " true").status, 0) << "the bank is free";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, JackNamesTest, ::testing::Values(Stack::kJack), StackName);
 
 // With neither a JACK server nor an ALSA sequencer, both ends say why.
 TEST(SequencerAbsent, BothEndsSayThatNoStackIsThere) {

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/frontends/scripted.h"
 #include "driver/entry.h"
 #include "driver/state.h"
 #include "emulator/loopback_peer.h"
@@ -23,6 +22,9 @@
 #include "fz1/voice_image.h"
 #include "host/records.h"
 #include "hostapp/host.h"
+#include "hostapp/sent_voice.h"
+#include "hostapp/voice_file.h"
+#include "jobs/scripted.h"
 #include "platform/backends/device_table.h"
 #include "platform/backends/loopback.h"
 #include "platform/clock.h"
@@ -800,6 +802,29 @@ INSTANTIATE_TEST_SUITE_P(Rows, TransferFailureTest, ::testing::ValuesIn(kFailure
                            return name;
                          });
 
+// A status byte at the middle of the only block cuts it after sample 15: what came is the 16
+// zeros (and half of the first 1000), which with the checksum byte that never came (read as
+// 0) sum to a multiple of 128. The block must still fail, not come back as 32 zeros.
+TEST_F(TransferTest, ABlockCutShortByAStatusByteFailsThoughWhatCameSumsRight) {
+  std::vector<std::int16_t> samples(16, 0);
+  samples.resize(32, 1000);
+  emulator::Options options;
+  options.faults.push_back(*emulator::ParseFault("status@19"));  // 1, 2 remote save; 3..18 the dump
+  Connect(std::move(options));
+  Store(5, MakeVoice(samples, 0, "HALF"));
+  hostapp::TheHost().SetSlot(0, MonoWave({7, 7, 7}));
+  EXPECT_EQ(Receive(0, 5), host::kResultFailed);
+  EXPECT_EQ(Summary(), "Error Occurred During Block Receive.");
+  EXPECT_EQ(Detail(), "A data message from the FZ-1 was cut short or too long.");
+  EXPECT_TRUE(CallsOf(host::kWriteWaveData).empty()) << "nothing of the cut block reached the host";
+  EXPECT_TRUE(hostapp::TheHost().StoredData(0).empty());
+
+  Connect({});  // the same voice on a sound cable comes back whole
+  Store(5, MakeVoice(samples, 0, "HALF"));
+  EXPECT_EQ(Receive(0, 5), host::kResultDone) << Summary() << " / " << Detail();
+  EXPECT_EQ(SamplesOf(hostapp::TheHost().GetSlot(0)), samples);
+}
+
 // An instrument that keeps sending: the virtual FZ-1, which answers one more block of silence
 // to every acknowledge that it would leave unanswered after the last block, for far longer
 // than any voice (it gives up after 40 000 blocks, so that a driver that would wait for it to
@@ -913,6 +938,77 @@ TEST_F(TransferTest, EmptyWaveSendsParametersAndTheEndMessageOnly) {
   EXPECT_TRUE(CallsOf(host::kReadWaveData).empty());
   EXPECT_TRUE(progress_.str().empty());
   EXPECT_EQ(requestName, "") << "a name part shorter than four characters gives an empty name";
+}
+
+// The host writes a voice file of a wave with its own translation: in every field that the
+// driver maps, the file holds what a send of the wave leaves in the instrument's voice image
+// (the marks by what they mean: a loop with neither keeps a new voice's 100 in the file,
+// where the driver writes 1), and a new voice's values in every other field.
+TEST_F(TransferTest, AVoiceFileOfAWaveHoldsWhatASendOfItLeavesInTheInstrument) {
+  auto ramp = [](int channels, int bits, std::uint32_t rate, std::size_t frames) {
+    hostapp::Wave w;
+    w.channels = channels;
+    w.bitsPerSample = bits;
+    w.samplesPerSec = rate;
+    w.data.resize(frames * w.BytesPerFrame());
+    for (std::size_t i = 0; i < w.data.size(); ++i) w.data[i] = static_cast<std::uint8_t>(i * 13 + i / 7);
+    return w;
+  };
+  hostapp::Wave looped = ramp(1, 16, 36000, 4000);
+  looped.name = "LOOPED";
+  looped.sampler = hostapp::Sampler{};
+  looped.sampler->unityNote = 48;
+  looped.loops = {hostapp::Loop{0, 0, 100, 1999, 0, 0}, hostapp::UnusedLoop(1), hostapp::Loop{2, 0, 2500, 3999, 0, 0}};
+  looped.marks = hostapp::LoopMarks{3, 1};
+  hostapp::Wave stereo = ramp(2, 16, 18000, 2500);
+  stereo.name = "STEREO OF TWO HALVES";
+  stereo.loops = {hostapp::Loop{0, 0, 10, 2000, 0, 0}};  // no marks: the sustain on the first loop
+  hostapp::Wave eightBit = ramp(1, 8, 11025, 1200);      // no name, no sampler, not an FZ-1 rate
+  const struct Case {
+    std::string file;
+    hostapp::Wave wave;
+    int channel;
+  } cases[] = {{"LOOPED", looped, 0}, {"SUM", stereo, 2}, {"RIGHT", stereo, 1}, {"EIGHTBIT", eightBit, 0}};
+
+  int voice = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    hostapp::TheHost().SetSlot(0, c.wave);
+    const hostapp::LoopMarks marks = hostapp::DefaultMarks(c.wave);
+    frontends::SampleListAnswers a;
+    a.channel = c.channel;
+    a.sustain = marks.sustain;
+    a.release = marks.release;
+    ASSERT_EQ(Send(0, voice, a, "C:\\WAVES\\" + c.file + ".WAV"), host::kResultDone) << Detail();
+    const emulator::Voice inFz1 = Instrument(voice++);
+    const emulator::VoiceImage image = inFz1.Image();
+
+    const std::vector<std::uint8_t> file = hostapp::EncodeVoiceFile(c.wave, c.file + ".fzv", c.channel);
+    const std::size_t length = inFz1.samples.size();
+    ASSERT_EQ(length, c.wave.Frames());
+    ASSERT_EQ(file.size(), 1024 + (2 * length + 1023) / 1024 * 1024);
+    const hostapp::VoiceParameterBlock fresh = hostapp::NewVoiceBlock(static_cast<std::uint32_t>(length));
+    for (std::size_t k = 0; k < 192; ++k) {
+      const bool addressOrName = k < 16 || (k >= 20 && k < 84) || k >= 176;
+      const bool mark = k >= 100 && k < 116;
+      if (addressOrName) {
+        EXPECT_EQ(file[k], image[k]) << "mapped byte " << k;
+      } else if (mark && k % 2 == 0) {
+        const auto inFile = static_cast<std::uint16_t>(file[k] | file[k + 1] << 8);
+        const auto there = static_cast<std::uint16_t>(image[k] | image[k + 1] << 8);
+        if (there == image::kSustainMode || there == image::kReleaseMode) {
+          EXPECT_EQ(inFile, there) << "the mark of loop " << (k - 100) / 2 + 1;
+        } else {
+          EXPECT_EQ(inFile, 100) << "loop " << (k - 100) / 2 + 1 << ": no mark, a new voice's value";
+        }
+      } else if (!mark) {
+        EXPECT_EQ(file[k], fresh[k]) << "byte " << k << " is a new voice's";
+      }
+    }
+    for (std::size_t n = 0; n < length; ++n)
+      ASSERT_EQ(static_cast<std::int16_t>(file[1024 + 2 * n] | file[1024 + 2 * n + 1] << 8), inFz1.samples[n])
+          << "sample " << n;
+  }
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ class MidiDevice {
   // Why the last open failed ("cannot open /dev/midi1: Permission denied"), or why the open
   // port loses what it carries ("cannot write to /dev/midi1: No such device"), else empty.
   virtual std::string LastError() const { return {}; }
+  // Why the stack behind the device's ports went away with them ("the JACK server went
+  // away"), so that nothing reaches them any more; else empty.
+  virtual std::string StackGone() const { return {}; }
 
   // Returns MMSYSERR_NOERROR, or the code of the failure (LastError() says more).
   virtual MMRESULT OpenOutput() = 0;

@@ -41,17 +41,19 @@ struct SequencerPort {
 // Every port of the reachable stacks except fz1's own, in the stacks' order.
 std::vector<SequencerPort> ListSequencerPorts();
 
-// Registers the device for "rtmidi:NAME" (the port name is the table name): the first port
-// of each direction whose name contains NAME, on the first reachable stack that has one.
-// Throws std::runtime_error "cannot open rtmidi:NAME: <reason>" when no port matches or
-// rtmidi is not built in.
+// Registers the device for "rtmidi:NAME" (the port name is the table name), on the first
+// reachable stack with a port NAME fits: the ports each way that NAME names exactly (the
+// whole name, its client's part or its port's part), else those whose name contains it.
+// Throws std::runtime_error "cannot open rtmidi:NAME: <reason>" when no port matches, when
+// NAME fits more than one port a direction (the reason lists them), or rtmidi is not built in.
 MidiDeviceIds RegisterRtMidiDevice(const std::string& port);
 
 // Ports of this program's own, an input and an output both named `name`, that other
 // programs connect to: JACK MIDI ports when a JACK server is reachable, else ALSA sequencer
-// ports. The ports exist from OpenInput / OpenOutput until the matching close. Throws
-// std::runtime_error "cannot open MIDI ports named NAME: <reason>" when neither stack is
-// reachable.
+// ports. The ports exist from OpenInput / OpenOutput until the matching close; on JACK,
+// StackGone() tells when the server went away. Throws std::runtime_error "cannot open MIDI
+// ports named NAME: <reason>" when neither stack is reachable, when another program's port
+// has the name already, or when the stack takes no name that long.
 std::shared_ptr<MidiDevice> MakeVirtualRtMidiDevice(const std::string& name);
 
 }  // namespace platform

@@ -1,7 +1,10 @@
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -97,8 +100,19 @@ class ErrorLog {
   std::string text_;
 };
 
+// The JACK library's own words go nowhere: it says on standard error what the library, and
+// then fz1, reports again ("Server is not running", "Cannot read socket").
+void QuietJackLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
+  });
+}
+
 template <typename Api>
 std::unique_ptr<Api> MakeApi(SequencerApi api, const std::string& client, ErrorLog& log) {
+  if (api == SequencerApi::kJack) QuietJackLibrary();
   auto made = std::make_unique<Api>(ApiOf(api), client);
   made->setErrorCallback(&ErrorLog::Report, &log);
   return made;
@@ -111,13 +125,93 @@ std::vector<std::string> PortNames(RtMidi& api) {
   return names;
 }
 
-std::optional<unsigned> FindPort(RtMidi& api, const std::string& wanted) {
+// The port of that name, ALSA's numbers aside (they change as programs come and go).
+std::optional<unsigned> FindPort(RtMidi& api, const std::string& name) {
   const std::vector<std::string> names = PortNames(api);
   for (unsigned i = 0; i < names.size(); ++i) {
-    if (!IsOwnPort(names[i]) && names[i].find(wanted) != std::string::npos) return i;
+    if (!IsOwnPort(names[i]) && WithoutAlsaNumbers(names[i]) == name) return i;
   }
   return std::nullopt;
 }
+
+// How a port's name (ALSA's numbers aside) answers to rtmidi:NAME: exactly when NAME is the
+// whole name, its client's part or its port's part ("FZ" is "FZ:FZ", and "FZ-01:FZ", the
+// name JACK gives a second client of the name); partly when the whole name contains NAME.
+enum class NameFit { kNone, kPartly, kExactly };
+
+NameFit Fit(const std::string& name, const std::string& wanted) {
+  if (name == wanted) return NameFit::kExactly;
+  const std::size_t colon = name.find(':');
+  if (colon != std::string::npos && (name.substr(0, colon) == wanted || name.substr(colon + 1) == wanted)) {
+    return NameFit::kExactly;
+  }
+  return name.find(wanted) != std::string::npos ? NameFit::kPartly : NameFit::kNone;
+}
+
+// The ports of one stack that rtmidi:NAME names: the exact fits where there is one, else the
+// partial ones; at most one a direction, else the name is ambiguous.
+struct NamedPorts {
+  std::optional<std::string> input;   // the names, ALSA's numbers aside
+  std::optional<std::string> output;
+  std::vector<std::string> ambiguous;  // every port it fits, when more than one a direction
+};
+
+NamedPorts PortsNamed(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                      const std::string& wanted) {
+  NameFit best = NameFit::kNone;
+  for (const auto* names : {&inputs, &outputs}) {
+    for (const std::string& name : *names) best = std::max(best, Fit(WithoutAlsaNumbers(name), wanted));
+  }
+  NamedPorts named;
+  if (best == NameFit::kNone) return named;
+  bool twice = false;
+  auto choose = [&](const std::vector<std::string>& names, std::optional<std::string>& chosen) {
+    for (const std::string& full : names) {
+      const std::string name = WithoutAlsaNumbers(full);
+      if (Fit(name, wanted) != best) continue;
+      if (chosen && *chosen != name) twice = true;
+      chosen = name;
+      if (std::find(named.ambiguous.begin(), named.ambiguous.end(), name) == named.ambiguous.end()) {
+        named.ambiguous.push_back(name);
+      }
+    }
+  };
+  choose(inputs, named.input);
+  choose(outputs, named.output);
+  if (!twice) named.ambiguous.clear();
+  return named;
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+  return list;
+}
+
+// A client of no ports that hears when the JACK server goes: the library's own clients are
+// told nothing of it, and their ports then reach no one.
+class JackServerWatch {
+ public:
+  JackServerWatch() {
+    const std::string name = "fz1-watch-" + std::to_string(::getpid());
+    QuietJackLibrary();
+    client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+    if (client_ != nullptr) jack_on_info_shutdown(client_, &JackServerWatch::OnShutdown, this);
+  }
+  ~JackServerWatch() {
+    if (client_ != nullptr) jack_client_close(client_);
+  }
+  JackServerWatch(const JackServerWatch&) = delete;
+  JackServerWatch& operator=(const JackServerWatch&) = delete;
+
+  bool Gone() const { return gone_.load(); }
+
+ private:
+  static void OnShutdown(jack_status_t, const char*, void* self) { static_cast<JackServerWatch*>(self)->gone_.store(true); }
+
+  jack_client_t* client_ = nullptr;
+  std::atomic<bool> gone_{false};
+};
 
 // The names of the other programs' ports on one stack: sources (fz1 receives from them)
 // when `sources`, else destinations.
@@ -143,8 +237,12 @@ class RtMidiDevice : public MidiDevice {
  public:
   enum class Ports { kOthers, kOwn };
 
-  RtMidiDevice(SequencerApi api, std::string name, Ports ports, bool hasInput, bool hasOutput)
-      : api_(api), name_(std::move(name)), ports_(ports), hasInput_(hasInput), hasOutput_(hasOutput) {}
+  // `name` as the user gave it; `input` and `output` the ports of that name, if any.
+  RtMidiDevice(SequencerApi api, std::string name, Ports ports, std::optional<std::string> input,
+               std::optional<std::string> output)
+      : api_(api), name_(std::move(name)), ports_(ports), input_(std::move(input)), output_(std::move(output)) {
+    if (ports_ == Ports::kOwn && api_ == SequencerApi::kJack) watch_ = std::make_unique<JackServerWatch>();
+  }
   ~RtMidiDevice() override {
     CloseOutput();
     CloseInput();
@@ -153,8 +251,11 @@ class RtMidiDevice : public MidiDevice {
   std::string Describe() const override {
     return std::string(SequencerApiName(api_)) + (ports_ == Ports::kOwn ? " ports named " : " port ") + name_;
   }
-  bool HasInput() const override { return hasInput_; }
-  bool HasOutput() const override { return hasOutput_; }
+  bool HasInput() const override { return input_.has_value(); }
+  bool HasOutput() const override { return output_.has_value(); }
+  std::string StackGone() const override {
+    return watch_ && watch_->Gone() ? "the JACK server went away" : std::string();
+  }
   std::string LastError() const override {
     std::lock_guard lock(mutex_);
     return lastError_;
@@ -167,8 +268,8 @@ class RtMidiDevice : public MidiDevice {
       if (ports_ == Ports::kOwn) {
         out->openVirtualPort(name_);
       } else {
-        const std::optional<unsigned> port = FindPort(*out, name_);
-        if (!port) return FailLocked("no output port matches", MMSYSERR_NODRIVER);
+        const std::optional<unsigned> port = output_ ? FindPort(*out, *output_) : std::nullopt;
+        if (!port) return FailLocked(output_ ? "port \"" + *output_ + "\" is gone" : "no output port matches", MMSYSERR_NODRIVER);
         out->openPort(*port, kOwnOutputPort);
       }
       if (std::string why = log_.Take(); !why.empty()) return FailLocked(why, MMSYSERR_ERROR);
@@ -219,8 +320,8 @@ class RtMidiDevice : public MidiDevice {
       auto in = MakeApi<RtMidiIn>(api_, ClientName(), log_);
       std::optional<unsigned> port;
       if (ports_ == Ports::kOthers) {
-        port = FindPort(*in, name_);
-        if (!port) return FailLocked("no input port matches", MMSYSERR_NODRIVER);
+        port = input_ ? FindPort(*in, *input_) : std::nullopt;
+        if (!port) return FailLocked(input_ ? "port \"" + *input_ + "\" is gone" : "no input port matches", MMSYSERR_NODRIVER);
       }
       sink_ = std::make_unique<MidiBytesSink>(std::move(sink));
       in->ignoreTypes(false, true, true);  // keep SysEx; drop timing clock and active sensing
@@ -267,8 +368,9 @@ class RtMidiDevice : public MidiDevice {
   const SequencerApi api_;
   const std::string name_;
   const Ports ports_;
-  const bool hasInput_;
-  const bool hasOutput_;
+  const std::optional<std::string> input_;
+  const std::optional<std::string> output_;
+  std::unique_ptr<JackServerWatch> watch_;
   mutable std::mutex mutex_;
   ErrorLog log_;
   std::string lastError_;
@@ -276,13 +378,6 @@ class RtMidiDevice : public MidiDevice {
   std::unique_ptr<RtMidiIn> in_;
   std::unique_ptr<MidiBytesSink> sink_;
 };
-
-bool Contains(const std::vector<std::string>& names, const std::string& wanted) {
-  for (const std::string& name : names) {
-    if (name.find(wanted) != std::string::npos) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -320,12 +415,15 @@ MidiDeviceIds RegisterRtMidiDevice(const std::string& port) {
     throw std::runtime_error("cannot open " + port + ": " + NothingReachable());
   }
   for (SequencerApi api : apis) {
-    const bool hasInput = Contains(OthersPorts(api, true), wanted);
-    const bool hasOutput = Contains(OthersPorts(api, false), wanted);
-    if (!hasInput && !hasOutput) continue;
+    NamedPorts named = PortsNamed(OthersPorts(api, true), OthersPorts(api, false), wanted);
+    if (!named.ambiguous.empty()) {
+      throw std::runtime_error("cannot open " + port + ": the name fits more than one " + SequencerApiName(api) +
+                               " port: " + Listed(named.ambiguous) + " (give one of them whole)");
+    }
+    if (!named.input && !named.output) continue;
     try {
-      return RegisterMidiDevice(
-          port, std::make_shared<RtMidiDevice>(api, wanted, RtMidiDevice::Ports::kOthers, hasInput, hasOutput));
+      return RegisterMidiDevice(port, std::make_shared<RtMidiDevice>(api, wanted, RtMidiDevice::Ports::kOthers,
+                                                                     std::move(named.input), std::move(named.output)));
     } catch (const std::invalid_argument& e) {
       throw std::runtime_error("cannot open " + port + ": " + e.what());
     }
@@ -339,7 +437,27 @@ std::shared_ptr<MidiDevice> MakeVirtualRtMidiDevice(const std::string& name) {
   if (apis.empty()) {
     throw std::runtime_error("cannot open MIDI ports named " + name + ": " + NothingReachable());
   }
-  return std::make_shared<RtMidiDevice>(apis.front(), name, RtMidiDevice::Ports::kOwn, true, true);
+  const SequencerApi api = apis.front();
+  const std::string refused = "cannot open MIDI ports named " + name + ": ";
+  // Its two ports are two clients of the name: JACK calls the second NAME-01, and a client's
+  // name has at most jack_client_name_size() - 1 bytes; an ALSA sequencer client's 63.
+  const std::size_t longest = api == SequencerApi::kJack ? static_cast<std::size_t>(jack_client_name_size()) - 1 - 3 : 63;
+  if (name.size() > longest) {
+    throw std::runtime_error(refused + "the name is too long (" + std::to_string(name.size()) + " bytes; " +
+                             SequencerApiName(api) + " takes at most " + std::to_string(longest) + ")");
+  }
+  // A name in use would give two programs ports that rtmidi:NAME cannot tell apart.
+  for (bool sources : {true, false}) {
+    for (const std::string& port : OthersPorts(api, sources)) {
+      const std::string other = WithoutAlsaNumbers(port);
+      const std::size_t colon = other.find(':');
+      if (colon != std::string::npos && (other.substr(0, colon) == name || other.substr(colon + 1) == name)) {
+        throw std::runtime_error(refused + "the " + SequencerApiName(api) + " port \"" + other +
+                                 "\" has that name already (another emulator?); choose another");
+      }
+    }
+  }
+  return std::make_shared<RtMidiDevice>(api, name, RtMidiDevice::Ports::kOwn, name, name);
 }
 
 }  // namespace platform

@@ -110,7 +110,9 @@ TEST(DrivePaths, UnixPathsShowOnDriveZAndComeBackUnchanged) {
   EXPECT_EQ(UnixToDosPath("//a//b/"), "Z:\\a\\b");
   std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(DosToUnixPath(UnixToDosPath("rel/x.ini")), cwd + "/rel/x.ini");
-  for (const std::string& p : {std::string("/home/a/FZ1.so"), std::string("/tmp/with space/QZ.INI"), "/" + std::string(200, 'x')}) {
+  EXPECT_EQ(UnixToDosPath("/cfg\\x/a|b/fz1"), "Z:\\cfg|bx\\a||b\\fz1") << "no separator where a name has none";
+  for (const std::string& p : {std::string("/home/a/FZ1.so"), std::string("/tmp/with space/QZ.INI"), "/" + std::string(200, 'x'),
+                               std::string("/cfg\\x/fz1/QZ.INI"), std::string("/a|b/|/||b/\\|/x|")}) {
     EXPECT_EQ(DosToUnixPath(UnixToDosPath(p)), p);
   }
 }

@@ -29,12 +29,12 @@
 #include <utility>
 #include <vector>
 
-#include "cli/frontends/scripted.h"
 #include "driver/entry.h"
 #include "driver/state.h"
 #include "emulator/virtual_fz1.h"
 #include "host/records.h"
 #include "hostapp/host.h"
+#include "jobs/scripted.h"
 #include "platform/backends/device_table.h"
 #include "platform/backends/loopback.h"
 #include "platform/kernel.h"

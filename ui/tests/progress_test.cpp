@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/frontends/progress_lines.h"
 #include "driver/application.h"
+#include "jobs/progress_lines.h"
 #include "pictures/png_file.h"
 #include "platform/bwcc.h"
 #include "platform/gdi.h"

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "cli/frontends/scripted.h"
 #include "driver/state.h"
 #include "hostapp/host.h"
+#include "jobs/scripted.h"
 #include "platform/kernel.h"
 #include "platform/profile.h"
 #include "platform/user.h"

@@ -1,0 +1,309 @@
+#include "jobs/bank_table.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "host/records.h"
+#include "hostapp/loop_marks.h"
+
+namespace jobs {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kColumns = {"voice", "file",  "name",    "rate",  "frames",  "note",
+                                                       "loops", "sustain", "release", "state", "summary", "detail"};
+enum Column { kVoice, kFile, kName, kRate, kFrames, kNote, kLoops, kSustain, kRelease, kState, kSummary, kDetail };
+
+constexpr std::array<std::pair<BankRow::State, std::string_view>, 3> kStates = {
+    {{BankRow::State::kOk, "ok"}, {BankRow::State::kEmpty, "empty"}, {BankRow::State::kFailed, "failed"}}};
+
+// What no file name on a Linux, FAT or Windows disk may hold.
+constexpr std::string_view kNotInFileNames = "/\\:*?\"<>|";
+
+std::string_view StateName(BankRow::State state) {
+  for (auto [s, name] : kStates)
+    if (s == state) return name;
+  return "failed";
+}
+
+// A cell's text: printable ASCII as it is but the backslash, the rest escaped, so that no
+// tab or line break of a name or a driver's text can break the table.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 >= text.size()) return std::nullopt;
+    const char e = text[++i];
+    if (e == '\\') {
+      out += '\\';
+    } else if (e == 't') {
+      out += '\t';
+    } else if (e == 'x' && i + 2 < text.size()) {
+      unsigned value = 0;
+      auto [end, ec] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
+      if (ec != std::errc() || end != text.data() + i + 3) return std::nullopt;
+      out += static_cast<char>(value);
+      i += 2;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+template <typename T>
+std::optional<T> Decimal(std::string_view text) {
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char by) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    const std::size_t at = text.find(by);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(' ') - start + 1);
+}
+
+std::string LoopsCell(const std::vector<hostapp::Loop>& loops) {
+  std::string cell;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    if (loops[i].type == host::loop::kTypeEmpty) continue;
+    if (!cell.empty()) cell += ' ';
+    cell += std::to_string(i + 1) + ":" + std::to_string(loops[i].start) + "-" + std::to_string(loops[i].end);
+  }
+  return cell;
+}
+
+// "K:START-END ...": the loop table, entries not named left empty.
+std::optional<std::vector<hostapp::Loop>> LoopsOfCell(std::string_view cell) {
+  std::vector<hostapp::Loop> loops;
+  std::vector<std::uint16_t> places;
+  if (cell.empty()) return loops;
+  for (std::string_view item : Split(cell, ' ')) {
+    const std::size_t colon = item.find(':'), dash = item.find('-');
+    if (colon == std::string_view::npos || dash == std::string_view::npos || dash < colon) return std::nullopt;
+    const auto k = Decimal<std::uint16_t>(item.substr(0, colon));
+    const auto start = Decimal<std::uint32_t>(item.substr(colon + 1, dash - colon - 1));
+    const auto end = Decimal<std::uint32_t>(item.substr(dash + 1));
+    if (!k || !start || !end || *k < 1 || *k > host::loop::kEntries || (!places.empty() && *k <= places.back()))
+      return std::nullopt;
+    places.push_back(*k);
+    loops.push_back({host::loop::kFirstIdentifier + *k - 1u, host::loop::kTypeForward, *start, *end, 0, 0});
+  }
+  return hostapp::PlaceLoops(std::move(loops), places);
+}
+
+[[noreturn]] void Bad(const std::filesystem::path& file, std::size_t line, const std::string& what) {
+  throw BankTableError("cannot read " + file.string() + ": line " + std::to_string(line) + ": " + what);
+}
+
+BankRow ParseRow(const std::vector<std::string_view>& cells, const std::filesystem::path& file, std::size_t line) {
+  BankRow row;
+  auto number = [&](Column c, auto& into, auto least, auto most) {
+    auto value = Decimal<std::remove_reference_t<decltype(into)>>(cells[c]);
+    if (!value || *value < least || *value > most)
+      Bad(file, line, std::string(kColumns[c]) + " \"" + std::string(cells[c]) + "\" is not a whole number from " +
+                          std::to_string(least) + " to " + std::to_string(most));
+    into = *value;
+  };
+  number(kVoice, row.voice, 1, kFz1Voices);
+  number(kRate, row.rate, std::uint32_t{0}, std::uint32_t{0x7FFFFFFF});
+  number(kFrames, row.frames, std::uint64_t{0}, std::uint64_t{1} << 32);
+  number(kNote, row.note, std::uint32_t{0}, std::uint32_t{255});
+  number(kSustain, row.marks.sustain, std::uint16_t{0}, std::uint16_t{host::loop::kEntries});
+  number(kRelease, row.marks.release, std::uint16_t{0}, std::uint16_t{host::loop::kEntries});
+  std::optional<std::vector<hostapp::Loop>> loops = LoopsOfCell(cells[kLoops]);
+  if (!loops) Bad(file, line, "loops \"" + std::string(cells[kLoops]) + "\" are not K:START-END with K 1 to 8 in order");
+  row.loops = std::move(*loops);
+  auto state = std::find_if(kStates.begin(), kStates.end(), [&](auto s) { return s.second == cells[kState]; });
+  if (state == kStates.end()) Bad(file, line, "state \"" + std::string(cells[kState]) + "\" is not ok, empty or failed");
+  row.state = state->first;
+  for (auto [c, into] : {std::pair{kFile, &row.file}, std::pair{kName, &row.name}, std::pair{kSummary, &row.summary},
+                         std::pair{kDetail, &row.detail}}) {
+    std::optional<std::string> text = Unescaped(cells[c]);
+    if (!text) Bad(file, line, std::string(kColumns[c]) + " \"" + std::string(cells[c]) + "\" has a broken \\ escape");
+    *into = std::move(*text);
+  }
+  if (row.file.find('/') != std::string::npos || row.file == "." || row.file == "..")
+    Bad(file, line, "file \"" + row.file + "\" is not a file name in the folder");
+  if (row.state == BankRow::State::kOk && row.file.empty()) Bad(file, line, "a voice that is ok has no file");
+  return row;
+}
+
+}  // namespace
+
+BankTable ReadBankTable(const std::filesystem::path& dir) {
+  const std::filesystem::path file = dir / kBankTableName;
+  std::ifstream in(file, std::ios::binary);
+  BankTable table;
+  if (!in) {
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) throw BankTableError("cannot read " + file.string() + ": " + std::strerror(errno));
+    return table;
+  }
+  std::string text;
+  std::size_t line = 0;
+  while (std::getline(in, text)) {
+    ++line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    const std::vector<std::string_view> cells = Split(text, '\t');
+    if (line == 1) {
+      if (!std::equal(cells.begin(), cells.end(), kColumns.begin(), kColumns.end()))
+        Bad(file, line, "it is no bank table of fz1 backup (the first line names other columns)");
+      continue;
+    }
+    if (text.empty()) continue;
+    if (cells.size() != kColumns.size())
+      Bad(file, line, std::to_string(cells.size()) + " columns, not " + std::to_string(kColumns.size()));
+    BankRow row = ParseRow(cells, file, line);
+    if (table.count(row.voice)) Bad(file, line, "a second row for voice " + std::to_string(row.voice));
+    table.emplace(row.voice, std::move(row));
+  }
+  if (line == 0) Bad(file, 1, "it is empty");
+  return table;
+}
+
+void WriteBankTable(const std::filesystem::path& dir, const BankTable& table) {
+  std::ostringstream out;
+  for (std::size_t c = 0; c < kColumns.size(); ++c) out << (c ? "\t" : "") << kColumns[c];
+  out << "\n";
+  for (const auto& [voice, row] : table) {
+    out << row.voice << '\t' << Escaped(row.file) << '\t' << Escaped(row.name) << '\t' << row.rate << '\t'
+        << row.frames << '\t' << row.note << '\t' << LoopsCell(row.loops) << '\t' << row.marks.sustain << '\t'
+        << row.marks.release << '\t' << StateName(row.state) << '\t' << Escaped(row.summary) << '\t'
+        << Escaped(row.detail) << '\n';
+  }
+  const std::string bytes = out.str();
+  const std::filesystem::path file = dir / kBankTableName;
+  const std::filesystem::path temp = dir / (std::string(kBankTableName) + ".tmp");
+  auto fail = [&](const std::string& why) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    throw std::runtime_error("cannot write " + file.string() + ": " + why);
+  };
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) fail(std::strerror(errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = errno;
+      ::close(fd);
+      fail(std::strerror(e));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) fail(std::strerror(errno));
+  if (std::rename(temp.c_str(), file.c_str()) != 0) fail(std::strerror(errno));
+}
+
+BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave) {
+  BankRow row;
+  row.voice = voice;
+  row.file = file;
+  row.name = wave.name.value_or("");
+  row.rate = wave.samplesPerSec;
+  row.frames = wave.Frames();
+  row.note = wave.sampler.value_or(hostapp::Sampler{}).unityNote;
+  for (const hostapp::Loop& l : wave.loops) {
+    hostapp::Loop kept = l;
+    kept.identifier = host::loop::kFirstIdentifier + static_cast<std::uint32_t>(row.loops.size());
+    if (l.type != host::loop::kTypeEmpty) kept = {kept.identifier, host::loop::kTypeForward, l.start, l.end, 0, 0};
+    row.loops.push_back(kept);
+  }
+  while (!row.loops.empty() && row.loops.back().type == host::loop::kTypeEmpty) row.loops.pop_back();
+  row.marks = wave.marks.value_or(hostapp::LoopMarks{});
+  return row;
+}
+
+std::string VoiceFileName(int voice, std::string_view name) {
+  char number[4];
+  std::snprintf(number, sizeof number, "%02d", voice);
+  std::string safe;
+  for (unsigned char c : name) {
+    const bool fits = c >= 0x20 && c < 0x7F && kNotInFileNames.find(static_cast<char>(c)) == std::string_view::npos;
+    safe += fits ? static_cast<char>(c) : '_';
+  }
+  // A Windows disk drops trailing dots and spaces; a name of them alone is no name.
+  while (!safe.empty() && (safe.back() == ' ' || safe.back() == '.')) safe.pop_back();
+  while (!safe.empty() && safe.front() == ' ') safe.erase(0, 1);
+  return std::string(number) + (safe.empty() ? "" : " " + safe) + ".wav";
+}
+
+std::optional<std::vector<int>> ParseVoiceList(std::string_view list, std::string* why) {
+  auto refuse = [&](const std::string& text) -> std::optional<std::vector<int>> {
+    *why = "--voices " + std::string(list) + ": " + text + " (a list like 1-8,12 of voices 1 to 64)";
+    return std::nullopt;
+  };
+  std::set<int> voices;
+  for (std::string_view item : Split(list, ',')) {
+    item = Trimmed(item);
+    const std::size_t dash = item.find('-');
+    const std::string_view first = Trimmed(item.substr(0, dash));
+    const std::string_view last = dash == std::string_view::npos ? first : Trimmed(item.substr(dash + 1));
+    const std::optional<int> a = Decimal<int>(first), b = Decimal<int>(last);
+    if (item.empty()) return refuse("an empty item");
+    if (!a || !b) return refuse("\"" + std::string(item) + "\" is not a voice number or a range A-B");
+    for (int v : {*a, *b})
+      if (v < 1 || v > kFz1Voices) return refuse("there is no voice " + std::to_string(v));
+    if (*a > *b) return refuse("the range " + std::string(item) + " runs backwards");
+    for (int v = *a; v <= *b; ++v) voices.insert(v);
+  }
+  return std::vector<int>(voices.begin(), voices.end());
+}
+
+std::string VoiceList(const std::vector<int>& voices) {
+  std::string text;
+  for (std::size_t i = 0; i < voices.size(); ++i) {
+    std::size_t j = i;
+    while (j + 1 < voices.size() && voices[j + 1] == voices[j] + 1) ++j;
+    text += (text.empty() ? "" : ",") + std::to_string(voices[i]) + (j > i ? "-" + std::to_string(voices[j]) : "");
+    i = j;
+  }
+  return text;
+}
+
+}  // namespace jobs

@@ -1,0 +1,86 @@
+// A bank backup's folder: one WAV file a voice, "NN NAME.wav", and bank.tsv, what the
+// backup holds, one row a voice, tab-separated, the column names on the first line:
+//
+//   column   what it holds
+//   voice    the FZ-1 voice, 1..64
+//   file     its WAV file in the folder; empty for an empty or a failed voice
+//   name     the voice's name; a backslash, a tab and other bytes outside printable ASCII
+//            are written \\, \t, \xHH
+//   rate     samples a second: 36000, 18000 or 9000
+//   frames   the voice's length in frames
+//   note     the unity note, a MIDI key
+//   loops    the loops in use, "K:START-END" with K the FZ-1 loop (1..8) and END its last
+//            frame, separated by spaces
+//   sustain  the FZ-1 loop that carries the sustain mark, 0 none
+//   release  the FZ-1 loop that carries the release mark, 0 none
+//   state    ok (received whole), empty (the voice holds no sample), failed
+//   summary  for a failed voice the driver's two texts; "Selected sample has a length of
+//   detail   0." for an empty one
+//
+// The table holds nothing that changes from one run to the next but the voices, so two
+// backups of the same bank give the same table.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostapp/wave.h"
+
+namespace jobs {
+
+inline constexpr std::string_view kBankTableName = "bank.tsv";
+inline constexpr int kFz1Voices = 64;
+
+struct BankRow {
+  enum class State { kOk, kEmpty, kFailed };
+  int voice = 0;
+  std::string file;
+  std::string name;
+  std::uint32_t rate = 0;
+  std::uint64_t frames = 0;
+  std::uint32_t note = 0;
+  std::vector<hostapp::Loop> loops;  // the loop table: entry k - 1 is FZ-1 loop k, unused ones empty
+  hostapp::LoopMarks marks;
+  State state = State::kOk;
+  std::string summary;
+  std::string detail;
+  bool operator==(const BankRow&) const = default;
+};
+
+// The rows by voice.
+using BankTable = std::map<int, BankRow>;
+
+// A bank.tsv that cannot be read; what() names the file, the line and what is wrong.
+class BankTableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads DIR/bank.tsv; an absent file is an empty table. Throws BankTableError.
+BankTable ReadBankTable(const std::filesystem::path& dir);
+// Writes DIR/bank.tsv beside and renames it over the old one, so an interrupted write
+// leaves the last whole table. Throws std::runtime_error "cannot write ...: <reason>".
+void WriteBankTable(const std::filesystem::path& dir, const BankTable& table);
+
+// The row of a received voice, and the marks and loops of a row as a wave's.
+BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave);
+
+// "07 KICK.wav": the voice number in two digits and the name with every character that a
+// file name on a Linux, FAT or Windows disk cannot hold (and any byte outside printable
+// ASCII) made '_'; "07.wav" for a voice without a name.
+std::string VoiceFileName(int voice, std::string_view name);
+
+// A list of voices as "1-8,12": numbers and ranges 1..64, in any order; the voices in
+// order, each once. Nothing, with the reason in *why, for a list that is not one.
+std::optional<std::vector<int>> ParseVoiceList(std::string_view list, std::string* why);
+
+// The voices, in order, as such a list: "1-8,12".
+std::string VoiceList(const std::vector<int>& voices);
+
+}  // namespace jobs

@@ -1,0 +1,39 @@
+// The wave a send puts into the host's slot: a WAV or AIFF file checked and made into what
+// an FZ-1 voice can take, before anything goes to the instrument.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "hostapp/wave.h"
+
+namespace jobs {
+
+// The most frames any FZ-1 holds: 2 MiB of expanded memory, 16-bit samples.
+inline constexpr std::uint64_t kMaxFz1Frames = 1u << 20;
+// The characters of a voice name that the driver takes from the host's name record.
+inline constexpr std::size_t kFz1NameLength = 12;
+
+// The FZ-1 name of a wave's name: every character the instrument cannot show (anything but
+// printable ASCII) replaced by one it can (a Latin letter without its accent, else '?'),
+// bytes that are no UTF-8 counted as one character each, then cut to kFz1NameLength.
+std::string Fz1VoiceName(std::string_view name);
+
+// Reads `file` for a send, resampling it first when asked. Refused, with the reason in
+// *why and nothing returned: a file that cannot be read, no frames, samples that are no
+// numbers, a loop that ends beyond the wave or starts after its end, more than
+// kMaxFz1Frames frames (counted after resampling), a rate too far to resample. Told on
+// `warnings` and sent: a data chunk shorter than its header claims, a rate that is no FZ-1
+// rate (without resampling), a name that the FZ-1 shows otherwise. The wave always has a
+// name: its own or, without one, the file's name without its extension, as the FZ-1
+// shows it. A restore gives `voiceName`, the name that the voice had on the FZ-1 (which
+// the instrument shows as it is): it is kept byte for byte when the file has no name or
+// that one.
+std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resample, std::ostream& warnings,
+                                             std::string* why,
+                                             const std::optional<std::string>& voiceName = std::nullopt);
+
+}  // namespace jobs

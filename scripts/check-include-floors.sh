@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Checks that no source file includes a folder above its own floor. From the top: the faces
+# cli/ and desktop/ (cli/ starts the desktop, so it may include desktop/), then jobs/, then
+# disk/ (the FZ-1's floppy images, over the host's voice files) and audio/ (playback), then
+# editing/ and hostapp/, with emulator/ beside them, then the driver's folders, then
+# platform/. command_line/ (the rule both programs' command lines share) includes no folder.
+# Test programs (a folder's tests/) may drive their floor from above and are not checked.
+#
+#   scripts/check-include-floors.sh [SOURCE_DIR]    exit 0 when every arrow points down,
+#                                                   1 with each wrong one on standard error
+set -euo pipefail
+root=${1:-$(dirname "$0")/..}
+cd "$root"
+
+faces="cli desktop"
+driver="driver host midi fz1 ui resources"
+# A folder, then the folders it may not include.
+floors=(
+  "desktop|cli"
+  "jobs|$faces"
+  "disk|jobs $faces"
+  "audio|jobs $faces"
+  "editing|disk audio jobs $faces"
+  "hostapp|editing disk audio jobs $faces"
+  "emulator|hostapp editing disk audio jobs $faces"
+  "$driver|emulator hostapp editing disk audio jobs command_line $faces"
+  "platform|$driver emulator hostapp editing disk audio jobs command_line $faces"
+  "command_line|platform $driver emulator hostapp editing disk audio jobs $faces"
+)
+
+wrong=0
+for floor in "${floors[@]}"; do
+  folders=${floor%%|*}
+  above=${floor#*|}
+  pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(tr ' ' '|' <<<"$above"))/"
+  for folder in $folders; do
+    [ -d "$folder" ] || continue
+    while IFS= read -r hit; do
+      [ -n "$hit" ] || continue
+      file=${hit%%:*}
+      rest=${hit#*:}
+      included=$(sed -E 's/.*include[[:space:]]*"([^"]*)".*/\1/' <<<"${rest#*:}")
+      echo "$file:${rest%%:*}: includes $included, above the floor of $folder/" >&2
+      wrong=1
+    done < <(find "$folder" -path "$folder/tests" -prune -o \( -name '*.h' -o -name '*.cpp' \) -print0 |
+             xargs -0 -r grep -nE "$pattern" /dev/null || true)
+  done
+done
+exit $wrong

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The floor check (scripts/check-include-floors.sh) run on small source trees of one file
+# each: a wrong arrow fails it and names the file and what it includes; an arrow down, or a
+# test program's, passes.
+set -uo pipefail
+check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-include-floors.sh
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# file | its include line | pass or fail
+cases=(
+  'jobs/send.cpp|#include "cli/options.h"|fail'
+  'jobs/send.cpp|#include "desktop/toolkit.h"|fail'
+  'desktop/frontend.h|#include "cli/frontends/answers.h"|fail'
+  'hostapp/host.cpp|#include "jobs/verify.h"|fail'
+  'hostapp/host.h|#include "desktop/waveform.h"|fail'
+  'emulator/command.cpp|#include "cli/decimal_option.h"|fail'
+  'emulator/command.cpp|#include "jobs/driver_session.h"|fail'
+  'driver/entry.cpp|#include "hostapp/host.h"|fail'
+  'platform/kernel.cpp|#include "fz1/messages.h"|fail'
+  'jobs/send.cpp|  #  include "cli/options.h"|fail'
+  'cli/gui.cpp|#include "desktop/toolkit.h"|pass'
+  'desktop/window.cpp|#include "jobs/answers.h"|pass'
+  'jobs/verify.cpp|#include "hostapp/host.h"|pass'
+  'emulator/command.cpp|#include "command_line/decimal_option.h"|pass'
+  'jobs/tests/verify_test.cpp|#include "cli/options.h"|pass'
+)
+
+failures=0
+n=0
+for c in "${cases[@]}"; do
+  IFS='|' read -r file line expected <<<"$c"
+  tree=$scratch/$((n += 1))
+  mkdir -p "$tree/$(dirname "$file")"
+  printf '// a case\n%s\n' "$line" >"$tree/$file"
+  "$check" "$tree" 2>"$tree.err"
+  status=$?
+  if [ "$expected" = fail ]; then
+    included=$(sed -E 's/.*"([^"]*)".*/\1/' <<<"$line")
+    if [ $status -ne 1 ] || ! grep -qF "$file:2: includes $included" "$tree.err"; then
+      echo "FAIL: $file with '$line' should be refused (status $status): $(cat "$tree.err")"
+      failures=$((failures + 1))
+    fi
+  elif [ $status -ne 0 ]; then
+    echo "FAIL: $file with '$line' should pass (status $status): $(cat "$tree.err")"
+    failures=$((failures + 1))
+  fi
+done
+echo "$n cases, $failures wrong"
+[ $failures -eq 0 ]
