@@ -6,11 +6,11 @@
 #include <string>
 
 #include "cli/frontends/terminal.h"
+#include "cli/stop_presses.h"
 #include "hostapp/host.h"
 #include "hostapp/transfer_watch.h"
 #include "jobs/progress_lines.h"
 #include "jobs/scripted.h"
-#include "jobs/stop_presses.h"
 #include "resources/dialogs.h"
 
 namespace cli {
@@ -44,7 +44,7 @@ class Dialogs::Frontend : public platform::Frontend {
       terminal_->SetStatusLines([this] { return StatusLines(); });
       terminal_->SetCompleteSource([this] { return watch_.Report().DataComplete(); });
       terminal_->SetCancelKeyHandler([this] {
-        jobs::AddPress();
+        AddPress();
         HandlePresses();
       });
       std::string note;
@@ -59,7 +59,7 @@ class Dialogs::Frontend : public platform::Frontend {
     if (ask_ && terminal_) terminal_->RunModalLoop(dialog);
     else scripted_.RunModalLoop(dialog);
     // A Ctrl-C given to the voice dialog (its Cancel) is not one for the transfer.
-    jobs::ForgetPresses();
+    ForgetPresses();
     handled_ = 0;
     if (platform::DialogEndCode(dialog) == platform::IDOK) {
       chosenVoice_ = jobs::ListedVoice(dialog);
@@ -116,7 +116,7 @@ class Dialogs::Frontend : public platform::Frontend {
 
   // The first press is a Cancel while one can still be taken; the next stops now.
   void HandlePresses() {
-    const int seen = jobs::Presses();
+    const int seen = Presses();
     while (handled_ < seen) {
       ++handled_;
       const Phase phase = watch_.Report().phase;
@@ -199,14 +199,14 @@ class Dialogs::Frontend : public platform::Frontend {
 
 Dialogs::Dialogs(const jobs::DialogChoices& choices, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1)
     : frontend_(std::make_unique<Frontend>(choices, sending, ask, slot, fz1)) {
-  jobs::CountPresses(kShowCursor);
+  CountPresses(kShowCursor);
   previous_ = platform::SetFrontend(frontend_.get());
 }
 
 // Ctrl-C keeps its meaning until the program has saved what it received.
 Dialogs::~Dialogs() {
   Finish();
-  jobs::StopCountingPresses();
+  StopCountingPresses();
 }
 
 int Dialogs::ChosenVoice() const { return frontend_->chosenVoice_; }

@@ -13,6 +13,7 @@
 #include "cli/desktop.h"
 #include "cli/dialogs.h"
 #include "cli/frontends/terminal.h"
+#include "cli/session.h"
 #include "emulator/command.h"
 #include "host/records.h"
 #include "hostapp/host.h"
@@ -151,7 +152,7 @@ int RunTransfer(const TransferOptions& o) {
     dialogs = MakeDesktopDialogs(choices, o.sending, &why);
     if (!dialogs) return NoDisplay(std::string(verb) + " --gui", why);
   }
-  std::unique_ptr<jobs::DriverSession> session = jobs::StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
   if (!session) return kExitFailed;
   if (!dialogs) dialogs = std::make_unique<Dialogs>(choices, o.sending, missing, o.slot, session->Devices());
   session->Open(host.Window().Handle());

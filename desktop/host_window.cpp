@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <string>
 
+#include "desktop/slot_editor.h"
 #include "desktop/waveform_view.h"
 #include "hostapp/resample.h"
 
@@ -71,9 +73,10 @@ struct HostWindow::Slot {
   GtkWidget* area = nullptr;
   std::array<GtkWidget*, 4> buttons{};
   SlotPicture picture;
+  std::unique_ptr<SlotEditor> editor;
 };
 
-HostWindow::HostWindow(Inbox& inbox) : inbox_(inbox) {
+HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), sound_(sound) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   header_ = gtk_header_bar_new();
   gtk_header_bar_set_title(GTK_HEADER_BAR(header_), "FZ1");
@@ -156,6 +159,21 @@ HostWindow::HostWindow(Inbox& inbox) : inbox_(inbox) {
                        g_strfreev(uris);
                      }), slot.get());
     gtk_box_pack_start(GTK_BOX(row), slot->area, TRUE, TRUE, 0);
+    SlotEditor::Hooks hooks;
+    hooks.ask = [this](HostRequest r) { inbox_.PushRequest(std::move(r)); };
+    hooks.status = [this](const std::string& line) { Tell(line); };
+    hooks.select = [this, i] { Select(i); };
+    hooks.busy = [this] { return busy_; };
+    hooks.player = [this](std::string* why) { return Player(why); };
+    hooks.playing = [this](int playing) {
+      for (int other = 0; other < kSlotCount; ++other)
+        if (other != playing) slots_[other]->editor->StopPlaying();
+    };
+    slot->editor = std::make_unique<SlotEditor>(i, std::move(hooks));
+    slot->editor->Attach(slot->area);
+    gtk_box_pack_start(GTK_BOX(left), slot->editor->ScrollBar(), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(left), slot->editor->Controls(), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), slot->editor->Seam(), FALSE, FALSE, 0);
     // Two by two, so a slot needs little height.
     GtkWidget* buttons = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(buttons), 4);
@@ -231,10 +249,14 @@ HostWindow::HostWindow(Inbox& inbox) : inbox_(inbox) {
   gtk_widget_hide(summary_);
   gtk_widget_hide(detail_);
   gtk_widget_hide(transfer_);
+  for (auto& slot : slots_) slot->editor->Show(slot->picture);
   Select(0);
 }
 
-HostWindow::~HostWindow() { gtk_widget_destroy(GTK_WIDGET(window_)); }
+HostWindow::~HostWindow() {
+  for (auto& slot : slots_) slot->editor->StopPlaying();
+  gtk_widget_destroy(GTK_WIDGET(window_));
+}
 
 void HostWindow::SetSubtitle(const std::string& text) {
   gtk_header_bar_set_subtitle(GTK_HEADER_BAR(header_), text.c_str());
@@ -243,6 +265,7 @@ void HostWindow::SetSubtitle(const std::string& text) {
 void HostWindow::ShowSlot(int slot, SlotPicture picture) {
   if (slot < 0 || slot >= kSlotCount) return;
   slots_[slot]->picture = std::move(picture);
+  slots_[slot]->editor->Show(slots_[slot]->picture);
   UpdateSlotText(slot);
   gtk_widget_queue_draw(slots_[slot]->area);
 }
@@ -444,12 +467,17 @@ void HostWindow::ChooseFile(int slot, bool save) {
 gboolean HostWindow::OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
   auto* slot = static_cast<Slot*>(data);
   DrawWaveform(cr, slot->picture.wave.get(), slot->picture.marks, gtk_widget_get_allocated_width(area),
-               gtk_widget_get_allocated_height(area), kEmptyText);
+               gtk_widget_get_allocated_height(area), kEmptyText, slot->editor->Marks());
   return TRUE;
 }
 
 gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
+  // Typing into the name or the note goes there; every other key may be the editor's.
+  GtkWidget* focus = gtk_window_get_focus(self->window_);
+  if (focus == nullptr || !GTK_IS_ENTRY(focus)) {
+    if (self->slots_[self->selected_]->editor->Key(e)) return TRUE;
+  }
   if ((e->state & GDK_CONTROL_MASK) == 0) return FALSE;
   switch (gdk_keyval_to_lower(e->keyval)) {
     case GDK_KEY_1:
@@ -488,6 +516,22 @@ void HostWindow::Quit() {
       return;
   }
   inbox_.PushRequest({HostRequest::kQuit, 0, {}});  // the host's thread closes the window when it ends
+}
+
+void HostWindow::Tell(const std::string& line) {
+  std::cout << line << std::endl;
+  SetStatus(line);
+}
+
+audio::SoundPlayer* HostWindow::Player(std::string* why) {
+  if (player_) return player_.get();
+  try {
+    player_ = audio::SoundPlayer::Open(sound_);
+  } catch (const audio::SoundUnavailable& e) {
+    *why = e.what();
+    return nullptr;
+  }
+  return player_.get();
 }
 
 gboolean HostWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/sound_player.h"
 #include "desktop/inbox.h"
 #include "desktop/waveform.h"
 #include "hostapp/wave.h"
@@ -54,7 +55,8 @@ struct TransferPicture {
 
 class HostWindow {
  public:
-  explicit HostWindow(Inbox& inbox);
+  // `sound`: the sound system Play goes through (opened at the first Play).
+  explicit HostWindow(Inbox& inbox, audio::SoundSystem sound = audio::SoundSystem::kFirstReachable);
   ~HostWindow();
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
@@ -90,6 +92,9 @@ class HostWindow {
   int Question(const std::string& text, const std::string& detail,
                std::initializer_list<std::pair<const char*, int>> buttons, int defaultResponse);
   void Quit();
+  // A line of the editor for the status line, also on standard output as the host's lines are.
+  void Tell(const std::string& line);
+  audio::SoundPlayer* Player(std::string* why);
 
   Inbox& inbox_;
   GtkWindow* window_ = nullptr;
@@ -105,6 +110,8 @@ class HostWindow {
   std::array<std::unique_ptr<Slot>, kSlotCount> slots_;
   int selected_ = 0;
   bool busy_ = false;
+  audio::SoundSystem sound_;
+  std::unique_ptr<audio::SoundPlayer> player_;
 };
 
 // The text of the slot's facts line: rate (with what the FZ-1 does with one it does not
