@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kEmptyText = "empty: Open a file, drop one here, or Receive from FZ-1";
 // The window's width when it opens, and its height when the work area has room for it.
-constexpr int kOpenWidth = 960;
+constexpr int kOpenWidth = 1200;
 constexpr int kOpenHeight = 720;
 // What the title bar (the header bar drawn by the window, or the window manager's) and the
 // frame take beyond the size asked for, which is that of what lies under the title bar.

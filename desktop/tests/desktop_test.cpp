@@ -643,7 +643,7 @@ class EditorTest : public DesktopTest {
     Xdo("mouseup 1");
   }
 
-  // Where slot 0's waveform is: two clicks at known x, the frames under them read from what
+  // Where slot 1's waveform is: two clicks at known x, the frames under them read from what
   // the editor says. Returns the window x of a frame's edge.
   struct Scale {
     double left = 0, pixelsPerFrame = 1;
@@ -653,9 +653,9 @@ class EditorTest : public DesktopTest {
   Scale Measure(const std::string& host, int y) {
     std::size_t seen = 0;
     Click(host, 100, y);
-    const std::optional<long> f1 = NextNumberAfter("Slot 0: cursor at frame ", seen);
+    const std::optional<long> f1 = NextNumberAfter("Slot 1: cursor at frame ", seen);
     Click(host, 500, y);
-    const std::optional<long> f2 = NextNumberAfter("Slot 0: cursor at frame ", seen);
+    const std::optional<long> f2 = NextNumberAfter("Slot 1: cursor at frame ", seen);
     if (!f1 || !f2 || *f2 <= *f1) return {};
     Scale s;
     s.pixelsPerFrame = 400.0 / static_cast<double>(*f2 - *f1);
@@ -663,7 +663,7 @@ class EditorTest : public DesktopTest {
     return s;
   }
 
-  static constexpr int kWaveY = 140;  // within slot 0's waveform, below its ruler
+  static constexpr int kWaveY = 140;  // within slot 1's waveform, below its ruler
 };
 
 // The end of the tone's loop (frames 9000 to 17999) dragged to the left on the waveform:
@@ -676,7 +676,7 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
   auto gui = Start({"gui", File("tone.wav")});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 0"));
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
   const Scale scale = Measure(host, kWaveY);
   ASSERT_GT(scale.pixelsPerFrame, 0.01) << Read(dir_ / "gui.log");
 
@@ -685,7 +685,7 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
   Press(host, endX, kWaveY);
   DragTo(host, endX, toX, kWaveY);
   std::size_t seen = 0;
-  const std::optional<long> pointer = NextNumberAfter("Slot 0: the pointer was at frame ", seen);
+  const std::optional<long> pointer = NextNumberAfter("Slot 1: the pointer was at frame ", seen);
   ASSERT_TRUE(pointer);
   // The frame let go on is the one under the pointer (the end line at its right edge).
   EXPECT_NEAR(static_cast<double>(*pointer), scale.Frame(toX) - 1, 2 + 1 / scale.pixelsPerFrame);
@@ -693,9 +693,9 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
       editing::ZeroCrossing(tone, static_cast<std::size_t>(*pointer), editing::SnapDirection::kBackward);
   ASSERT_TRUE(crossing);
   EXPECT_LE(*crossing, static_cast<std::size_t>(*pointer));
-  ASSERT_TRUE(WaitForOutput("Slot 0: Loop 1 end to frame " + std::to_string(*crossing) + " ("));
+  ASSERT_TRUE(WaitForOutput("Slot 1: Loop 1 end to frame " + std::to_string(*crossing) + " ("));
 
-  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 0, "dragged.wav"));
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "dragged.wav"));
   Quit(host, *gui);
   const hostapp::Wave saved = hostapp::LoadWaveFile(File("dragged.wav"));
   ASSERT_EQ(saved.loops.size(), 1u);
@@ -711,29 +711,29 @@ TEST_F(EditorTest, TrimThenUndoSavesTheOriginalFile) {
   auto gui = Start({"gui", File("tone.wav")});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 0"));
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
   Press(host, 150, kWaveY);
   DragTo(host, 150, 300, kWaveY);
   std::size_t seen = 0;
-  const std::optional<long> first = NextNumberAfter("Slot 0: selected frames ", seen);
+  const std::optional<long> first = NextNumberAfter("Slot 1: selected frames ", seen);
   ASSERT_TRUE(first);
   Xdo("key --delay 60 shift+Right shift+Right");
-  while (seen < 3) ASSERT_TRUE(NextNumberAfter("Slot 0: selected frames ", seen));
+  while (seen < 3) ASSERT_TRUE(NextNumberAfter("Slot 1: selected frames ", seen));
   // The selection as the last line tells it.
   const std::string log = Read(dir_ / "gui.log");
   long a = -1, b = -1;
-  std::sscanf(log.c_str() + log.rfind("Slot 0: selected frames "), "Slot 0: selected frames %ld to %ld", &a, &b);
+  std::sscanf(log.c_str() + log.rfind("Slot 1: selected frames "), "Slot 1: selected frames %ld to %ld", &a, &b);
   ASSERT_EQ(a, *first) << "Shift+Right widens the selection at its end";
   ASSERT_GT(b, a);
   Xdo("key t");
-  ASSERT_TRUE(WaitForOutput("Slot 0: Trim ("));
+  ASSERT_TRUE(WaitForOutput("Slot 1: Trim ("));
   Xdo("key ctrl+z");
-  ASSERT_TRUE(WaitForOutput("Slot 0: undid Trim (18000 frames at 36000 Hz)."));
-  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 0, "undone.wav"));
+  ASSERT_TRUE(WaitForOutput("Slot 1: undid Trim (18000 frames at 36000 Hz)."));
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "undone.wav"));
   EXPECT_EQ(Read(dir_ / "undone.wav"), Read(dir_ / "tone.wav"));
   Keys(host, "ctrl+shift+z");
-  ASSERT_TRUE(WaitForOutput("Slot 0: redid Trim ("));
-  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 0, "trimmed.wav"));
+  ASSERT_TRUE(WaitForOutput("Slot 1: redid Trim ("));
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "trimmed.wav"));
   Quit(host, *gui);
   const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
   const hostapp::Wave trimmed = hostapp::LoadWaveFile(File("trimmed.wav"));
@@ -769,9 +769,9 @@ TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
   auto gui = Start({"gui", File("noise.wav"), "--audio", "jack"}, {"JACK_DEFAULT_SERVER=" + jack.name()});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("noise.wav") + " into slot 0"));
+  ASSERT_TRUE(WaitForOutput("Opened " + File("noise.wav") + " into slot 1"));
   Keys(host, "ctrl+1 space");
-  ASSERT_TRUE(WaitForOutput("Slot 0: playing 9000 frames at 36000 Hz through JACK"));
+  ASSERT_TRUE(WaitForOutput("Slot 1: playing 9000 frames at 36000 Hz through JACK"));
   const std::size_t started = capture.count();
   ASSERT_TRUE(capture.WaitFor(started + 9000 + 4096)) << "frames heard: " << capture.count();
   Quit(host, *gui);
