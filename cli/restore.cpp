@@ -1,6 +1,11 @@
 // fz1 restore: the voices of a backup's folder back into their FZ-1 voices, in one driver
 // session: each voice that bank.tsv lists as received sent from its file with its marks;
-// a failure is reported and the restore goes on with the next.
+// a failure is reported and the restore goes on with the next. An FZ-1 disk image or full
+// dump is restored as the backup folder that fz1 disk extract makes of it.
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -14,6 +19,7 @@
 #include "hostapp/host.h"
 #include "jobs/bank_progress.h"
 #include "jobs/bank_table.h"
+#include "jobs/disk_folders.h"
 #include "jobs/driver_session.h"
 #include "jobs/send_wave.h"
 #include "jobs/unseen_transfer.h"
@@ -29,12 +35,41 @@ constexpr int kSlot = 0;
 
 std::string Voice(int v) { return "voice " + std::to_string(v); }
 
+// An image or a full dump is restored through a backup folder of its voices, made in the
+// temporary folder and removed after.
+int RestoreFz1File(const BankOptions& o) {
+  std::string pattern = (fs::temp_directory_path() / "fz1-restore-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    return UsageError("cannot make a folder in " + fs::temp_directory_path().string() + ": " + std::strerror(errno));
+  struct Removed {
+    fs::path dir;
+    ~Removed() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  } folder{fs::path(pattern) / "voices"};
+  try {
+    const int n = jobs::ExtractToFolder(o.dir, folder.dir, [](const std::string& line, bool failure) {
+      if (failure) std::cerr << line << "\n";
+    });
+    std::cout << "the " << n << (n == 1 ? " voice" : " voices") << " of " << o.dir << " go into FZ-1 voices 1"
+              << (n > 1 ? " to " + std::to_string(n) : "") << "\n";
+  } catch (const std::exception& e) {
+    return UsageError("cannot restore " + o.dir + ": " + e.what());
+  }
+  BankOptions fromFolder = o;
+  fromFolder.dir = folder.dir.string();
+  fromFolder.shownAs = o.dir;
+  return RunRestore(fromFolder);
+}
+
 }  // namespace
 
 int RunRestore(const BankOptions& o) {
   if (std::optional<std::string> problem = jobs::PortOptionsProblem("restore", o.ports)) return UsageError(*problem);
   const fs::path dir = o.dir;
   std::error_code ec;
+  if (fs::is_regular_file(dir, ec)) return RestoreFz1File(o);
   if (!fs::is_regular_file(dir / jobs::kBankTableName, ec))
     return UsageError("cannot restore from " + o.dir + ": it holds no " + std::string(jobs::kBankTableName) +
                  " (give the folder of an fz1 backup)");
@@ -152,7 +187,7 @@ int RunRestore(const BankOptions& o) {
   session->Close();
   session->WaitForBuiltInInstrument();
 
-  std::cout << (stopped ? "stopped: " : "") << "restore from " << o.dir << ": " << sent << " sent"
+  std::cout << (stopped ? "stopped: " : "") << "restore from " << (o.shownAs.empty() ? o.dir : o.shownAs) << ": " << sent << " sent"
             << (o.verify ? " and verified" : "") << ", " << failed << " failed\n";
   if (failed > 0) return kExitFailed;
   return stopped ? kExitStopped : kExitDone;
