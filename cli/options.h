@@ -44,6 +44,7 @@ struct TransferOptions {
 
 struct GuiOptions {
   std::vector<std::string> files;  // into the slots 0, 1, ... in order
+  std::optional<std::string> audio;  // --audio: jack, pulse or alsa
   jobs::PortOptions ports;
 };
 
@@ -54,8 +55,6 @@ struct BankOptions {
   bool resume = false;                // backup: voices already in the folder are skipped
   bool verify = false;                // restore: each voice received back and compared
   jobs::PortOptions ports;
-  std::string shownAs;                // restore: what the summary names (an image restored
-                                      // through a folder of its voices); empty: dir
 };
 
 // fz1 disk: the FZ-1's own floppy images, full dumps and voice files.

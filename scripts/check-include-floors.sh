@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that no source file includes a folder above its own floor. From the top: the faces
 # cli/ and desktop/ (cli/ starts the desktop, so it may include desktop/), then jobs/, then
-# disk/ (the FZ-1's floppy images, over the host's voice files), then editing/ and hostapp/,
-# with emulator/ beside them, then the driver's folders, then
+# disk/ (the FZ-1's floppy images, over the host's voice files) and audio/ (playback), then
+# editing/ and hostapp/, with emulator/ beside them, then the driver's folders, then
 # platform/. command_line/ (the rule both programs' command lines share) includes no folder.
 # Test programs (a folder's tests/) may drive their floor from above and are not checked.
 #
@@ -19,12 +19,13 @@ floors=(
   "desktop|cli"
   "jobs|$faces"
   "disk|jobs $faces"
-  "editing|disk jobs $faces"
-  "hostapp|editing disk jobs $faces"
-  "emulator|hostapp editing disk jobs $faces"
-  "$driver|emulator hostapp editing disk jobs command_line $faces"
-  "platform|$driver emulator hostapp editing disk jobs command_line $faces"
-  "command_line|platform $driver emulator hostapp editing disk jobs $faces"
+  "audio|jobs $faces"
+  "editing|disk audio jobs $faces"
+  "hostapp|editing disk audio jobs $faces"
+  "emulator|hostapp editing disk audio jobs $faces"
+  "$driver|emulator hostapp editing disk audio jobs command_line $faces"
+  "platform|$driver emulator hostapp editing disk audio jobs command_line $faces"
+  "command_line|platform $driver emulator hostapp editing disk audio jobs $faces"
 )
 
 wrong=0

@@ -1,0 +1,313 @@
+#include "jobs/bank_run.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "emulator/command.h"
+#include "host/records.h"
+#include "hostapp/host.h"
+#include "hostapp/wave_file.h"
+#include "jobs/disk_folders.h"
+#include "jobs/send_wave.h"
+#include "jobs/unseen_transfer.h"
+#include "jobs/verify.h"
+
+namespace jobs {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSlot = 0;
+// The driver's detail text for a voice that holds no sample.
+constexpr std::string_view kLengthOfZero = "Selected sample has a length of 0.";
+constexpr std::string_view kAllVoices = "1-64";
+
+std::string Voice(int v) { return "voice " + std::to_string(v); }
+
+// Whether an earlier backup in the folder holds the voice whole: recorded as empty, or as
+// received with its file there and as long as the table says.
+bool HeldWhole(const fs::path& dir, const BankTable& table, int voice) {
+  auto row = table.find(voice);
+  if (row == table.end()) return false;
+  if (row->second.state == BankRow::State::kEmpty) return true;
+  if (row->second.state != BankRow::State::kOk) return false;
+  std::error_code ec;
+  if (!fs::is_regular_file(dir / row->second.file, ec)) return false;
+  try {
+    return hostapp::LoadWaveFile((dir / row->second.file).string()).Frames() == row->second.frames;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Backup> Backup::Prepare(const fs::path& dir, const std::optional<std::string>& voiceList, bool resume,
+                                        const PortOptions& ports,
+                                        const std::function<void(const std::string&)>& waiting, std::string* problem) {
+  std::optional<std::vector<int>> voices = ParseVoiceList(voiceList.value_or(std::string(kAllVoices)), problem);
+  if (!voices) return nullptr;
+  std::error_code ec;
+  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+    *problem = "cannot back up into " + dir.string() + ": it is no folder";
+    return nullptr;
+  }
+  if (!ports.port) {
+    const fs::path bank = ports.bank.value_or(emulator::DefaultBankDirectory());
+    if (fs::exists(dir, ec) && fs::exists(bank, ec) && fs::equivalent(dir, bank, ec)) {
+      *problem = "cannot back up into " + dir.string() + ": it is the built-in virtual FZ-1's bank; give another folder";
+      return nullptr;
+    }
+  }
+  auto backup = std::unique_ptr<Backup>(new Backup);
+  backup->dir_ = dir;
+  // One program at a time writes into the folder.
+  std::string why;
+  backup->lock_ = emulator::bank::LockBank(dir, waiting, &why);
+  if (!backup->lock_) {
+    *problem = "cannot back up into " + dir.string() + ": " + why;
+    return nullptr;
+  }
+  try {
+    backup->table_ = ReadBankTable(dir);
+  } catch (const BankTableError& e) {
+    *problem = std::string(e.what()) + " (move it away to back up into this folder afresh)";
+    return nullptr;
+  }
+  backup->voices_ = std::move(*voices);
+  for (int v : backup->voices_)
+    (resume && HeldWhole(dir, backup->table_, v) ? backup->kept_ : backup->todo_).push_back(v);
+  return backup;
+}
+
+BankRunOutcome Backup::Run(DriverSession& session, BankRunFace& face) {
+  hostapp::Host& host = hostapp::TheHost();
+  BankRunOutcome outcome;
+  // The lengths an earlier backup into the folder found, for the time the run will take.
+  std::map<int, std::uint64_t> earlier;
+  for (const auto& [v, row] : table_)
+    if (row.state != BankRow::State::kFailed) earlier[v] = row.frames;
+  BankProgress progress(kSlot, false, todo_, earlier, face, session.Devices());
+  if (!kept_.empty()) progress.Say("kept from the earlier backup: voices " + VoiceList(kept_));
+  for (int v : todo_) {
+    if (progress.StopWanted()) {
+      outcome.stopped = true;
+      break;
+    }
+    progress.VoiceBegins(v);
+    progress.Answer({.voice = v});
+    const TransferResult received = session.Receive(kSlot);
+    // Cancelled, or stopped before the voice was in whole (a stop in the drain that ends a
+    // receive leaves it whole and done): not kept, and the backup stops.
+    if (progress.Cancelled() || (progress.Stopped() && received.result != host::kResultDone)) {
+      progress.VoiceEnds(Voice(v) + ": " + (progress.Cancelled() ? "cancelled" : "stopped") + ", not kept");
+      outcome.stopped = true;
+      break;
+    }
+    BankRow row;
+    std::string line;
+    bool failure = false;
+    const bool isEmpty = received.result == host::kResultFailed && received.detail == kLengthOfZero;
+    if (received.result == host::kResultDone || isEmpty) {
+      hostapp::Wave wave = host.GetSlot(kSlot);
+      wave.marks = ReadSendChoices(session, kSlot).marks;
+      const std::string file = isEmpty ? "" : VoiceFileName(v, wave.name.value_or(""));
+      row = RowOf(v, file, wave);
+      if (isEmpty) {
+        row.state = BankRow::State::kEmpty;
+        row.summary = received.summary;
+        row.detail = received.detail;
+        line = Voice(v) + ": empty";
+        ++outcome.empty;
+      } else {
+        try {
+          hostapp::SaveWaveFile((dir_ / file).string(), wave);
+          line = Voice(v) + " \"" + row.name + "\": " + std::to_string(row.frames) + " frames at " +
+                 std::to_string(row.rate) + " Hz into " + file;
+          ++outcome.done;
+        } catch (const std::exception& e) {
+          row = RowOf(v, "", wave);
+          row.state = BankRow::State::kFailed;
+          row.summary = "The voice could not be saved.";
+          row.detail = e.what();
+        }
+      }
+    } else {
+      row.voice = v;
+      row.state = BankRow::State::kFailed;
+      row.summary = received.result == host::kResultFailed ? received.summary
+                                                           : "The driver answered " + std::to_string(received.result) + ".";
+      row.detail = received.detail;
+    }
+    if (row.state == BankRow::State::kFailed) {
+      line = "fz1: " + Voice(v) + " failed: " + row.summary + "\n  " + row.detail;
+      failure = true;
+      ++outcome.failed;
+    }
+    table_[v] = row;
+    try {
+      WriteBankTable(dir_, table_);
+    } catch (const std::exception& e) {
+      progress.VoiceEnds(line, failure);
+      progress.Say("fz1: " + std::string(e.what()) + "; the backup stops", true);
+      ++outcome.failed;
+      outcome.stopped = true;
+      break;
+    }
+    progress.VoiceEnds(line, failure);
+  }
+  return outcome;
+}
+
+Restore::ExtractedFolder::~ExtractedFolder() {
+  std::error_code ignored;
+  fs::remove_all(dir.parent_path(), ignored);
+}
+
+std::unique_ptr<Restore> Restore::Prepare(const fs::path& given, const std::optional<std::string>& voiceList,
+                                          std::string* problem) {
+  std::error_code ec;
+  std::unique_ptr<ExtractedFolder> extracted;
+  std::vector<std::pair<std::string, bool>> extractNotes;
+  if (fs::is_regular_file(given, ec)) {
+    std::string pattern = (fs::temp_directory_path() / "fz1-restore-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      *problem = "cannot make a folder in " + fs::temp_directory_path().string() + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    extracted = std::make_unique<ExtractedFolder>(ExtractedFolder{fs::path(pattern) / "voices"});
+    try {
+      const int n = ExtractToFolder(given.string(), extracted->dir, [&](const std::string& line, bool failure) {
+        if (failure) extractNotes.push_back({line, true});
+      });
+      extractNotes.push_back({"the " + std::to_string(n) + (n == 1 ? " voice" : " voices") + " of " + given.string() +
+                                  " go into FZ-1 voices 1" + (n > 1 ? " to " + std::to_string(n) : ""),
+                              false});
+    } catch (const std::exception& e) {
+      *problem = "cannot restore " + given.string() + ": " + e.what();
+      return nullptr;
+    }
+  }
+  const fs::path dir = extracted ? extracted->dir : given;
+  if (!fs::is_regular_file(dir / kBankTableName, ec)) {
+    *problem = "cannot restore from " + dir.string() + ": it holds no " + std::string(kBankTableName) +
+               " (give the folder of an fz1 backup)";
+    return nullptr;
+  }
+  auto restore = std::unique_ptr<Restore>(new Restore);
+  restore->extracted_ = std::move(extracted);
+  restore->notes_ = std::move(extractNotes);
+  restore->dir_ = dir;
+  try {
+    restore->table_ = ReadBankTable(dir);
+  } catch (const BankTableError& e) {
+    *problem = e.what();
+    return nullptr;
+  }
+  std::vector<int> voices;
+  if (voiceList) {
+    std::optional<std::vector<int>> listed = ParseVoiceList(*voiceList, problem);
+    if (!listed) return nullptr;
+    voices = std::move(*listed);
+  } else {
+    for (const auto& [v, row] : restore->table_) voices.push_back(v);
+  }
+
+  // What is not to be sent is said first; it takes no time.
+  std::vector<int> empty;
+  for (int v : voices) {
+    auto row = restore->table_.find(v);
+    if (row == restore->table_.end()) {
+      restore->notes_.push_back({"fz1: " + Voice(v) + " is not in the backup", true});
+      ++restore->failed_;
+    } else if (row->second.state == BankRow::State::kEmpty) {
+      empty.push_back(v);
+    } else if (row->second.state == BankRow::State::kFailed) {
+      restore->notes_.push_back(
+          {"fz1: " + Voice(v) + " is not restored: its backup failed (" + row->second.summary + " " + row->second.detail + ")",
+           true});
+      ++restore->failed_;
+    } else {
+      restore->rows_.push_back(&row->second);
+    }
+  }
+  if (!empty.empty()) restore->notes_.push_back({"empty in the backup, left as they are: voices " + VoiceList(empty), false});
+  return restore;
+}
+
+BankRunOutcome Restore::Run(DriverSession& session, BankRunFace& face, bool verify) {
+  hostapp::Host& host = hostapp::TheHost();
+  BankRunOutcome outcome;
+  outcome.failed = failed_;
+  std::vector<int> order;
+  std::map<int, std::uint64_t> lengths;
+  for (const BankRow* row : rows_) {
+    order.push_back(row->voice);
+    lengths[row->voice] = row->frames;
+  }
+  BankProgress progress(kSlot, true, order, lengths, face, session.Devices());
+  for (const auto& [line, failure] : notes_) progress.Say(line, failure);
+  for (const BankRow* row : rows_) {
+    if (progress.StopWanted()) {
+      outcome.stopped = true;
+      break;
+    }
+    const int v = row->voice;
+    const std::string file = (dir_ / row->file).string();
+    progress.VoiceBegins(v, row->name);
+    auto fail = [&](const std::string& why) {
+      progress.VoiceEnds("fz1: " + Voice(v) + " failed: " + why, true);
+      ++outcome.failed;
+    };
+    std::ostringstream warnings;
+    std::string why;
+    std::optional<hostapp::Wave> wave = PrepareSendWave(file, false, warnings, &why, row->name);
+    if (!warnings.str().empty()) progress.Say(warnings.str().substr(0, warnings.str().size() - 1), true);
+    if (!wave) {
+      fail(why);
+      continue;
+    }
+    // The file's own marks; the table's when another editor dropped them.
+    const hostapp::LoopMarks marks = wave->marks.value_or(row->marks);
+    try {
+      host.SetSlot(kSlot, *wave);
+    } catch (const std::exception& e) {
+      fail("cannot send " + file + ": " + e.what());
+      continue;
+    }
+    progress.Answer({.voice = v, .channel = 0, .sustain = marks.sustain, .release = marks.release});
+    const TransferResult sent = session.Send(kSlot, file);
+    if (progress.Cancelled() || progress.Stopped()) {
+      progress.VoiceEnds("fz1: " + Voice(v) + ": " + (progress.Cancelled() ? "cancelled" : "stopped") +
+                             (progress.DataPhaseBegan() ? "; the FZ-1 holds part of it (restore it again)"
+                                                        : " before any sample data moved"),
+                         true);
+      outcome.stopped = true;
+      break;
+    }
+    if (sent.result != host::kResultDone) {
+      fail(sent.summary + "\n  " + sent.detail);
+      continue;
+    }
+    std::string line = Voice(v) + " \"" + wave->name.value_or("") + "\": " + std::to_string(wave->Frames()) +
+                       " frames from " + row->file;
+    if (verify) {
+      progress.Verifying(VerifySlot(kSlot));
+      if (std::optional<std::string> difference = VerifySend(session, kSlot, v, *wave, 0, marks)) {
+        fail("verify: the FZ-1 voice is not what was sent: " + *difference);
+        continue;
+      }
+      line += ", verified";
+    }
+    ++outcome.done;
+    progress.VoiceEnds(line);
+  }
+  return outcome;
+}
+
+}  // namespace jobs
