@@ -181,7 +181,9 @@ void HostWindow::UpdateSlotText(int i) {
   gtk_label_set_markup(GTK_LABEL(s.title), title.c_str());
   std::string facts;
   if (w != nullptr) {
-    facts = std::to_string(w->samplesPerSec) + " Hz · " + Thousands(w->Frames()) + " frames · " +
+    char seconds[24];
+    std::snprintf(seconds, sizeof seconds, "%.3f s", w->samplesPerSec ? static_cast<double>(w->Frames()) / w->samplesPerSec : 0.0);
+    facts = std::to_string(w->samplesPerSec) + " Hz · " + Thousands(w->Frames()) + " frames · " + seconds + " · " +
             std::to_string(w->bitsPerSample) + "-bit " + (w->channels == 1 ? "mono" : "stereo");
     const auto loops = static_cast<std::size_t>(std::count_if(w->loops.begin(), w->loops.end(), LoopsSomething));
     if (loops > 0) facts += " · " + std::to_string(loops) + (loops == 1 ? " loop" : " loops");

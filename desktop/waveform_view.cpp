@@ -149,12 +149,17 @@ void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const hostapp::LoopMar
     cairo_stroke(cr);
     std::vector<ColumnExtent> columns = WaveformColumns(*wave, ch, view.first, view.count, width);
     Set(cr, kWave);
+    // Whole-pixel columns without antialiasing: cairo fills them as plain boxes, several
+    // times faster than shapes it must smooth.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     for (std::size_t x = 0; x < columns.size(); ++x) {
       // At least one pixel high, so silence still shows as a line.
-      const double y0 = mid - columns[x].high * half, y1 = std::max(y0 + 1, mid - columns[x].low * half);
+      const double y0 = std::floor(mid - columns[x].high * half);
+      const double y1 = std::max(y0 + 1, std::ceil(mid - columns[x].low * half));
       cairo_rectangle(cr, static_cast<double>(x), y0, 1, y1 - y0);
     }
     cairo_fill(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   }
   auto loopAt = [&](std::uint16_t k) -> const hostapp::Loop* {  // FZ-1 loop k, 0 none
     if (k == 0 || k > wave->loops.size()) return nullptr;

@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "cli/tests/jack_capture.h"
+#include "cli/tests/jack_server.h"
+#include "editing/samples.h"
 #include "editing/zero_crossing.h"
 #include "hostapp/wave_file.h"
 #include "platform/gdi.h"
@@ -566,4 +569,46 @@ TEST_F(EditorTest, TrimThenUndoSavesTheOriginalFile) {
   EXPECT_EQ(trimmed.data, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(trimmed.data.size())));
   EXPECT_TRUE(trimmed.loops.empty() || trimmed.loops[0].type == host::loop::kTypeEmpty)
       << "the loop (frames 9000 to 17999) lay outside the selection";
+}
+
+// Space in the window plays the selected slot through a JACK server of the test's own
+// (dummy backend): a JACK client of the test's, the only one with ports to play to, hears
+// exactly the slot's frames, then silence.
+TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
+  hostapp::Wave noise;
+  noise.channels = 2;
+  noise.data.resize(9000 * 4);
+  std::uint32_t x = 88172645u;
+  for (std::size_t f = 0; f < 9000; ++f) {
+    for (int c = 0; c < 2; ++c) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      const int magnitude = 500 + static_cast<int>(x % 25000);  // never 0: the silence before is not taken for it
+      editing::SetSampleAt(noise, f, c, (x & 1u) ? -magnitude : magnitude);
+    }
+  }
+  hostapp::SaveWaveFile(File("noise.wav"), noise);
+  cli_test::JackServer jack("fz1-desktop-" + std::to_string(getpid()) + "-" + dir_.filename().string().substr(12),
+                            {"-r", "36000", "-p", "256", "-C", "0", "-P", "0"}, dir_ / "jackd.log");
+  ASSERT_TRUE(jack.ready()) << jack.Log();
+  cli_test::JackCapture capture(jack.name(), 36000 * 2);
+  ASSERT_TRUE(capture.open());
+
+  auto gui = Start({"gui", File("noise.wav"), "--audio", "jack"}, {"JACK_DEFAULT_SERVER=" + jack.name()});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("noise.wav") + " into slot 0"));
+  Keys(host, "ctrl+1 space");
+  ASSERT_TRUE(WaitForOutput("Slot 0: playing 9000 frames at 36000 Hz through JACK"));
+  const std::size_t started = capture.count();
+  ASSERT_TRUE(capture.WaitFor(started + 9000 + 4096)) << "frames heard: " << capture.count();
+  Quit(host, *gui);
+  for (int c = 0; c < 2; ++c) {
+    const std::vector<int> heard = capture.Heard(c);
+    ASSERT_GE(heard.size(), 9000u) << "channel " << c;
+    std::vector<int> expected;
+    for (std::size_t f = 0; f < 9000; ++f) expected.push_back(editing::SampleAt(noise, f, c));
+    EXPECT_EQ(std::vector<int>(heard.begin(), heard.begin() + 9000), expected) << "channel " << c;
+    EXPECT_EQ(std::vector<int>(heard.begin() + 9000, heard.end()), std::vector<int>(heard.size() - 9000, 0))
+        << "silence after the end";
+  }
 }
