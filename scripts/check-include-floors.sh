@@ -5,7 +5,8 @@
 # editing/ and hostapp/, with emulator/ beside them, then the driver's folders, then
 # platform/. command_line/ (the rule both programs' command lines share) includes no folder.
 # Test programs (a folder's tests/) may drive their floor from above (the driver's tests answer
-# its dialogs with the jobs' scripted frontend), but never through a face.
+# its dialogs with the jobs' scripted frontend), but never through a face (a face's own test
+# helpers, in its tests/, they may share).
 #
 #   scripts/check-include-floors.sh [SOURCE_DIR]    exit 0 when every arrow points down,
 #                                                   1 with each wrong one on standard error
@@ -30,12 +31,13 @@ floors=(
 )
 
 # Says each include of a folder in `above` by the files named (NUL-separated) on standard
-# input, which are of `folder`.
+# input, which are of `folder`; `allowed`, when given, matches includes that are let be.
 wrong=0
 check() {
-  local folder=$1 above=$2 hit file rest included
+  local folder=$1 above=$2 allowed=${3:-} hit file rest included
   local pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(tr ' ' '|' <<<"$above"))/"
   while IFS= read -r hit; do
+      [ -n "$allowed" ] && grep -qE "$allowed" <<<"$hit" && continue
       [ -n "$hit" ] || continue
       file=${hit%%:*}
       rest=${hit#*:}
@@ -53,7 +55,8 @@ for floor in "${floors[@]}"; do
     [ -d "$folder" ] || continue
     check "$folder" "$above" < <(find "$folder" -path "$folder/tests" -prune -o \( -name '*.h' -o -name '*.cpp' \) -print0)
     if [ -d "$folder/tests" ] && [ -n "$faces_above" ]; then
-      check "$folder" "$faces_above" < <(find "$folder/tests" \( -name '*.h' -o -name '*.cpp' \) -print0)
+      check "$folder" "$faces_above" "include[[:space:]]*\"[a-z_]+/tests/" \
+        < <(find "$folder/tests" \( -name '*.h' -o -name '*.cpp' \) -print0)
     fi
   done
 done

@@ -27,6 +27,7 @@ cases=(
   'jobs/tests/verify_test.cpp|#include "cli/options.h"|fail'
   'hostapp/tests/host_test.cpp|#include "desktop/waveform.h"|fail'
   'desktop/tests/desktop_test.cpp|#include "cli/options.h"|fail'
+  'desktop/tests/desktop_test.cpp|#include "cli/tests/child_process.h"|pass'
 )
 
 failures=0
