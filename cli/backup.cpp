@@ -36,7 +36,8 @@ bool HeldWhole(const fs::path& dir, const jobs::BankTable& table, int voice) {
   auto row = table.find(voice);
   if (row == table.end()) return false;
   if (row->second.state == jobs::BankRow::State::kEmpty) return true;
-  if (row->second.state != jobs::BankRow::State::kOk) return false;
+  // An earlier voice kept after a later backup of it failed is tried again.
+  if (row->second.state != jobs::BankRow::State::kOk || !row->second.summary.empty()) return false;
   std::error_code ec;
   if (!fs::is_regular_file(dir / row->second.file, ec)) return false;
   try {
@@ -84,6 +85,7 @@ int RunBackup(const BankOptions& o) {
   session->Open(host.Window().Handle());
   int received = 0, empty = 0, failed = 0;
   bool stopped = false;
+  bool tableUnwritten = false;  // a failure of the backup, not of a voice
   {
     // The lengths an earlier backup into the folder found, for the time the run will take.
     std::map<int, std::uint64_t> earlier;
@@ -124,8 +126,8 @@ int RunBackup(const BankOptions& o) {
           ++empty;
         } else {
           try {
-            hostapp::SaveWaveFile((dir / file).string(), wave);
-            line = "voice " + std::to_string(v) + " \"" + row.name + "\": " + std::to_string(row.frames) +
+            hostapp::SaveWaveFileInFolder((dir / file).string(), wave);
+            line = "voice " + std::to_string(v) + " \"" + jobs::Escaped(row.name) + "\": " + std::to_string(row.frames) +
                    " frames at " + std::to_string(row.rate) + " Hz into " + file;
             ++received;
           } catch (const std::exception& e) {
@@ -145,6 +147,15 @@ int RunBackup(const BankOptions& o) {
         line = "fz1: voice " + std::to_string(v) + " failed: " + row.summary + "\n  " + row.detail;
         failure = true;
         ++failed;
+        // An earlier backup's voice whose file is still there stays, the failure noted beside it.
+        if (auto earlier = table.find(v); earlier != table.end() && earlier->second.state == jobs::BankRow::State::kOk &&
+                                          fs::is_regular_file(fs::symlink_status(dir / earlier->second.file, ec))) {
+          jobs::BankRow kept = earlier->second;
+          kept.summary = std::string(jobs::kLaterBackupFailed) + " " + row.summary;
+          kept.detail = row.detail;
+          row = std::move(kept);
+          line += "\n  the earlier backup's " + row.file + " is kept";
+        }
       }
       table[v] = row;
       try {
@@ -152,7 +163,7 @@ int RunBackup(const BankOptions& o) {
       } catch (const std::exception& e) {
         progress.VoiceEnds(line, failure);
         progress.Say("fz1: " + std::string(e.what()) + "; the backup stops", true);
-        ++failed;
+        tableUnwritten = true;
         stopped = true;
         break;
       }
@@ -166,9 +177,10 @@ int RunBackup(const BankOptions& o) {
           << jobs::VoiceList(*voices) << " in " << o.dir << ": " << received << " received, " << empty << " empty, "
           << failed << " failed";
   if (!kept.empty()) summary << ", " << kept.size() << " kept from before";
+  if (tableUnwritten) summary << "; " << jobs::kBankTableName << " could not be written";
   std::cout << summary.str() << "\n";
   if (stopped) std::cout << "  fz1 backup " << o.dir << " --resume goes on where it stopped\n";
-  if (failed > 0) return kExitFailed;
+  if (failed > 0 || tableUnwritten) return kExitFailed;
   return stopped ? kExitStopped : kExitDone;
 }
 

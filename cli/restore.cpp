@@ -1,6 +1,7 @@
 // fz1 restore: the voices of a backup's folder back into their FZ-1 voices, in one driver
 // session: each voice that bank.tsv lists as received sent from its file with its marks;
 // a failure is reported and the restore goes on with the next.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -27,13 +28,45 @@ constexpr int kSlot = 0;
 
 std::string Voice(int v) { return "voice " + std::to_string(v); }
 
+// A file re-saved by an editor that drops the sampler chunk has lost its loops and unity
+// note; the table of the backup still has them. Those it lacks are taken from the row, and
+// said; a file that disagrees with the table in its length is said too.
+void TakeWhatTheFileLost(hostapp::Wave& wave, const jobs::BankRow& row, const std::string& file, std::ostream& warnings) {
+  const std::uint64_t frames = wave.Frames();
+  if (frames != row.frames)
+    warnings << "fz1: warning: " << file << " holds " << frames << " frames, " << jobs::kBankTableName << " says "
+             << row.frames << "; the file's " << frames << " are sent\n";
+  const auto inUse = [](const hostapp::Loop& l) { return l.type != host::loop::kTypeEmpty; };
+  const bool fileHasLoops = std::any_of(wave.loops.begin(), wave.loops.end(), inUse);
+  const bool rowHasLoops = std::any_of(row.loops.begin(), row.loops.end(), inUse);
+  const bool rowLoopsFit = std::all_of(row.loops.begin(), row.loops.end(), [&](const hostapp::Loop& l) {
+    return !inUse(l) || (l.start <= l.end && l.end < frames);
+  });
+  std::vector<std::string> taken;
+  if (!fileHasLoops && rowHasLoops && rowLoopsFit) {
+    wave.loops = row.loops;
+    taken.push_back("its loops");
+  }
+  if (!wave.sampler && row.note != 0) {
+    hostapp::Sampler sampler;
+    sampler.samplePeriod = wave.samplesPerSec > 0 ? static_cast<std::uint32_t>(1'000'000'000u / wave.samplesPerSec) : 0;
+    sampler.unityNote = row.note;
+    wave.sampler = sampler;
+    taken.push_back("its unity note (" + std::to_string(row.note) + ")");
+  }
+  if (wave.sampler) wave.sampler->loopCount = static_cast<std::uint32_t>(std::count_if(wave.loops.begin(), wave.loops.end(), inUse));
+  if (!taken.empty())
+    warnings << "fz1: " << file << " lacks " << (taken.size() == 2 ? taken[0] + " and " + taken[1] : taken[0])
+             << "; those of " << jobs::kBankTableName << " are sent\n";
+}
+
 }  // namespace
 
 int RunRestore(const BankOptions& o) {
   if (std::optional<std::string> problem = jobs::PortOptionsProblem("restore", o.ports)) return UsageError(*problem);
   const fs::path dir = o.dir;
   std::error_code ec;
-  if (!fs::is_regular_file(dir / jobs::kBankTableName, ec))
+  if (!fs::exists(dir / jobs::kBankTableName, ec))  // what is there and no table, the reading names
     return UsageError("cannot restore from " + o.dir + ": it holds no " + std::string(jobs::kBankTableName) +
                  " (give the folder of an fz1 backup)");
   jobs::BankTable table;
@@ -104,12 +137,16 @@ int RunRestore(const BankOptions& o) {
       };
       std::ostringstream warnings;
       std::string why;
-      std::optional<hostapp::Wave> wave = jobs::PrepareSendWave(file, false, warnings, &why, row->name);
-      if (!warnings.str().empty()) progress.Say(warnings.str().substr(0, warnings.str().size() - 1), true);
+      std::optional<hostapp::Wave> wave =
+          jobs::PrepareSendWave(file, false, warnings, &why, row->name, row->marks);
       if (!wave) {
+        if (!warnings.str().empty()) progress.Say(warnings.str().substr(0, warnings.str().size() - 1), true);
         fail(why);
         continue;
       }
+      TakeWhatTheFileLost(*wave, *row, file, warnings);
+      if (!warnings.str().empty()) progress.Say(warnings.str().substr(0, warnings.str().size() - 1), true);
+      if (wave->Frames() != row->frames) progress.Expect(v, wave->Frames());
       // The file's own marks; the table's when another editor dropped them.
       const hostapp::LoopMarks marks = wave->marks.value_or(row->marks);
       try {
@@ -132,7 +169,7 @@ int RunRestore(const BankOptions& o) {
         fail(outcome.summary + "\n  " + outcome.detail);
         continue;
       }
-      std::string line = Voice(v) + " \"" + wave->name.value_or("") + "\": " + std::to_string(wave->Frames()) +
+      std::string line = Voice(v) + " \"" + jobs::Escaped(wave->name.value_or("")) + "\": " + std::to_string(wave->Frames()) +
                          " frames from " + row->file;
       if (o.verify) {
         progress.Verifying(jobs::VerifySlot(kSlot));

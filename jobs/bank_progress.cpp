@@ -1,5 +1,7 @@
 #include "jobs/bank_progress.h"
 
+#include "jobs/bank_table.h"
+
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -36,7 +38,7 @@ std::string BankFigures::Line() const {
   if (voice > 0) {
     line = "voice " + std::to_string(voice) + " (" + std::to_string(std::min(voicesDone + 1, voices)) + " of " +
            std::to_string(voices) + ")";
-    if (!name.empty()) line += " \"" + name + "\"";
+    if (!name.empty()) line += " \"" + Escaped(name) + "\"";
     if (voiceFrames) line += ": " + std::to_string(voiceFramesMoved) + " of " + std::to_string(*voiceFrames) + " frames";
     if (!activity.empty()) line += "; " + activity;
   } else {
