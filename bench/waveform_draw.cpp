@@ -1,6 +1,8 @@
 // The waveform of a slot view drawn with cairo into an image the size of a slot on a large
 // screen, for waves of growing length: a column reads at most kMaxFramesPerColumn frames,
-// so the time stays flat as the wave grows. Prints milliseconds a drawing (the best of 20).
+// so the time stays flat as the wave grows. Then the editor's views of the longest wave:
+// the whole of it with the ruler, the selection and the cursor, and zoomed in at several
+// depths. Prints milliseconds a drawing (the best of 20).
 #include <cairo.h>
 
 #include <algorithm>
@@ -29,14 +31,14 @@ hostapp::Wave Tone(std::size_t frames, int channels) {
   return w;
 }
 
-double BestMs(const hostapp::Wave& wave, int width, int height) {
+double BestMs(const hostapp::Wave& wave, int width, int height, const desktop::EditorMarks& editor = {}) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
   hostapp::LoopMarks marks{1, 0};
   double best = 1e9;
   for (int i = 0; i < 20; ++i) {
     auto start = std::chrono::steady_clock::now();
-    desktop::DrawWaveform(cr, &wave, marks, width, height, "");
+    desktop::DrawWaveform(cr, &wave, marks, width, height, "", editor);
     cairo_surface_flush(surface);
     best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
@@ -59,6 +61,27 @@ int main() {
       std::printf("%10zu %9d %10.3f %14.2f\n", frames, channels, ms, ms / reference);
     }
   }
-  std::printf("(last column: time against the 4096-frame mono wave's)\n");
+  std::printf("(last column: time against the 4096-frame mono wave's)\n\n");
+
+  const std::size_t frames = 1048576;
+  const hostapp::Wave longest = Tone(frames, 2);
+  std::printf("the editor's view of %zu stereo frames, %d x %d pixels, with ruler, selection and cursor\n", frames,
+              width, height);
+  std::printf("%-28s %10s\n", "view", "ms");
+  struct View {
+    const char* what;
+    desktop::WaveView view;
+  };
+  for (const View& v : {View{"whole wave", {}}, View{"zoomed to 1/16", {frames / 2, frames / 16}},
+                        View{"zoomed to 1/1024", {frames / 3, frames / 1024}},
+                        View{"zoomed to 1600 frames", {frames - 1600, 1600}},
+                        View{"zoomed to 16 frames", {700000, 16}}}) {
+    desktop::EditorMarks editor;
+    editor.view = v.view;
+    editor.ruler = true;
+    editor.selection = editing::FrameRange{frames / 4, frames / 2};
+    editor.cursor = frames / 3;
+    std::printf("%-28s %10.3f\n", v.what, BestMs(longest, width, height, editor));
+  }
   return 0;
 }

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "cli/frontends/terminal.h"
+#include "cli/stop_presses.h"
 #include "hostapp/host.h"
 #include "hostapp/transfer_watch.h"
 #include "jobs/progress_lines.h"
 #include "jobs/scripted.h"
-#include "jobs/stop_presses.h"
 #include "resources/dialogs.h"
 
 namespace cli {
@@ -22,6 +22,8 @@ using Phase = hostapp::TransferReport::Phase;
 // Written when the third Ctrl-C ends the program: the terminal frontend's colours and hidden
 // cursor would outlive it.
 constexpr std::string_view kShowCursor = "\x1b[0m\x1b[?25h\n";
+// Plain progress lines for a person: one a step of ten per cent.
+constexpr int kPlainStepPercent = 10;
 
 }  // namespace
 
@@ -31,19 +33,23 @@ constexpr std::string_view kShowCursor = "\x1b[0m\x1b[?25h\n";
 class Dialogs::Frontend : public platform::Frontend {
  public:
   Frontend(const jobs::DialogChoices& c, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1)
-      : ask_(ask), sending_(sending), lines_(std::cerr), watch_(hostapp::TheHost(), slot, sending, fz1) {
+      : ask_(ask),
+        sending_(sending),
+        lines_(std::cerr, kPlainStepPercent, frontends::TerminalColumns(STDERR_FILENO).value_or(0)),
+        watch_(hostapp::TheHost(), slot, sending, fz1) {
     const frontends::SampleListAnswers answers = jobs::AnswersOf(c, sending);
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
       terminal_ = std::make_unique<frontends::TerminalFrontend>(STDIN_FILENO, STDOUT_FILENO, std::cerr);
       terminal_->Preset(answers);
       terminal_->SetStatusLines([this] { return StatusLines(); });
+      terminal_->SetCompleteSource([this] { return watch_.Report().DataComplete(); });
       terminal_->SetCancelKeyHandler([this] {
-        jobs::AddPress();
+        AddPress();
         HandlePresses();
       });
       std::string note;
       onTerminal_ = frontends::TerminalFits(STDOUT_FILENO, &note);
-      if (!onTerminal_) std::cerr << "fz1: " << note << ": progress as plain lines\n";
+      if (!onTerminal_) lines_.Say("fz1: " + note + ": progress as plain lines");
     }
     scripted_.Answer(answers);
     watch_.SetWaitHook([this] { OnWait(); });
@@ -53,7 +59,7 @@ class Dialogs::Frontend : public platform::Frontend {
     if (ask_ && terminal_) terminal_->RunModalLoop(dialog);
     else scripted_.RunModalLoop(dialog);
     // A Ctrl-C given to the voice dialog (its Cancel) is not one for the transfer.
-    jobs::ForgetPresses();
+    ForgetPresses();
     handled_ = 0;
     if (platform::DialogEndCode(dialog) == platform::IDOK) {
       chosenVoice_ = jobs::ListedVoice(dialog);
@@ -79,8 +85,12 @@ class Dialogs::Frontend : public platform::Frontend {
   void WindowDestroyed(platform::HWND window) override {
     if (window != progress_) return;
     watch_.DataPhaseEnded();
-    if (onTerminal_) terminal_->WindowDestroyed(window);
-    else lines_.Closed(window);
+    if (onTerminal_) {
+      terminal_->WindowDestroyed(window);
+    } else {
+      const hostapp::TransferReport r = watch_.Report();
+      lines_.Closed(window, r.Figures(), r.DataComplete());
+    }
     progress_ = 0;
   }
   void PumpInput() override {
@@ -106,7 +116,7 @@ class Dialogs::Frontend : public platform::Frontend {
 
   // The first press is a Cancel while one can still be taken; the next stops now.
   void HandlePresses() {
-    const int seen = jobs::Presses();
+    const int seen = Presses();
     while (handled_ < seen) {
       ++handled_;
       const Phase phase = watch_.Report().phase;
@@ -135,8 +145,12 @@ class Dialogs::Frontend : public platform::Frontend {
     const hostapp::TransferReport r = watch_.Report();
     std::string keys;
     if (!watch_.Stopped() && (cancelPending_ || cancelled_ || r.phase == Phase::kFinishing)) {
-      keys = "Escape or Ctrl-C stops now";
-      if (!sending_ && watch_.DataPhaseBegan()) keys += "; the part received is kept";
+      if (r.phase == Phase::kFinishing) {
+        keys = "Escape or Ctrl-C ends the wait now: the voice is in whole";
+      } else {
+        keys = "Escape or Ctrl-C stops now";
+        if (!sending_ && watch_.DataPhaseBegan()) keys += "; the part received is kept";
+      }
     }
     // Alone on the screen (no progress display), the lines say first what runs.
     std::string what;
@@ -149,20 +163,23 @@ class Dialogs::Frontend : public platform::Frontend {
   // A line at each new percentage, with the figures; a line when a wait worth saying
   // begins, and when the transfer finishes, is cancelled or is stopped.
   void ShowLine(platform::HWND window) {
-    lines_.Update(window, watch_.Report().Figures());
+    const hostapp::TransferReport r = watch_.Report();
+    lines_.Update(window, r.Figures(), r.DataComplete());
     SayPlainly();
   }
   void SayPlainly() {
     const hostapp::TransferReport r = watch_.Report();
     std::string wait = r.wait.substr(0, r.wait.find(':'));
     if (wait != lastWaitSaid_ && !wait.empty()) {
-      std::cerr << "  " << wait << " (up to " << r.wait.substr(r.wait.rfind(" of ") + 4) << " s)\n";
+      lines_.Say("  " + wait + " (up to " + r.wait.substr(r.wait.rfind(" of ") + 4) + " s)");
     }
     lastWaitSaid_ = wait;
     const bool worthSaying = r.phase == Phase::kFinishing || r.phase == Phase::kCancelled || r.phase == Phase::kStopped;
-    if (worthSaying && r.Activity() != lastActivitySaid_) {
-      std::cerr << "  " << r.Activity() << "\n";
-      lastActivitySaid_ = r.Activity();
+    // Said once a phase, without its moving count: the lines are a record, not a display.
+    const std::string activity = r.Activity(false);
+    if (worthSaying && activity != lastActivitySaid_) {
+      lines_.Say("  " + activity);
+      lastActivitySaid_ = activity;
     }
   }
 
@@ -182,14 +199,14 @@ class Dialogs::Frontend : public platform::Frontend {
 
 Dialogs::Dialogs(const jobs::DialogChoices& choices, bool sending, bool ask, int slot, platform::MidiDeviceIds fz1)
     : frontend_(std::make_unique<Frontend>(choices, sending, ask, slot, fz1)) {
-  jobs::CountPresses(kShowCursor);
+  CountPresses(kShowCursor);
   previous_ = platform::SetFrontend(frontend_.get());
 }
 
 // Ctrl-C keeps its meaning until the program has saved what it received.
 Dialogs::~Dialogs() {
   Finish();
-  jobs::StopCountingPresses();
+  StopCountingPresses();
 }
 
 int Dialogs::ChosenVoice() const { return frontend_->chosenVoice_; }

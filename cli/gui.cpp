@@ -9,10 +9,12 @@
 #include <sstream>
 
 #include "cli/desktop.h"
+#include "cli/session.h"
 #include "desktop/desktop_frontend.h"
 #include "desktop/host_window.h"
 #include "desktop/inbox.h"
 #include "desktop/toolkit.h"
+#include "editing/edit_history.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "hostapp/loop_marks.h"
@@ -112,6 +114,9 @@ class GuiHost {
         case desktop::HostRequest::kSaveAs: SaveAs(r.slot, r.path); break;
         case desktop::HostRequest::kReceive: Receive(r.slot); break;
         case desktop::HostRequest::kSend: Send(r.slot); break;
+        case desktop::HostRequest::kEdit: Edit(r.slot, r.what, r.edit); break;
+        case desktop::HostRequest::kUndo: StepHistory(r.slot, true); break;
+        case desktop::HostRequest::kRedo: StepHistory(r.slot, false); break;
         case desktop::HostRequest::kQuit: break;
       }
       // The host's own message loop: what the person did meanwhile elsewhere is taken now.
@@ -164,6 +169,7 @@ class GuiHost {
       std::string sendProblem;
       if (!jobs::PrepareSendWave(path, false, warnings, &sendProblem) && sendProblem.empty()) sendProblem = "cannot send " + path;
       hostapp::TheHost().SetSlot(slot, wave);
+      histories_[slot].Clear();
       slots_[slot] = SlotFacts{path, {}, true, false, sendProblem, wave.parameterBlock};
       // The file's marks; without them, until the person picks others in a send's dialog,
       // the sustain mark is the first loop.
@@ -221,6 +227,7 @@ class GuiHost {
     // A part of a voice (a receive cancelled) keeps only the loops that lie in it.
     w.marks = jobs::ReadSendChoices(session_, slot).marks;
     if (!hostapp::KeepLoopsWithinWave(w).empty()) hostapp::TheHost().SetSlot(slot, w);
+    histories_[slot].Clear();
     // The marks the driver found have no place in the slot's records: its send dialog has them.
     slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}, {}};
     Publish(slot);
@@ -269,12 +276,82 @@ class GuiHost {
     }
   }
 
+  // The slot's wave as an edit takes it: the host's records with the marks the slot shows.
+  hostapp::Wave EditedWave(int slot) {
+    hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
+    w.marks = slots_[slot].marks;
+    return w;
+  }
+
+  // The wave back into its slot after an edit, an undo or a redo: its marks become the
+  // slot's, and what a send would refuse of it is asked again.
+  void StoreEdited(int slot, const hostapp::Wave& w) {
+    hostapp::TheHost().SetSlot(slot, w);
+    const hostapp::LoopMarks marks = w.marks.value_or(hostapp::LoopMarks{});
+    if (!(marks == slots_[slot].marks)) slots_[slot].marksKnown = true;
+    slots_[slot].marks = marks;
+    slots_[slot].sendProblem = SendProblem(w);
+    Publish(slot);
+  }
+
+  // What a send refuses of an edited wave (its samples are numbers, as an edit leaves them).
+  static std::string SendProblem(const hostapp::Wave& w) {
+    if (w.Frames() == 0) return "it has no frames";
+    if (w.Frames() > jobs::kMaxFz1Frames)
+      return std::to_string(w.Frames()) + " frames, more than an FZ-1 holds (" + std::to_string(jobs::kMaxFz1Frames) + ")";
+    for (std::size_t i = 0; i < w.loops.size(); ++i) {
+      const hostapp::Loop& l = w.loops[i];
+      if (l.type != host::loop::kTypeEmpty && (l.end >= w.Frames() || l.start > l.end))
+        return "loop " + std::to_string(i + 1) + " does not lie within the wave";
+    }
+    return {};
+  }
+
+  void Edit(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit) {
+    const std::string where = "Slot " + std::to_string(slot);
+    if (!slots_[slot].filled) {
+      Status(where + " is empty: there is nothing to edit.");
+      return;
+    }
+    try {
+      hostapp::Wave w = EditedWave(slot);
+      if (!histories_[slot].Apply(w, what, edit)) {
+        Status(where + ": " + what + " changed nothing.");
+        return;
+      }
+      StoreEdited(slot, w);
+      Status(where + ": " + what + " (" + Frames(w) + "; Ctrl+Z undoes it).");
+    } catch (const std::exception& e) {
+      Status(where + ": cannot " + what + ": " + e.what() + ".");
+    }
+  }
+
+  void StepHistory(int slot, bool undo) {
+    const std::string where = "Slot " + std::to_string(slot);
+    editing::EditHistory& h = histories_[slot];
+    const std::string what = undo ? h.UndoName() : h.RedoName();
+    if (what.empty()) {
+      Status(where + ": nothing to " + (undo ? "undo." : "redo."));
+      return;
+    }
+    try {
+      hostapp::Wave w = EditedWave(slot);
+      if (undo) h.Undo(w);
+      else h.Redo(w);
+      StoreEdited(slot, w);
+      Status(where + ": " + (undo ? "undid " : "redid ") + what + " (" + Frames(w) + ").");
+    } catch (const std::exception& e) {
+      Status(where + ": cannot " + (undo ? "undo " : "redo ") + what + ": " + e.what() + ".");
+    }
+  }
+
   desktop::Toolkit& toolkit_;
   desktop::Inbox& inbox_;
   jobs::DriverSession& session_;
   desktop::HostWindow* window_;
   desktop::DesktopFrontend frontend_;
   std::array<SlotFacts, desktop::kSlotCount> slots_;
+  std::array<editing::EditHistory, desktop::kSlotCount> histories_;
   DialogOutcome outcome_;
   int current_ = 0;
 };
@@ -297,11 +374,13 @@ int RunGui(const GuiOptions& o) {
   std::string why;
   if (!toolkit.Start(&why)) return NoDisplay("gui", why);
   pl::SetScreenSize(toolkit.ScreenWidth(), toolkit.ScreenHeight());
-  std::unique_ptr<jobs::DriverSession> session = jobs::StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
   if (!session) return kExitFailed;
   desktop::Inbox inbox;
   std::promise<desktop::HostWindow*> made;
-  toolkit.Post([&made, &inbox] { made.set_value(new desktop::HostWindow(inbox)); });
+  const audio::SoundSystem sound =
+      o.audio ? audio::SoundSystemNamed(*o.audio).value_or(audio::SoundSystem::kFirstReachable) : audio::SoundSystem::kFirstReachable;
+  toolkit.Post([&made, &inbox, sound] { made.set_value(new desktop::HostWindow(inbox, sound)); });
   desktop::HostWindow* window = made.get_future().get();
   int status = kExitDone;
   {

@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
   cli::GuiOptions gui;
   CLI::App* desk = app.add_subcommand("gui", "a desktop window: the four wave slots, their waveforms, Receive and Send");
   desk->add_option("FILE", gui.files, "WAV or AIFF files for the slots 0, 1, 2, 3 in order");
+  desk->add_option("--audio", gui.audio, "the sound system Play goes through: jack, pulse or alsa (default: the first of them reachable)")
+      ->check(CLI::IsMember({"jack", "pulse", "alsa"}));
   AddPortOptions(desk, gui.ports);
   desk->footer(kTransferFooter);
 

@@ -6,18 +6,22 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/desktop.h"
 #include "cli/dialogs.h"
 #include "cli/frontends/terminal.h"
+#include "cli/session.h"
 #include "emulator/command.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
+#include "hostapp/resample.h"
 #include "hostapp/sent_voice.h"
+#include "hostapp/transfer_watch.h"
 #include "hostapp/wave_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/driver_session.h"
@@ -32,6 +36,52 @@ namespace {
 // The driver's texts for an FZ-1 that answered a send's parameters with its error reply.
 constexpr std::string_view kParametersNotSent = "Could Not Send FZ-1 Sample Parameters.";
 constexpr std::string_view kErrMidi = "\"ERR MIDI\" was received from FZ-1.";
+
+// The check of a send, said while it runs: a line when it begins, and on a terminal the
+// figures of the voice received back, in place, until it ends.
+class CheckProgress {
+ public:
+  CheckProgress(jobs::DriverSession& session, int slot, int voice)
+      : watch_(hostapp::TheHost(), slot, false, session.Devices()),
+        terminal_(frontends::TerminalColumns(STDOUT_FILENO)) {
+    std::cout << "checking it: receiving FZ-1 voice " << voice << " back" << (terminal_ ? "" : "\n");
+    std::cout.flush();
+    watch_.SetWaitHook([this] { Draw(); });
+  }
+  ~CheckProgress() {
+    if (terminal_) std::cout << "\r\x1b[K";
+    std::cout.flush();
+  }
+  CheckProgress(const CheckProgress&) = delete;
+  CheckProgress& operator=(const CheckProgress&) = delete;
+
+ private:
+  void Draw() {
+    if (!terminal_) return;
+    const hostapp::TransferReport r = watch_.Report();
+    std::string line;
+    if (r.phase == Phase::kFinishing) {
+      // The driver's usual last wait, after every receive.
+      line = "checking it: all " + std::to_string(r.framesTotal) + " frames back; the driver waits for anything more";
+      if (r.waitLengthMs > 0)
+        line += ": " + std::to_string(r.waitedMs / 1000) + " s of " + std::to_string((r.waitLengthMs + 999) / 1000);
+    } else {
+      line = "checking it: receiving it back";
+      if (!r.Figures().empty()) line += ": " + r.Figures();
+      if (!r.wait.empty()) line += "; " + r.wait;
+    }
+    if (static_cast<int>(line.size()) >= *terminal_) line.resize(static_cast<std::size_t>(std::max(1, *terminal_ - 1)));
+    if (line == shown_) return;
+    shown_ = line;
+    std::cout << "\r\x1b[K" << line;
+    std::cout.flush();
+  }
+
+  using Phase = hostapp::TransferReport::Phase;
+  hostapp::TransferWatch watch_;
+  std::optional<int> terminal_;  // its columns, when standard output is a terminal
+  std::string shown_;
+};
 
 }  // namespace
 
@@ -48,9 +98,15 @@ int RunTransfer(const TransferOptions& o) {
   if (o.channel) choices.channel = static_cast<int>(*o.channel);
   bool stereo = false;
   hostapp::Wave wave;
+  // What the send warned of before any dialog: said again with the result, since the
+  // dialogs in the terminal take the whole screen and leave nothing of it.
+  std::string warnings;
   if (o.sending) {
     std::string why;
-    std::optional<hostapp::Wave> prepared = jobs::PrepareSendWave(o.file, o.resample, std::cerr, &why);
+    std::ostringstream said;
+    std::optional<hostapp::Wave> prepared = jobs::PrepareSendWave(o.file, o.resample, said, &why);
+    std::cerr << said.str();
+    warnings = said.str();
     if (!prepared) return UsageError(why);
     wave = std::move(*prepared);
     for (auto [option, choice] : {std::pair{"--sustain", o.sustain}, std::pair{"--release", o.release}}) {
@@ -105,7 +161,7 @@ int RunTransfer(const TransferOptions& o) {
     dialogs = MakeDesktopDialogs(choices, o.sending, &why);
     if (!dialogs) return NoDisplay(std::string(verb) + " --gui", why);
   }
-  std::unique_ptr<jobs::DriverSession> session = jobs::StartSession(o.ports);
+  std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
   if (!session) return kExitFailed;
   if (!dialogs) dialogs = std::make_unique<Dialogs>(choices, o.sending, missing, o.slot, session->Devices());
   session->Open(host.Window().Handle());
@@ -149,12 +205,14 @@ int RunTransfer(const TransferOptions& o) {
   }
 
   int voice = dialogs->ChosenVoice();
+  if (!warnings.empty() && frontends::TerminalFits(STDOUT_FILENO)) std::cerr << warnings;
   const bool stoppedShort = dialogs->Stopped() && dialogs->FramesMoved() < dialogs->FramesTotal();
   if (o.sending) {
     hostapp::Wave sent = host.GetSlot(o.slot);
     if (!dialogs->Cancelled() && !stoppedShort) {
+      const std::string playback = hostapp::Fz1PlaybackNote(sent.samplesPerSec);
       std::cout << "sent " << o.file << " to FZ-1 voice " << voice << " (" << sent.Frames() << " frames at "
-                << sent.samplesPerSec << " Hz)\n";
+                << sent.samplesPerSec << " Hz" << (playback.empty() ? "" : ": " + playback) << ")\n";
       if (!o.verify) return kExitDone;
       // What the dialog was given (the channel is read back from the setting, which a
       // read-only QZ.INI does not keep: the command line's is the surer one). The dialogs'
@@ -162,7 +220,12 @@ int RunTransfer(const TransferOptions& o) {
       const jobs::SendChoices given = jobs::ReadSendChoices(*session, o.slot);
       const int channel = o.channel ? static_cast<int>(*o.channel) : given.channel.value_or(0);
       dialogs.reset();
-      if (std::optional<std::string> difference = jobs::VerifySend(*session, o.slot, voice, wave, channel, given.marks)) {
+      std::optional<std::string> difference;
+      {
+        CheckProgress check(*session, jobs::VerifySlot(o.slot), voice);
+        difference = jobs::VerifySend(*session, o.slot, voice, wave, channel, given.marks);
+      }
+      if (difference) {
         std::cerr << "fz1: verify failed: FZ-1 voice " << voice << " is not what was sent: " << *difference << "\n";
         return kExitFailed;
       }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <string>
 
+#include "desktop/slot_editor.h"
 #include "desktop/waveform_view.h"
 
 namespace desktop {
@@ -39,9 +41,10 @@ struct HostWindow::Slot {
   GtkWidget* area = nullptr;
   std::array<GtkWidget*, 4> buttons{};
   SlotPicture picture;
+  std::unique_ptr<SlotEditor> editor;
 };
 
-HostWindow::HostWindow(Inbox& inbox) : inbox_(inbox) {
+HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), sound_(sound) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_default_size(window_, 900, 660);
   GtkWidget* header = gtk_header_bar_new();
@@ -104,6 +107,21 @@ HostWindow::HostWindow(Inbox& inbox) : inbox_(inbox) {
                        g_strfreev(uris);
                      }), slot.get());
     gtk_box_pack_start(GTK_BOX(left), slot->area, TRUE, TRUE, 0);
+    SlotEditor::Hooks hooks;
+    hooks.ask = [this](HostRequest r) { inbox_.PushRequest(std::move(r)); };
+    hooks.status = [this](const std::string& line) { Tell(line); };
+    hooks.select = [this, i] { Select(i); };
+    hooks.busy = [this] { return busy_; };
+    hooks.player = [this](std::string* why) { return Player(why); };
+    hooks.playing = [this](int playing) {
+      for (int other = 0; other < kSlotCount; ++other)
+        if (other != playing) slots_[other]->editor->StopPlaying();
+    };
+    slot->editor = std::make_unique<SlotEditor>(i, std::move(hooks));
+    slot->editor->Attach(slot->area);
+    gtk_box_pack_start(GTK_BOX(left), slot->editor->ScrollBar(), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(left), slot->editor->Controls(), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), slot->editor->Seam(), FALSE, FALSE, 0);
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
     gtk_box_pack_start(GTK_BOX(row), buttons, FALSE, FALSE, 0);
     for (int b = 0; b < 4; ++b) {
@@ -135,14 +153,19 @@ HostWindow::HostWindow(Inbox& inbox) : inbox_(inbox) {
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_widget_hide(detail_);
+  for (auto& slot : slots_) slot->editor->Show(slot->picture);
   Select(0);
 }
 
-HostWindow::~HostWindow() { gtk_widget_destroy(GTK_WIDGET(window_)); }
+HostWindow::~HostWindow() {
+  for (auto& slot : slots_) slot->editor->StopPlaying();
+  gtk_widget_destroy(GTK_WIDGET(window_));
+}
 
 void HostWindow::ShowSlot(int slot, SlotPicture picture) {
   if (slot < 0 || slot >= kSlotCount) return;
   slots_[slot]->picture = std::move(picture);
+  slots_[slot]->editor->Show(slots_[slot]->picture);
   UpdateSlotText(slot);
   gtk_widget_queue_draw(slots_[slot]->area);
 }
@@ -158,7 +181,9 @@ void HostWindow::UpdateSlotText(int i) {
   gtk_label_set_markup(GTK_LABEL(s.title), title.c_str());
   std::string facts;
   if (w != nullptr) {
-    facts = std::to_string(w->samplesPerSec) + " Hz · " + Thousands(w->Frames()) + " frames · " +
+    char seconds[24];
+    std::snprintf(seconds, sizeof seconds, "%.3f s", w->samplesPerSec ? static_cast<double>(w->Frames()) / w->samplesPerSec : 0.0);
+    facts = std::to_string(w->samplesPerSec) + " Hz · " + Thousands(w->Frames()) + " frames · " + seconds + " · " +
             std::to_string(w->bitsPerSample) + "-bit " + (w->channels == 1 ? "mono" : "stereo");
     const auto loops = static_cast<std::size_t>(std::count_if(w->loops.begin(), w->loops.end(), LoopsSomething));
     if (loops > 0) facts += " · " + std::to_string(loops) + (loops == 1 ? " loop" : " loops");
@@ -252,12 +277,17 @@ void HostWindow::ChooseFile(int slot, bool save) {
 gboolean HostWindow::OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
   auto* slot = static_cast<Slot*>(data);
   DrawWaveform(cr, slot->picture.wave.get(), slot->picture.marks, gtk_widget_get_allocated_width(area),
-               gtk_widget_get_allocated_height(area), kEmptyText);
+               gtk_widget_get_allocated_height(area), kEmptyText, slot->editor->Marks());
   return TRUE;
 }
 
 gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
+  // Typing into the name or the note goes there; every other key may be the editor's.
+  GtkWidget* focus = gtk_window_get_focus(self->window_);
+  if (focus == nullptr || !GTK_IS_ENTRY(focus)) {
+    if (self->slots_[self->selected_]->editor->Key(e)) return TRUE;
+  }
   if ((e->state & GDK_CONTROL_MASK) == 0) return FALSE;
   switch (gdk_keyval_to_lower(e->keyval)) {
     case GDK_KEY_1:
@@ -271,6 +301,22 @@ gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
     case GDK_KEY_q: OnDelete(nullptr, nullptr, self); return TRUE;
     default: return FALSE;
   }
+}
+
+void HostWindow::Tell(const std::string& line) {
+  std::cout << line << std::endl;
+  SetStatus(line);
+}
+
+audio::SoundPlayer* HostWindow::Player(std::string* why) {
+  if (player_) return player_.get();
+  try {
+    player_ = audio::SoundPlayer::Open(sound_);
+  } catch (const audio::SoundUnavailable& e) {
+    *why = e.what();
+    return nullptr;
+  }
+  return player_.get();
 }
 
 gboolean HostWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/sound_player.h"
 #include "desktop/inbox.h"
 #include "desktop/waveform.h"
 #include "hostapp/wave.h"
@@ -32,7 +33,8 @@ struct SlotPicture {
 
 class HostWindow {
  public:
-  explicit HostWindow(Inbox& inbox);
+  // `sound`: the sound system Play goes through (opened at the first Play).
+  explicit HostWindow(Inbox& inbox, audio::SoundSystem sound = audio::SoundSystem::kFirstReachable);
   ~HostWindow();
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
@@ -53,6 +55,9 @@ class HostWindow {
   void Select(int slot);
   void ChooseFile(int slot, bool save);
   void UpdateSlotText(int slot);
+  // A line of the editor for the status line, also on standard output as the host's lines are.
+  void Tell(const std::string& line);
+  audio::SoundPlayer* Player(std::string* why);
 
   Inbox& inbox_;
   GtkWindow* window_ = nullptr;
@@ -61,6 +66,8 @@ class HostWindow {
   std::array<std::unique_ptr<Slot>, kSlotCount> slots_;
   int selected_ = 0;
   bool busy_ = false;
+  audio::SoundSystem sound_;
+  std::unique_ptr<audio::SoundPlayer> player_;
 };
 
 }  // namespace desktop

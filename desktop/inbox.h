@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "hostapp/wave.h"
 #include "platform/user.h"
 
 namespace desktop {
@@ -28,12 +29,16 @@ struct InputEvent {
   int item = 0;  // kChoose: the entry chosen
 };
 
-// A request of the host window.
+// A request of the host window. kEdit changes the slot's wave with `edit`, an edit called
+// `what` ("Trim") that the slot's undo history records; kUndo and kRedo step through it.
 struct HostRequest {
-  enum Kind { kOpen, kSaveAs, kReceive, kSend, kQuit };
+  enum Kind { kOpen, kSaveAs, kReceive, kSend, kQuit, kEdit, kUndo, kRedo };
+  HostRequest(Kind k = kQuit, int s = 0, std::string p = {}) : kind(k), slot(s), path(std::move(p)) {}
   Kind kind = kQuit;
   int slot = 0;
   std::string path;
+  std::string what;
+  std::function<void(hostapp::Wave&)> edit;
 };
 
 class Inbox {

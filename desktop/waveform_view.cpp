@@ -1,6 +1,8 @@
 #include "desktop/waveform_view.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace desktop {
@@ -18,18 +20,17 @@ constexpr Colour kLoopShade{0.35, 0.55, 0.95};
 constexpr Colour kSustain{1.00, 0.78, 0.25};
 constexpr Colour kRelease{1.00, 0.40, 0.40};
 constexpr Colour kText{0.75, 0.77, 0.80};
+constexpr Colour kSelection{0.95, 0.95, 1.00};
+constexpr Colour kCursor{1.00, 1.00, 1.00};
+constexpr Colour kPlaying{0.30, 1.00, 0.45};
+constexpr Colour kRuler{0.16, 0.17, 0.20};
 
 void Set(cairo_t* cr, Colour c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
 
-// The x of a frame's left edge.
-double FrameX(std::size_t frame, std::size_t frames, int width) {
-  return static_cast<double>(frame) * width / static_cast<double>(std::max<std::size_t>(1, frames));
-}
-
-void MarkLoop(cairo_t* cr, const hostapp::Loop& loop, std::size_t frames, int width, int height, Colour colour,
+void MarkLoop(cairo_t* cr, const hostapp::Loop& loop, const WaveView& view, int width, int height, Colour colour,
               const char* letter) {
-  const double x0 = FrameX(loop.start, frames, width);
-  const double x1 = FrameX(static_cast<std::size_t>(loop.end) + 1, frames, width);
+  const double x0 = view.XOf(loop.start, width);
+  const double x1 = view.XOf(static_cast<std::size_t>(loop.end) + 1, width);
   Set(cr, colour);
   cairo_set_line_width(cr, 1.5);
   for (double x : {x0, x1}) {
@@ -52,10 +53,53 @@ void MarkLoop(cairo_t* cr, const hostapp::Loop& loop, std::size_t frames, int wi
   cairo_show_text(cr, letter);
 }
 
+// A vertical line across the wave at frame `frame`'s left edge.
+void Line(cairo_t* cr, const WaveView& view, std::size_t frame, int width, int top, int height, Colour colour) {
+  const double x = std::floor(view.XOf(frame, width)) + 0.5;
+  if (x < 0 || x > width) return;
+  Set(cr, colour);
+  cairo_set_line_width(cr, 1);
+  cairo_move_to(cr, x, top);
+  cairo_line_to(cr, x, top + height);
+  cairo_stroke(cr);
+}
+
+// Ticks at round seconds (1, 2 or 5 times a power of ten) at least 70 pixels apart, each
+// labelled with its time and frame.
+void DrawRuler(cairo_t* cr, const WaveView& view, std::uint32_t rate, int width) {
+  Set(cr, kRuler);
+  cairo_rectangle(cr, 0, 0, width, kRulerHeight);
+  cairo_fill(cr);
+  if (rate == 0 || view.count == 0 || width <= 0) return;
+  const double secondsAcross = static_cast<double>(view.count) / rate;
+  double step = 1e-4;
+  for (int i = 0; step * width / secondsAcross < 70 && i < 40; ++i) step *= (i % 3 == 1) ? 2.5 : 2;
+  const double start = std::ceil(static_cast<double>(view.first) / rate / step) * step;
+  Set(cr, kText);
+  cairo_set_font_size(cr, 10);
+  cairo_set_line_width(cr, 1);
+  for (double t = start; t * rate < static_cast<double>(view.first + view.count); t += step) {
+    const auto frame = static_cast<std::size_t>(std::llround(t * rate));
+    const double x = std::floor(view.XOf(frame, width)) + 0.5;
+    cairo_move_to(cr, x, kRulerHeight - 5);
+    cairo_line_to(cr, x, kRulerHeight);
+    cairo_stroke(cr);
+    char label[48];
+    std::snprintf(label, sizeof label, step < 0.01 ? "%.4f s  %zu" : step < 0.1 ? "%.3f s  %zu" : "%.2f s  %zu", t, frame);
+    cairo_move_to(cr, x + 3, kRulerHeight - 5);
+    cairo_show_text(cr, label);
+  }
+}
+
 }  // namespace
 
-void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const hostapp::LoopMarks& marks, int width, int height,
-                  const char* emptyText) {
+void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const hostapp::LoopMarks& marks, int width, int fullHeight,
+                  const char* emptyText, const EditorMarks& editor) {
+  const int top = editor.ruler ? kRulerHeight : 0;
+  const int height = fullHeight - top;
+  Set(cr, kBackground);
+  cairo_rectangle(cr, 0, 0, width, fullHeight);
+  cairo_fill(cr);
   Set(cr, kBackground);
   cairo_rectangle(cr, 0, 0, width, height);
   cairo_fill(cr);
@@ -65,25 +109,37 @@ void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const hostapp::LoopMar
     cairo_set_font_size(cr, 13);
     cairo_text_extents_t e;
     cairo_text_extents(cr, emptyText, &e);
-    cairo_move_to(cr, (width - e.width) / 2, (height + e.height) / 2);
+    cairo_move_to(cr, (width - e.width) / 2, (fullHeight + e.height) / 2);
     cairo_show_text(cr, emptyText);
     return;
   }
+  const WaveView view = editor.view.Within(frames);
+  if (editor.ruler) DrawRuler(cr, view, wave->samplesPerSec, width);
+  cairo_save(cr);
+  cairo_translate(cr, 0, top);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_clip(cr);
   const int channels = std::max(1, wave->channels);
   const double lane = static_cast<double>(height) / channels;
   for (const hostapp::Loop& loop : wave->loops) {
     if (!LoopsSomething(loop)) continue;
-    const double x0 = FrameX(loop.start, frames, width);
-    const double x1 = FrameX(static_cast<std::size_t>(loop.end) + 1, frames, width);
+    const double x0 = view.XOf(loop.start, width);
+    const double x1 = view.XOf(static_cast<std::size_t>(loop.end) + 1, width);
     Set(cr, kLoopShade, 0.22);
     cairo_rectangle(cr, x0, 0, std::max(1.0, x1 - x0), height);
     cairo_fill(cr);
   }
+  if (editor.selection && !editor.selection->Empty()) {
+    const double x0 = view.XOf(editor.selection->first, width), x1 = view.XOf(editor.selection->end, width);
+    Set(cr, kSelection, 0.18);
+    cairo_rectangle(cr, x0, 0, std::max(1.0, x1 - x0), height);
+    cairo_fill(cr);
+  }
   for (int ch = 0; ch < channels; ++ch) {
-    const double top = ch * lane, mid = top + lane / 2, half = lane / 2 - 2;
+    const double laneTop = ch * lane, mid = laneTop + lane / 2, half = lane / 2 - 2;
     if (channels > 1) {
       Set(cr, kLane, 0.5);
-      cairo_rectangle(cr, 0, top + 1, width, lane - 2);
+      cairo_rectangle(cr, 0, laneTop + 1, width, lane - 2);
       cairo_fill(cr);
     }
     Set(cr, kZeroLine);
@@ -91,21 +147,36 @@ void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const hostapp::LoopMar
     cairo_move_to(cr, 0, mid + 0.5);
     cairo_line_to(cr, width, mid + 0.5);
     cairo_stroke(cr);
-    std::vector<ColumnExtent> columns = WaveformColumns(*wave, ch, 0, frames, width);
+    std::vector<ColumnExtent> columns = WaveformColumns(*wave, ch, view.first, view.count, width);
     Set(cr, kWave);
+    // Whole-pixel columns without antialiasing: cairo fills them as plain boxes, several
+    // times faster than shapes it must smooth.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     for (std::size_t x = 0; x < columns.size(); ++x) {
       // At least one pixel high, so silence still shows as a line.
-      const double y0 = mid - columns[x].high * half, y1 = std::max(y0 + 1, mid - columns[x].low * half);
+      const double y0 = std::floor(mid - columns[x].high * half);
+      const double y1 = std::max(y0 + 1, std::ceil(mid - columns[x].low * half));
       cairo_rectangle(cr, static_cast<double>(x), y0, 1, y1 - y0);
     }
     cairo_fill(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   }
   auto loopAt = [&](std::uint16_t k) -> const hostapp::Loop* {  // FZ-1 loop k, 0 none
     if (k == 0 || k > wave->loops.size()) return nullptr;
     return &wave->loops[k - 1u];
   };
-  if (const hostapp::Loop* l = loopAt(marks.release)) MarkLoop(cr, *l, frames, width, height, kRelease, "R");
-  if (const hostapp::Loop* l = loopAt(marks.sustain)) MarkLoop(cr, *l, frames, width, height, kSustain, "S");
+  if (const hostapp::Loop* l = loopAt(marks.release)) MarkLoop(cr, *l, view, width, height, kRelease, "R");
+  if (const hostapp::Loop* l = loopAt(marks.sustain)) MarkLoop(cr, *l, view, width, height, kSustain, "S");
+  // The other loops' ends, thin, so that each can be seen and dragged.
+  for (std::size_t i = 0; i < wave->loops.size(); ++i) {
+    const hostapp::Loop& l = wave->loops[i];
+    if (!LoopsSomething(l) || i + 1 == marks.sustain || i + 1 == marks.release) continue;
+    Line(cr, view, l.start, width, 0, height, kLoopShade);
+    Line(cr, view, static_cast<std::size_t>(l.end) + 1, width, 0, height, kLoopShade);
+  }
+  if (editor.cursor) Line(cr, view, *editor.cursor, width, 0, height, kCursor);
+  if (editor.playing) Line(cr, view, *editor.playing, width, 0, height, kPlaying);
+  cairo_restore(cr);
 }
 
 }  // namespace desktop

@@ -1,17 +1,34 @@
 // Drawing a slot's wave with cairo: one lane per channel, each pixel column drawn as the
 // extent of the frames under it (waveform.h), the loops shaded, the sustain loop marked "S"
-// and the release loop "R" with lines at their ends and small triangles on top.
+// and the release loop "R" with lines at their ends and small triangles on top. An editor
+// adds the part shown (zoom and scroll), a time ruler, the selection, the cursor and the
+// place a play has reached.
 #pragma once
 
 #include <cairo.h>
 
+#include <optional>
+
+#include "desktop/wave_view.h"
 #include "desktop/waveform.h"
+#include "editing/frame_range.h"
 #include "hostapp/wave.h"
 
 namespace desktop {
 
+struct EditorMarks {
+  WaveView view;                                // the whole wave when its count is 0
+  std::optional<editing::FrameRange> selection;
+  std::optional<std::size_t> cursor;            // a frame
+  std::optional<std::size_t> playing;           // the frame a play has reached
+  bool ruler = false;                           // a time ruler along the top
+};
+
+// The height of the ruler strip at the top when EditorMarks::ruler is set.
+inline constexpr int kRulerHeight = 16;
+
 // Draws into the rectangle 0, 0, width, height of `cr`; an empty wave draws `emptyText`.
 void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const hostapp::LoopMarks& marks, int width, int height,
-                  const char* emptyText);
+                  const char* emptyText, const EditorMarks& editor = {});
 
 }  // namespace desktop

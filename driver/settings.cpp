@@ -14,17 +14,19 @@ std::uint32_t longTimeOut = kDefaultLongTimeOut;
 
 namespace {
 
-// A time-out as the file holds it: plain decimal digits giving kMinTimeOut..kMaxTimeOut, else
-// the default. Read as the profile's integer reader would, "abc", "-5" or "" would be 0 (every
-// exchange timing out at once) and 6554 would wrap to a 4 ms wait.
+// A time-out as the profile's integer reader reads it: the value's leading decimal digits
+// (the value comes trimmed of spaces and tabs), whatever text follows them, so "30 ; note"
+// is 30. A value with no leading digit, or a number outside kMinTimeOut..kMaxTimeOut, reads
+// as the default: taken as the integer reader takes it, "abc" would be 0 (every exchange
+// timing out at once) and 6554 would wrap to a 4 ms wait.
 std::uint32_t ReadTimeOut(const char* key, std::uint32_t defaultValue, const std::string& path) {
   const std::string text = platform::GetPrivateProfileString(kSettingsSection, key, "", path);
-  if (text.empty()) return defaultValue;
   std::uint32_t value = 0;  // held at kMaxTimeOut + 1 once above, however many digits follow
-  for (char c : text) {
-    if (c < '0' || c > '9') return defaultValue;
-    value = std::min(value * 10 + static_cast<std::uint32_t>(c - '0'), kMaxTimeOut + 1);
+  std::size_t digits = 0;
+  for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+    value = std::min(value * 10 + static_cast<std::uint32_t>(text[digits] - '0'), kMaxTimeOut + 1);
   }
+  if (digits == 0) return defaultValue;
   return value >= kMinTimeOut && value <= kMaxTimeOut ? value : defaultValue;
 }
 

@@ -25,9 +25,10 @@ inline constexpr std::uint32_t kMaxTimeOut = 6553;
 extern std::uint32_t shortTimeOut;
 extern std::uint32_t longTimeOut;
 
-// Reads "FZ1_ShortTimeOut" then "FZ1_LongTimeOut" into memory. A value that is not a whole
-// number from 1 to 6553 (or is missing) reads as the default, 50 and 500, so SaveTimeouts
-// writes back the value in force.
+// Reads "FZ1_ShortTimeOut" then "FZ1_LongTimeOut" into memory: the number a value starts
+// with (text after it is ignored). A value that starts with no digit, a number outside 1 to
+// 6553, or a missing key reads as the default, 50 and 500, so SaveTimeouts writes back the
+// value in force.
 void LoadTimeouts();
 // Writes both from memory, as plain decimal numbers.
 void SaveTimeouts();

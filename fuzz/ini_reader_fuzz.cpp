@@ -4,7 +4,8 @@
 // line is kept as part of it); a number read from it is its leading
 // digits modulo 65536; after setting a writable entry the text reads back the value set
 // (trimmed) and every other entry reads as before; and the driver reads its time-outs from
-// the text as QZ.INI: each a whole number from 1 to 6553, or its default.
+// the text as QZ.INI: each the number from 1 to 6553 that its value starts with, or its
+// default.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
@@ -92,13 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ready;
   std::ofstream(ScratchDirectory("fz1-ini-fuzz") + "/QZ.INI", std::ios::binary | std::ios::trunc) << text;
   driver::LoadTimeouts();
-  // A time-out is a whole number from 1 to 6553 as the file has it, else the default.
+  // A time-out is the number from 1 to 6553 that the value starts with, else the default.
   const auto expected = [&](const char* k, std::uint32_t fallback) {
     auto v = platform::FindProfileValue(text, driver::kSettingsSection, k);
-    if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos) return fallback;
-    const std::size_t digits = v->find_first_not_of('0');
-    if (digits == std::string::npos || v->size() - digits > 4) return fallback;
-    const auto n = static_cast<std::uint32_t>(std::stoul(v->substr(digits)));
+    if (!v) return fallback;
+    const std::string number = v->substr(0, v->find_first_not_of("0123456789"));
+    const std::size_t significant = number.find_first_not_of('0');
+    if (significant == std::string::npos || number.size() - significant > 4) return fallback;
+    const auto n = static_cast<std::uint32_t>(std::stoul(number.substr(significant)));
     return n >= 1 && n <= 6553 ? n : fallback;
   };
   FUZZ_CHECK(driver::shortTimeOut == expected(driver::kShortTimeOutKey, driver::kDefaultShortTimeOut));

@@ -116,23 +116,23 @@ bool SendOpen(std::int32_t chunkCount, std::uint8_t argumentA, std::uint8_t argu
 
 std::uint16_t LongTimeOut() { return static_cast<std::uint16_t>(driver::longTimeOut); }
 
-bool AcknowledgeAndReceive(std::array<std::uint8_t, data::kBytes>& bytes, bool judge) {
+bool AcknowledgeAndReceive(std::array<std::uint8_t, data::kBytes>& bytes, DataReplyCheck check) {
   midi::replySizeTable[0] = data::kSize;
   midi::PrepareExchange(midi::midiInHandle, kShortMessageSize, 1);
   PutAcknowledge();
   bool ok = midi::RunExchange(midi::midiOutHandle, LongTimeOut());
   if (ok) {
-    // The length of the data message is not examined: a short one leaves zeros behind it.
     std::array<std::uint8_t, data::kSize> reply{};
     midi::ReadReply(0, reply);
-    ok = !judge || CheckDataReply(reply);
-    if (ok) bytes = DecodeBytes(PayloadOf(reply));
+    const auto arrived = std::span<const std::uint8_t>(reply).first(midi::ReplyLength(0));
+    ok = CheckDataReply(arrived, check);
+    if (ok) bytes = DecodeBytes(PayloadOf(arrived));
   }
   midi::ReleaseExchange();
   return ok;
 }
 
-bool CheckDataReply(std::span<const std::uint8_t> reply) {
+bool CheckDataReply(std::span<const std::uint8_t> reply, DataReplyCheck check) {
   const std::uint8_t type = kTypeAt < reply.size() ? reply[kTypeAt] : 0;
   if (type == kErrorReply) {
     driver::SetDetailText(resources::kErrMidiReceived);
@@ -140,6 +140,13 @@ bool CheckDataReply(std::span<const std::uint8_t> reply) {
   }
   if (type != kDataMessage) {
     driver::SetDetailText(resources::kNotDataMessage);
+    return false;
+  }
+  if (check == DataReplyCheck::kType) return true;
+  // A status byte inside the message ends it early; a message longer than the buffer fills
+  // it with no F7 at its end.
+  if (reply.size() != data::kSize || reply[data::kEndAt] != kSysexEnd) {
+    driver::SetDetailText(resources::kIncompleteMessage);
     return false;
   }
   if (!ChecksumHolds(reply)) {
@@ -158,16 +165,14 @@ bool RefusedWithErrorReply(std::uint16_t replyIndex) {
 bool ReceiveParameters(bool skipMapping) {
   bool received = true;
   for (std::uint16_t m = 0; m < kParameterDumpMessages; ++m) {
+    const bool kept = m < kParameterImageMessages;
     std::array<std::uint8_t, data::kBytes> bytes{};
-    const bool ok = AcknowledgeAndReceive(bytes, false);
-    if (ok && m < kParameterImageMessages) {
-      std::copy(bytes.begin(), bytes.end(), CurrentImage().begin() + data::kBytes * m);
-    }
-    if (!ok) {
+    if (!AcknowledgeAndReceive(bytes, kept ? DataReplyCheck::kWhole : DataReplyCheck::kType)) {
       driver::SetSummaryText(resources::kNoParameters);
       received = false;
       break;
     }
+    if (kept) std::copy(bytes.begin(), bytes.end(), CurrentImage().begin() + data::kBytes * m);
   }
   if (!skipMapping) MapImageToHost();
   return received;

@@ -7,7 +7,7 @@
 //   EnterRemoteSave    remote request, 00    2 (7, 15)         first    4016
 //   EnterRemoteLoad    remote request, 01    1 (7)             yes      4017
 //   SendOpen           open request          1 (7)             no       4020
-//   ReceiveParameters  16 x acknowledge      1 (136) each      no       4018
+//   ReceiveParameters  16 x acknowledge      1 (136) each      yes      4018
 //   (a sample block)   acknowledge           1 (136)           yes      the transfer's
 //   SendParameters     3 x data message      1 (7) each        yes      4019
 //   SendEnd            end message           none              -        none (ignored)
@@ -33,17 +33,22 @@ void PutAcknowledge();
 // The long time-out of every exchange but the end message, as an exchange takes it.
 std::uint16_t LongTimeOut();
 
+// How much of a data reply is judged: its type alone (an error reply or another type is
+// refused), or also that it is whole (136 bytes ending in F7) with a checksum that holds.
+enum class DataReplyCheck { kType, kWhole };
+
 // One acknowledge out and one data message back, within the long time-out: its payload in
 // byte code decoded into `bytes`. False when the exchange failed (the detail text then holds
-// the engine's text) or, when `judge` is set, the reply is no sound data message
-// (CheckDataReply); `bytes` is then left as it was. The parameter dump is not judged.
-bool AcknowledgeAndReceive(std::array<std::uint8_t, 64>& bytes, bool judge);
+// the engine's text) or the reply fails `check` (CheckDataReply); `bytes` is then left as it
+// was.
+bool AcknowledgeAndReceive(std::array<std::uint8_t, 64>& bytes, DataReplyCheck check);
 
-// Judges a data reply: a data message (byte 5 = 0x74) whose checksum holds is accepted; the
-// error reply gives the detail text "\"ERR MIDI\" was received from FZ-1.", another type
-// "The FZ-1 sent something other than a data message.", a wrong checksum "A data message
-// from the FZ-1 had a wrong checksum.". The summary text is not touched.
-bool CheckDataReply(std::span<const std::uint8_t> reply);
+// Judges a data reply, `reply` being the bytes that arrived: the error reply gives the detail
+// text "\"ERR MIDI\" was received from FZ-1.", another type "The FZ-1 sent something other
+// than a data message."; with kWhole, a reply that is not 136 bytes ending in F7 gives "A data
+// message from the FZ-1 was cut short or too long.", a wrong checksum "A data message from
+// the FZ-1 had a wrong checksum.". The summary text is not touched.
+bool CheckDataReply(std::span<const std::uint8_t> reply, DataReplyCheck check);
 
 // Whether reply buffer i is the FZ-1's error reply (byte 5 = 0x73); if so the detail text
 // becomes "\"ERR MIDI\" was received from FZ-1.". Nothing else of the reply is judged.
@@ -64,7 +69,9 @@ bool SendOpen(std::int32_t chunkCount, std::uint8_t argumentA, std::uint8_t argu
 
 // Asks for the sixteen parameter dump messages and keeps the payload of the first three
 // (192 bytes in byte code) in the current slot's VoiceImage; then, unless skipMapping,
-// maps the image to the host, also after a failure part of the way.
+// maps the image to the host, also after a failure part of the way. Each reply must be a
+// data message; the three kept must also be whole with a checksum that holds. The first
+// that fails ends the step as a time-out does, and nothing of it reaches the image.
 bool ReceiveParameters(bool skipMapping);
 
 // Builds the current slot's image from the host's records and sends it as three data

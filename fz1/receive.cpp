@@ -39,11 +39,11 @@ struct Receive {
 };
 
 // One acknowledge out, one data message back, its 64 bytes to the host's wave. A reply that
-// is no data message, or whose checksum fails, fails the block as a time-out does: nothing
-// of it reaches the host.
+// is no whole data message, or whose checksum fails, fails the block as a time-out does:
+// nothing of it reaches the host.
 bool ReceiveBlock(Receive& rx) {
   std::array<std::uint8_t, sysex::data::kBytes> block{};
-  if (!AcknowledgeAndReceive(block, true)) {
+  if (!AcknowledgeAndReceive(block, DataReplyCheck::kWhole)) {
     remainingSamples = 0;
     driver::SetSummaryText(resources::kBlockReceiveError);
     return false;

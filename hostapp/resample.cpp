@@ -20,6 +20,18 @@ std::uint32_t NearestFz1Rate(std::uint32_t samplesPerSec) {
   return 9000;
 }
 
+std::string Fz1PlaybackNote(std::uint32_t samplesPerSec) {
+  if (IsFz1Rate(samplesPerSec) || samplesPerSec == 0) return {};
+  const std::uint32_t played = NearestFz1Rate(samplesPerSec);
+  // Played at another rate, every frequency in the wave moves by the ratio of the two.
+  const double semitones = 12.0 * std::log2(static_cast<double>(played) / samplesPerSec);
+  const long tenths = std::lround(std::fabs(semitones) * 10.0);
+  std::string text = "the FZ-1 plays it at " + std::to_string(played) + " Hz, ";
+  if (tenths == 0) return text + "less than 0.1 semitone " + (semitones > 0 ? "high" : "low");
+  return text + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " semitone" +
+         (tenths == 10 ? "" : "s") + (semitones > 0 ? " high" : " low");
+}
+
 namespace {
 
 std::vector<float> ToFloat(const Wave& w) {

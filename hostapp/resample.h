@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hostapp/wave.h"
 
@@ -15,6 +16,10 @@ bool IsFz1Rate(std::uint32_t samplesPerSec);
 // The FZ-1 rate a wave of this rate is sent at: the one the driver's rate code gives it,
 // 36000 above 27000 Hz, 18000 above 13500 Hz, else 9000 (the nearest, a tie going down).
 std::uint32_t NearestFz1Rate(std::uint32_t samplesPerSec);
+
+// What the FZ-1 does with a wave of another rate, which it plays at NearestFz1Rate:
+// "the FZ-1 plays it at 36000 Hz, 3.5 semitones low"; empty for an FZ-1 rate.
+std::string Fz1PlaybackNote(std::uint32_t samplesPerSec);
 
 // The most one pass of the converter changes a rate by, either way; a wave further from its
 // FZ-1 rate is converted in two passes, and one beyond two passes (a ratio over 65536) is

@@ -31,16 +31,36 @@ std::string TransferReport::Figures() const {
   return text;
 }
 
-std::string TransferReport::Activity() const {
+std::string TransferReport::Percent() const {
+  if (phase == Phase::kPreparing || framesTotal <= 0) return {};
+  const std::int64_t tenths = std::min<std::int64_t>(1000, framesMoved * 1000 / framesTotal);
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::string TransferReport::Activity(bool counts) const {
   switch (phase) {
     case Phase::kPreparing:
       if (cancelPressed) return "Cancel pressed: taken when the sample data begins";
       return sending ? "getting the FZ-1 ready to take the sample" : "asking the FZ-1 for the voice";
     case Phase::kData:
       return cancelPressed ? "Cancel pressed: taken after the exchange under way" : "";
-    case Phase::kFinishing: return "finishing: the FZ-1 is still sending";
-    case Phase::kCancelled:
-      return sending ? "cancelled: ending the send" : "cancelled: the FZ-1 is still sending the rest of the voice";
+    case Phase::kFinishing: {
+      // The driver takes whatever more comes until one long time-out passes without any:
+      // the normal end of every receive, not a fault.
+      std::string text = "all " + std::to_string(framesTotal) + " frames received; the driver waits ";
+      if (waitLengthMs == 0 || !counts) return text + "for anything more, as after every receive";
+      const std::string length = std::to_string((waitLengthMs + 999) / 1000);
+      return text + length + " s for anything more, as after every receive: " + std::to_string(waitedMs / 1000) +
+             " s of " + length;
+    }
+    case Phase::kCancelled: {
+      if (sending) return "cancelled: ending the send";
+      if (!counts) return "cancelled: the FZ-1 is still sending the rest of the voice";
+      std::string text = "cancelled: the FZ-1 is still sending the rest of the voice: " +
+                         std::to_string(framesDropped) + " frames taken in and dropped, " + FormatDuration(drainMs);
+      if (drainRemainingMs) text += ", about " + FormatDuration(*drainRemainingMs) + " left";
+      return text;
+    }
     case Phase::kEnded: return "";
     case Phase::kStopped: return "stopped: the MIDI port is closed";
   }
@@ -126,6 +146,18 @@ TransferReport TransferWatch::Report() const {
       r.remainingMs = static_cast<std::uint32_t>(static_cast<double>(r.framesTotal - r.framesMoved) / rate);
     }
   }
+  if (dataEnded_ && cancelPressed_ && !sending_ && !stopped_) {
+    // The rest of the voice, taken in and dropped: counted at the rate the data came.
+    r.framesDropped = std::max<std::int64_t>(0, live - framesAtEnd_);
+    r.drainMs = now - dataEndTick_;
+    const std::uint32_t dataMs = dataEndTick_ - dataStartTick_;
+    const std::int64_t left = framesTotal_ - std::max(live, framesAtEnd_);
+    if (framesAtEnd_ > 0 && dataMs > 0 && left > 0) {
+      r.drainRemainingMs = static_cast<std::uint32_t>(static_cast<double>(left) * dataMs / framesAtEnd_);
+    } else if (left <= 0) {
+      r.drainRemainingMs = 0;
+    }
+  }
   if (stopped_) r.phase = Phase::kStopped;
   else if (!dataBegan_) r.phase = Phase::kPreparing;
   else if (dataEnded_) r.phase = cancelPressed_ ? Phase::kCancelled : Phase::kEnded;
@@ -136,10 +168,17 @@ TransferReport TransferWatch::Report() const {
   if (lastWait_ && now - lastWait_->now <= pl::kWaitReportMs && !pl::TickPassed(now, lastWait_->deadline)) {
     const std::uint32_t waited = now - lastWait_->since;
     const std::uint32_t length = lastWait_->deadline - lastWait_->since;
+    r.waitedMs = waited;
+    r.waitLengthMs = length;
     const std::string count = std::to_string(waited / 1000) + " s of " + std::to_string((length + 999) / 1000);
     const bool awaitingReply = pl::GetMidiTraffic().buffersQueued > 0;
-    if (cursorUp_ && !awaitingReply) r.wait = "waiting for the FZ-1 to get ready: " + count;
-    else if (cursorUp_ || waited >= kWaitWorthSayingMs) r.wait = "waiting for the FZ-1 to answer: " + count;
+    if (r.phase == Phase::kFinishing) {
+      // said by Activity
+    } else if (cursorUp_ && !awaitingReply) {
+      r.wait = "waiting for the FZ-1 to get ready: " + count;
+    } else if (cursorUp_ || waited >= kWaitWorthSayingMs) {
+      r.wait = "waiting for the FZ-1 to answer: " + count;
+    }
   }
   return r;
 }

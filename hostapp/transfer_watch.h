@@ -47,13 +47,34 @@ struct TransferReport {
   std::optional<std::uint32_t> remainingMs;  // from the rate so far, while data moves
   // The wait under way when it is worth saying (the wait cursor is up, or an exchange has
   // waited kWaitWorthSayingMs), with its count: "waiting for the FZ-1 to answer: 2 s of 5".
+  // At the end of a receive (kFinishing) the wait is the driver's usual last one, which
+  // Activity says in its own words: `wait` stays empty.
   std::string wait;
+  // The wait under way, seen within the last report period: how long it has waited and
+  // how long it may; 0 and 0 when none is.
+  std::uint32_t waitedMs = 0;
+  std::uint32_t waitLengthMs = 0;
+  // A receive after Cancel (kCancelled): the frames the FZ-1 sent since, which the driver
+  // takes in and drops, the time since the display went, and about how long the rest of the
+  // voice takes at the rate seen.
+  std::int64_t framesDropped = 0;
+  std::uint32_t drainMs = 0;
+  std::optional<std::uint32_t> drainRemainingMs;
+
+  // Whether every frame of the data phase has moved: the display's part is then 100 %,
+  // whatever the driver's last percentage step was.
+  bool DataComplete() const { return framesTotal > 0 && framesMoved >= framesTotal; }
+  // The part of the frames moved, as the progress display writes it ("51.2"); empty before
+  // the data phase.
+  std::string Percent() const;
 
   // "12800 of 36000 frames, 4 s elapsed, about 11 s remaining"; empty before the data phase.
   std::string Figures() const;
-  // What is going on, for the line under the figures: the wait, "finishing: the FZ-1 is
-  // still sending", "cancelled: the FZ-1 is still sending the rest of the voice", ...
-  std::string Activity() const;
+  // What is going on, for the line under the figures: "all 21600 frames received; the
+  // driver waits 5 s for anything more, as after every receive: 2 s of 5", "cancelled: the
+  // FZ-1 is still sending the rest of the voice: 9120 frames dropped, 7 s, about 18 s
+  // left", ...; without `counts`, the same without the figures that move.
+  std::string Activity(bool counts = true) const;
 };
 
 // "4 s", "1 min 05 s".

@@ -1,18 +1,9 @@
 #include "jobs/bank_progress.h"
 
-#include "jobs/bank_table.h"
-
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <iostream>
 
 #include "hostapp/host.h"
 #include "jobs/progress_lines.h"
-#include "jobs/stop_presses.h"
 #include "resources/dialogs.h"
 
 namespace jobs {
@@ -21,46 +12,15 @@ namespace {
 
 using Phase = hostapp::TransferReport::Phase;
 
-constexpr std::uint32_t kTerminalDrawMs = 100;
-constexpr std::uint32_t kPlainLineMs = 10000;
-constexpr unsigned char kEscape = 0x1b;
-
 std::uint32_t Since(std::uint32_t tick) { return platform::GetTickCount() - tick; }
-
-// Written when the third Ctrl-C ends the program, so the shell's prompt starts a line of its
-// own after the progress line.
-constexpr std::string_view kNewLine = "\n";
 
 }  // namespace
 
-std::string BankFigures::Line() const {
-  std::string line;
-  if (voice > 0) {
-    line = "voice " + std::to_string(voice) + " (" + std::to_string(std::min(voicesDone + 1, voices)) + " of " +
-           std::to_string(voices) + ")";
-    if (!name.empty()) line += " \"" + Escaped(name) + "\"";
-    if (voiceFrames) line += ": " + std::to_string(voiceFramesMoved) + " of " + std::to_string(*voiceFrames) + " frames";
-    if (!activity.empty()) line += "; " + activity;
-  } else {
-    line = std::to_string(voicesDone) + " of " + std::to_string(voices) + " voices";
-  }
-  line += "; " + std::to_string(static_cast<int>(part * 100.0)) + " % done, " + std::to_string(framesMoved) +
-          (frames ? " of " + std::to_string(*frames) : "") + " frames in all; " + hostapp::FormatDuration(elapsedMs) +
-          " elapsed";
-  if (remainingMs) line += ", about " + hostapp::FormatDuration(*remainingMs) + " left";
-  return line;
-}
-
-struct BankProgress::Terminal {
-  termios modes;
-};
-
 BankProgress::BankProgress(int slot, bool sending, std::vector<int> voices, std::map<int, std::uint64_t> expectedFrames,
-                           std::ostream& out, platform::MidiDeviceIds fz1)
+                           BankRunFace& face, platform::MidiDeviceIds fz1)
     : slot_(slot),
       sending_(sending),
-      out_(out),
-      terminal_(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)),
+      face_(face),
       fz1_(fz1),
       order_(std::move(voices)),
       expected_(std::move(expectedFrames)) {
@@ -71,31 +31,12 @@ BankProgress::BankProgress(int slot, bool sending, std::vector<int> voices, std:
     figures_.frames = frames;
   }
   start_ = platform::GetTickCount();
-  lastDraw_ = start_;
-  CountPresses(kNewLine);
-  if (terminal_) {
-    saved_ = std::make_unique<Terminal>();
-    if (tcgetattr(STDIN_FILENO, &saved_->modes) == 0) {
-      // Keys one at a time, not shown; Ctrl-C stays a signal.
-      termios raw = saved_->modes;
-      raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-      raw.c_cc[VMIN] = 0;
-      raw.c_cc[VTIME] = 0;
-      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    } else {
-      saved_.reset();
-    }
-  }
   previous_ = platform::SetFrontend(this);
 }
 
 BankProgress::~BankProgress() {
   if (platform::GetFrontend() == this) platform::SetFrontend(previous_);
   watch_.reset();
-  ClearLine();
-  out_.flush();
-  if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_->modes);
-  StopCountingPresses();
 }
 
 void BankProgress::Watch(int slot, bool sending) {
@@ -115,13 +56,14 @@ void BankProgress::VoiceBegins(int voice, std::string name) {
   figures_.voiceFrames.reset();
   figures_.voiceFramesMoved = 0;
   figures_.activity.clear();
+  figures_.drainStoppable = false;
   verifying_ = false;
   cancelled_ = false;
   cancelPending_ = false;
   voiceStart_ = platform::GetTickCount();
   voiceDataMs_ = 0;
   Watch(slot_, sending_);
-  Draw(true);
+  face_.Update(*this, true);
 }
 
 void BankProgress::Verifying(int slot) {
@@ -129,7 +71,7 @@ void BankProgress::Verifying(int slot) {
   figures_ = Figures();  // the frames of the voice sent stay shown
   verifying_ = true;
   Watch(slot, false);
-  Draw(true);
+  face_.Update(*this, true);
 }
 
 void BankProgress::VoiceEnds(const std::string& line, bool failed) {
@@ -146,19 +88,17 @@ void BankProgress::VoiceEnds(const std::string& line, bool failed) {
   figures_.voiceFrames.reset();
   figures_.voiceFramesMoved = 0;
   figures_.activity.clear();
+  figures_.drainStoppable = false;
   verifying_ = false;
   Say(line, failed);
 }
 
-void BankProgress::Say(const std::string& line, bool toStandardError) {
-  ClearLine();
-  out_.flush();
-  (toStandardError ? std::cerr : out_) << line << "\n";
-  (toStandardError ? std::cerr : out_).flush();
-  Draw(true);
+void BankProgress::Say(const std::string& line, bool failure) {
+  face_.Say(line, failure);
+  face_.Update(*this, true);
 }
 
-bool BankProgress::StopWanted() const { return Presses() > 0; }
+bool BankProgress::StopWanted() const { return face_.StopPresses() > 0; }
 
 void BankProgress::RunModalLoop(platform::HWND dialog) {
   // Answers given for the voice under way; a dialog the run did not ask for is cancelled.
@@ -172,7 +112,7 @@ void BankProgress::WindowShown(platform::HWND window) {
   if (figures_.name.empty()) figures_.name = hostapp::TheHost().GetSlot(slot_).name.value_or("");
   dataStart_ = platform::GetTickCount();
   if (cancelPending_) PressCancel();
-  Draw(true);
+  face_.Update(*this, true);
 }
 
 void BankProgress::WindowChanged(platform::HWND window) {
@@ -198,9 +138,16 @@ BankFigures BankProgress::Figures() const {
     } else {
       f.voiceFramesMoved = static_cast<std::uint64_t>(std::max<std::int64_t>(0, r.framesMoved));
       if (r.phase != Phase::kPreparing) f.voiceFrames = static_cast<std::uint64_t>(std::max<std::int64_t>(0, r.framesTotal));
-      f.activity = r.Activity();
+      // Short, for the one line: the driver's last wait of every receive in few words.
+      if (r.phase == Phase::kFinishing) {
+        f.activity = "all in; the driver's usual wait for more";
+        if (r.waitLengthMs > 0)
+          f.activity += ": " + std::to_string(r.waitedMs / 1000) + " s of " + std::to_string((r.waitLengthMs + 999) / 1000);
+      } else {
+        f.activity = r.Activity(false);
+      }
       if (!r.wait.empty()) f.activity += (f.activity.empty() ? "" : "; ") + r.wait;
-      if (r.phase == Phase::kCancelled && !sending_ && terminal_) f.activity += " (Escape again ends that)";
+      f.drainStoppable = r.phase == Phase::kCancelled && !sending_;
     }
   }
   f.elapsedMs = Since(start_);
@@ -233,6 +180,7 @@ BankFigures BankProgress::Figures() const {
     f.part = (f.voicesDone + (f.voice > 0 ? voicePart : 0.0)) / f.voices;
   }
   f.part = std::clamp(f.part, 0.0, 1.0);
+  f.unknownVoices = unknown;
 
   if (f.voicesDone > 0) {
     // So much time outside the data phase a voice, and in it a frame, as the voices done
@@ -250,15 +198,15 @@ BankFigures BankProgress::Figures() const {
 }
 
 void BankProgress::Tick() {
-  ReadKeys();
+  face_.Poll();
   HandlePresses();
-  Draw(false);
+  face_.Update(*this, false);
 }
 
 // The first press cancels the voice under way while a Cancel can still be taken; the next
 // stops now what a Cancel cannot (a receive's drain). A check of a voice sent is let finish.
 void BankProgress::HandlePresses() {
-  const int seen = Presses();
+  const int seen = face_.StopPresses();
   while (handled_ < seen) {
     ++handled_;
     if (!watch_ || verifying_) continue;
@@ -282,44 +230,6 @@ void BankProgress::PressCancel() {
   cancelPending_ = false;
   cancelled_ = true;
   frontends::PostClick(platform::GetDlgItem(display_, resources::progress::kCancel));
-}
-
-void BankProgress::ReadKeys() {
-  if (!saved_) return;
-  unsigned char keys[64];
-  const ssize_t n = read(STDIN_FILENO, keys, sizeof keys);
-  if (n <= 0) return;
-  // An Escape alone; one followed by more in the same read starts a key's sequence (an arrow).
-  bool press = n == 1 && keys[0] == kEscape;
-  for (ssize_t i = 0; i < n; ++i) press = press || keys[i] == 'c' || keys[i] == 'C';
-  if (press) AddPress();
-}
-
-void BankProgress::Draw(bool force) {
-  const std::uint32_t now = platform::GetTickCount();
-  if (!terminal_) {
-    if (!force && now - lastDraw_ >= kPlainLineMs) {
-      std::cerr << "  " << Figures().Line() << "\n";
-      lastDraw_ = now;
-    }
-    return;
-  }
-  if (!force && now - lastDraw_ < kTerminalDrawMs) return;
-  lastDraw_ = now;
-  std::string line = Figures().Line();
-  if (StopWanted()) line = "stopping after this voice; " + line;
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col)
-    line.resize(size.ws_col - 1);  // one line, never wrapped
-  out_ << "\r\x1b[K" << line;
-  out_.flush();
-  drawn_ = true;
-}
-
-void BankProgress::ClearLine() {
-  if (!drawn_) return;
-  out_ << "\r\x1b[K";
-  drawn_ = false;
 }
 
 }  // namespace jobs

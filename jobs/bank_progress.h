@@ -1,17 +1,15 @@
-// How a run over many voices (fz1 backup, fz1 restore) presents the driver's windows: each
-// voice dialog answered with the voice of the run under way, never shown, and in place of
-// each voice's progress display the progress of the whole run: which voice of how many and
-// its name, the frames of the voice under way and what the transfer is doing (the host's
-// watch on it), the frames moved in all, the part of the whole run done, the time since it
-// began and about how long it has left.
+// How a run over many voices (a backup, a restore) presents the driver's windows: each voice
+// dialog answered with the voice of the run under way, never shown, and in place of each
+// voice's progress display the progress of the whole run as figures for a face to show:
+// which voice of how many and its name, the frames of the voice under way and what the
+// transfer is doing (the host's watch on it), the frames moved in all, the part of the whole
+// run done, the time since it began and about how long it has left.
 //
-// On a terminal (standard input and output) it is one line that changes in place under the
-// lines of the voices done; elsewhere it is a line on standard error every ten seconds.
-// Escape, c or Ctrl-C asks for the run to stop: the voice under way is cancelled as the
-// driver's Cancel button does (pressed as soon as its display is up) and the run ends after
-// it. A receive cancelled so still takes the rest of the voice that the FZ-1 sends; the next
-// press stops that now (the MIDI devices are taken away from the driver), and a third Ctrl-C
-// puts the terminal back and ends the program with 130.
+// A stop press (the face counts them) asks for the run to stop: the voice under way is
+// cancelled as the driver's Cancel button does (pressed as soon as its display is up) and
+// the run ends after it. A receive cancelled so still takes the rest of the voice that the
+// FZ-1 sends; the next press stops that now (the MIDI devices are taken away from the
+// driver).
 //
 // The part done is counted in frames when the run knows them all beforehand (a restore, from
 // bank.tsv; a backup into a folder whose earlier bank.tsv has every voice), else in voices (a
@@ -24,7 +22,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,20 +46,39 @@ struct BankFigures {
   double part = 0;                           // of the whole run, 0..1
   std::uint32_t elapsedMs = 0;
   std::optional<std::uint32_t> remainingMs;
+  // Voices to come whose length is not known yet (no table names it, the FZ-1 has not told):
+  // the time left takes each as long as the voices done on average, a rough guess.
+  int unknownVoices = 0;
+  bool drainStoppable = false;  // a receive cancelled takes the voice's rest; a press stops it
+};
 
-  // "voice 12 (3 of 64) "SAW C3": 4032 of 18000 frames; 9 % done, 41216 frames in all;
-  // 42 s elapsed, about 7 min 10 s left"
-  std::string Line() const;
+class BankProgress;
+
+// What a face does for a run: it takes the person's presses, shows the run's figures and
+// says the lines of the voices done.
+class BankRunFace {
+ public:
+  virtual ~BankRunFace() = default;
+  // At each poll of the transfer under way: the person's input is taken (a stop press).
+  virtual void Poll() = 0;
+  // The stop presses since the run began.
+  virtual int StopPresses() const = 0;
+  // The run's figures (run.Figures()) may have changed; `now`: a voice began, ended or was
+  // said, so it is shown at once.
+  virtual void Update(const BankProgress& run, bool now) = 0;
+  // A line of its own above the progress: a voice done or skipped, a warning; `failure`: a
+  // failure or a warning.
+  virtual void Say(const std::string& line, bool failure) = 0;
 };
 
 class BankProgress : public platform::Frontend {
  public:
-  // Takes the place of the process's frontend (and of Ctrl-C's meaning) until it goes.
-  // `slot`: the host's wave slot that the run's transfers use; `sending`: a restore; the
-  // voices of the run in order, and the frames of those whose length is known beforehand.
-  // Voice lines go to `out`; `fz1`: the devices that a stop takes away.
+  // Takes the place of the process's frontend until it goes. `slot`: the host's wave slot
+  // that the run's transfers use; `sending`: a restore; the voices of the run in order, and
+  // the frames of those whose length is known beforehand. `face` shows the run and outlives
+  // it; `fz1`: the devices that a stop takes away.
   BankProgress(int slot, bool sending, std::vector<int> voices, std::map<int, std::uint64_t> expectedFrames,
-               std::ostream& out, platform::MidiDeviceIds fz1);
+               BankRunFace& face, platform::MidiDeviceIds fz1);
   ~BankProgress() override;
   BankProgress(const BankProgress&) = delete;
   BankProgress& operator=(const BankProgress&) = delete;
@@ -75,18 +91,17 @@ class BankProgress : public platform::Frontend {
   void Answer(const DialogChoices& choices);
   // The voice sent is now received back into `slot` to be checked.
   void Verifying(int slot);
-  // The voice has ended; `line` says how (printed above the progress line; a failure on
-  // standard error).
+  // The voice has ended; `line` says how (said by the face; `failed`: as a failure).
   void VoiceEnds(const std::string& line, bool failed = false);
-  // A line of its own (a voice skipped, a warning; a failure or a warning on standard error).
-  void Say(const std::string& line, bool toStandardError = false);
+  // A line of its own (a voice skipped, a warning; `failure`: a failure or a warning).
+  void Say(const std::string& line, bool failure = false);
 
   // Whether Cancel was pressed on the progress display of the voice under way; whether its
   // transfer was stopped (the MIDI devices taken away), and whether its data had begun to move.
   bool Cancelled() const { return cancelled_; }
   bool Stopped() const { return watch_ && watch_->Stopped(); }
   bool DataPhaseBegan() const { return watch_ && watch_->DataPhaseBegan(); }
-  // Whether the person asked for the run to stop (Escape, c or Ctrl-C).
+  // Whether the person asked for the run to stop (a stop press).
   bool StopWanted() const;
   BankFigures Figures() const;
 
@@ -101,14 +116,10 @@ class BankProgress : public platform::Frontend {
   void Tick();
   void HandlePresses();
   void PressCancel();
-  void ReadKeys();
-  void Draw(bool force);
-  void ClearLine();
 
   const int slot_;
   const bool sending_;
-  std::ostream& out_;
-  const bool terminal_;
+  BankRunFace& face_;
   const platform::MidiDeviceIds fz1_;
   const std::vector<int> order_;
   std::map<int, std::uint64_t> expected_;
@@ -129,10 +140,6 @@ class BankProgress : public platform::Frontend {
   std::uint64_t dataMs_ = 0;
   std::uint64_t dataFrames_ = 0;
   std::uint64_t voiceDataMs_ = 0;
-  std::uint32_t lastDraw_ = 0;
-  bool drawn_ = false;
-  struct Terminal;
-  std::unique_ptr<Terminal> saved_;  // the terminal's settings before the run
 };
 
 }  // namespace jobs

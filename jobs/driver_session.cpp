@@ -1,9 +1,7 @@
 #include "jobs/driver_session.h"
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <stdexcept>
 #include <thread>
 
@@ -65,15 +63,6 @@ std::optional<std::string> PortOptionsProblem(const std::string& command, const 
   return std::nullopt;
 }
 
-std::unique_ptr<DriverSession> StartSession(const PortOptions& ports) {
-  try {
-    return std::make_unique<DriverSession>(ports);
-  } catch (const std::exception& e) {
-    std::cerr << "fz1: " << e.what() << "\n";
-    return nullptr;
-  }
-}
-
 // A request block in the host's global memory.
 class DriverSession::Request {
  public:
@@ -94,12 +83,10 @@ class DriverSession::Request {
   FarPtr block_;
 };
 
-DriverSession::DriverSession(const PortOptions& ports) : ports_(ports), request_(std::make_unique<Request>()) {
-  if (ports.trace) {  // the device registered below is traced, from now
-    platform::TraceMidiDevices([](const std::string& line) {
-      const std::string text = line + "\n";
-      std::fwrite(text.data(), 1, text.size(), stderr);
-    });
+DriverSession::DriverSession(const PortOptions& ports, SessionReports reports)
+    : ports_(ports), request_(std::make_unique<Request>()) {
+  if (ports.trace && reports.traced) {  // the device registered below is traced, from now
+    platform::TraceMidiDevices(std::move(reports.traced));
   }
   if (ports.port) {
     ids_ = platform::RegisterMidiPort(*ports.port);  // throws with what went wrong
@@ -108,7 +95,7 @@ DriverSession::DriverSession(const PortOptions& ports) : ports_(ports), request_
     options.bankDirectory = ports.bank.value_or(emulator::DefaultBankDirectory());
     options.channel = ports.midiChannel;  // the instrument listens where the driver is told to send
     for (const std::string& form : ports.faults) options.faults.push_back(*emulator::ParseFault(form));
-    options.report = [](const std::string& problem) { std::cerr << "fz1: virtual FZ-1: " << problem << "\n"; };
+    if (reports.builtInProblem) options.report = std::move(reports.builtInProblem);
     builtIn_ = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));
     ids_ = platform::RegisterLoopbackDevice(builtIn_, ports.baud, "virtual FZ-1");
   }

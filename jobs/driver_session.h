@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,16 +30,20 @@ struct TransferResult {
 // together, a fault form that does not parse), or nothing.
 std::optional<std::string> PortOptionsProblem(const std::string& command, const PortOptions& ports);
 
-class DriverSession;
-// A command's session: nothing after "fz1: <what failed>" on standard error.
-std::unique_ptr<DriverSession> StartSession(const PortOptions& ports);
+// What a session reports while it lives, for its face to show: each MIDI message in and out
+// (when the port options ask for a trace) and a problem of the built-in virtual FZ-1 (a bank
+// file it cannot keep, say). Either may be left empty.
+struct SessionReports {
+  std::function<void(const std::string& line)> traced;
+  std::function<void(const std::string& problem)> builtInProblem;
+};
 
 class DriverSession {
  public:
-  // Connects the FZ-1 (its messages traced on standard error with --trace) and loads the
+  // Connects the FZ-1 (its messages traced to `reports` when the options ask) and loads the
   // driver module; throws std::runtime_error with what failed (a port that cannot be
   // opened, a module that cannot be loaded).
-  explicit DriverSession(const PortOptions& ports);
+  DriverSession(const PortOptions& ports, SessionReports reports);
   ~DriverSession();
   DriverSession(const DriverSession&) = delete;
   DriverSession& operator=(const DriverSession&) = delete;

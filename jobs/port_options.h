@@ -17,7 +17,7 @@ struct PortOptions {
   std::vector<std::string> faults;  // its misbehaviour, KIND@N[:ARG]
   int midiChannel = 1;              // the FZ-1's MIDI channel, 1..16
   std::optional<std::string> driver;  // another copy of the driver module
-  bool trace = false;                 // every MIDI message in and out on standard error
+  bool trace = false;                 // every MIDI message in and out, for the session to report
 };
 
 }  // namespace jobs

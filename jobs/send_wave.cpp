@@ -133,8 +133,8 @@ std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resam
     warnings << "fz1: resampled " << file << " from " << from << " Hz to " << wave.samplesPerSec << " Hz\n";
   } else if (!hostapp::IsFz1Rate(wave.samplesPerSec)) {
     warnings << "fz1: warning: " << file << " is at " << wave.samplesPerSec
-             << " Hz, not an FZ-1 rate (36000, 18000 or 9000 Hz); the FZ-1 will play it at "
-             << hostapp::NearestFz1Rate(wave.samplesPerSec) << " Hz, off its pitch (--resample converts it)\n";
+             << " Hz, not an FZ-1 rate (36000, 18000 or 9000 Hz): " << hostapp::Fz1PlaybackNote(wave.samplesPerSec)
+             << " (--resample converts it)\n";
   }
 
   if (voiceName && wave.name.value_or(*voiceName) == *voiceName && voiceName->size() <= kFz1NameLength) {

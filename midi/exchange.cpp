@@ -379,6 +379,13 @@ void ReadReply(int i, std::span<std::uint8_t> out) {
   ReadBytes(buffer, 0, out.first(n));
 }
 
+std::uint16_t ReplyLength(int i) {
+  const FarPtr header = ReplyHeader(i);
+  if (header.IsNull()) return 0;
+  return static_cast<std::uint16_t>(
+      std::min<std::uint32_t>(ReadU32(header, midihdr::kBytesRecorded), current.replySizes[i]));
+}
+
 std::uint8_t ReplyByte(int i, std::uint16_t at) {
   const FarPtr buffer = ReplyBuffer(i);
   if (buffer.IsNull() || at >= current.replySizes[i]) return 0;

@@ -96,6 +96,9 @@ void WriteMessage(std::uint16_t at, std::span<const std::uint8_t> bytes);
 // exist, read as 0 (the zeros of a fresh buffer).
 void ReadReply(int i, std::span<std::uint8_t> out);
 std::uint8_t ReplyByte(int i, std::uint16_t at);
+// The bytes the device put into reply buffer i (its header's dwBytesRecorded): fewer than
+// the buffer holds when a status byte cut the message short; 0 when there is no such buffer.
+std::uint16_t ReplyLength(int i);
 
 // The number of input buffers handed back since the counter was last cleared.
 std::int16_t ReplyCounter();

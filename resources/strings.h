@@ -47,6 +47,7 @@ enum StringId : std::uint16_t {
   kLengthBeyondMemory = 4110,
   kNotDataMessage = 4111,
   kWrongChecksum = 4112,
+  kIncompleteMessage = 4113,
 };
 
 // The cursor shown during long waits.

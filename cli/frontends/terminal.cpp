@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sstream>
 #include <vector>
 
 #include "cli/frontends/dialog_screen.h"
@@ -255,10 +256,13 @@ void TerminalFrontend::RunModalLoop(HWND dialog) {
     // Drawn again only when it changed, or when the terminal changed its size.
     std::pair<int, int> now = TerminalSize(out_).value_or(size);
     DialogScreen screen = DrawDialog(dialog, h);
-    screen.rows.push_back("\x1b[0;2m" + std::string(kDialogFooter) + "\x1b[0m");
-    const int top = std::max(0, (now.second - static_cast<int>(screen.rows.size())) / 2);
-    const int left = std::max(0, (now.first - std::max<int>(screen.columns, sizeof kDialogFooter)) / 2);
-    std::string drawn = Place(screen.rows, top, left);
+    // The dialog in the middle of the screen, the keys' line centred under it.
+    const int footerColumns = static_cast<int>(sizeof kDialogFooter) - 1;
+    const int top = std::max(0, (now.second - static_cast<int>(screen.rows.size()) - 1) / 2);
+    const int left = std::max(0, (now.first - screen.columns) / 2);
+    std::string drawn = Place(screen.rows, top, left) +
+                        Place({"\x1b[0;2m" + std::string(kDialogFooter) + "\x1b[0m"},
+                              top + static_cast<int>(screen.rows.size()), std::max(0, (now.first - footerColumns) / 2));
     if (now != size) {
       size = now;
       dialogShown_.clear();
@@ -416,6 +420,8 @@ void TerminalFrontend::PumpInput() { Refresh(); }
 
 void TerminalFrontend::Refresh() {
   if (raw_ == nullptr) return;
+  const bool complete = complete_ && complete_();
+  if (complete != completeShown_) dirty_ = true;
   if (progress_ != 0 && dirty_ && std::chrono::steady_clock::now() - lastDraw_ > std::chrono::milliseconds(40)) {
     DrawProgress();
   }
@@ -449,12 +455,19 @@ void TerminalFrontend::DrawStatus() {
   const int col = pictureColumns_ > 0 ? pictureColumns_ + 2 : 2;
   const int top = pictureColumns_ > 0 ? 9 : 1;
   const int width = TerminalSize(out_).value_or(std::pair{kMinTerminalColumns, kMinTerminalRows}).first - col - 1;
+  // Each line broken at spaces into rows that fit; rows no longer used are cleared.
+  std::vector<std::string> rows;
+  for (const std::string& l : lines) {
+    std::istringstream fitted(FitToWidth(l, width, "  "));
+    for (std::string row; std::getline(fitted, row);) rows.push_back(row.substr(0, std::max(0, width)));
+  }
   std::string out = "\x1b[0m";
-  for (std::size_t i = 0; i < std::max(lines.size(), statusShown_.size()); ++i) {
+  for (std::size_t i = 0; i < std::max(rows.size(), statusRows_); ++i) {
     out += MoveTo(top + static_cast<int>(i), col) + "\x1b[K";
-    if (i < lines.size()) out += lines[i].substr(0, std::max(0, width));
+    if (i < rows.size()) out += rows[i];
   }
   Write(out);
+  statusRows_ = rows.size();
   statusShown_ = std::move(lines);
 }
 
@@ -462,6 +475,7 @@ void TerminalFrontend::DrawStatus() {
 // background), each cell the average of its pixels, scaled to the terminal's height.
 void TerminalFrontend::DrawProgress() {
   dirty_ = false;
+  completeShown_ = complete_ && complete_();
   lastDraw_ = std::chrono::steady_clock::now();
   const platform::Framebuffer* fb = platform::WindowFramebuffer(progress_);
   if (fb == nullptr || fb->width == 0) return;
@@ -496,7 +510,7 @@ void TerminalFrontend::DrawProgress() {
   const std::string texts[] = {
       platform::GetWindowText(progress_),
       platform::GetDlgItemText(progress_, kDirection),
-      platform::GetDlgItemText(progress_, kPercentage) + " % completed",
+      (completeShown_ ? std::string("100.0") : platform::GetDlgItemText(progress_, kPercentage)) + " % completed",
       "[Cancel]  Esc or c",
   };
   for (int i = 0; i < 4; ++i) out += MoveTo(1 + 2 * i, cols + 2) + "\x1b[K" + texts[i];

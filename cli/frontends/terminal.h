@@ -10,7 +10,8 @@
 //
 // A modeless window (the progress display) is drawn from its framebuffer in true colour
 // with half-block characters, scaled to fit, beside its percentage and direction texts and
-// the host's status lines (SetStatusLines: the figures of the transfer, what it waits for).
+// the host's status lines (SetStatusLines: the figures of the transfer, what it waits for),
+// each broken at spaces to fit beside the picture.
 // Escape or c is a press of its Cancel button, or goes to the host (SetCancelKeyHandler).
 // While a transfer runs (BeginTransfer to EndTransfer) the terminal stays in raw mode, so
 // a key is read at once, and the status lines are shown also when no window is.
@@ -56,6 +57,9 @@ class TerminalFrontend : public platform::Frontend {
   // The host's lines shown with the progress, asked for at each drawing; empty ones are
   // left out.
   void SetStatusLines(std::function<std::vector<std::string>()> source) { statusLines_ = std::move(source); }
+  // Whether every frame of the transfer has moved: the percentage then reads 100, whatever
+  // the driver's last step was.
+  void SetCompleteSource(std::function<bool()> source) { complete_ = std::move(source); }
   // Escape or c during a transfer goes to the host instead of pressing Cancel.
   void SetCancelKeyHandler(std::function<void()> handler) { cancelKey_ = std::move(handler); }
   void BeginTransfer();
@@ -89,12 +93,15 @@ class TerminalFrontend : public platform::Frontend {
   std::optional<SampleListAnswers> preset_;
   std::function<std::vector<std::string>()> statusLines_;
   std::function<void()> cancelKey_;
+  std::function<bool()> complete_;
+  bool completeShown_ = false;
   bool inTransfer_ = false;
   platform::HWND progress_ = 0;
   int pictureColumns_ = 0;  // the width of the progress picture, 0 when none is drawn
   bool dirty_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
   std::vector<std::string> statusShown_;
+  std::size_t statusRows_ = 0;  // the rows those lines took
   std::string dialogShown_;  // the last dialog screen written, to draw only changes
   Impl* raw_ = nullptr;      // the terminal's settings before raw mode
 };

@@ -2,6 +2,7 @@
 // send and a receive across a pseudo-terminal to fz1 emulator running on its own.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <span>
 #include <sstream>
@@ -143,41 +145,80 @@ TEST_F(CommandTest, VersionNamesTheDriverModuleAndItsDescription) {
   EXPECT_NE(alone.out.find("cannot read " + installed + ": No such file"), std::string::npos) << alone.out;
 }
 
+// A line of /proc/PID/status (or of a thread's, /proc/PID/task/TID/status) as a mask of
+// signals: SigCgt the caught ones, ShdPnd those pending for the process.
+std::uint64_t SignalMask(const fs::path& status, const std::string& field) {
+  const std::string text = Read(status);
+  const std::size_t at = text.find("\n" + field + ":");
+  return at == std::string::npos ? 0 : std::strtoull(text.c_str() + at + field.size() + 2, nullptr, 16);
+}
+constexpr std::uint64_t Bit(int signal) { return 1ull << (signal - 1); }
+
+// Polls `done` every millisecond for up to 20 s.
+bool WaitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 20000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 // A receive ended by a signal (the terminal closed, a kill, a third Ctrl-C) while the voice
 // comes in leaves nothing beside the file it was to write: the temporary file the receive
-// wrote into is gone. The program ends by the signal, or with 130 after the third Ctrl-C; the
-// second Ctrl-C may already have stopped the receive and saved the part received (status 0).
+// wrote into is gone and the earlier file is kept. TERM and HUP end the program by the
+// signal, the third Ctrl-C with 130. Each signal goes once fz1 counts Ctrl-C presses (it
+// catches SIGINT). The three presses must reach fz1 as three: the first is waited for until
+// fz1 has taken it; the second and the third go while fz1 is stopped (SIGSTOP), one to the
+// process and one to its main thread, so that neither merges with the other and fz1 cannot
+// act on the second (stop the receive and end) before the third is counted.
 TEST_F(CommandTest, AReceiveEndedByASignalLeavesNoTemporaryFile) {
   const struct {
     const char* name;
-    std::string kills;
-    std::vector<int> statuses;
+    int signal;  // sent once; SIGINT: three presses
+    const char* ending;
   } cases[] = {
-      {"TERM", "kill -TERM $p", {128 + SIGTERM}},
-      {"HUP", "kill -HUP $p", {128 + SIGHUP}},
-      {"three-INT", "kill -INT $p; sleep 0.001; kill -INT $p; sleep 0.001; kill -INT $p", {130, 0}},
+      {"TERM", SIGTERM, "signal 15"},
+      {"HUP", SIGHUP, "signal 1"},
+      {"three-INT", SIGINT, "exit 130"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path folder = dir_ / c.name;
     fs::create_directory(folder);
     std::ofstream(folder / "out.wav") << "the earlier file";
-    // The temporary file is waited for, then the signals sent; the status is the shell's.
-    const std::string line = "cd " + folder.string() + " && { " + (kBin / "fz1").string() +
-                             " receive out.wav --voice 1 --baud 31250" + bank_ + driver_ +
-                             " 2>/dev/null & p=$!; i=0; until ls out.wav.* >/dev/null 2>&1 || [ $i -gt 400 ]; do"
-                             " sleep 0.05; i=$((i+1)); done; " + c.kills + "; wait $p; echo status=$?; }";
-    Outcome run = tests::RunLine(line);
-    const std::size_t at = run.out.find("status=");
-    ASSERT_NE(at, std::string::npos) << run.out;
-    const int status = std::stoi(run.out.substr(at + 7));
-    EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), status), c.statuses.end()) << run.out;
+    ChildProcess fz1({(kBin / "fz1").string(), "receive", (folder / "out.wav").string(), "--voice", "1", "--baud",
+                      "31250", "--bank", (dir_ / "bank").string(), "--driver", (dir_ / "libFZ1.so").string()},
+                     {}, dir_ / (std::string(c.name) + ".log"));
+    ASSERT_TRUE(fz1.started());
+    const pid_t pid = fz1.pid();
+    const fs::path status = "/proc/" + std::to_string(pid) + "/status";
+    auto temporaryFileThere = [&] {
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != "out.wav") return true;
+      return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return temporaryFileThere() && (SignalMask(status, "SigCgt") & Bit(SIGINT)); }))
+        << "fz1 did not begin the receive: " << Read(dir_ / (std::string(c.name) + ".log"));
+    if (c.signal != SIGINT) {
+      ::kill(pid, c.signal);
+    } else {
+      ::kill(pid, SIGINT);
+      ASSERT_TRUE(WaitUntil([&] { return (SignalMask(status, "ShdPnd") & Bit(SIGINT)) == 0; }));
+      ::kill(pid, SIGSTOP);
+      ASSERT_TRUE(WaitUntil([&] {
+        const std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t after = stat.rfind(')');
+        return after != std::string::npos && stat.compare(after, 4, ") T ") == 0;
+      }));
+      ::kill(pid, SIGINT);
+      ::syscall(SYS_tgkill, pid, pid, SIGINT);
+      ::kill(pid, SIGCONT);
+    }
+    EXPECT_EQ(fz1.Wait(), c.ending) << Read(dir_ / (std::string(c.name) + ".log"));
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"out.wav"});
-    if (status != 0) {
-      EXPECT_TRUE(Read(folder / "out.wav") == "the earlier file") << "the earlier file was replaced";
-    }
+    EXPECT_TRUE(Read(folder / "out.wav") == "the earlier file") << "the earlier file was replaced";
   }
 }
 
@@ -348,11 +389,18 @@ struct SessionCase {
   const char* name;
   int columns, rows;
   const char* before;  // "", or "voice": a short tone sent into voice 3 and a long one into 4
-  std::string args;    // OUT, DRIVER and BANK stand for the test's own
+  // OUT, DRIVER and BANK stand for the test's own; TONE a 0.05 s tone, TONE06 one of 0.6 s,
+  // T44 one at 44100 Hz, DIR a folder
+  std::string args;
   std::vector<SessionStep> steps;
   const char* status;
   const char* printed;  // in the last screen, or ""
   bool saved;           // OUT holds a wave afterwards
+  // The last screen: the rows that hold `counted` fit the width, and at most so many do (0:
+  // not checked).
+  const char* counted = "";
+  int atMost = 0;
+  bool centred = false;  // the first screen's dialog lies in the middle of the terminal
 };
 
 void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
@@ -380,9 +428,25 @@ class TerminalSessionTest : public TerminalCommandTest, public ::testing::WithPa
     }
     return false;
   }
+  // The dialog's top row lies as far from the left edge as its right end from the right one.
+  void ExpectDialogCentred(int columns) {
+    std::istringstream lines(Screen());
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t corner = line.find("\u250c");  // the frame's top left corner
+      if (corner == std::string::npos || line.find_first_not_of(' ') != corner) continue;
+      std::size_t cells = 0;  // UTF-8: every byte but continuation bytes starts a cell
+      for (unsigned char ch : line) cells += (ch & 0xC0) != 0x80;
+      const int left = static_cast<int>(corner);
+      const int right = columns - static_cast<int>(cells);
+      EXPECT_LE(std::abs(left - right), 1) << "left " << left << ", right " << right << "\n" << Screen();
+      return;
+    }
+    ADD_FAILURE() << "no dialog frame on the screen:\n" << Screen();
+  }
   std::string Substitute(std::string args) {
     for (auto [from, to] : {std::pair<std::string, std::string>{"OUT", File("out.wav")}, {"DRIVER", driver_},
-                            {"BANK", bank_}, {"TONE", File("tone.wav")}}) {
+                            {"BANK", bank_}, {"TONE06", File("tone06.wav")}, {"TONE", File("tone.wav")},
+                            {"T44", File("t44.wav")}, {"DIR", File("folder")}}) {
       for (std::size_t at; (at = args.find(from)) != std::string::npos;) args.replace(at, from.size(), to);
     }
     return args;
@@ -392,6 +456,8 @@ class TerminalSessionTest : public TerminalCommandTest, public ::testing::WithPa
 TEST_P(TerminalSessionTest, AsAPersonUsesIt) {
   const SessionCase& c = GetParam();
   ASSERT_EQ(Fz1("tone " + File("tone.wav") + " --seconds 0.05").status, 0);
+  ASSERT_EQ(Fz1("tone " + File("tone06.wav") + " --seconds 0.6").status, 0);
+  ASSERT_EQ(Fz1("tone " + File("t44.wav") + " --seconds 0.05 --rate 44100").status, 0);
   if (std::string(c.before) == "voice") {
     ASSERT_EQ(Fz1("send " + File("tone.wav") + " --voice 3" + bank_ + driver_).status, 0);
     ASSERT_EQ(Fz1("tone " + File("long.wav") + " --seconds 3").status, 0);
@@ -402,6 +468,7 @@ TEST_P(TerminalSessionTest, AsAPersonUsesIt) {
   if (HasFatalFailure()) return;
   for (const SessionStep& step : c.steps) {
     SCOPED_TRACE("after the keys \"" + step.keys + "\"");
+    if (c.centred && &step == &c.steps[1]) ExpectDialogCentred(c.columns);
     std::istringstream keys(step.keys);
     for (std::string key; keys >> key;) {
       if (key == "C-c") ASSERT_TRUE(Interrupt());
@@ -414,6 +481,19 @@ TEST_P(TerminalSessionTest, AsAPersonUsesIt) {
   ExpectTerminalRestored();
   if (*c.printed) {
     EXPECT_NE(Screen().find(c.printed), std::string::npos) << Screen();
+  }
+  if (c.atMost > 0) {
+    // Those rows, joined again where the terminal wrapped them, fit the width: none wrapped.
+    const std::string rows = Screen();
+    std::istringstream lines(rows);
+    int counted = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(c.counted) == std::string::npos) continue;
+      ++counted;
+      EXPECT_LT(static_cast<int>(line.size()), c.columns) << line;
+    }
+    EXPECT_GT(counted, 0) << rows;
+    EXPECT_LE(counted, c.atMost) << rows;
   }
   if (c.saved) {
     EXPECT_GT(fs::file_size(dir_ / "out.wav"), 44u);
@@ -458,14 +538,34 @@ const SessionCase kSessions[] = {
      {{"", {"waiting for the FZ-1 to get ready: ", " s of 5"}, {}, {}},
       {"", {" of 1800 frames, ", " elapsed, ", " remaining"}, {}, {}}},
      "0\n", "sent ", false},
-    {"AReceiveSaysFinishingAfterTheLastBlock", 80, 24, "voice", "receive OUT --voice 3 --baud 31250 DRIVER BANK",
-     {{"", {"1800 of 1800 frames", "finishing: the FZ-1 is still sending"}, {}, {}}},
+    {"TheEndOfAReceiveIsTheDriversUsualWaitAt100Percent", 80, 24, "voice",
+     "receive OUT --voice 3 --baud 31250 DRIVER BANK",
+     {{"", {"1800 of 1800 frames", "100.0 % completed", "all 1800 frames received; the driver waits 2 s for",
+            "as after every receive: "}, {"waiting for the FZ-1 to answer"}, {}}},
      "0\n", "received FZ-1 voice 3", true},
-    {"ACancelledReceiveIsStoppedByEscapeAndTheFileSaved", 80, 24, "voice", "receive OUT --voice 4 --baud 31250 DRIVER BANK",
+    {"ACancelledReceiveCountsItsDrainAndIsStoppedByEscapeAndTheFileSaved", 80, 24, "voice",
+     "receive OUT --voice 4 --baud 31250 DRIVER BANK",
      {{"", {"% completed", "remaining"}, {}, {}},
       {"Escape", {"cancelled: the FZ-1 is still sending the rest of the voice", "Escape or Ctrl-C stops now"}, {}, {}},
+      // the drain's count goes on moving
+      {"", {"dropped, 1 s, about"}, {}, {}},
+      {"", {"dropped, 2 s, about"}, {}, {}},
       {"Escape", {}, {}, {}}},
      "0\n", "cancelled: saved the part received of FZ-1 voice 4", true},
+    {"AnOffRateWarningIsSaidAgainWithTheResult", 80, 24, "", "send T44 DRIVER BANK",
+     {{"", {"Select A Sample Location"}, {}, {}}, {"Enter", {}, {}, {}}},
+     "0\n", "frames at 44100 Hz: the FZ-1 plays it at 36000 Hz, 3.5 semitones low)", false},
+    {"PlainLinesFitANarrowTerminalOneATenPerCentStep", 60, 30, "", "send TONE06 --voice 5 DRIVER BANK", {},
+     "0\n", "sent ", false, "% completed", 11},
+    {"TheDialogIsCentred", 80, 24, "", "receive OUT DRIVER BANK",
+     {{"", {"Select A Sample To Get"}, {}, {}}, {"Escape", {}, {}, {}}},
+     "3\n", "", false, "", 0, true},
+    {"ASendsCheckSaysItRuns", 80, 24, "", "send TONE --voice 3 --verify DRIVER BANK",
+     {{"", {"checking it: "}, {}, {}}},
+     "0\n", "verified: FZ-1 voice 3 gives back what was sent", false},
+    {"ABackupsEstimateSaysWhenItIsRough", 150, 24, "", "backup DIR --voices 1-4 DRIVER BANK",
+     {{"", {" voices of unknown length)"}, {}, {}}},
+     "0\n", "backup of voices 1-4", false},
     {"ACancelledReceiveIsStoppedByASecondCtrlC", 80, 24, "voice", "receive OUT --voice 4 --baud 31250 DRIVER BANK",
      {{"", {"% completed", "remaining"}, {}, {}},
       {"C-c", {"cancelled: the FZ-1 is still sending the rest of the voice"}, {}, {}},

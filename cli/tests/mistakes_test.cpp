@@ -339,7 +339,7 @@ TEST_F(MistakesTest, AReceiveWritesWhatWasNamedAndNothingElse) {
          EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.wav"));
          EXPECT_TRUE(IsWav(Read(dir_ / "made.wav")));
        }},
-      {"a full device is a failure", receive(File("full"), "b5"), 1, {"No space left on device"}, {}, {"received"}},
+      {"a full device is a failure", receive(File("full"), "b5"), 1, {"No space left on device"}, {}, {"received FZ-1 voice"}},
       {"a device is written, not replaced", receive(File("null"), "b6"), 0, {"received"},
        [&] { EXPECT_TRUE(fs::is_character_file(dir_ / "null")); }},
       {"a FIFO is written, not replaced", receive(File("fifo"), "b7"), 0, {"received"},

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "cli/tests/jack_capture.h"
+#include "cli/tests/jack_server.h"
+#include "editing/samples.h"
+#include "editing/zero_crossing.h"
+#include "hostapp/wave_file.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "tests/shell_command.h"
@@ -428,3 +434,181 @@ TEST(DesktopWithoutDisplay, RefusesAndNamesTheCommandLine) {
 }
 
 }  // namespace
+
+// The slot editor, worked with the mouse and the keys as a person edits a wave.
+class EditorTest : public DesktopTest {
+ protected:
+  // The number after the newest `text` in fz1's output, once there are more than `seen`
+  // of them (each new line of the kind counted in `seen`).
+  std::optional<long> NextNumberAfter(const std::string& text, std::size_t& seen) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string log = Read(dir_ / "gui.log");
+      std::size_t count = 0, at = std::string::npos;
+      for (std::size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++count, at = p;
+      if (count > seen) {
+        seen = count;
+        return std::stol(log.substr(at + text.size()));
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "fz1 never said \"" << text << "\" again; it said:\n" << Read(dir_ / "gui.log") << Picture();
+    return std::nullopt;
+  }
+  void Press(const std::string& window, int x, int y) {
+    Xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+    std::this_thread::sleep_for(100ms);
+    Xdo("mousedown 1");
+  }
+  // The pointer moved with the button held, in steps, then let go.
+  void DragTo(const std::string& window, int fromX, int toX, int y) {
+    for (int step = 1; step <= 4; ++step) {
+      Xdo("mousemove --window " + window + " " + std::to_string(fromX + (toX - fromX) * step / 4) + " " +
+          std::to_string(y));
+      std::this_thread::sleep_for(60ms);
+    }
+    Xdo("mouseup 1");
+  }
+
+  // Where slot 0's waveform is: two clicks at known x, the frames under them read from what
+  // the editor says. Returns the window x of a frame's edge.
+  struct Scale {
+    double left = 0, pixelsPerFrame = 1;
+    int X(double frame) const { return static_cast<int>(std::lround(left + frame * pixelsPerFrame)); }
+    double Frame(int x) const { return (x - left) / pixelsPerFrame; }
+  };
+  Scale Measure(const std::string& host, int y) {
+    std::size_t seen = 0;
+    Click(host, 100, y);
+    const std::optional<long> f1 = NextNumberAfter("Slot 0: cursor at frame ", seen);
+    Click(host, 500, y);
+    const std::optional<long> f2 = NextNumberAfter("Slot 0: cursor at frame ", seen);
+    if (!f1 || !f2 || *f2 <= *f1) return {};
+    Scale s;
+    s.pixelsPerFrame = 400.0 / static_cast<double>(*f2 - *f1);
+    s.left = 100 - (static_cast<double>(*f1) + 0.5) * s.pixelsPerFrame;
+    return s;
+  }
+
+  static constexpr int kWaveY = 140;  // within slot 0's waveform, below its ruler
+};
+
+// The end of the tone's loop (frames 9000 to 17999) dragged to the left on the waveform:
+// it snaps back to the nearest zero crossing at or before the frame let go on, and the
+// file saved holds that frame as its sampler loop's end.
+TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
+  const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
+  ASSERT_EQ(tone.loops.size(), 1u);
+  ASSERT_EQ(tone.loops[0].end, 17999u);
+  auto gui = Start({"gui", File("tone.wav")});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 0"));
+  const Scale scale = Measure(host, kWaveY);
+  ASSERT_GT(scale.pixelsPerFrame, 0.01) << Read(dir_ / "gui.log");
+
+  const int endX = scale.X(18000) - 1;  // the loop's end line: the right edge of frame 17999
+  const int toX = endX - 120;
+  Press(host, endX, kWaveY);
+  DragTo(host, endX, toX, kWaveY);
+  std::size_t seen = 0;
+  const std::optional<long> pointer = NextNumberAfter("Slot 0: the pointer was at frame ", seen);
+  ASSERT_TRUE(pointer);
+  // The frame let go on is the one under the pointer (the end line at its right edge).
+  EXPECT_NEAR(static_cast<double>(*pointer), scale.Frame(toX) - 1, 2 + 1 / scale.pixelsPerFrame);
+  const std::optional<std::size_t> crossing =
+      editing::ZeroCrossing(tone, static_cast<std::size_t>(*pointer), editing::SnapDirection::kBackward);
+  ASSERT_TRUE(crossing);
+  EXPECT_LE(*crossing, static_cast<std::size_t>(*pointer));
+  ASSERT_TRUE(WaitForOutput("Slot 0: Loop 1 end to frame " + std::to_string(*crossing) + " ("));
+
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 0, "dragged.wav"));
+  Quit(host, *gui);
+  const hostapp::Wave saved = hostapp::LoadWaveFile(File("dragged.wav"));
+  ASSERT_EQ(saved.loops.size(), 1u);
+  EXPECT_EQ(saved.loops[0].start, 9000u);
+  EXPECT_EQ(saved.loops[0].end, *crossing);
+  EXPECT_EQ(saved.data, tone.data);
+}
+
+// A selection dragged with the mouse and widened with Shift+Right, trimmed (T), the trim
+// undone (Ctrl+Z): the file saved is the file opened, byte for byte; redone (Ctrl+Shift+Z),
+// the slot holds the selection's frames alone.
+TEST_F(EditorTest, TrimThenUndoSavesTheOriginalFile) {
+  auto gui = Start({"gui", File("tone.wav")});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 0"));
+  Press(host, 150, kWaveY);
+  DragTo(host, 150, 300, kWaveY);
+  std::size_t seen = 0;
+  const std::optional<long> first = NextNumberAfter("Slot 0: selected frames ", seen);
+  ASSERT_TRUE(first);
+  Xdo("key --delay 60 shift+Right shift+Right");
+  while (seen < 3) ASSERT_TRUE(NextNumberAfter("Slot 0: selected frames ", seen));
+  // The selection as the last line tells it.
+  const std::string log = Read(dir_ / "gui.log");
+  long a = -1, b = -1;
+  std::sscanf(log.c_str() + log.rfind("Slot 0: selected frames "), "Slot 0: selected frames %ld to %ld", &a, &b);
+  ASSERT_EQ(a, *first) << "Shift+Right widens the selection at its end";
+  ASSERT_GT(b, a);
+  Xdo("key t");
+  ASSERT_TRUE(WaitForOutput("Slot 0: Trim ("));
+  Xdo("key ctrl+z");
+  ASSERT_TRUE(WaitForOutput("Slot 0: undid Trim (18000 frames at 36000 Hz)."));
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 0, "undone.wav"));
+  EXPECT_EQ(Read(dir_ / "undone.wav"), Read(dir_ / "tone.wav"));
+  Keys(host, "ctrl+shift+z");
+  ASSERT_TRUE(WaitForOutput("Slot 0: redid Trim ("));
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 0, "trimmed.wav"));
+  Quit(host, *gui);
+  const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
+  const hostapp::Wave trimmed = hostapp::LoadWaveFile(File("trimmed.wav"));
+  ASSERT_EQ(trimmed.Frames(), static_cast<std::size_t>(b - a + 1));
+  const auto from = tone.data.begin() + static_cast<std::ptrdiff_t>(a * 2);
+  EXPECT_EQ(trimmed.data, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(trimmed.data.size())));
+  EXPECT_TRUE(trimmed.loops.empty() || trimmed.loops[0].type == host::loop::kTypeEmpty)
+      << "the loop (frames 9000 to 17999) lay outside the selection";
+}
+
+// Space in the window plays the selected slot through a JACK server of the test's own
+// (dummy backend): a JACK client of the test's, the only one with ports to play to, hears
+// exactly the slot's frames, then silence.
+TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
+  hostapp::Wave noise;
+  noise.channels = 2;
+  noise.data.resize(9000 * 4);
+  std::uint32_t x = 88172645u;
+  for (std::size_t f = 0; f < 9000; ++f) {
+    for (int c = 0; c < 2; ++c) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      const int magnitude = 500 + static_cast<int>(x % 25000);  // never 0: the silence before is not taken for it
+      editing::SetSampleAt(noise, f, c, (x & 1u) ? -magnitude : magnitude);
+    }
+  }
+  hostapp::SaveWaveFile(File("noise.wav"), noise);
+  cli_test::JackServer jack("fz1-desktop-" + std::to_string(getpid()) + "-" + dir_.filename().string().substr(12),
+                            {"-r", "36000", "-p", "256", "-C", "0", "-P", "0"}, dir_ / "jackd.log");
+  ASSERT_TRUE(jack.ready()) << jack.Log();
+  cli_test::JackCapture capture(jack.name(), 36000 * 2);
+  ASSERT_TRUE(capture.open());
+
+  auto gui = Start({"gui", File("noise.wav"), "--audio", "jack"}, {"JACK_DEFAULT_SERVER=" + jack.name()});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("noise.wav") + " into slot 0"));
+  Keys(host, "ctrl+1 space");
+  ASSERT_TRUE(WaitForOutput("Slot 0: playing 9000 frames at 36000 Hz through JACK"));
+  const std::size_t started = capture.count();
+  ASSERT_TRUE(capture.WaitFor(started + 9000 + 4096)) << "frames heard: " << capture.count();
+  Quit(host, *gui);
+  for (int c = 0; c < 2; ++c) {
+    const std::vector<int> heard = capture.Heard(c);
+    ASSERT_GE(heard.size(), 9000u) << "channel " << c;
+    std::vector<int> expected;
+    for (std::size_t f = 0; f < 9000; ++f) expected.push_back(editing::SampleAt(noise, f, c));
+    EXPECT_EQ(std::vector<int>(heard.begin(), heard.begin() + 9000), expected) << "channel " << c;
+    EXPECT_EQ(std::vector<int>(heard.begin() + 9000, heard.end()), std::vector<int>(heard.size() - 9000, 0))
+        << "silence after the end";
+  }
+}

@@ -54,7 +54,9 @@ TEST_F(SettingsTest, SettingsFileLiesBesideTheModuleHoweverLongItsPath) {
       << "three directories and a QZ.INI in the first and the last, none anywhere else";
 }
 
-TEST_F(SettingsTest, ATimeOutThatIsNoWholeNumberFromOneTo6553ReadsAsItsDefault) {
+// A time-out is the number its value starts with; one that starts with no digit, or whose
+// number is outside 1..6553, reads as its default.
+TEST_F(SettingsTest, ATimeOutIsTheNumberItsValueStartsWithFromOneTo6553) {
   struct Case {
     const char* text;
     std::uint32_t expected;  // of the long time-out; the short one reads the same text
@@ -62,9 +64,11 @@ TEST_F(SettingsTest, ATimeOutThatIsNoWholeNumberFromOneTo6553ReadsAsItsDefault) 
   };
   const Case cases[] = {
       {"1", 1, 1},         {"6553", 6553, 6553}, {"0042", 42, 42},     {" 20 ", 20, 20},
+      {"30abc", 30, 30},   {"30 ; comment", 30, 30}, {" 30", 30, 30},  {"1.5", 1, 1},
+      {"\t7\tx", 7, 7},
       {"abc", 500, 50},    {"-5", 500, 50},      {"", 500, 50},        {"0", 500, 50},
-      {"6554", 500, 50},   {"70000", 500, 50},   {"65537", 500, 50},   {"12abc", 500, 50},
-      {"+5", 500, 50},     {"1.5", 500, 50},     {"99999999999999999999", 500, 50},
+      {"6554", 500, 50},   {"70000", 500, 50},   {"65537", 500, 50},   {"6554abc", 500, 50},
+      {"0x30", 500, 50},   {"+5", 500, 50},      {"; 30", 500, 50},    {"99999999999999999999", 500, 50},
   };
   for (const Case& c : cases) {
     {

@@ -58,6 +58,8 @@ constexpr const char* kUnrecognized = "Unrecognized response was received from F
 constexpr const char* kZeroLength = "Selected sample has a length of 0.";
 constexpr const char* kBeyondMemory = "The FZ-1 sent a length beyond its memory.";
 constexpr const char* kWrongChecksum = "A data message from the FZ-1 had a wrong checksum.";
+constexpr const char* kNotData = "The FZ-1 sent something other than a data message.";
+constexpr const char* kIncomplete = "A data message from the FZ-1 was cut short or too long.";
 
 emulator::Voice MatrixVoice() {
   emulator::Voice v = emulator::BlankVoice();
@@ -162,27 +164,15 @@ struct Records {
   std::vector<Loop> loops;  // those in use
   std::string name;
 };
-// The three dump messages as the voice has them (also with the second cut at its middle: it
-// loses only loop modes).
+// The three dump messages as the voice has them.
 const Records kWholeImage{18000, 55556, 300, 64, {{0, 20, 100}}, "MATRIX"};
 // Nothing arrived: all zero.
 const Records kNoImage{36000, 27778, 0, 0, {}, ""};
 // The first message alone, or the first two (the second adds no field of these).
 const Records kFirstMessage{36000, 27778, 300, 0, {{0, 20, 100}}, ""};
-// The first and second messages, then a third with zeros where the note, rate and name go:
-// the error reply (its F7 lands in byte 128), or the third cut at its middle.
-const Records kNoThirdMessage = kFirstMessage;
-// The error reply first: its F7 makes sampleStart 247, sampleEnd is 0: no length, no loops.
-const Records kErrorReplyFirst{18000, 55556, 0, 64, {}, "MATRIX"};
-// The error reply second: loop 3 ends at 247 (byte 64).
-const Records kErrorReplySecond{18000, 55556, 300, 64, {{0, 20, 100}, {3, 0, 247}}, "MATRIX"};
-// The first message cut at its middle: bytes 31..63 lost, so loop 0 keeps its start alone.
-const Records kFirstHalved{18000, 55556, 300, 64, {{0, 20, 0}}, "MATRIX"};
-// The announcement first (bytes 0..4: 01 11 00 90 F7: a length far beyond memory), the first
-// dump message second (its length words give loops 4 and 6 the end 150), the second third
-// (byte 176 is loop 6's mode 1, the rate code its high byte 0, the name loop 7's mode: 1).
-const Records kAnnouncementFirst{36000, 27778, 0, 1, {{4, 0, 150}, {6, 0, 150}}, "\x01"};
-// The first message twice, then the second: as above from the second on, with loop 0.
+// The first message twice, then the second: the length words in the second place give loops
+// 4 and 6 the end 150; byte 176 is the second message's mode of loop 6 (1), the rate code
+// its high byte 0, the name its mode of loop 7: 1.
 const Records kFirstTwice{36000, 27778, 300, 1, {{0, 20, 100}, {4, 0, 150}, {6, 0, 150}}, "\x01"};
 // The second message twice: the third place holds loop modes.
 const Records kSecondTwice{36000, 27778, 300, 1, {{0, 20, 100}}, "\x01"};
@@ -314,9 +304,8 @@ TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
       {"status@1", 255, kSaveMode, kUnrecognized, Untouched()},
       // The announcement fills both buffers; its byte 5 is no acknowledge.
       {"garbage@1", 255, kSaveMode, kUnrecognized, Untouched()},
-      // The announcement reaches the first acknowledge, and the image holds it: its length is
-      // beyond any voice, so the receive ends before the data phase and the host gets no length.
-      {"extra@1", 255, kTransfer, kBeyondMemory, Mapped(kAnnouncementFirst)},
+      // The announcement reaches the first parameter exchange: it is no data message.
+      {"extra@1", 255, kGetParameters, kNotData, Mapped(kNoImage)},
       {"delay@1:6000", 255, kSaveMode, kTimeout, Untouched()},
 
       {"silence@2", 255, kSaveMode, kTimeout, Untouched()},
@@ -325,47 +314,49 @@ TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
       {"badsum@2", 0, nullptr, nullptr, Complete()},
       {"status@2", 0, nullptr, nullptr, Complete()},
       {"garbage@2", 255, kSaveMode, kTimeout, Untouched()},
-      {"extra@2", 255, kTransfer, kBeyondMemory, Mapped(kAnnouncementFirst)},
+      {"extra@2", 255, kGetParameters, kNotData, Mapped(kNoImage)},
       {"delay@2:6000", 255, kSaveMode, kTimeout, Untouched()},
 
-      // Parameter dump 1: a failure maps the image received so far (nothing), no data.
+      // Parameter dump 1: each reply is judged as a sample block is. A failure maps the image
+      // received so far (nothing), and nothing of the refused reply; no data phase.
       {"silence@3", 255, kGetParameters, kTimeout, Mapped(kNoImage)},
-      // The error reply's F7 becomes sampleStart 247 with sampleEnd 0.
-      {"error@3", 255, kTransfer, kZeroLength, Mapped(kErrorReplyFirst)},
+      {"error@3", 255, kGetParameters, kErrMidi, Mapped(kNoImage)},
       {"short@3:3", 255, kGetParameters, kTimeout, Mapped(kNoImage)},
-      {"badsum@3", 0, nullptr, nullptr, Complete()},
-      {"status@3", 0, nullptr, nullptr, Mapped(kFirstHalved, kBlocks)},
+      {"badsum@3", 255, kGetParameters, kWrongChecksum, Mapped(kNoImage)},
+      {"status@3", 255, kGetParameters, kIncomplete, Mapped(kNoImage)},
       {"garbage@3", 255, kGetParameters, kTimeout, Mapped(kNoImage)},
+      // A sound copy cannot be told from the next message: every later one is one late.
       {"extra@3", 0, nullptr, nullptr, Mapped(kFirstTwice, kBlocksOneLate)},
       {"delay@3:6000", 255, kGetParameters, kTimeout, Mapped(kNoImage)},
 
       {"silence@4", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
-      {"error@4", 0, nullptr, nullptr, Mapped(kErrorReplySecond, kBlocks)},
+      {"error@4", 255, kGetParameters, kErrMidi, Mapped(kFirstMessage)},
       {"short@4:3", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
-      {"badsum@4", 0, nullptr, nullptr, Complete()},
-      // The second message cut at its middle loses only loop modes.
-      {"status@4", 0, nullptr, nullptr, Mapped(kWholeImage, kBlocks)},
+      {"badsum@4", 255, kGetParameters, kWrongChecksum, Mapped(kFirstMessage)},
+      {"status@4", 255, kGetParameters, kIncomplete, Mapped(kFirstMessage)},
       {"garbage@4", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
       {"extra@4", 0, nullptr, nullptr, Mapped(kSecondTwice, kBlocksOneLate)},
       {"delay@4:6000", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
 
+      // The third message: the first two are mapped, with zeros where the note, the rate and
+      // the name go.
       {"silence@5", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
-      {"error@5", 0, nullptr, nullptr, Mapped(kNoThirdMessage, kBlocks)},
+      {"error@5", 255, kGetParameters, kErrMidi, Mapped(kFirstMessage)},
       {"short@5:3", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
-      {"badsum@5", 0, nullptr, nullptr, Complete()},
-      {"status@5", 0, nullptr, nullptr, Mapped(kNoThirdMessage, kBlocks)},
+      {"badsum@5", 255, kGetParameters, kWrongChecksum, Mapped(kFirstMessage)},
+      {"status@5", 255, kGetParameters, kIncomplete, Mapped(kFirstMessage)},
       {"garbage@5", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
       {"extra@5", 0, nullptr, nullptr, Mapped(kWholeImage, kBlocksOneLate)},
       {"delay@5:6000", 255, kGetParameters, kTimeout, Mapped(kFirstMessage)},
 
       // Block 3 of 5: a failure keeps the blocks before it and the full data length. A block
-      // is judged: the error reply, or one whose checksum fails (also one cut by a status
-      // byte), fails it as a time-out does, and nothing of it is written.
+      // is judged: the error reply, one cut by a status byte, or one whose checksum fails,
+      // fails it as a time-out does, and nothing of it is written.
       {"silence@21", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2)})},
       {"error@21", 255, kBlockReceive, kErrMidi, Mapped(kWholeImage, {B(1), B(2)})},
       {"short@21:3", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2)})},
       {"badsum@21", 255, kBlockReceive, kWrongChecksum, Mapped(kWholeImage, {B(1), B(2)})},
-      {"status@21", 255, kBlockReceive, kWrongChecksum, Mapped(kWholeImage, {B(1), B(2)})},
+      {"status@21", 255, kBlockReceive, kIncomplete, Mapped(kWholeImage, {B(1), B(2)})},
       {"garbage@21", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2)})},
       // A copy of a sound block passes: the blocks after it come one exchange late.
       {"extra@21", 0, nullptr, nullptr, Mapped(kWholeImage, {B(1), B(2), B(3), B(3), B(4), B(5)})},
@@ -376,7 +367,7 @@ TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
       {"error@23", 255, kBlockReceive, kErrMidi, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
       {"short@23:3", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
       {"badsum@23", 255, kBlockReceive, kWrongChecksum, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
-      {"status@23", 255, kBlockReceive, kWrongChecksum, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
+      {"status@23", 255, kBlockReceive, kIncomplete, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
       {"garbage@23", 255, kBlockReceive, kTimeout, Mapped(kWholeImage, {B(1), B(2), B(3), B(4)})},
       // The drain takes the copy, past the data length, and ends by the time-out unreported.
       {"extra@23", 0, nullptr, nullptr, Mapped(kWholeImage, {B(1), B(2), B(3), B(4), B(5), B(5)})},
@@ -392,12 +383,13 @@ TEST_F(FaultMatrixTest, EveryReceiveExchangeAgainstEveryFault) {
       {"extra@24", 0, nullptr, nullptr, Complete()},
       {"delay@24:6000", 0, nullptr, nullptr, Complete()},
   };
-  // Parameter dumps 4 to 16 are received and dropped: only their absence counts.
+  // Parameter dumps 4 to 16 are received and dropped: only their absence and their type
+  // count (a damaged data message is dropped like a sound one).
   for (int n = 6; n <= 18; ++n) {
     const std::string at = "@" + std::to_string(n);
     cases.insert(cases.end(), {
         {"silence" + at, 255, kGetParameters, kTimeout, Mapped(kWholeImage)},
-        {"error" + at, 0, nullptr, nullptr, Complete()},
+        {"error" + at, 255, kGetParameters, kErrMidi, Mapped(kWholeImage)},
         {"short" + at + ":3", 255, kGetParameters, kTimeout, Mapped(kWholeImage)},
         {"badsum" + at, 0, nullptr, nullptr, Complete()},
         {"status" + at, 0, nullptr, nullptr, Complete()},

@@ -215,24 +215,61 @@ TEST_F(MessagesTest, ReceiveParametersKeepsTheFirstThreeOfSixteenMessages) {
   for (const Bytes& m : Sent()) EXPECT_EQ(m, Acknowledge());
 }
 
-TEST_F(MessagesTest, ReceiveParametersTakesShortAndUnjudgedRepliesAsTheyCome) {
-  // Message 1 an error reply, message 2 cut short after 4 payload bytes; neither is judged,
-  // and the bytes that never came read as 0.
-  loop.peer->AnswerWith(ErrorReply());
-  loop.peer->AnswerWith({0xF0, 0x44, 0x02, 0x00, 0x70, 0x74, 0x02, 0x01, 0x0F, 0x0F, 0xF7});
-  for (int m = 2; m < 16; ++m) loop.peer->AnswerWith(DumpMessage({}));
-  voiceImages[kSlot].fill(0xEE);
-  EXPECT_TRUE(ReceiveParameters(true));
-  VoiceImage expected{};
-  expected[0] = 0xF7;  // the error reply's F7 sits where the first low nibble belongs
-  expected[64] = 0x12;
-  expected[65] = 0xFF;
-  expected[66] = 0xF7;  // the short message's F7 as a low nibble, kept in 8 bits
-  EXPECT_EQ(voiceImages[kSlot], expected);
+// Each of the sixteen replies must be a data message; the three kept must also be whole with
+// a checksum that holds. The first that fails ends the step: nothing of it, nor of any later
+// message, reaches the image, and no more are asked for.
+TEST_F(MessagesTest, ReceiveParametersJudgesEachReply) {
+  const Bytes cutShort = {0xF0, 0x44, 0x02, 0x00, 0x70, 0x74, 0x02, 0x01, 0x0F, 0x0F, 0xF7};
+  Bytes badSum = DumpMessage({});
+  badSum[sysex::data::kChecksumAt] = 1;
+  // A status byte at the middle: the 68 bytes before it come back as the reply, their sum a
+  // multiple of 128 (and the missing checksum byte reads as 0); the rest is a note on.
+  Bytes cutByStatus = DumpMessage({});
+  cutByStatus.insert(cutByStatus.begin() + 68, 0x90);
+  Bytes tooLong = DumpMessage({});
+  tooLong.insert(tooLong.end() - 1, 0x00);
+  const char* errMidi = "\"ERR MIDI\" was received from FZ-1.";
+  const char* notData = "The FZ-1 sent something other than a data message.";
+  const char* incomplete = "A data message from the FZ-1 was cut short or too long.";
+  const char* wrongSum = "A data message from the FZ-1 had a wrong checksum.";
+  struct Case {
+    int message;  // 0..15, the one answered with `reply`
+    Bytes reply;
+    const char* detail;  // null: accepted
+  };
+  const Case cases[] = {
+      {0, ErrorReply(), errMidi},        {1, Acknowledge(), notData},     {2, cutShort, incomplete},
+      {2, badSum, wrongSum},             {0, cutByStatus, incomplete},    {1, tooLong, incomplete},
+      {5, ErrorReply(), errMidi},        {15, Acknowledge(), notData},
+      // Messages 4 to 16 are dropped: their type is all that counts.
+      {3, cutShort, nullptr},            {10, badSum, nullptr},           {15, cutByStatus, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "message " << c.message + 1 << ", " << (c.detail ? c.detail : "accepted"));
+    Sent().clear();
+    driver::SetSummaryText(std::uint16_t{0});
+    driver::SetDetailText("unchanged");
+    VoiceImage expected;
+    expected.fill(0xEE);
+    for (int m = 0; m < 16; ++m) {
+      std::array<std::uint8_t, sysex::data::kBytes> bytes;
+      bytes.fill(static_cast<std::uint8_t>(m + 1));
+      if (m < 3 && (!c.detail || m < c.message)) std::fill_n(expected.begin() + 64 * m, 64, m + 1);
+      loop.peer->AnswerWith(m == c.message ? c.reply : DumpMessage(bytes));
+    }
+    voiceImages[kSlot].fill(0xEE);
+    EXPECT_EQ(ReceiveParameters(true), c.detail == nullptr);
+    EXPECT_EQ(Summary(), c.detail ? "Could Not Get FZ-1 Sample Parameters." : "");
+    EXPECT_EQ(Detail(), c.detail ? c.detail : "unchanged");
+    EXPECT_EQ(voiceImages[kSlot], expected);
+    EXPECT_EQ(Sent().size(), c.detail ? static_cast<std::size_t>(c.message + 1) : 16u);
+    loop.peer->script.clear();
+    platform::RunScheduledEventsUntilIdle();  // what a refused reply left on the cable
+  }
 }
 
-// A sample block is judged by its type byte and its checksum, with the worked checksums of
-// the message set: the reply is decoded only when it passes.
+// A sample block is judged by its type byte, its length and closing F7, and its checksum,
+// with the worked checksums of the message set: the reply is decoded only when it passes.
 TEST_F(MessagesTest, ASampleBlockIsADataMessageWhoseChecksumHolds) {
   auto block = [](std::uint8_t type, const std::array<std::uint8_t, 128>& nibbles, std::uint8_t checksum) {
     Bytes m = {0xF0, 0x44, 0x02, 0x00, 0x70, type};
@@ -256,9 +293,19 @@ TEST_F(MessagesTest, ASampleBlockIsADataMessageWhoseChecksumHolds) {
                      block(0x74, c.payload, static_cast<std::uint8_t>((c.checksum + 1) & 0x7F)), wrongSum});
   }
   const std::array<std::uint8_t, 128> zeros{};
+  const char* incomplete = "A data message from the FZ-1 was cut short or too long.";
   cases.push_back({"cut after 20 nibbles",
                    Bytes{0xF0, 0x44, 0x02, 0x00, 0x70, 0x74, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 0xF7},
-                   wrongSum});
+                   incomplete});
+  // The part before a status byte comes back as the reply; these nibbles sum to 128, so the
+  // checksum byte that never came (read as 0) would hold.
+  Bytes cutByStatus = {0xF0, 0x44, 0x02, 0x00, 0x70, 0x74};
+  for (int i = 0; i < 16; ++i) cutByStatus.push_back(8);
+  for (std::uint8_t b : {0x90, 0x3C, 0x40, 0xF7}) cutByStatus.push_back(b);  // a note on, a stray F7
+  cases.push_back({"cut by a status byte, what came summing to 128", cutByStatus, incomplete});
+  Bytes noEnd = block(0x74, zeros, 0x00);
+  noEnd.insert(noEnd.end() - 1, 0x00);
+  cases.push_back({"one byte too long: no F7 at byte 135", noEnd, incomplete});
   cases.push_back({"the error reply", ErrorReply(), "\"ERR MIDI\" was received from FZ-1."});
   cases.push_back({"an acknowledge", Acknowledge(), "The FZ-1 sent something other than a data message."});
   cases.push_back({"an open request type, checksum right", block(0x70, zeros, 0x00),
@@ -269,7 +316,7 @@ TEST_F(MessagesTest, ASampleBlockIsADataMessageWhoseChecksumHolds) {
     loop.peer->AnswerWith(c.reply);
     std::array<std::uint8_t, sysex::data::kBytes> bytes;
     bytes.fill(0xEE);
-    EXPECT_EQ(AcknowledgeAndReceive(bytes, true), c.detail == nullptr);
+    EXPECT_EQ(AcknowledgeAndReceive(bytes, DataReplyCheck::kWhole), c.detail == nullptr);
     EXPECT_EQ(Detail(), c.detail ? c.detail : "unchanged");
     EXPECT_EQ(bytes[0], c.detail ? 0xEE : c.firstByte) << "decoded only when accepted";
   }

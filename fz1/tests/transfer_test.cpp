@@ -802,6 +802,29 @@ INSTANTIATE_TEST_SUITE_P(Rows, TransferFailureTest, ::testing::ValuesIn(kFailure
                            return name;
                          });
 
+// A status byte at the middle of the only block cuts it after sample 15: what came is the 16
+// zeros (and half of the first 1000), which with the checksum byte that never came (read as
+// 0) sum to a multiple of 128. The block must still fail, not come back as 32 zeros.
+TEST_F(TransferTest, ABlockCutShortByAStatusByteFailsThoughWhatCameSumsRight) {
+  std::vector<std::int16_t> samples(16, 0);
+  samples.resize(32, 1000);
+  emulator::Options options;
+  options.faults.push_back(*emulator::ParseFault("status@19"));  // 1, 2 remote save; 3..18 the dump
+  Connect(std::move(options));
+  Store(5, MakeVoice(samples, 0, "HALF"));
+  hostapp::TheHost().SetSlot(0, MonoWave({7, 7, 7}));
+  EXPECT_EQ(Receive(0, 5), host::kResultFailed);
+  EXPECT_EQ(Summary(), "Error Occurred During Block Receive.");
+  EXPECT_EQ(Detail(), "A data message from the FZ-1 was cut short or too long.");
+  EXPECT_TRUE(CallsOf(host::kWriteWaveData).empty()) << "nothing of the cut block reached the host";
+  EXPECT_TRUE(hostapp::TheHost().StoredData(0).empty());
+
+  Connect({});  // the same voice on a sound cable comes back whole
+  Store(5, MakeVoice(samples, 0, "HALF"));
+  EXPECT_EQ(Receive(0, 5), host::kResultDone) << Summary() << " / " << Detail();
+  EXPECT_EQ(SamplesOf(hostapp::TheHost().GetSlot(0)), samples);
+}
+
 // An instrument that keeps sending: the virtual FZ-1, which answers one more block of silence
 // to every acknowledge that it would leave unanswered after the last block, for far longer
 // than any voice (it gives up after 40 000 blocks, so that a driver that would wait for it to

@@ -193,12 +193,15 @@ TEST_F(TransferWatchTest, AReceiveSaysFinishingUntilTheDrainEnds) {
   ASSERT_EQ(Transfer(false), host::kResultDone);
   const TransferReport* finishing = First([](const TransferReport& r) { return r.phase == Phase::kFinishing; });
   ASSERT_NE(finishing, nullptr);
-  EXPECT_EQ(finishing->Activity(), "finishing: the FZ-1 is still sending");
+  EXPECT_EQ(finishing->Activity().rfind("all 4000 frames received; the driver waits ", 0), 0u) << finishing->Activity();
   EXPECT_EQ(finishing->framesMoved, kFrames);
-  // The drain ends by the long time-out: the last reports count it.
+  EXPECT_TRUE(finishing->DataComplete());
+  EXPECT_EQ(finishing->Percent(), "100.0") << "whatever the driver's last step";
+  // The drain ends by the long time-out: the last reports count it, as the normal end it is.
   const TransferReport& last = reports_.back();
   EXPECT_EQ(last.phase, Phase::kFinishing);
-  EXPECT_EQ(last.wait, "waiting for the FZ-1 to answer: 4 s of 5");
+  EXPECT_EQ(last.Activity(), "all 4000 frames received; the driver waits 5 s for anything more, as after every receive: 4 s of 5");
+  EXPECT_EQ(last.wait, "") << "no late answer is said";
   EXPECT_EQ(watch_->Report().phase, Phase::kEnded);
 }
 
@@ -208,17 +211,29 @@ TEST_F(TransferWatchTest, StopEndsTheDrainAfterACancelAndThePartReceivedStays) {
   Connect();
   std::uint32_t stoppedAt = 0;
   std::int64_t cancelledAt = 0;
+  std::vector<TransferReport> drain;
   const std::uint16_t result = Transfer(false, [&](TransferWatch& watch, const TransferReport& r) {
     if (r.phase == Phase::kData && r.framesMoved >= 1024 && !r.cancelPressed) {
       PressCancel(watch);
       cancelledAt = r.framesMoved;
     }
-    if (r.phase == Phase::kCancelled && r.elapsedMs > 0 && stoppedAt == 0) {
-      EXPECT_EQ(r.Activity(), "cancelled: the FZ-1 is still sending the rest of the voice");
+    if (r.phase == Phase::kCancelled) drain.push_back(r);
+    // Stopped two seconds into the drain, which counts on meanwhile.
+    if (r.phase == Phase::kCancelled && r.drainMs >= 2000 && stoppedAt == 0) {
       watch.Stop();
       stoppedAt = platform::GetTickCount();
     }
   });
+  ASSERT_GE(drain.size(), 2u);
+  const TransferReport& early = drain.front();
+  const TransferReport& late = drain.back();
+  EXPECT_EQ(late.framesMoved, early.framesMoved) << "the frames kept stay those before the Cancel";
+  EXPECT_GT(late.framesDropped, early.framesDropped) << "the drain's count moves";
+  EXPECT_GT(late.drainMs, early.drainMs);
+  ASSERT_TRUE(late.drainRemainingMs);
+  EXPECT_LT(*late.drainRemainingMs, *early.drainRemainingMs);
+  EXPECT_EQ(late.Activity().rfind("cancelled: the FZ-1 is still sending the rest of the voice: ", 0), 0u) << late.Activity();
+  EXPECT_NE(late.Activity().find(" frames taken in and dropped, 2 s, about "), std::string::npos) << late.Activity();
   EXPECT_EQ(result, host::kResultDone) << "the drain's failure is not reported";
   ASSERT_NE(stoppedAt, 0u);
   EXPECT_LT(platform::GetTickCount() - stoppedAt, 50u) << "the drain ended at once, not with the voice";
@@ -264,6 +279,7 @@ TEST(TransferReportText, DurationsAndFigures) {
   r.elapsedMs = 4200;
   r.remainingMs = 11'600;
   EXPECT_EQ(r.Figures(), "12800 of 36000 frames, 4 s elapsed, about 11 s remaining");
+  EXPECT_EQ(r.Percent(), "35.5");
   r.phase = Phase::kCancelled;
   EXPECT_EQ(r.Figures(), "12800 of 36000 frames, 4 s elapsed");
 }

@@ -22,6 +22,21 @@ TEST(Resample, NearestRateFollowsTheDriversRateCodes) {
   for (std::uint32_t r : {0u, 44100u, 35999u, 9001u}) EXPECT_FALSE(IsFz1Rate(r));
 }
 
+TEST(Fz1PlaybackNote, SaysTheRateAndThePitchChange) {
+  const struct {
+    std::uint32_t rate;
+    const char* note;
+  } cases[] = {
+      {44100, "the FZ-1 plays it at 36000 Hz, 3.5 semitones low"},
+      {48000, "the FZ-1 plays it at 36000 Hz, 5.0 semitones low"},
+      {32000, "the FZ-1 plays it at 36000 Hz, 2.0 semitones high"},
+      {8000, "the FZ-1 plays it at 9000 Hz, 2.0 semitones high"},
+      {35999, "the FZ-1 plays it at 36000 Hz, less than 0.1 semitone high"},
+      {36000, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Fz1PlaybackNote(c.rate), c.note) << c.rate;
+}
+
 // Left: a sine of `hz` at amplitude 0.5; right (when stereo): silence.
 Wave Sine(std::uint32_t rate, std::size_t frames, double hz, int channels, int bits) {
   Wave w;

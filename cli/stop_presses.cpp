@@ -1,4 +1,4 @@
-#include "jobs/stop_presses.h"
+#include "cli/stop_presses.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 #include "hostapp/output_file.h"
 
-namespace jobs {
+namespace cli {
 
 namespace {
 
@@ -51,4 +51,4 @@ int Presses() { return presses.load(); }
 
 void ForgetPresses() { presses = 0; }
 
-}  // namespace jobs
+}  // namespace cli

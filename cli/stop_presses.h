@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-namespace jobs {
+namespace cli {
 
 // Starts counting from 0. `farewell` must outlive the counting (a string literal).
 void CountPresses(std::string_view farewell);
@@ -21,4 +21,4 @@ int Presses();
 // Back to 0: the presses so far are not for what comes next.
 void ForgetPresses();
 
-}  // namespace jobs
+}  // namespace cli

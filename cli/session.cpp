@@ -1,0 +1,26 @@
+#include "cli/session.h"
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+namespace cli {
+
+std::unique_ptr<jobs::DriverSession> StartSession(const jobs::PortOptions& ports) {
+  jobs::SessionReports reports;
+  // Written whole, so that a trace line from the MIDI thread is not cut by another.
+  reports.traced = [](const std::string& line) {
+    const std::string text = line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  };
+  reports.builtInProblem = [](const std::string& problem) { std::cerr << "fz1: virtual FZ-1: " << problem << "\n"; };
+  try {
+    return std::make_unique<jobs::DriverSession>(ports, std::move(reports));
+  } catch (const std::exception& e) {
+    std::cerr << "fz1: " << e.what() << "\n";
+    return nullptr;
+  }
+}
+
+}  // namespace cli

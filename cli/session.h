@@ -1,0 +1,14 @@
+// A command's driver session: its MIDI trace and the built-in virtual FZ-1's problems on
+// standard error, and nothing after "fz1: <what failed>" when it cannot start.
+#pragma once
+
+#include <memory>
+
+#include "jobs/driver_session.h"
+#include "jobs/port_options.h"
+
+namespace cli {
+
+std::unique_ptr<jobs::DriverSession> StartSession(const jobs::PortOptions& ports);
+
+}  // namespace cli

@@ -1,0 +1,124 @@
+// The editor of one slot in the host window (toolkit thread only): the waveform's zoom,
+// scroll bar and time ruler, the cursor and the selection (mouse, Shift+arrows), the loops'
+// ends dragged on the waveform (snapped to the nearest zero crossing the way they moved,
+// unless Alt is held), a context menu of the edits and the loop marks, the seam view of a
+// loop, the name and the unity note edited in place, and Play / Stop with "Loop" and "As
+// FZ-1". Every change of the wave is a request to the host's thread (HostRequest::kEdit),
+// which keeps the slot's undo history; the editor shows the wave the host hands back.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "audio/sound_player.h"
+#include "desktop/inbox.h"
+#include "desktop/wave_view.h"
+#include "desktop/waveform_view.h"
+#include "editing/frame_range.h"
+
+namespace desktop {
+
+struct SlotPicture;
+
+class SlotEditor {
+ public:
+  struct Hooks {
+    std::function<void(HostRequest)> ask;            // a request to the host's thread
+    std::function<void(const std::string&)> status;  // a line for the status line
+    std::function<void()> select;                    // this slot becomes the selected one
+    std::function<bool()> busy;                      // a request is under way
+    // The sound system's player, opened on first use; null with the reason when there is none.
+    std::function<audio::SoundPlayer*(std::string* why)> player;
+    std::function<void(int slot)> playing;           // this slot starts playing (others stop)
+  };
+  SlotEditor(int slot, Hooks hooks);
+  SlotEditor(const SlotEditor&) = delete;
+  SlotEditor& operator=(const SlotEditor&) = delete;
+
+  // Takes the waveform's drawing area: mouse, wheel and drawing.
+  void Attach(GtkWidget* area);
+  // The row under the waveform (scroll bar) and the row of controls (play, name, note), and
+  // the seam view, for the host window to place.
+  GtkWidget* ScrollBar() const { return scroll_; }
+  GtkWidget* Controls() const { return controls_; }
+  GtkWidget* Seam() const { return seam_; }
+
+  void Show(const SlotPicture& picture);
+  // A key for the selected slot; false when it is not the editor's.
+  bool Key(const GdkEventKey* e);
+  // Stops this slot's play (another slot starts one, or the wave changes).
+  void StopPlaying();
+
+ private:
+  struct Drag {
+    enum Kind { kNone, kSelect, kLoopStart, kLoopEnd } kind = kNone;
+    std::uint16_t loop = 0;   // FZ-1 loop number
+    std::size_t from = 0;     // the end's frame (kLoop*) or the anchor (kSelect)
+    std::size_t at = 0;       // where the pointer is
+    bool moved = false;
+  };
+
+  const hostapp::Wave* Wave() const;
+  std::size_t Frames() const;
+  int Width() const;
+  void Redraw();
+  void SetView(WaveView view);
+  void SyncScrollBar();
+  void Say(const std::string& line);
+  void Edit(const std::string& what, std::function<void(hostapp::Wave&)> edit);
+  // The selection, or (for edits that take a range) the whole wave when there is none.
+  std::optional<editing::FrameRange> Selection() const;
+  editing::FrameRange SelectionOrAll() const;
+  // The loop the loop commands act on: the one last clicked or dragged, else the one under
+  // the cursor, else the sustain loop.
+  std::uint16_t CurrentLoop() const;
+  // The loop end within a few pixels of x, if any.
+  std::optional<Drag> LoopEndNear(double x) const;
+  void MoveCursor(std::ptrdiff_t by, bool extend);
+  void TogglePlay();
+  void PollPlay();
+  void PopUpMenu(GdkEventButton* e);
+  void DescribeSelection();
+
+  static gboolean OnPress(GtkWidget*, GdkEventButton* e, gpointer self);
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self);
+  static gboolean OnRelease(GtkWidget*, GdkEventButton* e, gpointer self);
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer self);
+  static gboolean OnDrawSeam(GtkWidget* area, cairo_t* cr, gpointer self);
+
+ public:
+  // What the waveform draws over the wave.
+  EditorMarks Marks() const;
+
+ private:
+  int slot_;
+  Hooks hooks_;
+  std::shared_ptr<const hostapp::Wave> wave_;
+  hostapp::LoopMarks marks_;
+  GtkWidget* area_ = nullptr;
+  GtkWidget* scroll_ = nullptr;
+  GtkAdjustment* adjustment_ = nullptr;
+  GtkWidget* controls_ = nullptr;
+  GtkWidget* play_ = nullptr;
+  GtkWidget* loopPlay_ = nullptr;
+  GtkWidget* asFz1_ = nullptr;
+  GtkWidget* resampled_ = nullptr;
+  GtkWidget* name_ = nullptr;
+  GtkWidget* note_ = nullptr;
+  GtkWidget* seam_ = nullptr;
+  bool showing_ = false;  // Show() sets the controls: their signals are not the person's
+  WaveView view_;
+  std::optional<editing::FrameRange> selection_;
+  std::size_t cursor_ = 0;
+  std::size_t anchor_ = 0;  // the fixed end of a selection made with Shift+arrows
+  std::uint16_t loop_ = 0;  // the loop last clicked or dragged
+  Drag drag_;
+  bool playingHere_ = false;
+  std::optional<std::size_t> playFrame_;
+  guint poll_ = 0;
+};
+
+}  // namespace desktop
