@@ -37,7 +37,7 @@ int ShowInfo(const std::string& file) {
             << wave.samplesPerSec << " Hz (" << facts.container << ")\n"
             << "  length   " << wave.Frames() << " frames";
   if (facts.framesClaimed > facts.framesPresent) std::cout << " (its header claims " << facts.framesClaimed << ")";
-  std::cout << "\n  name     " << (wave.name ? jobs::Escaped(*wave.name) : "(none)") << "\n";
+  std::cout << "\n  name     " << (wave.name ? jobs::EscapedCell(*wave.name) : "(none)") << "\n";
   if (wave.sampler) std::cout << "  note     " << wave.sampler->unityNote << "\n";
   for (std::size_t i = 0; i < wave.loops.size(); ++i) {
     const hostapp::Loop& l = wave.loops[i];
@@ -83,7 +83,7 @@ int ShowInfo(const std::string& file) {
   std::cout << ";\n           names the voice \"" << sent->name.value_or("") << "\"";
   // A restore sends the name that the voice had on the FZ-1 as it was, whatever its bytes.
   if (wave.name && *wave.name != sent->name && wave.name->size() <= jobs::kFz1NameLength)
-    std::cout << " (a restore from its backup keeps \"" << jobs::Escaped(*wave.name) << "\", as the FZ-1 had it)";
+    std::cout << " (a restore from its backup keeps \"" << jobs::EscapedCell(*wave.name) << "\", as the FZ-1 had it)";
   std::cout << "\n";
   return kExitDone;
 }

@@ -260,7 +260,7 @@ int RunTransfer(const TransferOptions& o) {
   (output->IsStandardOutput() ? std::cerr : std::cout)
       << (dialogs->Cancelled() ? "cancelled: saved the part received of"
           : stoppedShort ? "stopped: saved the part received of" : "received") << " FZ-1 voice "
-            << voice << " \"" << jobs::Escaped(received.name.value_or("")) << "\" into " << o.file << " (" << received.Frames()
+            << voice << " \"" << jobs::EscapedCell(received.name.value_or("")) << "\" into " << o.file << " (" << received.Frames()
             << " frames at " << received.samplesPerSec << " Hz)\n";
   return kExitDone;
 }

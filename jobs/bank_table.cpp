@@ -181,7 +181,7 @@ std::optional<std::string> TableBytes(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::string Escaped(std::string_view text) {
+std::string EscapedCell(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {
     if (c == '\\') {
@@ -232,10 +232,10 @@ void WriteBankTable(const std::filesystem::path& dir, const BankTable& table) {
   for (std::size_t c = 0; c < kColumns.size(); ++c) out << (c ? "\t" : "") << kColumns[c];
   out << "\n";
   for (const auto& [voice, row] : table) {
-    out << row.voice << '\t' << Escaped(row.file) << '\t' << Escaped(row.name) << '\t' << row.rate << '\t'
+    out << row.voice << '\t' << EscapedCell(row.file) << '\t' << EscapedCell(row.name) << '\t' << row.rate << '\t'
         << row.frames << '\t' << row.note << '\t' << LoopsCell(row.loops) << '\t' << row.marks.sustain << '\t'
-        << row.marks.release << '\t' << StateName(row.state) << '\t' << Escaped(row.summary) << '\t'
-        << Escaped(row.detail) << '\n';
+        << row.marks.release << '\t' << StateName(row.state) << '\t' << EscapedCell(row.summary) << '\t'
+        << EscapedCell(row.detail) << '\n';
   }
   const std::string bytes = out.str();
   // A file of its own beside the table, renamed over the entry: a link or a FIFO there is

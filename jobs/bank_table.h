@@ -56,11 +56,6 @@ struct BankRow {
   bool operator==(const BankRow&) const = default;
 };
 
-// A text as a cell of the table holds it: printable ASCII as it is but the backslash (\\),
-// a tab \t, any other byte \xHH; so no tab or line break of a name or a driver's text breaks
-// the table, and a name from the instrument (ESC and all) prints safely on a terminal.
-std::string Escaped(std::string_view text);
-
 // The rows by voice.
 using BankTable = std::map<int, BankRow>;
 
@@ -84,6 +79,11 @@ void WriteBankTable(const std::filesystem::path& dir, const BankTable& table);
 
 // The row of a received voice, and the marks and loops of a row as a wave's.
 BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave);
+
+// A cell's text: printable ASCII as it is but the backslash, the rest escaped (\\, \t,
+// \xHH), so that no tab or line break of a name or a driver's text can break a table, and
+// a name from the instrument (ESC and all) prints safely on a terminal.
+std::string EscapedCell(std::string_view text);
 
 // "07 KICK.wav": the voice number in two digits and the name with every character that a
 // file name on a Linux, FAT or Windows disk cannot hold (and any byte outside printable
