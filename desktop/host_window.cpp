@@ -56,7 +56,17 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
 
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_container_set_border_width(GTK_CONTAINER(column), 8);
-  gtk_container_add(GTK_CONTAINER(window_), column);
+  GtkWidget* beside = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_container_add(GTK_CONTAINER(window_), beside);
+  gtk_box_pack_start(GTK_BOX(beside), column, TRUE, TRUE, 0);
+  BankPanel::Hooks bankHooks;
+  bankHooks.ask = [this](HostRequest r) { inbox_.PushRequest(std::move(r)); };
+  bankHooks.selectedSlot = [this] { return selected_; };
+  bankHooks.busy = [this] { return busy_; };
+  bankHooks.window = [this] { return window_; };
+  bank_ = std::make_unique<BankPanel>(std::move(bankHooks));
+  gtk_container_set_border_width(GTK_CONTAINER(bank_->Widget()), 8);
+  gtk_box_pack_start(GTK_BOX(beside), bank_->Widget(), FALSE, FALSE, 0);
   static const GtkTargetEntry kUris[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
   static const char* kLabels[] = {"_Open…", "Save _as…", "_Receive from FZ-1", "Sen_d to FZ-1"};
   static const HostRequest::Kind kKinds[] = {HostRequest::kOpen, HostRequest::kSaveAs, HostRequest::kReceive,
@@ -285,7 +295,12 @@ gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
   // Typing into the name or the note goes there; every other key may be the editor's.
   GtkWidget* focus = gtk_window_get_focus(self->window_);
-  if (focus == nullptr || !GTK_IS_ENTRY(focus)) {
+  if ((e->state & GDK_CONTROL_MASK) != 0 && gdk_keyval_to_lower(e->keyval) == GDK_KEY_b) {
+    self->bank_->Focus();
+    return TRUE;
+  }
+  const bool inBank = focus != nullptr && gtk_widget_is_ancestor(focus, self->bank_->Widget());
+  if ((focus == nullptr || !GTK_IS_ENTRY(focus)) && !inBank) {
     if (self->slots_[self->selected_]->editor->Key(e)) return TRUE;
   }
   if ((e->state & GDK_CONTROL_MASK) == 0) return FALSE;
@@ -302,6 +317,14 @@ gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
     default: return FALSE;
   }
 }
+
+void HostWindow::ShowBank(const std::string& folder, const std::vector<BankVoice>& voices) {
+  bank_->ShowBank(folder, voices);
+}
+
+void HostWindow::ShowBankRun(double part, const std::string& line, bool running) { bank_->ShowRun(part, line, running); }
+
+int HostWindow::BankStopPresses() const { return bank_->StopPresses(); }
 
 void HostWindow::Tell(const std::string& line) {
   std::cout << line << std::endl;

@@ -612,3 +612,29 @@ TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
         << "silence after the end";
   }
 }
+
+// The bank panel lists a folder made by fz1 backup (fz1 gui --backup-folder); a voice found
+// by typing its name and Enter (as a double-click on it) opens its file into the selected
+// slot, and the slot saved is that file.
+TEST_F(EditorTest, BankPanelListsABackupAndOpensAVoice) {
+  ASSERT_EQ(Run({"backup", File("backup"), "--voices", "1-3", "--bank", File("bank"), "--driver", File("libFZ1.so")}), 0)
+      << Read(dir_ / "run.log");
+  auto gui = Start({"gui", "--backup-folder", File("backup")});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("The bank panel shows " + File("backup") + " (3 voices in its bank.tsv)."));
+  Keys(host, "ctrl+3 ctrl+b");
+  std::this_thread::sleep_for(300ms);
+  Xdo("type --delay 80 SAW");
+  std::this_thread::sleep_for(300ms);
+  Xdo("key Return");
+  // Voice 2 of the factory bank.
+  ASSERT_TRUE(WaitForOutput("Opened " + File("backup") + "/02 "));
+  const std::string log = Read(dir_ / "gui.log");
+  const std::size_t at = log.find("Opened " + File("backup") + "/02 ");
+  const std::string opened = log.substr(at + 7, log.find(" into slot", at) - at - 7);
+  EXPECT_NE(log.find(opened + " into slot 2 ("), std::string::npos) << log;
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 2, "voice2.wav"));
+  Quit(host, *gui);
+  EXPECT_EQ(Read(dir_ / "voice2.wav"), Read(opened)) << opened;
+}
