@@ -125,8 +125,12 @@ int main(int argc, char** argv) {
              "stopped before the end.");
 
   cli::BankOptions restore;
-  CLI::App* rs = app.add_subcommand("restore", "send the voices of a backup's folder back into their FZ-1 voices");
-  rs->add_option("DIR", restore.dir, "the folder of an fz1 backup, with its bank.tsv")->required();
+  CLI::App* rs = app.add_subcommand(
+      "restore", "send the voices of a backup's folder, or of an FZ-1 disk image or full dump, back into FZ-1 voices");
+  rs->add_option("DIR", restore.dir,
+                 "the folder of an fz1 backup, with its bank.tsv; or an FZ-1 disk image or full dump (.fzf), whose "
+                 "voices go into the FZ-1's voices 1, 2, ... in their order")
+      ->required();
   rs->add_option("--voices", restore.voices, "the voices, a list like 1-8,12 (default: all in bank.tsv)");
   rs->add_flag("--verify", restore.verify,
                "receive each voice back after its send and compare it with what was sent; a difference fails that "
@@ -135,6 +139,81 @@ int main(int argc, char** argv) {
   rs->footer("Voices that bank.tsv records as empty are left as they are. A voice that fails is reported and the "
              "restore goes on. Escape, c or Ctrl-C cancels the voice under way and stops the restore. Exit status: "
              "0 done, 1 a voice failed, 2 bad usage or a bank.tsv that cannot be read, 4 stopped before the end.");
+
+  cli::DiskOptions diskOptions;
+  std::string diskChannel;
+  CLI::App* dk = app.add_subcommand(
+      "disk", "the FZ-1's own floppy disk images (for its drive or a USB floppy emulator), full dumps and voice files");
+  dk->require_subcommand(1);
+  using DiskAction = cli::DiskOptions::Action;
+  std::vector<std::pair<CLI::App*, DiskAction>> diskActions;
+  auto diskCommand = [&](const char* name, const char* what, DiskAction action) {
+    CLI::App* c = dk->add_subcommand(name, what);
+    diskActions.push_back({c, action});
+    return c;
+  };
+  CLI::App* dFormat = diskCommand("format", "make a new, empty FZ-1 disk image of 1 310 720 bytes", DiskAction::kFormat);
+  dFormat->add_option("IMG", diskOptions.image, "the image file to write")->required();
+  dFormat->add_option("--label", diskOptions.label, "the disk's label, 12 characters (default: the file's name)");
+  dFormat->add_flag("--force", diskOptions.force, "replace an existing file");
+  CLI::App* dList = diskCommand("list", "show the label, the files and the free space of an image, or the voices of a "
+                                        "full dump or voice file", DiskAction::kList);
+  dList->add_option("IMG", diskOptions.image, "an image, a full dump (.fzf) or a voice file (.fzv)")->required();
+  dList->add_flag("--tsv", diskOptions.tsv,
+                  "one tab-separated line a file: number, type, name, sectors, voices, rate, frames, loops, sustain, "
+                  "release");
+  CLI::App* dPut = diskCommand("put", "put WAV, AIFF, voice (.fzv) or full dump (.fzf) files on an image", DiskAction::kPut);
+  dPut->add_option("IMG", diskOptions.image, "the image")->required();
+  dPut->add_option("FILE", diskOptions.items,
+                   "WAV and AIFF files become voice files, checked as fz1 send checks them; .fzv and .fzf files are "
+                   "stored as they are")
+      ->required();
+  dPut->add_option("--name", diskOptions.name, "the voice's name on the disk (one file only)");
+  dPut->add_option("--channel", diskChannel, "what the voice takes of a stereo wave: left, right or sum")
+      ->check(CLI::IsMember({"left", "right", "sum"}));
+  dPut->add_flag("--resample", diskOptions.resample, "convert a wave to the nearest FZ-1 rate first");
+  dPut->add_option("--sustain", diskOptions.sustain, "the sustain loop: 0 none, K the FZ-1's loop K (default: the "
+                                                     "file's mark, else its first loop)")
+      ->check(CLI::Range(0, 8))
+      ->transform(command_line::DecimalWhole());
+  dPut->add_option("--release", diskOptions.release, "the release loop: 0 none, K the FZ-1's loop K (default: the "
+                                                     "file's mark, else none)")
+      ->check(CLI::Range(0, 8))
+      ->transform(command_line::DecimalWhole());
+  dPut->footer("A file that does not fit the free sectors or the directory is refused; the others are put. Exit "
+               "status: 0 done, 1 a file was not put, 2 bad usage or an image that is no FZ-1 disk.");
+  CLI::App* dGet = diskCommand("get", "write voice files of an image out as WAV files (as fz1 receive writes them)",
+                               DiskAction::kGet);
+  dGet->add_option("IMG", diskOptions.image, "the image")->required();
+  dGet->add_option("FILE", diskOptions.items, "file numbers or names (default: every voice file and full dump)");
+  dGet->add_option("--into", diskOptions.into, "the folder to write into (default: the current one)");
+  dGet->add_flag("--fzv", diskOptions.fzv, "write voice files as .fzv files, as they are on the disk");
+  dGet->footer("Files are written as \"NN NAME.wav\" (NN the file's number); full dumps as \"NN NAME.fzf\".");
+  CLI::App* dDelete = diskCommand("delete", "delete files from an image", DiskAction::kDelete);
+  dDelete->add_option("IMG", diskOptions.image, "the image")->required();
+  dDelete->add_option("FILE", diskOptions.items, "file numbers (as fz1 disk list shows them) or names")->required();
+  CLI::App* dLabel = diskCommand("label", "give an image a new label", DiskAction::kLabel);
+  dLabel->add_option("IMG", diskOptions.image, "the image")->required();
+  dLabel->add_option("NAME", diskOptions.label, "the label, 12 characters")->required();
+  CLI::App* dExtract = diskCommand(
+      "extract", "every voice of an image or full dump into a backup folder (\"NN NAME.wav\" and bank.tsv)",
+      DiskAction::kExtract);
+  dExtract->add_option("IMG", diskOptions.image, "an image, a full dump (.fzf) or a voice file (.fzv)")->required();
+  dExtract->add_option("DIR", diskOptions.dir, "a new or empty folder")->required();
+  dExtract->footer("fz1 restore DIR then sends the voices to the FZ-1 over MIDI.");
+  CLI::App* dBuild = diskCommand("build", "a backup folder (from fz1 backup or fz1 disk extract) into one image or more",
+                                 DiskAction::kBuild);
+  dBuild->add_option("IMG", diskOptions.image, "the image to write; more are written beside it as IMG-2.img, ...")
+      ->required();
+  dBuild->add_option("DIR", diskOptions.dir, "the backup folder, with its bank.tsv")->required();
+  dBuild->add_flag("--force", diskOptions.force, "replace images that exist");
+  dBuild->footer("One voice file a voice, in voice order. A disk holds 1277 sectors and 64 files; voices that do not "
+                 "fit go onto the next image, and fz1 says which voices went where.");
+  dk->footer("Images are 1 310 720 bytes: 80 tracks, 2 sides, 8 sectors of 1024 bytes. An image is changed by writing a "
+             "new one beside it and renaming it over the old, one program at a time; an image that is no FZ-1 disk "
+             "(wrong size, no label sector, a directory entry pointing outside, runs that loop or overlap, counts that "
+             "disagree) is never changed, and fz1 disk list shows what it can of it. Exit status: 0 done, 1 a file "
+             "was not put or written, 2 bad usage or a file that cannot be read.");
 
   CLI::App* ports = app.add_subcommand("ports", "list the MIDI devices");
 
@@ -225,6 +304,14 @@ int main(int argc, char** argv) {
   if (*tx) return cli::RunTransfer(send);
   if (*bk) return cli::RunBackup(backup);
   if (*rs) return cli::RunRestore(restore);
+  if (*dk) {
+    for (auto [command, action] : diskActions)
+      if (*command) diskOptions.action = action;
+    if (!diskChannel.empty())
+      diskOptions.channel = diskChannel == "left" ? cli::Channel::kLeft
+                            : diskChannel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
+    return cli::RunDisk(diskOptions);
+  }
   if (*ports) return cli::ListPorts();
   if (*desk) return cli::RunGui(gui);
   if (*emu) {

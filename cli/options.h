@@ -58,4 +58,23 @@ struct BankOptions {
   jobs::PortOptions ports;
 };
 
+// fz1 disk: the FZ-1's own floppy images, full dumps and voice files.
+struct DiskOptions {
+  enum class Action { kFormat, kList, kPut, kGet, kDelete, kLabel, kExtract, kBuild };
+  Action action = Action::kList;
+  std::string image;               // IMG (list, extract: also a .fzf or .fzv)
+  std::vector<std::string> items;  // put: FILE...; get, delete: NAME|NUMBER...
+  std::string dir;                 // extract, build: DIR
+  std::optional<std::string> label;  // format --label, label NAME
+  std::optional<std::string> into;   // get --into DIR
+  bool force = false;                // format, build: replace existing images
+  bool tsv = false;                  // list --tsv
+  bool fzv = false;                  // get --fzv
+  std::optional<std::string> name;   // put --name
+  std::optional<Channel> channel;    // put --channel
+  bool resample = false;             // put --resample
+  std::optional<int> sustain;        // put --sustain, --release: FZ-1 loop numbers, 0 none
+  std::optional<int> release;
+};
+
 }  // namespace cli

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,9 @@ namespace emulator {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long the bytes of a paced reply gather before they are written together.
+constexpr auto kOutputBatch = std::chrono::milliseconds(2);
 
 void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -36,15 +41,18 @@ bool MakeRaw(int fd) {
   return ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
+// One line a message, written at once (standard error takes each `<<` as a write of its own).
 void Trace(std::ostream* trace, const char* direction, const std::vector<std::uint8_t>& bytes) {
   if (!trace) return;
-  *trace << direction;
+  std::string line = direction;
+  line.reserve(line.size() + 3 * bytes.size() + 1);
   char hex[4];
   for (std::uint8_t b : bytes) {
     std::snprintf(hex, sizeof hex, " %02X", b);
-    *trace << hex;
+    line += hex;
   }
-  *trace << std::endl;
+  line += '\n';
+  *trace << line << std::flush;
 }
 
 // A message waiting for its time on the wire.
@@ -166,9 +174,17 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
     }
   };
 
+  // On a paced cable a byte is taken when its time on the wire has passed, one byte each
+  // perByte after the one before (or after the moment it was seen, when the wire was idle).
+  // The bytes the terminal holds are counted, not read, until the last of them is due; so a
+  // message is taken when its last byte would have come off the cable, with one wake-up.
+  std::size_t onTheWire = 0;        // bytes the terminal holds that are not due yet
+  Clock::time_point inputWire{};    // when the last byte counted will have come in whole
+
   while (!stop.load()) {
     if (client.FellSilent(options)) forget(false);
-    // Put on the wire whatever is due: a whole message unpaced, a byte at a time paced.
+    // Put on the wire whatever is due: a whole message unpaced; paced, the bytes whose time
+    // has come (written together, so a reply costs a wake-up a millisecond, not one a byte).
     bool blocked = false;
     Clock::time_point now = Clock::now();
     while (!queue.empty() && queue.front().due <= now) {
@@ -177,7 +193,8 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
         queue.pop_front();
         continue;
       }
-      const std::size_t n = paced ? 1 : p.bytes.size() - p.sent;
+      const std::size_t left = p.bytes.size() - p.sent;
+      const std::size_t n = paced ? std::min<std::size_t>(left, 1 + (now - p.due) / perByte) : left;
       ssize_t written = ::write(fd, p.bytes.data() + p.sent, n);
       if (written < 0) {
         if (errno == EINTR) continue;
@@ -197,21 +214,53 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
       if (!queue.empty()) queue.front().due = std::max(queue.front().due, free);
     }
 
-    int timeoutMs = 100;  // also how soon a silent client is noticed
+    // Wake for the next byte out, the bytes in once they are due, or in 100 ms at the latest
+    // (also how soon a silent client is noticed).
+    Clock::time_point wake = Clock::now() + std::chrono::milliseconds(100);
     if (!queue.empty() && !blocked) {
-      auto wait = std::chrono::ceil<std::chrono::milliseconds>(queue.front().due - Clock::now());
-      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 100));
+      // Paced: the next byte, the ones due a millisecond later with it, the last one on time.
+      const Pending& p = queue.front();
+      Clock::time_point next = p.due;
+      if (paced && p.sent > 0 && p.sent < p.bytes.size()) {
+        const Clock::time_point last = p.due + perByte * static_cast<std::int64_t>(p.bytes.size() - p.sent - 1);
+        next = std::min(p.due + kOutputBatch, last);
+      }
+      wake = std::min(wake, next);
     }
-    pollfd pfd{fd, static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0};
-    int ready = ::poll(&pfd, 1, timeoutMs);
+    if (onTheWire > 0) wake = std::min(wake, inputWire);
+    const auto wait = std::max(Clock::duration::zero(), wake - Clock::now());
+    const auto waitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+    const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000), static_cast<long>(waitNs % 1'000'000'000)};
+    // While bytes are counted the terminal stays readable: it is not asked again until then.
+    const short events = static_cast<short>((onTheWire == 0 ? POLLIN : 0) | (blocked ? POLLOUT : 0));
+    pollfd pfd{fd, events, 0};
+    int ready = ::ppoll(&pfd, 1, &timeout, nullptr);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return fail(std::string("cannot wait for the MIDI device: ") + std::strerror(errno));
     }
-    if (ready == 0) continue;
     if (pfd.revents & (POLLERR | POLLNVAL)) return fail("the MIDI device failed");
-    if (!(pfd.revents & (POLLIN | POLLHUP))) continue;
-    ssize_t got = ::read(fd, input.data(), input.size());
+    const bool hungUp = (pfd.revents & POLLHUP) != 0;
+    std::size_t take = input.size();
+    if (paced && !hungUp) {
+      if (onTheWire == 0) {
+        if (!(pfd.revents & POLLIN)) continue;
+        int held = 0;
+        if (::ioctl(fd, FIONREAD, &held) == 0 && held > 0) {
+          // The first byte set off when it was seen, or when the wire came free.
+          const Clock::time_point start = std::max(inputWire, Clock::now());
+          onTheWire = static_cast<std::size_t>(held);
+          inputWire = start + perByte * static_cast<std::int64_t>(onTheWire);
+          continue;
+        }
+      } else {
+        if (Clock::now() < inputWire) continue;
+        take = std::min(take, onTheWire);
+      }
+    } else if (ready == 0 || !(pfd.revents & (POLLIN | POLLHUP))) {
+      continue;
+    }
+    ssize_t got = ::read(fd, input.data(), take);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       if (errno != EIO || !options.clientsComeAndGo)  // EIO: a terminal's other side closed
@@ -219,15 +268,18 @@ int ServeOnFd(int fd, VirtualFz1& fz1, const ServeOptions& options,
     }
     if (got <= 0) {
       if (!options.clientsComeAndGo) return fail("the MIDI device closed its input");
+      onTheWire = 0;
       forget(true);
       awaitNextClient();
       continue;
     }
+    onTheWire -= std::min(onTheWire, static_cast<std::size_t>(got));
     client.Heard();
     std::span<const std::uint8_t> bytes(input.data(), static_cast<std::size_t>(got));
     Trace(options.trace, "<-", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    // Each message's delay counts from the one before it, the first from now.
-    Clock::time_point at = Clock::now();
+    // Each message's delay counts from the one before it, the first from the moment the
+    // bytes came in (on a paced cable, when the last of them came off the wire).
+    Clock::time_point at = paced && inputWire <= Clock::now() ? inputWire : Clock::now();
     for (Outgoing& o : fz1.Receive(bytes)) {
       at += std::chrono::milliseconds(o.delayMs);
       queue.push_back({at, std::move(o.bytes), 0});

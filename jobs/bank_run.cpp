@@ -1,5 +1,9 @@
 #include "jobs/bank_run.h"
 
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -7,6 +11,7 @@
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "hostapp/wave_file.h"
+#include "jobs/disk_folders.h"
 #include "jobs/send_wave.h"
 #include "jobs/unseen_transfer.h"
 #include "jobs/verify.h"
@@ -159,15 +164,44 @@ BankRunOutcome Backup::Run(DriverSession& session, BankRunFace& face) {
   return outcome;
 }
 
-std::unique_ptr<Restore> Restore::Prepare(const fs::path& dir, const std::optional<std::string>& voiceList,
+Restore::ExtractedFolder::~ExtractedFolder() {
+  std::error_code ignored;
+  fs::remove_all(dir.parent_path(), ignored);
+}
+
+std::unique_ptr<Restore> Restore::Prepare(const fs::path& given, const std::optional<std::string>& voiceList,
                                           std::string* problem) {
   std::error_code ec;
+  std::unique_ptr<ExtractedFolder> extracted;
+  std::vector<std::pair<std::string, bool>> extractNotes;
+  if (fs::is_regular_file(given, ec)) {
+    std::string pattern = (fs::temp_directory_path() / "fz1-restore-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      *problem = "cannot make a folder in " + fs::temp_directory_path().string() + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    extracted = std::make_unique<ExtractedFolder>(ExtractedFolder{fs::path(pattern) / "voices"});
+    try {
+      const int n = ExtractToFolder(given.string(), extracted->dir, [&](const std::string& line, bool failure) {
+        if (failure) extractNotes.push_back({line, true});
+      });
+      extractNotes.push_back({"the " + std::to_string(n) + (n == 1 ? " voice" : " voices") + " of " + given.string() +
+                                  " go into FZ-1 voices 1" + (n > 1 ? " to " + std::to_string(n) : ""),
+                              false});
+    } catch (const std::exception& e) {
+      *problem = "cannot restore " + given.string() + ": " + e.what();
+      return nullptr;
+    }
+  }
+  const fs::path dir = extracted ? extracted->dir : given;
   if (!fs::is_regular_file(dir / kBankTableName, ec)) {
     *problem = "cannot restore from " + dir.string() + ": it holds no " + std::string(kBankTableName) +
                " (give the folder of an fz1 backup)";
     return nullptr;
   }
   auto restore = std::unique_ptr<Restore>(new Restore);
+  restore->extracted_ = std::move(extracted);
+  restore->notes_ = std::move(extractNotes);
   restore->dir_ = dir;
   try {
     restore->table_ = ReadBankTable(dir);

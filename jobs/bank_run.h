@@ -60,7 +60,9 @@ class Restore {
  public:
   // Reads the backup in `dir` (its bank.tsv) and which of the listed voices (nothing: all in
   // the table) it can send. nullptr and `problem` when the folder holds no readable table or
-  // the list does not parse.
+  // the list does not parse. `dir` may also be an FZ-1 disk image or a full dump (.fzf): its
+  // voices are extracted into a backup folder of their own in the temporary folder (removed
+  // with the restore) and go into the FZ-1's voices 1, 2, ... in their order.
   static std::unique_ptr<Restore> Prepare(const std::filesystem::path& dir, const std::optional<std::string>& voiceList,
                                           std::string* problem);
 
@@ -69,6 +71,12 @@ class Restore {
   BankRunOutcome Run(DriverSession& session, BankRunFace& face, bool verify);
 
  private:
+  // The folder an image's voices were extracted into, removed with it.
+  struct ExtractedFolder {
+    std::filesystem::path dir;
+    ~ExtractedFolder();
+  };
+  std::unique_ptr<ExtractedFolder> extracted_;
   std::filesystem::path dir_;
   BankTable table_;
   std::vector<const BankRow*> rows_;                 // to be sent, in order

@@ -36,26 +36,6 @@ std::string_view StateName(BankRow::State state) {
   return "failed";
 }
 
-// A cell's text: printable ASCII as it is but the backslash, the rest escaped, so that no
-// tab or line break of a name or a driver's text can break the table.
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> Unescaped(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -174,6 +154,25 @@ BankRow ParseRow(const std::vector<std::string_view>& cells, const std::filesyst
 
 }  // namespace
 
+std::string EscapedCell(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+
 BankTable ReadBankTable(const std::filesystem::path& dir) {
   const std::filesystem::path file = dir / kBankTableName;
   std::ifstream in(file, std::ios::binary);
@@ -210,10 +209,10 @@ void WriteBankTable(const std::filesystem::path& dir, const BankTable& table) {
   for (std::size_t c = 0; c < kColumns.size(); ++c) out << (c ? "\t" : "") << kColumns[c];
   out << "\n";
   for (const auto& [voice, row] : table) {
-    out << row.voice << '\t' << Escaped(row.file) << '\t' << Escaped(row.name) << '\t' << row.rate << '\t'
+    out << row.voice << '\t' << EscapedCell(row.file) << '\t' << EscapedCell(row.name) << '\t' << row.rate << '\t'
         << row.frames << '\t' << row.note << '\t' << LoopsCell(row.loops) << '\t' << row.marks.sustain << '\t'
-        << row.marks.release << '\t' << StateName(row.state) << '\t' << Escaped(row.summary) << '\t'
-        << Escaped(row.detail) << '\n';
+        << row.marks.release << '\t' << StateName(row.state) << '\t' << EscapedCell(row.summary) << '\t'
+        << EscapedCell(row.detail) << '\n';
   }
   const std::string bytes = out.str();
   const std::filesystem::path file = dir / kBankTableName;

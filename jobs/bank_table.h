@@ -71,6 +71,10 @@ void WriteBankTable(const std::filesystem::path& dir, const BankTable& table);
 // The row of a received voice, and the marks and loops of a row as a wave's.
 BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave);
 
+// A cell's text: printable ASCII as it is but the backslash, the rest escaped (\\, \t,
+// \xHH), so that no tab or line break of a name or a driver's text can break a table.
+std::string EscapedCell(std::string_view text);
+
 // "07 KICK.wav": the voice number in two digits and the name with every character that a
 // file name on a Linux, FAT or Windows disk cannot hold (and any byte outside printable
 // ASCII) made '_'; "07.wav" for a voice without a name.

@@ -4,7 +4,9 @@
 # disk/ (the FZ-1's floppy images, over the host's voice files) and audio/ (playback), then
 # editing/ and hostapp/, with emulator/ beside them, then the driver's folders, then
 # platform/. command_line/ (the rule both programs' command lines share) includes no folder.
-# Test programs (a folder's tests/) may drive their floor from above and are not checked.
+# Test programs (a folder's tests/) may drive their floor from above (the driver's tests answer
+# its dialogs with the jobs' scripted frontend), but never through a face (a face's own test
+# helpers, in its tests/, they may share).
 #
 #   scripts/check-include-floors.sh [SOURCE_DIR]    exit 0 when every arrow points down,
 #                                                   1 with each wrong one on standard error
@@ -28,22 +30,34 @@ floors=(
   "command_line|platform $driver emulator hostapp editing disk audio jobs $faces"
 )
 
+# Says each include of a folder in `above` by the files named (NUL-separated) on standard
+# input, which are of `folder`; `allowed`, when given, matches includes that are let be.
 wrong=0
-for floor in "${floors[@]}"; do
-  folders=${floor%%|*}
-  above=${floor#*|}
-  pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(tr ' ' '|' <<<"$above"))/"
-  for folder in $folders; do
-    [ -d "$folder" ] || continue
-    while IFS= read -r hit; do
+check() {
+  local folder=$1 above=$2 allowed=${3:-} hit file rest included
+  local pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(tr ' ' '|' <<<"$above"))/"
+  while IFS= read -r hit; do
+      [ -n "$allowed" ] && grep -qE "$allowed" <<<"$hit" && continue
       [ -n "$hit" ] || continue
       file=${hit%%:*}
       rest=${hit#*:}
       included=$(sed -E 's/.*include[[:space:]]*"([^"]*)".*/\1/' <<<"${rest#*:}")
       echo "$file:${rest%%:*}: includes $included, above the floor of $folder/" >&2
       wrong=1
-    done < <(find "$folder" -path "$folder/tests" -prune -o \( -name '*.h' -o -name '*.cpp' \) -print0 |
-             xargs -0 -r grep -nE "$pattern" /dev/null || true)
+  done < <(xargs -0 -r grep -nE "$pattern" /dev/null || true)
+}
+
+for floor in "${floors[@]}"; do
+  folders=${floor%%|*}
+  above=${floor#*|}
+  faces_above=$(for f in $above; do [[ " $faces " == *" $f "* ]] && echo "$f"; done | xargs)
+  for folder in $folders; do
+    [ -d "$folder" ] || continue
+    check "$folder" "$above" < <(find "$folder" -path "$folder/tests" -prune -o \( -name '*.h' -o -name '*.cpp' \) -print0)
+    if [ -d "$folder/tests" ] && [ -n "$faces_above" ]; then
+      check "$folder" "$faces_above" "include[[:space:]]*\"[a-z_]+/tests/" \
+        < <(find "$folder/tests" \( -name '*.h' -o -name '*.cpp' \) -print0)
+    fi
   done
 done
 exit $wrong

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # in build/fuzz, replays the inputs that once broke a target (fuzz/regressions/TARGET/), then
-# fuzzes every target at once for FUZZ_SECONDS (default 60) each. Fails on any crash, leak,
-# sanitizer report or broken check; the input that did it is left in build/fuzz/findings/.
+# fuzzes each target for FUZZ_SECONDS (default 60), as many at once as there are cores. Fails
+# on any crash, leak, sanitizer report or broken check; the input that did it is left in
+# build/fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
@@ -31,18 +32,30 @@ for t in "${targets[@]}"; do
   fi
 done
 
-pids=()
-for t in "${targets[@]}"; do
+# As many targets at once as there are cores, the next one starting when one ends, so each
+# has a core to itself for its time (on two cores: two rounds of two).
+at_once=$(nproc)
+fuzz() {
+  local t=$1
   mkdir -p "$corpus/$t"
-  echo "== $t: fuzzing for ${seconds}s"
   "$dir/bin/${t}_fuzz" -max_total_time="$seconds" -len_control=0 -max_len=8192 -timeout=60 \
     -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus/$t" \
-    >"$logs/$t.log" 2>&1 &
-  pids+=($!)
+    >"$logs/$t.log" 2>&1
+}
+declare -A pid_of
+running=0
+for t in "${targets[@]}"; do
+  if ((running >= at_once)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  echo "== $t: fuzzing for ${seconds}s"
+  fuzz "$t" &
+  pid_of[$t]=$!
+  running=$((running + 1))
 done
-for i in "${!targets[@]}"; do
-  t=${targets[$i]}
-  if wait "${pids[$i]}"; then
+for t in "${targets[@]}"; do
+  if wait "${pid_of[$t]}"; then
     echo "$t: $(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' "$logs/$t.log" || echo done)"
   else
     status=1

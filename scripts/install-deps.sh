@@ -19,11 +19,28 @@ missing() {
 }
 mapfile -t wanted < <(missing "${packages[@]}")
 mapfile -t wanted_bare < <(missing "${bare_packages[@]}")
+# A fresh machine's automatic updater often holds the package manager's locks for minutes:
+# apt-get install waits for them (DPkg::Lock::Timeout); apt-get update does not wait for the
+# lock of the package lists, so it is tried again while another program holds that.
+lock_wait=600
+update_lists() {
+  local waited=0 out
+  until out=$($SUDO apt-get update -qq 2>&1); do
+    if ! grep -q "Could not get lock" <<<"$out" || ((waited >= lock_wait)); then
+      echo "$out" >&2
+      return 1
+    fi
+    if ((waited == 0)); then echo "waiting for another package manager to finish (up to $lock_wait s)" >&2; fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+  if [ -n "$out" ]; then echo "$out" >&2; fi
+}
 if ((${#wanted[@]} + ${#wanted_bare[@]})); then
   echo "installing: ${wanted[*]} ${wanted_bare[*]}"
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-  $SUDO apt-get update -qq
-  install=($SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq)
+  update_lists
+  install=($SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$lock_wait install -y -qq)
   if ((${#wanted[@]})); then "${install[@]}" "${wanted[@]}" >/dev/null; fi
   if ((${#wanted_bare[@]})); then "${install[@]}" --no-install-recommends "${wanted_bare[@]}" >/dev/null; fi
 fi

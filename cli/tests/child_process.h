@@ -47,6 +47,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // The first line the program printed, without its newline; empty if it ended first.
   std::string FirstLine() {
     char line[512] = {};
@@ -64,6 +65,15 @@ class ChildProcess {
       return false;
     }
     return true;
+  }
+  // Waits for the program to end by itself: "exit N", or "signal N" when a signal ended it.
+  std::string Wait() {
+    if (pid_ <= 0) return "not running";
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status)) : "signal " + std::to_string(WTERMSIG(status));
   }
   // Ends the program (SIGTERM, then SIGKILL after 20 s); returns its exit status, or 128 and
   // the signal that ended it.

@@ -2,6 +2,7 @@
 // send and a receive across a pseudo-terminal to fz1 emulator running on its own.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <span>
 #include <sstream>
@@ -143,41 +145,80 @@ TEST_F(CommandTest, VersionNamesTheDriverModuleAndItsDescription) {
   EXPECT_NE(alone.out.find("cannot read " + installed + ": No such file"), std::string::npos) << alone.out;
 }
 
+// A line of /proc/PID/status (or of a thread's, /proc/PID/task/TID/status) as a mask of
+// signals: SigCgt the caught ones, ShdPnd those pending for the process.
+std::uint64_t SignalMask(const fs::path& status, const std::string& field) {
+  const std::string text = Read(status);
+  const std::size_t at = text.find("\n" + field + ":");
+  return at == std::string::npos ? 0 : std::strtoull(text.c_str() + at + field.size() + 2, nullptr, 16);
+}
+constexpr std::uint64_t Bit(int signal) { return 1ull << (signal - 1); }
+
+// Polls `done` every millisecond for up to 20 s.
+bool WaitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 20000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 // A receive ended by a signal (the terminal closed, a kill, a third Ctrl-C) while the voice
 // comes in leaves nothing beside the file it was to write: the temporary file the receive
-// wrote into is gone. The program ends by the signal, or with 130 after the third Ctrl-C; the
-// second Ctrl-C may already have stopped the receive and saved the part received (status 0).
+// wrote into is gone and the earlier file is kept. TERM and HUP end the program by the
+// signal, the third Ctrl-C with 130. Each signal goes once fz1 counts Ctrl-C presses (it
+// catches SIGINT). The three presses must reach fz1 as three: the first is waited for until
+// fz1 has taken it; the second and the third go while fz1 is stopped (SIGSTOP), one to the
+// process and one to its main thread, so that neither merges with the other and fz1 cannot
+// act on the second (stop the receive and end) before the third is counted.
 TEST_F(CommandTest, AReceiveEndedByASignalLeavesNoTemporaryFile) {
   const struct {
     const char* name;
-    std::string kills;
-    std::vector<int> statuses;
+    int signal;  // sent once; SIGINT: three presses
+    const char* ending;
   } cases[] = {
-      {"TERM", "kill -TERM $p", {128 + SIGTERM}},
-      {"HUP", "kill -HUP $p", {128 + SIGHUP}},
-      {"three-INT", "kill -INT $p; sleep 0.001; kill -INT $p; sleep 0.001; kill -INT $p", {130, 0}},
+      {"TERM", SIGTERM, "signal 15"},
+      {"HUP", SIGHUP, "signal 1"},
+      {"three-INT", SIGINT, "exit 130"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path folder = dir_ / c.name;
     fs::create_directory(folder);
     std::ofstream(folder / "out.wav") << "the earlier file";
-    // The temporary file is waited for, then the signals sent; the status is the shell's.
-    const std::string line = "cd " + folder.string() + " && { " + (kBin / "fz1").string() +
-                             " receive out.wav --voice 1 --baud 31250" + bank_ + driver_ +
-                             " 2>/dev/null & p=$!; i=0; until ls out.wav.* >/dev/null 2>&1 || [ $i -gt 400 ]; do"
-                             " sleep 0.05; i=$((i+1)); done; " + c.kills + "; wait $p; echo status=$?; }";
-    Outcome run = tests::RunLine(line);
-    const std::size_t at = run.out.find("status=");
-    ASSERT_NE(at, std::string::npos) << run.out;
-    const int status = std::stoi(run.out.substr(at + 7));
-    EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), status), c.statuses.end()) << run.out;
+    ChildProcess fz1({(kBin / "fz1").string(), "receive", (folder / "out.wav").string(), "--voice", "1", "--baud",
+                      "31250", "--bank", (dir_ / "bank").string(), "--driver", (dir_ / "libFZ1.so").string()},
+                     {}, dir_ / (std::string(c.name) + ".log"));
+    ASSERT_TRUE(fz1.started());
+    const pid_t pid = fz1.pid();
+    const fs::path status = "/proc/" + std::to_string(pid) + "/status";
+    auto temporaryFileThere = [&] {
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != "out.wav") return true;
+      return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return temporaryFileThere() && (SignalMask(status, "SigCgt") & Bit(SIGINT)); }))
+        << "fz1 did not begin the receive: " << Read(dir_ / (std::string(c.name) + ".log"));
+    if (c.signal != SIGINT) {
+      ::kill(pid, c.signal);
+    } else {
+      ::kill(pid, SIGINT);
+      ASSERT_TRUE(WaitUntil([&] { return (SignalMask(status, "ShdPnd") & Bit(SIGINT)) == 0; }));
+      ::kill(pid, SIGSTOP);
+      ASSERT_TRUE(WaitUntil([&] {
+        const std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t after = stat.rfind(')');
+        return after != std::string::npos && stat.compare(after, 4, ") T ") == 0;
+      }));
+      ::kill(pid, SIGINT);
+      ::syscall(SYS_tgkill, pid, pid, SIGINT);
+      ::kill(pid, SIGCONT);
+    }
+    EXPECT_EQ(fz1.Wait(), c.ending) << Read(dir_ / (std::string(c.name) + ".log"));
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"out.wav"});
-    if (status != 0) {
-      EXPECT_TRUE(Read(folder / "out.wav") == "the earlier file") << "the earlier file was replaced";
-    }
+    EXPECT_TRUE(Read(folder / "out.wav") == "the earlier file") << "the earlier file was replaced";
   }
 }
 

@@ -162,6 +162,9 @@ TEST(ManualPage, DescribesEverySubcommandAndOptionThatHelpLists) {
     const ManualPage::Part& own = found->second;
     bool takesPortOptions = own.text.find("PORT OPTIONS") != std::string::npos;
     HelpLists lists = ParseHelp(HelpOf(name));
+    // A sub-command of its own sub-commands (fz1 disk format ...) is described with theirs.
+    for (const std::string& sub : lists.subcommands)
+      for (const std::string& option : ParseHelp(HelpOf(name + " " + sub)).options) lists.options.insert(option);
     for (const std::string& option : lists.options) {
       if (own.items.count(option) || everyCommand.items.count(option)) continue;
       if (takesPortOptions && portOptions.items.count(option)) continue;

@@ -166,6 +166,33 @@ TEST(Program, ServesOnAPseudoTerminalAndStopsOnSigterm) {
   }
 }
 
+// On a paced cable the emulator takes a message when its last byte would have come off the
+// wire, not when the bytes were written: behind a 2 000-byte SysEx for another device, a
+// request is answered no sooner than the 2 011 bytes take at 31 250 baud (643.5 ms). Only the
+// least time is checked: a loaded machine can only make it later.
+TEST(Program, APacedCableTakesEachByteInItsTimeOnTheWire) {
+  Program program({"--pty", "--no-bank", "--baud", "31250"});
+  const std::string path = program.ReadLine();
+  ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << "printed: " << path;
+  int fd = OpenTerminal(path);
+  ASSERT_GE(fd, 0) << path;
+  Bytes other(2000, 0x11);
+  other.front() = 0xF0;
+  other[1] = 0x7D;  // the id for non-commercial use: not the FZ-1's
+  other.back() = 0xF7;
+  const Bytes request = testing::RemoteSave(0);
+  Bytes both = other;
+  both.insert(both.end(), request.begin(), request.end());
+  const auto written = std::chrono::steady_clock::now();
+  Write(fd, both);
+  EXPECT_EQ(ReadBytes(fd, 7), testing::Ack());
+  const auto took = std::chrono::steady_clock::now() - written;
+  EXPECT_GE(took, std::chrono::microseconds(320 * both.size()));
+  ::close(fd);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
 TEST(Program, BadUsageExitsWithStatus2AndSaysWhy) {
   struct Case {
     std::vector<std::string> args;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/backends/input_batch.h"
 #include "platform/backends/loopback.h"
 #include "platform/backends/serial_line.h"
 
@@ -120,12 +121,23 @@ class RawMidiDevice : public MidiDevice {
     if (MMRESULT r = OpenNodeLocked()) return r;
     sink_ = std::move(sink);
     inputOpen_ = true;
+    batch_.Reset();
     Wake();
     return MMSYSERR_NOERROR;
   }
 
+  // What was read of a message not yet complete goes to the sink first (as it would have,
+  // byte by byte), so a trace shows it cut off.
   void CloseInput() override {
     std::unique_lock lock(mutex_);
+    const std::vector<std::uint8_t> held = batch_.Take();
+    batch_.Reset();
+    MidiBytesSink sink = inputOpen_ ? sink_ : nullptr;
+    if (sink && !held.empty()) {
+      lock.unlock();
+      sink(held);
+      lock.lock();
+    }
     inputOpen_ = false;
     sink_ = nullptr;
     CloseNodeIfUnused(lock);
@@ -240,19 +252,24 @@ class RawMidiDevice : public MidiDevice {
       if (stop_) break;
       hungUp = false;
       if (ready <= 0 || nfds < 2) continue;
+      // The bytes read wait in the batch until a message is complete (see MidiInputBatch);
+      // a hang-up hands over what it holds.
       std::vector<std::uint8_t> input;
+      bool handOver = false;
       if (fds[1].revents & POLLIN) {
-        input.resize(kReadChunk);
-        const ssize_t n = ::read(fd_, input.data(), input.size());
+        const ssize_t n = ::read(fd_, readBuffer_.data(), readBuffer_.size());
         const int error = errno;
-        input.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        if (n > 0) readError_.clear();
+        if (n > 0) {
+          readError_.clear();
+          handOver = batch_.Add({readBuffer_.data(), static_cast<std::size_t>(n)});
+        }
         if (n == 0 || (n < 0 && error != EAGAIN && error != EINTR)) hungUp = true;
         if (n < 0 && error != EAGAIN && error != EINTR)
           readError_ = "cannot read from " + path_ + ": " + std::strerror(error);
       } else if (fds[1].revents & (POLLHUP | POLLERR)) {
         hungUp = true;
       }
+      if (handOver || (hungUp && !batch_.Empty())) input = batch_.Take();
       std::vector<std::function<void()>> done;
       if (fds[1].revents & POLLOUT) done = WriteLocked();
       MidiBytesSink sink = inputOpen_ ? sink_ : nullptr;
@@ -275,6 +292,8 @@ class RawMidiDevice : public MidiDevice {
   std::string writeError_;  // why the last write failed, until one succeeds
   std::string readError_;   // why the last read failed, until one succeeds
   MidiBytesSink sink_;
+  MidiInputBatch batch_;                         // read, not yet handed to sink_
+  std::vector<std::uint8_t> readBuffer_ = std::vector<std::uint8_t>(kReadChunk);
   std::deque<Pending> output_;
   std::thread io_;
 };

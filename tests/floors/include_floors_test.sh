@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The floor check (scripts/check-include-floors.sh) run on small source trees of one file
 # each: a wrong arrow fails it and names the file and what it includes; an arrow down, or a
-# test program's, passes.
+# test program's into a floor above that is no face, passes.
 set -uo pipefail
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-include-floors.sh
 scratch=$(mktemp -d)
@@ -23,7 +23,11 @@ cases=(
   'desktop/window.cpp|#include "jobs/answers.h"|pass'
   'jobs/verify.cpp|#include "hostapp/host.h"|pass'
   'emulator/command.cpp|#include "command_line/decimal_option.h"|pass'
-  'jobs/tests/verify_test.cpp|#include "cli/options.h"|pass'
+  'fz1/tests/transfer_test.cpp|#include "jobs/scripted.h"|pass'
+  'jobs/tests/verify_test.cpp|#include "cli/options.h"|fail'
+  'hostapp/tests/host_test.cpp|#include "desktop/waveform.h"|fail'
+  'desktop/tests/desktop_test.cpp|#include "cli/options.h"|fail'
+  'desktop/tests/desktop_test.cpp|#include "cli/tests/child_process.h"|pass'
 )
 
 failures=0

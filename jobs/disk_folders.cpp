@@ -1,0 +1,118 @@
+#include "jobs/disk_folders.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <stdexcept>
+
+#include "disk/image.h"
+#include "disk/image_file.h"
+#include "hostapp/wave_file.h"
+#include "jobs/bank_table.h"
+#include "jobs/disk_voices.h"
+
+namespace jobs {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+}  // namespace
+
+std::string DiskLabelOf(const std::string& image) {
+  std::string label = fs::path(image).stem().string();
+  std::transform(label.begin(), label.end(), label.begin(), [](unsigned char c) {
+    return c >= 0x20 && c < 0x7F ? static_cast<char>(std::toupper(c)) : '_';
+  });
+  return label.substr(0, disk::label_sector::kNameBytes);
+}
+
+int ExtractToFolder(const std::string& source, const fs::path& dir, const DiskLines& lines) {
+  std::error_code ec;
+  if (fs::exists(dir, ec) && (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec)))
+    throw std::runtime_error("cannot extract into " + dir.string() + ": " +
+                             (fs::is_directory(dir, ec) ? "it is not empty (give a new or empty folder)" : "it is no folder"));
+  const std::vector<FoundVoice> voices = VoicesOfFile(source);
+  if (voices.empty()) throw std::runtime_error("cannot extract " + source + ": it holds no voice");
+  fs::create_directories(dir, ec);
+  if (ec) throw std::runtime_error("cannot make " + dir.string() + ": " + ec.message());
+  BankTable table;
+  int number = 0;
+  for (const FoundVoice& v : voices) {
+    ++number;
+    if (!v.problem.empty()) lines("fz1: warning: " + v.from + ": " + v.problem, true);
+    const std::string file = VoiceFileName(number, v.wave.name.value_or(""));
+    hostapp::SaveWaveFile((dir / file).string(), v.wave);
+    table[number] = RowOf(number, file, v.wave);
+    lines("voice " + std::to_string(number) + " \"" + v.wave.name.value_or("") + "\" (" + v.from + "): " +
+              std::to_string(v.wave.Frames()) + " frames at " + std::to_string(v.wave.samplesPerSec) + " Hz into " + file,
+          false);
+  }
+  WriteBankTable(dir, table);
+  return number;
+}
+
+std::string BuildImageName(const std::string& image, int k) {
+  if (k <= 1) return image;
+  const fs::path p(image);
+  return (p.parent_path() / (p.stem().string() + "-" + std::to_string(k) + ".img")).string();
+}
+
+BuildOutcome BuildFromFolder(const std::string& image, const fs::path& dir, bool replace, const DiskLines& lines) {
+  std::error_code ec;
+  if (!fs::is_regular_file(dir / kBankTableName, ec))
+    throw std::runtime_error("cannot build from " + dir.string() + ": it holds no " + std::string(kBankTableName) +
+                             " (give the folder of an fz1 backup or of fz1 disk extract)");
+  const BankTable table = ReadBankTable(dir);
+
+  BuildOutcome outcome;
+  std::vector<disk::Image> disks;
+  for (const auto& [voice, row] : table) {
+    if (row.state != BankRow::State::kOk) continue;
+    const std::string file = (dir / row.file).string();
+    std::ostringstream warnings;
+    std::string why;
+    PutChoices choices;
+    choices.channel = 0;
+    choices.voiceName = row.name;
+    choices.marksWithout = row.marks;  // the file's own marks count first, as fz1 restore sends them
+    std::optional<PreparedVoice> prepared = PrepareVoiceFile(file, choices, warnings, &why);
+    std::istringstream told(warnings.str());
+    for (std::string line; std::getline(told, line);) lines(line, true);
+    if (!prepared) {
+      lines("fz1: voice " + std::to_string(voice) + " left out: " + why, true);
+      ++outcome.failed;
+      continue;
+    }
+    const disk::FileCounts counts = VoiceFileCounts(prepared->file.size());
+    if (disk::Image::SectorsFor(prepared->file.size()) > disk::kDataSectors) {
+      lines("fz1: voice " + std::to_string(voice) + " left out: its voice file takes " +
+                std::to_string(disk::Image::SectorsFor(prepared->file.size())) + " sectors, more than a disk's " +
+                std::to_string(disk::kDataSectors),
+            true);
+      ++outcome.failed;
+      continue;
+    }
+    const bool fits = !disks.empty() && disks.back().FreeEntries() > 0 &&
+                      disks.back().FreeSectors() >= disk::Image::SectorsFor(prepared->file.size());
+    if (!fits) {
+      disks.push_back(disk::Image::Formatted(DiskLabelOf(BuildImageName(image, static_cast<int>(disks.size()) + 1))));
+      outcome.images.push_back({BuildImageName(image, static_cast<int>(disks.size())), {}});
+    }
+    disks.back().AddFile(prepared->name, disk::kVoiceFile, counts, prepared->file);
+    outcome.images.back().voices.push_back(voice);
+  }
+  if (disks.empty()) throw std::runtime_error("cannot build " + image + ": " + dir.string() + " holds no voice to put");
+  if (!replace) {
+    for (const BuiltImage& b : outcome.images)
+      if (fs::exists(fs::symlink_status(b.path, ec)))
+        throw std::runtime_error("cannot build " + image + ": " + b.path + " exists (--force replaces it)");
+  }
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    disk::ImageLock lock(outcome.images[i].path, [&](const std::string& waiting) { lines("fz1: " + waiting, false); });
+    disk::WriteImageFile(outcome.images[i].path, disks[i]);
+  }
+  return outcome;
+}
+
+}  // namespace jobs

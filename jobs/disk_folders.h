@@ -1,0 +1,44 @@
+// Disk images and backup folders: every voice of an image or a full dump into a folder as
+// fz1 backup writes one ("NN NAME.wav" and bank.tsv, so fz1 restore sends it), and a backup
+// folder into one disk image or, when its voices do not fit one disk, more.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace jobs {
+
+// A disk's label from an image file's name: its stem, in capitals, cut to 12 characters.
+std::string DiskLabelOf(const std::string& image);
+
+// Told one line for each voice done, and for each voice that fails (failure true).
+using DiskLines = std::function<void(const std::string& line, bool failure)>;
+
+// Writes the voices of `source` (an image, a .fzf or a .fzv) into `dir` (made when missing;
+// refused when it holds anything), numbered 1, 2, ... in their order. Throws
+// std::runtime_error with what cannot be read or written. Returns the voices written.
+int ExtractToFolder(const std::string& source, const std::filesystem::path& dir, const DiskLines& lines);
+
+// The images a build writes: IMG, then IMG-2.img, IMG-3.img ... beside it.
+std::string BuildImageName(const std::string& image, int k);
+
+struct BuiltImage {
+  std::string path;
+  std::vector<int> voices;  // the backup's voice numbers, in directory order
+};
+struct BuildOutcome {
+  std::vector<BuiltImage> images;
+  int failed = 0;  // voices that could not be put on any disk
+};
+// Puts every voice that the backup folder's bank.tsv lists as received, in voice order, into
+// images as voice files, as many images as they need (a disk holds 1277 data sectors and 64
+// files), labelled with the image file's name. A voice whose file a send would refuse, or
+// that fits no disk, is told as failed and left out. Refused, with nothing written: a folder
+// without a readable bank.tsv, images that exist already (unless `replace`), and a folder
+// with no voice to put. Throws std::runtime_error.
+BuildOutcome BuildFromFolder(const std::string& image, const std::filesystem::path& dir, bool replace,
+                             const DiskLines& lines);
+
+}  // namespace jobs
