@@ -21,10 +21,13 @@
 #include "hostapp/host.h"
 #include "hostapp/loop_marks.h"
 #include "hostapp/resample.h"
+#include "hostapp/transfer_watch.h"
 #include "hostapp/wave_file.h"
 #include "jobs/bank_run.h"
 #include "jobs/bank_table.h"
+#include "emulator/command.h"
 #include "jobs/driver_session.h"
+#include "jobs/progress_lines.h"
 #include "jobs/send_wave.h"
 #include "jobs/unseen_transfer.h"
 #include "resources/dialogs.h"
@@ -135,9 +138,9 @@ class GuiHost {
     hostapp::Host& host = hostapp::TheHost();
     pl::Frontend* previous = pl::SetFrontend(&frontend_);
     frontend_.SetModalEndHook([this](pl::HWND dialog) { outcome_ = ReadDialog(dialog); });
-    host.Window().SetStatusHook([this](const std::string& text) {
-      Status("Slot " + std::to_string(current_) +
-             (text == "receiving" ? ": receiving the voice from the FZ-1..." : ": sending to the FZ-1..."));
+    frontend_.SetPollHook([this] { Follow(); });
+    frontend_.SetWindowGoneHook([this](pl::HWND window) {
+      if (watch_ && frontends::IsProgressWindow(window)) watch_->DataPhaseEnded();
     });
     session_.Open(host.Window().Handle());
     for (std::size_t i = 0; i < files.size(); ++i) Open(static_cast<int>(i), files[i]);
@@ -150,7 +153,7 @@ class GuiHost {
         case desktop::HostRequest::kOpen: Open(r.slot, r.path); break;
         case desktop::HostRequest::kSaveAs: SaveAs(r.slot, r.path); break;
         case desktop::HostRequest::kReceive: Receive(r.slot); break;
-        case desktop::HostRequest::kSend: Send(r.slot); break;
+        case desktop::HostRequest::kSend: Send(r.slot, r.resample); break;
         case desktop::HostRequest::kEdit: Edit(r.slot, r.what, r.edit); break;
         case desktop::HostRequest::kUndo: StepHistory(r.slot, true); break;
         case desktop::HostRequest::kRedo: StepHistory(r.slot, false); break;
@@ -161,10 +164,10 @@ class GuiHost {
       }
       // The host's own message loop: what the person did meanwhile elsewhere is taken now.
       frontend_.DispatchQueued();
+      inbox_.TakeStopNow();  // a Stop now pressed as the transfer ended is for none
       Busy(false);
     }
     session_.Close();
-    host.Window().SetStatusHook(nullptr);
     pl::SetFrontend(previous);
     return kExitDone;
   }
@@ -181,13 +184,24 @@ class GuiHost {
     // The parameter block of the FZ-1 voice file opened into the slot: a save as one keeps
     // the fields that the host does not map.
     std::optional<hostapp::VoiceParameterBlock> parameterBlock;
+    bool unsaved = false;  // differs from its file, or has none
+    std::string partial;   // "partial: 5152 of 21600 frames"
+    std::string origin;    // "FZ-1 voice 4"
   };
+
+  static std::string Slot(int slot) { return "slot " + std::to_string(slot + 1); }
 
   void Status(const std::string& line, const std::string& summary = {}, const std::string& detail = {}) {
     std::cout << line << "\n";
     if (!summary.empty()) std::cout << "  " << summary << "\n  " << detail << "\n";
     std::cout.flush();
     toolkit_.Post([w = window_, line, summary, detail] { w->SetStatus(line, summary, detail); });
+  }
+  // A failure: in the status area and in a message dialog, with the driver's two texts.
+  void Failure(const std::string& line, const std::string& summary, const std::string& detail) {
+    std::cout << line << "\n  " << summary << "\n  " << detail << "\n";
+    std::cout.flush();
+    toolkit_.Post([w = window_, line, summary, detail] { w->ShowFailure(line, summary, detail); });
   }
   void Busy(bool busy) {
     toolkit_.Post([w = window_, busy] { w->SetBusy(busy); });
@@ -197,7 +211,62 @@ class GuiHost {
     if (slots_[slot].filled) p.wave = std::make_shared<const hostapp::Wave>(hostapp::TheHost().GetSlot(slot));
     p.file = slots_[slot].file;
     p.marks = slots_[slot].marks;
+    p.unsaved = slots_[slot].filled && slots_[slot].unsaved;
+    p.partial = slots_[slot].partial;
+    p.origin = slots_[slot].origin;
     toolkit_.Post([w = window_, slot, p] { w->ShowSlot(slot, p); });
+  }
+
+  // A transfer followed: its watch, and the panel in the window (at most ten times a second).
+  void BeginTransfer(int slot, bool sending) {
+    watch_ = std::make_unique<hostapp::TransferWatch>(hostapp::TheHost(), slot, sending, session_.Devices());
+    watch_->SetWaitHook([this] { Follow(); });
+    sending_ = sending;
+    cancelTold_ = false;
+    lastShown_ = pl::GetTickCount() - kPanelMs;
+    lastSaid_.clear();
+    inbox_.TakeStopNow();
+    Follow();
+  }
+  void EndTransfer() {
+    watch_.reset();
+    toolkit_.Post([w = window_] { w->HideTransfer(); });
+  }
+  // Where the host sees the transfer while the driver runs it: the Cancel pressed, Stop now,
+  // and the panel.
+  void Follow() {
+    if (!watch_) return;
+    if (frontend_.CancelPressed() && !cancelTold_) {
+      watch_->CancelPressed();
+      cancelTold_ = true;
+    }
+    const hostapp::TransferReport r = watch_->Report();
+    using Phase = hostapp::TransferReport::Phase;
+    const bool canStop = !watch_->Stopped() && (r.cancelPressed || r.phase == Phase::kFinishing ||
+                                                r.phase == Phase::kCancelled || !r.wait.empty());
+    if (inbox_.TakeStopNow() && canStop) watch_->Stop();
+    const std::uint32_t now = pl::GetTickCount();
+    if (now - lastShown_ < kPanelMs) return;
+    lastShown_ = now;
+    desktop::TransferPicture p;
+    p.title = sending_ ? "Sending " + Slot(current_) + (outcome_.voice > 0 ? " to FZ-1 voice " + std::to_string(outcome_.voice) : "")
+                       : "Receiving " + (outcome_.voice > 0 ? "FZ-1 voice " + std::to_string(outcome_.voice) : std::string("a voice")) +
+                             " into " + Slot(current_);
+    const std::string percent = r.Percent();
+    p.fraction = r.framesTotal > 0 ? static_cast<double>(r.framesMoved) / static_cast<double>(r.framesTotal) : 0.0;
+    p.figures = percent.empty() ? r.Figures() : percent + " % · " + r.Figures();
+    std::string activity = r.Activity();
+    if (!r.wait.empty()) activity += (activity.empty() ? "" : "; ") + r.wait;
+    if (canStop) activity += std::string(activity.empty() ? "" : " · ") + "Stop now ends it at once";
+    p.activity = activity;
+    p.canStop = canStop;
+    // Each new thing it waits for or does is said on standard output too, once.
+    const std::string said = r.wait.empty() ? r.Activity(false) : r.wait.substr(0, r.wait.find(':'));
+    if (said != lastSaid_) {
+      lastSaid_ = said;
+      if (!said.empty()) std::cout << "  " << said << "\n" << std::flush;
+    }
+    toolkit_.Post([w = window_, p] { w->ShowTransfer(p); });
   }
 
   void Open(int slot, const std::string& path) {
@@ -210,7 +279,7 @@ class GuiHost {
       if (!jobs::PrepareSendWave(path, false, warnings, &sendProblem) && sendProblem.empty()) sendProblem = "cannot send " + path;
       hostapp::TheHost().SetSlot(slot, wave);
       histories_[slot].Clear();
-      slots_[slot] = SlotFacts{path, {}, true, false, sendProblem, wave.parameterBlock};
+      slots_[slot] = SlotFacts{path, {}, true, false, sendProblem, wave.parameterBlock, false, {}, {}};
       // The file's marks; without them, until the person picks others in a send's dialog,
       // the sustain mark is the first loop.
       if (wave.marks) {
@@ -220,15 +289,13 @@ class GuiHost {
         slots_[slot].marks.sustain = 1;
       }
       Publish(slot);
-      std::string line = "Opened " + path + " into slot " + std::to_string(slot) + " (" + Frames(wave) + ")";
-      if (!hostapp::IsFz1Rate(wave.samplesPerSec)) {
-        line += "; not an FZ-1 rate: the FZ-1 will play it at " +
-                std::to_string(hostapp::NearestFz1Rate(wave.samplesPerSec)) + " Hz, off its pitch";
-      }
+      std::string line = "Opened " + path + " into " + Slot(slot) + " (" + Frames(wave) + ")";
+      const std::string playback = hostapp::Fz1PlaybackNote(wave.samplesPerSec);
+      if (!playback.empty()) line += "; not an FZ-1 rate: " + playback;
       if (!sendProblem.empty()) line += "; it cannot be sent: " + sendProblem;
       Status(line + ".");
     } catch (const std::exception& e) {
-      Status("Slot " + std::to_string(slot) + " is as it was.", "Cannot open " + path, e.what());
+      Failure("Slot " + std::to_string(slot + 1) + " is as it was.", "Cannot open " + path, e.what());
     }
   }
 
@@ -239,10 +306,12 @@ class GuiHost {
       wave.parameterBlock = slots_[slot].parameterBlock;
       hostapp::SaveWaveFile(path, wave);
       slots_[slot].file = path;
+      slots_[slot].unsaved = false;
+      slots_[slot].partial.clear();
       Publish(slot);
-      Status("Saved slot " + std::to_string(slot) + " to " + path + ".");
+      Status("Saved " + Slot(slot) + " to " + path + ".");
     } catch (const std::exception& e) {
-      Status("Slot " + std::to_string(slot) + " was not saved.", "Cannot save " + path, e.what());
+      Failure(Slot(slot) + " was not saved.", "Cannot save " + path, e.what());
     }
   }
 
@@ -250,40 +319,66 @@ class GuiHost {
     current_ = slot;
     outcome_ = {};
     frontend_.ResetCancel();
+    BeginTransfer(slot, false);
     jobs::TransferResult r = session_.Receive(slot);
-    const std::string where = "slot " + std::to_string(slot);
+    const bool stopped = watch_->Stopped(), stoppedInData = stopped && watch_->DataPhaseBegan();
+    const std::int64_t moved = watch_->FramesMovedInDataPhase(), total = watch_->Report().framesTotal;
+    EndTransfer();
+    const std::string where = Slot(slot);
     if (r.result == host::kResultListCancelled) {
       Status("Receive cancelled in the voice dialog; " + where + " is as it was.");
       return;
     }
-    if (r.result != host::kResultDone) {
+    // A stop after the data began ends the receive as a Cancel does: the part that came is kept.
+    if (r.result != host::kResultDone && !stoppedInData) {
       // The driver may have rewritten the slot's wave description before it failed.
       slots_[slot].filled = hostapp::TheHost().GetSlot(slot).Frames() > 0 || slots_[slot].filled;
       Publish(slot);
-      Status("Receive into " + where + " failed.", r.summary, r.detail);
+      Failure("Receive into " + where + " failed.", r.summary, r.detail);
       return;
     }
     hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
+    if (stopped && moved < static_cast<std::int64_t>(w.Frames()))
+      w.data.resize(static_cast<std::size_t>(moved) * static_cast<std::size_t>(w.BytesPerFrame()));
     // A part of a voice (a receive cancelled) keeps only the loops that lie in it.
     w.marks = jobs::ReadSendChoices(session_, slot).marks;
-    if (!hostapp::KeepLoopsWithinWave(w).empty()) hostapp::TheHost().SetSlot(slot, w);
-    histories_[slot].Clear();
+    hostapp::KeepLoopsWithinWave(w);
+    hostapp::TheHost().SetSlot(slot, w);
     // The marks the driver found have no place in the slot's records: its send dialog has them.
-    slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}, {}};
+    const std::string voice = "FZ-1 voice " + std::to_string(outcome_.voice);
+    histories_[slot].Clear();
+    slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}, {}, true, {}, voice};
+    const bool part = frontend_.CancelPressed() || (stopped && moved < total);
+    if (part && total > 0)
+      slots_[slot].partial = "partial: " + std::to_string(w.Frames()) + " of " + std::to_string(total) + " frames";
     Publish(slot);
-    std::string voice = "FZ-1 voice " + std::to_string(outcome_.voice) + " \"" + w.name.value_or("") + "\"";
-    if (frontend_.CancelPressed()) Status("Cancelled: " + where + " holds the part of " + voice + " received (" + Frames(w) + ").");
-    else Status("Received " + voice + " into " + where + " (" + Frames(w) + ").");
+    const std::string named = voice + " \"" + w.name.value_or("") + "\"";
+    if (part) Status(std::string(frontend_.CancelPressed() ? "Cancelled" : "Stopped") + ": " + where + " holds the part of " + named + " received (" + Frames(w) + ").");
+    else Status("Received " + named + " into " + where + " (" + Frames(w) + ").");
   }
 
-  void Send(int slot) {
+  void Send(int slot, bool resample) {
     if (!slots_[slot].filled) {
-      Status("Slot " + std::to_string(slot) + " is empty: open a file into it or receive a voice first.");
+      Status("Slot " + std::to_string(slot + 1) + " is empty: open a file into it or receive a voice first.");
       return;
     }
     if (!slots_[slot].sendProblem.empty()) {
-      Status("Slot " + std::to_string(slot) + " was not sent: " + slots_[slot].sendProblem + ".");
+      Status("Slot " + std::to_string(slot + 1) + " was not sent: " + slots_[slot].sendProblem + ".");
       return;
+    }
+    if (resample) {
+      // Converted in the slot, so what is shown is what goes; the slot is then not saved.
+      try {
+        const hostapp::Wave before = hostapp::TheHost().GetSlot(slot);
+        hostapp::TheHost().SetSlot(slot, hostapp::ResampleToNearestFz1Rate(before));
+        slots_[slot].unsaved = true;
+        Publish(slot);
+        Status("Resampled " + Slot(slot) + " from " + std::to_string(before.samplesPerSec) + " Hz to " +
+               std::to_string(hostapp::TheHost().GetSlot(slot).samplesPerSec) + " Hz.");
+      } catch (const std::exception& e) {
+        Failure(Slot(slot) + " was not sent.", "Cannot resample it", e.what());
+        return;
+      }
     }
     current_ = slot;
     outcome_ = {};
@@ -296,23 +391,36 @@ class GuiHost {
       preset.release = m.release;
     }
     frontend_.Preset(preset);
-    std::string name = slots_[slot].file.empty() ? "slot" + std::to_string(slot) + ".wav" : slots_[slot].file;
+    std::string name = slots_[slot].file.empty() ? "slot" + std::to_string(slot + 1) + ".wav" : slots_[slot].file;
+    BeginTransfer(slot, true);
     jobs::TransferResult r = session_.Send(slot, name);
-    session_.WaitForBuiltInInstrument();
-    const std::string where = "slot " + std::to_string(slot);
+    const bool stopped = watch_->Stopped(), stoppedInData = stopped && watch_->DataPhaseBegan();
+    const std::int64_t moved = watch_->FramesMovedInDataPhase(), total = watch_->Report().framesTotal;
+    EndTransfer();
+    // A send stopped in its data phase ends without the end message: nothing to wait for.
+    if (!stopped) session_.WaitForBuiltInInstrument();
+    const std::string where = Slot(slot);
     if (outcome_.sustain >= 0) {
       slots_[slot].marks = {static_cast<std::uint16_t>(outcome_.sustain), static_cast<std::uint16_t>(outcome_.release)};
       slots_[slot].marksKnown = true;
       Publish(slot);
     }
+    hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
+    const std::string playback = hostapp::Fz1PlaybackNote(w.samplesPerSec);
+    const std::string sentAs = Frames(w) + (playback.empty() ? "" : ": " + playback);
     if (r.result == host::kResultListCancelled) {
       Status("Send cancelled in the voice dialog; nothing was sent.");
+    } else if (stoppedInData) {
+      Status("Stopped: sent " + std::to_string(moved) + " of " + std::to_string(total) + " frames of " + where +
+             " to FZ-1 voice " + std::to_string(outcome_.voice) + "; the FZ-1 did not get the end message of the send.");
     } else if (r.result != host::kResultDone) {
-      Status("Send of " + where + " failed.", r.summary, r.detail);
+      Failure("Send of " + where + " failed.", r.summary, r.detail);
     } else {
-      hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
+      const hostapp::LoopMarks& m = slots_[slot].marks;
+      auto mark = [](std::uint16_t loop) { return loop == 0 ? std::string("none") : "loop " + std::to_string(loop); };
       Status(std::string(frontend_.CancelPressed() ? "Cancelled: sent part of " : "Sent ") + where + " to FZ-1 voice " +
-             std::to_string(outcome_.voice) + " (" + Frames(w) + ").");
+             std::to_string(outcome_.voice) + " (" + sentAs + "; sustain " + mark(m.sustain) + ", release " +
+             mark(m.release) + ").");
     }
   }
 
@@ -331,6 +439,7 @@ class GuiHost {
     if (!(marks == slots_[slot].marks)) slots_[slot].marksKnown = true;
     slots_[slot].marks = marks;
     slots_[slot].sendProblem = SendProblem(w);
+    slots_[slot].unsaved = true;
     Publish(slot);
   }
 
@@ -348,7 +457,7 @@ class GuiHost {
   }
 
   void Edit(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit) {
-    const std::string where = "Slot " + std::to_string(slot);
+    const std::string where = "Slot " + std::to_string(slot + 1);
     if (!slots_[slot].filled) {
       Status(where + " is empty: there is nothing to edit.");
       return;
@@ -367,7 +476,7 @@ class GuiHost {
   }
 
   void StepHistory(int slot, bool undo) {
-    const std::string where = "Slot " + std::to_string(slot);
+    const std::string where = "Slot " + std::to_string(slot + 1);
     editing::EditHistory& h = histories_[slot];
     const std::string what = undo ? h.UndoName() : h.RedoName();
     if (what.empty()) {
@@ -450,6 +559,7 @@ class GuiHost {
     Status(line);
     ShowBank(r.path);
   }
+  static constexpr std::uint32_t kPanelMs = 100;
 
   desktop::Toolkit& toolkit_;
   desktop::Inbox& inbox_;
@@ -461,7 +571,18 @@ class GuiHost {
   DialogOutcome outcome_;
   int current_ = 0;
   const jobs::PortOptions& ports_;
+  std::unique_ptr<hostapp::TransferWatch> watch_;  // the transfer under way
+  bool sending_ = false;
+  bool cancelTold_ = false;
+  std::uint32_t lastShown_ = 0;
+  std::string lastSaid_;
 };
+
+// Where the FZ-1 is, for the window's subtitle.
+std::string PortText(const jobs::PortOptions& ports) {
+  if (ports.port) return "FZ-1 on " + *ports.port;
+  return "the built-in virtual FZ-1, its bank in " + ports.bank.value_or(emulator::DefaultBankDirectory());
+}
 
 }  // namespace
 
@@ -487,7 +608,11 @@ int RunGui(const GuiOptions& o) {
   std::promise<desktop::HostWindow*> made;
   const audio::SoundSystem sound =
       o.audio ? audio::SoundSystemNamed(*o.audio).value_or(audio::SoundSystem::kFirstReachable) : audio::SoundSystem::kFirstReachable;
-  toolkit.Post([&made, &inbox, sound] { made.set_value(new desktop::HostWindow(inbox, sound)); });
+  toolkit.Post([&made, &inbox, sound, port = PortText(o.ports)] {
+    auto* window = new desktop::HostWindow(inbox, sound);
+    window->SetSubtitle(port);
+    made.set_value(window);
+  });
   desktop::HostWindow* window = made.get_future().get();
   int status = kExitDone;
   {

@@ -80,11 +80,14 @@ DesktopFrontend::~DesktopFrontend() {
   });
 }
 
-void DesktopFrontend::ShowHelp(pl::HWND, std::string_view text) {
+void DesktopFrontend::ShowHelp(pl::HWND dialog, std::string_view text) {
   std::string body(text);
   std::string title = body.substr(0, body.find('\n'));
-  toolkit_.Post([help = help_, owner = owner_, title, body] {
-    help->Show(owner ? owner() : nullptr, "Help: " + (title.empty() ? std::string("FZ1") : title), body);
+  toolkit_.Post([help = help_, presented = presented_, dialog, owner = owner_, title, body] {
+    // Over the dialog it is for, else over the host's window.
+    auto it = presented->find(dialog);
+    GtkWindow* parent = it != presented->end() ? it->second->Window() : owner ? owner() : nullptr;
+    help->Show(parent, "Help: " + (title.empty() ? std::string("FZ1") : title), body);
   });
 }
 
@@ -106,6 +109,7 @@ void DesktopFrontend::WindowShown(pl::HWND window) { Publish(window, true); }
 void DesktopFrontend::WindowChanged(pl::HWND window) { Publish(window, false); }
 
 void DesktopFrontend::WindowDestroyed(pl::HWND window) {
+  if (goneHook_) goneHook_(window);
   if (pressed_ != 0 && pl::GetParent(pressed_) == window) pressed_ = 0;
   toolkit_.Post([presented = presented_, window] { presented->erase(window); });
 }
@@ -203,6 +207,7 @@ void DesktopFrontend::Route(const InputEvent& e) {
 
 void DesktopFrontend::PumpInput() {
   while (std::optional<InputEvent> e = inbox_.TakeInput()) Route(*e);
+  if (pollHook_) pollHook_();
 }
 
 void DesktopFrontend::RunModalLoop(pl::HWND dialog) {

@@ -44,6 +44,10 @@ class DesktopFrontend : public platform::Frontend {
   void Preset(frontends::SampleListAnswers preset) { preset_ = std::move(preset); }
   // Called with each modal dialog when its loop has ended (the window still exists).
   void SetModalEndHook(std::function<void(platform::HWND)> hook) { modalEnd_ = std::move(hook); }
+  // Called as the driver polls for input (its message loop), and with each top-level
+  // window that goes: where the host follows a transfer.
+  void SetPollHook(std::function<void()> hook) { pollHook_ = std::move(hook); }
+  void SetWindowGoneHook(std::function<void(platform::HWND)> hook) { goneHook_ = std::move(hook); }
   // Whether the person pressed Cancel on a progress display since the last Reset.
   bool CancelPressed() const { return cancelPressed_; }
   void ResetCancel() { cancelPressed_ = false; }
@@ -75,6 +79,8 @@ class DesktopFrontend : public platform::Frontend {
   bool busy_ = false;
   std::optional<frontends::SampleListAnswers> preset_;
   std::function<void(platform::HWND)> modalEnd_;
+  std::function<void()> pollHook_;
+  std::function<void(platform::HWND)> goneHook_;
   platform::HWND pressed_ = 0;
   bool cancelPressed_ = false;
 };

@@ -2,7 +2,10 @@
 
 namespace desktop {
 
-HelpWindow::~HelpWindow() { Close(); }
+HelpWindow::~HelpWindow() {
+  Close();
+  if (group_ != nullptr) g_object_unref(group_);
+}
 
 void HelpWindow::Close() {
   if (window_ != nullptr) gtk_widget_destroy(window_);
@@ -13,10 +16,18 @@ void HelpWindow::Show(GtkWindow* parent, const std::string& title, const std::st
   Close();
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+  if (group_ == nullptr) group_ = gtk_window_group_new();
+  gtk_window_group_add_window(group_, GTK_WINDOW(window_));
   if (parent != nullptr) {
     gtk_window_set_transient_for(GTK_WINDOW(window_), parent);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER_ON_PARENT);
   }
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* e, gpointer) -> gboolean {
+                     if (e->keyval != GDK_KEY_Escape) return FALSE;
+                     gtk_widget_destroy(w);
+                     return TRUE;
+                   }), nullptr);
   GtkWidget* header = gtk_header_bar_new();
   gtk_header_bar_set_title(GTK_HEADER_BAR(header), title.c_str());
   gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
@@ -37,6 +48,8 @@ void HelpWindow::Show(GtkWindow* parent, const std::string& title, const std::st
   gtk_box_pack_end(GTK_BOX(box), close, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
   gtk_widget_show_all(window_);
+  // The focus on Close, so the text (selectable, to copy from) is not all selected.
+  gtk_widget_grab_focus(close);
   gtk_window_present(GTK_WINDOW(window_));
 }
 

@@ -7,12 +7,22 @@
 
 #include "desktop/slot_editor.h"
 #include "desktop/waveform_view.h"
+#include "hostapp/resample.h"
 
 namespace desktop {
 
 namespace {
 
 constexpr const char* kEmptyText = "empty: Open a file, drop one here, or Receive from FZ-1";
+// The window's width when it opens, and its height when the work area has room for it.
+constexpr int kOpenWidth = 1200;
+constexpr int kOpenHeight = 720;
+// What the title bar (the header bar drawn by the window, or the window manager's) and the
+// frame take beyond the size asked for, which is that of what lies under the title bar.
+constexpr int kFrameAllowance = 80;
+// A slot's waveform at least this high: four slots, the panel and the status area then fit
+// in a window of about 500 pixels; lower, the slots scroll.
+constexpr int kWaveMinHeight = 44;
 
 std::string Thousands(std::size_t n) {
   std::string digits = std::to_string(n), out;
@@ -32,6 +42,28 @@ gchar* Escaped(const std::string& text) { return g_markup_escape_text(text.c_str
 
 }  // namespace
 
+std::string SlotFacts(const SlotPicture& p) {
+  const hostapp::Wave* w = p.wave.get();
+  if (w == nullptr) return "empty";
+  std::string facts = Thousands(w->samplesPerSec) + " Hz";
+  // What the FZ-1 does with a rate it does not have: "plays 3.5 semitones low at 36 000 Hz".
+  const std::string playback = hostapp::Fz1PlaybackNote(w->samplesPerSec);
+  if (!playback.empty()) {
+    const std::string pitch = playback.substr(playback.find(", ") + 2);
+    facts += " (the FZ-1 plays it " + pitch + " at " + Thousands(hostapp::NearestFz1Rate(w->samplesPerSec)) + " Hz)";
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f s",
+                w->samplesPerSec == 0 ? 0.0 : static_cast<double>(w->Frames()) / w->samplesPerSec);
+  facts += " · " + Thousands(w->Frames()) + " frames, " + seconds;
+  facts += " · unity note " + std::to_string(w->sampler ? w->sampler->unityNote : hostapp::Sampler{}.unityNote);
+  facts += " · " + std::to_string(w->bitsPerSample) + "-bit " + (w->channels == 1 ? "mono" : "stereo");
+  const auto loops = static_cast<std::size_t>(std::count_if(w->loops.begin(), w->loops.end(), LoopsSomething));
+  if (loops > 0) facts += " · " + std::to_string(loops) + (loops == 1 ? " loop" : " loops");
+  if (!p.file.empty()) facts += " · " + BaseName(p.file);
+  return facts;
+}
+
 struct HostWindow::Slot {
   HostWindow* owner = nullptr;
   int index = 0;
@@ -46,13 +78,24 @@ struct HostWindow::Slot {
 
 HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), sound_(sound) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_default_size(window_, 900, 660);
-  GtkWidget* header = gtk_header_bar_new();
-  gtk_header_bar_set_title(GTK_HEADER_BAR(header), "FZ1");
-  gtk_header_bar_set_subtitle(GTK_HEADER_BAR(header), "four wave slots and a Casio FZ-1");
-  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
-  gtk_window_set_titlebar(window_, header);
+  header_ = gtk_header_bar_new();
+  gtk_header_bar_set_title(GTK_HEADER_BAR(header_), "FZ1");
+  gtk_header_bar_set_subtitle(GTK_HEADER_BAR(header_), "four wave slots and a Casio FZ-1");
+  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header_), TRUE);
+  gtk_window_set_titlebar(window_, header_);
   gtk_window_set_title(window_, "FZ1");
+  // No taller than the work area of the screen it opens on (the panels left out).
+  int width = kOpenWidth, height = kOpenHeight;
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display == nullptr ? nullptr : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && display != nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor != nullptr) {
+    GdkRectangle work;
+    gdk_monitor_get_workarea(monitor, &work);
+    width = std::min(width, work.width - kFrameAllowance);
+    height = std::min(height, work.height - kFrameAllowance);
+  }
+  gtk_window_set_default_size(window_, width, height);
 
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_container_set_border_width(GTK_CONTAINER(column), 8);
@@ -67,6 +110,13 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   bank_ = std::make_unique<BankPanel>(std::move(bankHooks));
   gtk_container_set_border_width(GTK_CONTAINER(bank_->Widget()), 8);
   gtk_box_pack_start(GTK_BOX(beside), bank_->Widget(), FALSE, FALSE, 0);
+  // The slots scroll; what follows them stays in the window at any height.
+  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_box_pack_start(GTK_BOX(column), scroller, TRUE, TRUE, 0);
+  GtkWidget* slots = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_container_add(GTK_CONTAINER(scroller), slots);
+
   static const GtkTargetEntry kUris[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
   static const char* kLabels[] = {"_Open…", "Save _as…", "_Receive from FZ-1", "Sen_d to FZ-1"};
   static const HostRequest::Kind kKinds[] = {HostRequest::kOpen, HostRequest::kSaveAs, HostRequest::kReceive,
@@ -76,21 +126,22 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
     slot->owner = this;
     slot->index = i;
     slot->frame = gtk_frame_new(nullptr);
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    gtk_container_set_border_width(GTK_CONTAINER(row), 6);
-    gtk_container_add(GTK_CONTAINER(slot->frame), row);
     GtkWidget* left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
-    gtk_box_pack_start(GTK_BOX(row), left, TRUE, TRUE, 0);
+    gtk_container_set_border_width(GTK_CONTAINER(left), 6);
+    gtk_container_add(GTK_CONTAINER(slot->frame), left);
     GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
     slot->title = gtk_label_new(nullptr);
     slot->facts = gtk_label_new(nullptr);
-    gtk_label_set_ellipsize(GTK_LABEL(slot->facts), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_ellipsize(GTK_LABEL(slot->facts), PANGO_ELLIPSIZE_END);
+    gtk_label_set_max_width_chars(GTK_LABEL(slot->facts), 40);  // a long line asks no wider window
     gtk_label_set_xalign(GTK_LABEL(slot->facts), 0);
     gtk_box_pack_start(GTK_BOX(line), slot->title, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(line), slot->facts, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(left), line, FALSE, FALSE, 0);
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_box_pack_start(GTK_BOX(left), row, TRUE, TRUE, 0);
     slot->area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(slot->area, 480, 96);
+    gtk_widget_set_size_request(slot->area, 360, kWaveMinHeight);
     gtk_widget_add_events(slot->area, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(slot->area, "draw", G_CALLBACK(OnDraw), slot.get());
     g_signal_connect(slot->area, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer s) {
@@ -111,12 +162,13 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
                        gchar* path = g_filename_from_uri(uris[0], nullptr, nullptr);
                        if (path != nullptr) {
                          self->owner->Select(self->index);
-                         self->owner->inbox_.PushRequest({HostRequest::kOpen, self->index, path});
+                         if (self->owner->MayReplace(self->index, "open " + BaseName(path) + " into it"))
+                           self->owner->inbox_.PushRequest({HostRequest::kOpen, self->index, path});
                        }
                        g_free(path);
                        g_strfreev(uris);
                      }), slot.get());
-    gtk_box_pack_start(GTK_BOX(left), slot->area, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(row), slot->area, TRUE, TRUE, 0);
     SlotEditor::Hooks hooks;
     hooks.ask = [this](HostRequest r) { inbox_.PushRequest(std::move(r)); };
     hooks.status = [this](const std::string& line) { Tell(line); };
@@ -132,7 +184,12 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
     gtk_box_pack_start(GTK_BOX(left), slot->editor->ScrollBar(), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(left), slot->editor->Controls(), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), slot->editor->Seam(), FALSE, FALSE, 0);
-    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    // Two by two, so a slot needs little height.
+    GtkWidget* buttons = gtk_grid_new();
+    gtk_grid_set_row_spacing(GTK_GRID(buttons), 4);
+    gtk_grid_set_column_spacing(GTK_GRID(buttons), 4);
+    gtk_grid_set_column_homogeneous(GTK_GRID(buttons), TRUE);
+    gtk_widget_set_valign(buttons, GTK_ALIGN_CENTER);
     gtk_box_pack_start(GTK_BOX(row), buttons, FALSE, FALSE, 0);
     for (int b = 0; b < 4; ++b) {
       slot->buttons[b] = gtk_button_new_with_mnemonic(kLabels[b]);
@@ -143,26 +200,65 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
                          self->owner->Select(self->index);
                          self->owner->Ask(kind, self->index);
                        }), slot.get());
-      gtk_box_pack_start(GTK_BOX(buttons), slot->buttons[b], FALSE, FALSE, 0);
+      gtk_grid_attach(GTK_GRID(buttons), slot->buttons[b], b % 2, b / 2, 1, 1);
     }
-    gtk_box_pack_start(GTK_BOX(column), slot->frame, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(slots), slot->frame, TRUE, TRUE, 0);
     slots_[i] = std::move(slot);
     UpdateSlotText(i);
   }
+
+  // The transfer panel: hidden while no transfer runs.
+  transfer_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  GtkWidget* lines = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+  gtk_box_pack_start(GTK_BOX(transfer_), lines, TRUE, TRUE, 0);
+  transferTitle_ = gtk_label_new(nullptr);
+  gtk_label_set_xalign(GTK_LABEL(transferTitle_), 0);
+  gtk_label_set_ellipsize(GTK_LABEL(transferTitle_), PANGO_ELLIPSIZE_END);
+  gtk_label_set_max_width_chars(GTK_LABEL(transferTitle_), 40);
+  transferBar_ = gtk_progress_bar_new();
+  gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(transferBar_), TRUE);
+  gtk_progress_bar_set_ellipsize(GTK_PROGRESS_BAR(transferBar_), PANGO_ELLIPSIZE_END);
+  transferActivity_ = gtk_label_new(nullptr);
+  gtk_label_set_xalign(GTK_LABEL(transferActivity_), 0);
+  gtk_label_set_ellipsize(GTK_LABEL(transferActivity_), PANGO_ELLIPSIZE_END);
+  gtk_label_set_max_width_chars(GTK_LABEL(transferActivity_), 40);
+  gtk_box_pack_start(GTK_BOX(lines), transferTitle_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(lines), transferBar_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(lines), transferActivity_, FALSE, FALSE, 0);
+  stopNow_ = gtk_button_new_with_mnemonic("_Stop now");
+  gtk_widget_set_tooltip_text(stopNow_, "Closes the MIDI port under the driver: the exchange under way fails at once; "
+                                        "a receive keeps the part received");
+  gtk_widget_set_valign(stopNow_, GTK_ALIGN_CENTER);
+  g_signal_connect(stopNow_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
+                     static_cast<HostWindow*>(self)->inbox_.PushStopNow();
+                   }), this);
+  gtk_box_pack_end(GTK_BOX(transfer_), stopNow_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), transfer_, FALSE, FALSE, 0);
+
+  // The status area: a line, and after a failure the driver's two texts; each one line
+  // (the whole text in its tooltip and, for a failure, in a message dialog).
   status_ = gtk_label_new("Ready.");
-  gtk_label_set_xalign(GTK_LABEL(status_), 0);
-  gtk_label_set_selectable(GTK_LABEL(status_), TRUE);
-  gtk_label_set_line_wrap(GTK_LABEL(status_), TRUE);
+  summary_ = gtk_label_new(nullptr);
   detail_ = gtk_label_new(nullptr);
-  gtk_label_set_xalign(GTK_LABEL(detail_), 0);
-  gtk_label_set_selectable(GTK_LABEL(detail_), TRUE);
+  for (GtkWidget* l : {status_, summary_, detail_}) {
+    gtk_label_set_xalign(GTK_LABEL(l), 0);
+    gtk_label_set_selectable(GTK_LABEL(l), TRUE);
+    gtk_label_set_ellipsize(GTK_LABEL(l), PANGO_ELLIPSIZE_END);
+    gtk_label_set_max_width_chars(GTK_LABEL(l), 40);
+    gtk_widget_set_can_focus(l, FALSE);
+  }
   gtk_box_pack_start(GTK_BOX(column), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), status_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), summary_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), detail_, FALSE, FALSE, 0);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   gtk_widget_show_all(GTK_WIDGET(window_));
+  // The size asked for, even where the slots would like more: they scroll.
+  gtk_window_resize(window_, width, height);
+  gtk_widget_hide(summary_);
   gtk_widget_hide(detail_);
+  gtk_widget_hide(transfer_);
   for (auto& slot : slots_) slot->editor->Show(slot->picture);
   Select(0);
 }
@@ -170,6 +266,10 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
 HostWindow::~HostWindow() {
   for (auto& slot : slots_) slot->editor->StopPlaying();
   gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void HostWindow::SetSubtitle(const std::string& text) {
+  gtk_header_bar_set_subtitle(GTK_HEADER_BAR(header_), text.c_str());
 }
 
 void HostWindow::ShowSlot(int slot, SlotPicture picture) {
@@ -185,40 +285,71 @@ void HostWindow::UpdateSlotText(int i) {
   const hostapp::Wave* w = s.picture.wave.get();
   std::string name = w != nullptr && w->name && !w->name->empty() ? *w->name : "";
   gchar* escapedName = Escaped(name);
-  std::string title = std::string(i == selected_ ? "▸ " : "") + "<b>Slot " + std::to_string(i) + "</b>";
+  std::string title = std::string(i == selected_ ? "▸ " : "") + "<b>Slot " + std::to_string(i + 1) + "</b>";
   if (!name.empty()) title += "  " + std::string(escapedName);
   g_free(escapedName);
-  gtk_label_set_markup(GTK_LABEL(s.title), title.c_str());
-  std::string facts;
-  if (w != nullptr) {
-    char seconds[24];
-    std::snprintf(seconds, sizeof seconds, "%.3f s", w->samplesPerSec ? static_cast<double>(w->Frames()) / w->samplesPerSec : 0.0);
-    facts = std::to_string(w->samplesPerSec) + " Hz · " + Thousands(w->Frames()) + " frames · " + seconds + " · " +
-            std::to_string(w->bitsPerSample) + "-bit " + (w->channels == 1 ? "mono" : "stereo");
-    const auto loops = static_cast<std::size_t>(std::count_if(w->loops.begin(), w->loops.end(), LoopsSomething));
-    if (loops > 0) facts += " · " + std::to_string(loops) + (loops == 1 ? " loop" : " loops");
-    if (!s.picture.file.empty()) facts += " · " + BaseName(s.picture.file);
-  } else {
-    facts = "empty";
+  // Work that would be lost: a part of a voice, or what differs from its file.
+  if (w != nullptr && !s.picture.partial.empty()) {
+    gchar* partial = Escaped(s.picture.partial);
+    title += std::string("  <span foreground=\"#c64600\"><b>") + partial + "</b></span>";
+    g_free(partial);
   }
+  if (w != nullptr && s.picture.unsaved) title += "  <span foreground=\"#c64600\"><b>● not saved</b></span>";
+  gtk_label_set_markup(GTK_LABEL(s.title), title.c_str());
+  const std::string facts = SlotFacts(s.picture);
   gtk_label_set_text(GTK_LABEL(s.facts), facts.c_str());
+  gtk_widget_set_tooltip_text(s.facts, facts.c_str());
   gtk_widget_set_sensitive(s.buttons[1], !busy_ && w != nullptr);
   gtk_widget_set_sensitive(s.buttons[3], !busy_ && w != nullptr && w->Frames() > 0);
 }
 
 void HostWindow::SetStatus(const std::string& line, const std::string& summary, const std::string& detail) {
   gtk_label_set_text(GTK_LABEL(status_), line.c_str());
+  gtk_widget_set_tooltip_text(status_, line.c_str());
   if (summary.empty() && detail.empty()) {
+    gtk_widget_hide(summary_);
     gtk_widget_hide(detail_);
     return;
   }
   gchar* s = Escaped(summary);
-  gchar* d = Escaped(detail);
-  std::string markup = std::string("<span foreground=\"#c01c28\"><b>") + s + "</b></span>\n" + d;
+  std::string markup = std::string("<span foreground=\"#c01c28\"><b>") + s + "</b></span>";
   g_free(s);
-  g_free(d);
-  gtk_label_set_markup(GTK_LABEL(detail_), markup.c_str());
+  gtk_label_set_markup(GTK_LABEL(summary_), markup.c_str());
+  gtk_label_set_text(GTK_LABEL(detail_), detail.c_str());
+  gtk_widget_set_tooltip_text(summary_, summary.c_str());
+  gtk_widget_set_tooltip_text(detail_, detail.c_str());
+  gtk_widget_show(summary_);
   gtk_widget_show(detail_);
+}
+
+void HostWindow::ShowFailure(const std::string& title, const std::string& summary, const std::string& detail) {
+  SetStatus(title, summary, detail);
+  GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_CLOSE, "%s", summary.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
+  // The texts can be selected and copied.
+  GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  GList* labels = gtk_container_get_children(GTK_CONTAINER(area));
+  for (GList* l = labels; l != nullptr; l = l->next) {
+    if (GTK_IS_LABEL(l->data)) gtk_label_set_selectable(GTK_LABEL(l->data), TRUE);
+  }
+  g_list_free(labels);
+  // Copy puts both texts on the clipboard (for a message to someone who can help) and
+  // leaves the dialog open.
+  constexpr int kCopy = 1;
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "C_opy the texts", kCopy);
+  g_object_set_data_full(G_OBJECT(dialog), "fz1-texts", g_strdup((summary + "\n" + detail).c_str()), g_free);
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer) {
+                     if (response != kCopy) {
+                       gtk_widget_destroy(GTK_WIDGET(d));
+                       return;
+                     }
+                     const auto* texts = static_cast<const gchar*>(g_object_get_data(G_OBJECT(d), "fz1-texts"));
+                     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), texts, -1);
+                   }), nullptr);
+  gtk_widget_show(dialog);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE));
 }
 
 void HostWindow::SetBusy(bool busy) {
@@ -228,6 +359,18 @@ void HostWindow::SetBusy(bool busy) {
     UpdateSlotText(i);
   }
 }
+
+void HostWindow::ShowTransfer(const TransferPicture& p) {
+  gtk_label_set_text(GTK_LABEL(transferTitle_), p.title.c_str());
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(transferBar_), std::clamp(p.fraction, 0.0, 1.0));
+  gtk_progress_bar_set_text(GTK_PROGRESS_BAR(transferBar_), p.figures.empty() ? " " : p.figures.c_str());
+  gtk_label_set_text(GTK_LABEL(transferActivity_), p.activity.c_str());
+  gtk_widget_set_tooltip_text(transferActivity_, p.activity.empty() ? nullptr : p.activity.c_str());
+  gtk_widget_set_visible(stopNow_, p.canStop);
+  gtk_widget_show(transfer_);
+}
+
+void HostWindow::HideTransfer() { gtk_widget_hide(transfer_); }
 
 void HostWindow::Select(int slot) {
   selected_ = slot;
@@ -240,25 +383,72 @@ void HostWindow::Select(int slot) {
   }
 }
 
+int HostWindow::Question(const std::string& text, const std::string& detail,
+                         std::initializer_list<std::pair<const char*, int>> buttons, int defaultResponse) {
+  GtkWidget* dialog = gtk_message_dialog_new(window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "FZ1: a question");
+  if (!detail.empty()) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
+  for (const auto& [label, response] : buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), label, response);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), defaultResponse);
+  const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return response;
+}
+
+bool HostWindow::MayReplace(int slot, const std::string& doing) {
+  const SlotPicture& p = slots_[slot]->picture;
+  if (!p.wave || (!p.unsaved && p.partial.empty())) return true;
+  const std::string what = !p.partial.empty() ? "the " + p.partial + (p.origin.empty() ? "" : " of " + p.origin)
+                           : !p.origin.empty() ? p.origin + ", not saved"
+                                               : "changes not saved";
+  enum { kKeep = 1, kReplace = 2 };
+  return Question("Slot " + std::to_string(slot + 1) + " holds " + what + ".",
+                  "To " + doing + " replaces it. Save it first with Save as… to keep it.",
+                  {{"_Keep it", kKeep}, {"_Replace it", kReplace}}, kKeep) == kReplace;
+}
+
+int HostWindow::AskResample(int slot) {
+  const hostapp::Wave* w = slots_[slot]->picture.wave.get();
+  if (w == nullptr || hostapp::IsFz1Rate(w->samplesPerSec)) return 0;
+  const std::string rate = Thousands(hostapp::NearestFz1Rate(w->samplesPerSec));
+  const std::string playback = hostapp::Fz1PlaybackNote(w->samplesPerSec);
+  enum { kCancel = 1, kAsItIs = 2, kResample = 3 };
+  const int answer =
+      Question("Slot " + std::to_string(slot + 1) + " is at " + Thousands(w->samplesPerSec) + " Hz, a rate the FZ-1 does not have.",
+               "Sent as it is, " + playback + ". Resampled, the slot holds the wave at " + rate +
+                   " Hz (not saved) and the FZ-1 plays it at its pitch.",
+               {{"_Cancel", kCancel}, {"Send as it _is", kAsItIs}, {("_Resample to " + rate + " Hz").c_str(), kResample}},
+               kResample);
+  return answer == kResample ? 1 : answer == kAsItIs ? 0 : -1;
+}
+
 void HostWindow::Ask(HostRequest::Kind kind, int slot) {
   if (busy_) return;
   if (kind == HostRequest::kOpen || kind == HostRequest::kSaveAs) {
     ChooseFile(slot, kind == HostRequest::kSaveAs);
     return;
   }
-  inbox_.PushRequest({kind, slot, {}});
+  if (kind == HostRequest::kReceive && !MayReplace(slot, "receive a voice into it")) return;
+  HostRequest r{kind, slot, {}};
+  if (kind == HostRequest::kSend) {
+    const int resample = AskResample(slot);
+    if (resample < 0) return;
+    r.resample = resample == 1;
+  }
+  inbox_.PushRequest(r);
 }
 
 void HostWindow::ChooseFile(int slot, bool save) {
   if (save && !slots_[slot]->picture.wave) return;
-  std::string title = (save ? "Save slot " : "Open a wave into slot ") + std::to_string(slot);
+  if (!save && !MayReplace(slot, "open a file into it")) return;
+  std::string title = (save ? "Save slot " : "Open a wave into slot ") + std::to_string(slot + 1);
   GtkWidget* chooser = gtk_file_chooser_dialog_new(
       title.c_str(), window_, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
       GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileFilter* waves = gtk_file_filter_new();
-  gtk_file_filter_set_name(waves, save ? "WAV and FZ-1 voice files" : "WAV, AIFF and FZ-1 voice files");
+  gtk_file_filter_set_name(waves, save ? "WAV files" : "WAV and AIFF files");
   gtk_file_filter_add_pattern(waves, "*.[wW][aA][vV]");
-  gtk_file_filter_add_pattern(waves, "*.[fF][zZ][vV]");
   if (!save) {
     gtk_file_filter_add_pattern(waves, "*.[aA][iI][fF]");
     gtk_file_filter_add_pattern(waves, "*.[aA][iI][fF][fF]");
@@ -273,7 +463,7 @@ void HostWindow::ChooseFile(int slot, bool save) {
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
     std::string suggested = !p.file.empty() ? BaseName(p.file)
                             : p.wave && p.wave->name && !p.wave->name->empty() ? *p.wave->name + ".wav"
-                                                                                : "slot" + std::to_string(slot) + ".wav";
+                                                                                : "slot" + std::to_string(slot + 1) + ".wav";
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), suggested.c_str());
   }
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
@@ -313,7 +503,7 @@ gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
     case GDK_KEY_s: self->Ask(HostRequest::kSaveAs, self->selected_); return TRUE;
     case GDK_KEY_r: self->Ask(HostRequest::kReceive, self->selected_); return TRUE;
     case GDK_KEY_t: self->Ask(HostRequest::kSend, self->selected_); return TRUE;
-    case GDK_KEY_q: OnDelete(nullptr, nullptr, self); return TRUE;
+    case GDK_KEY_q: self->Quit(); return TRUE;
     default: return FALSE;
   }
 }
@@ -325,6 +515,31 @@ void HostWindow::ShowBank(const std::string& folder, const std::vector<BankVoice
 void HostWindow::ShowBankRun(double part, const std::string& line, bool running) { bank_->ShowRun(part, line, running); }
 
 int HostWindow::BankStopPresses() const { return bank_->StopPresses(); }
+
+void HostWindow::Quit() {
+  if (busy_) {
+    SetStatus("A request is under way: it ends by itself, or press Cancel in the driver's window first.");
+    return;
+  }
+  // Work that would be lost: the question names every slot that holds some.
+  std::string slots;
+  int count = 0;
+  for (int i = 0; i < kSlotCount; ++i) {
+    const SlotPicture& p = slots_[i]->picture;
+    if (!p.wave || (!p.unsaved && p.partial.empty())) continue;
+    slots += std::string(slots.empty() ? "" : ", ") + std::to_string(i + 1);
+    ++count;
+  }
+  if (count > 0) {
+    enum { kStay = 1, kQuit = 2 };
+    const std::string which = (count == 1 ? "Slot " : "Slots ") + slots;
+    if (Question(which + (count == 1 ? " holds" : " hold") + " work not saved. Quit all the same?",
+                 "Quitting loses it. Save it first with Save as… to keep it.",
+                 {{"_Stay", kStay}, {"_Quit without saving", kQuit}}, kStay) != kQuit)
+      return;
+  }
+  inbox_.PushRequest({HostRequest::kQuit, 0, {}});  // the host's thread closes the window when it ends
+}
 
 void HostWindow::Tell(const std::string& line) {
   std::cout << line << std::endl;
@@ -343,13 +558,8 @@ audio::SoundPlayer* HostWindow::Player(std::string* why) {
 }
 
 gboolean HostWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* self = static_cast<HostWindow*>(data);
-  if (self->busy_) {
-    self->SetStatus("A request is under way: it ends by itself, or press Cancel in the driver's window first.");
-    return TRUE;
-  }
-  self->inbox_.PushRequest({HostRequest::kQuit, 0, {}});
-  return TRUE;  // the host's thread closes the window when it ends
+  static_cast<HostWindow*>(data)->Quit();
+  return TRUE;
 }
 
 }  // namespace desktop

@@ -1,12 +1,22 @@
-// The desktop host window (toolkit thread only): the host's four wave slots, each with its
-// name, rate, frames and format, its waveform with the loops shaded and the sustain and
-// release loops marked, and the buttons Open, Save as, Receive from FZ-1 and Send to FZ-1;
-// a wave file dropped on a slot opens into it. A status line says what the last request
-// did and, after a failure, shows the driver's two texts.
+// The desktop host window (toolkit thread only): the host's four wave slots, numbered 1 to 4
+// as the keys that pick them, each with its name, rate, length, unity note and format (and,
+// at a rate the FZ-1 does not have, what the FZ-1 will do with it), a mark while it holds
+// work not saved or only part of a voice, its waveform with the loops shaded and the sustain
+// and release loops labelled above it, and the buttons Open, Save as, Receive from FZ-1 and
+// Send to FZ-1; a wave file dropped on a slot opens into it. The slots scroll when the window
+// is too low to show them all, so the window opens no taller than the screen's work area and
+// can be made about 500 pixels high.
+//
+// Below the slots, always in the window: while a transfer runs, what it is doing (the
+// transfer panel: what the driver waits for, frames, elapsed and remaining, and Stop now
+// once a Cancel cannot end it), and the status area, which says what the last request did
+// and, after a failure, the driver's two texts (shown in a message dialog as well).
 //
 // Keys: Ctrl+1 .. Ctrl+4 pick a slot; then Ctrl+O opens a file into it, Ctrl+S saves it,
-// Ctrl+R receives from the FZ-1 and Ctrl+T sends to it; Ctrl+Q quits. The window asks the
-// host's thread for everything through the inbox and shows what that thread tells it.
+// Ctrl+R receives from the FZ-1 and Ctrl+T sends to it; Ctrl+Q quits. Before Quit, Open or
+// Receive replace work not saved, and before a wave at another rate than the FZ-1's is sent,
+// the window asks. It asks the host's thread for everything through the inbox and shows
+// what that thread tells it.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -31,6 +41,18 @@ struct SlotPicture {
   std::shared_ptr<const hostapp::Wave> wave;  // null: the slot is empty
   std::string file;                           // where it was loaded from or saved to
   hostapp::LoopMarks marks;
+  bool unsaved = false;  // it differs from its file, or has none
+  std::string partial;   // "partial: 5152 of 21600 frames" for the part of a voice; else empty
+  std::string origin;    // where unsaved work came from ("FZ-1 voice 4"), for the questions
+};
+
+// What a transfer under way is doing, for the transfer panel.
+struct TransferPicture {
+  std::string title;     // "Receiving FZ-1 voice 4 into slot 2"
+  double fraction = 0;   // of the frames, 0..1
+  std::string figures;   // "62.2 % · 13920 of 21600 frames, 20 s elapsed, about 11 s remaining"
+  std::string activity;  // what the driver waits for, the drain, ...
+  bool canStop = false;  // Stop now is offered
 };
 
 class HostWindow {
@@ -42,9 +64,13 @@ class HostWindow {
   HostWindow& operator=(const HostWindow&) = delete;
 
   GtkWindow* Window() const { return window_; }
+  // The line under the title: where the FZ-1 is.
+  void SetSubtitle(const std::string& text);
   void ShowSlot(int slot, SlotPicture picture);
-  // The status line; after a failure also the driver's summary and detail texts.
+  // The status area; after a failure also the driver's summary and detail texts.
   void SetStatus(const std::string& line, const std::string& summary = {}, const std::string& detail = {});
+  // A failure in a message dialog over the window, as well as in the status area.
+  void ShowFailure(const std::string& title, const std::string& summary, const std::string& detail);
   // While a request runs the buttons rest and the window cannot be closed.
   void SetBusy(bool busy);
   // The bank panel: a backup folder's voices, and a run's progress (see bank_panel.h).
@@ -52,6 +78,9 @@ class HostWindow {
   void ShowBankRun(double part, const std::string& line, bool running);
   // The Stop presses of the bank panel (any thread may read them).
   int BankStopPresses() const;
+  // The transfer panel shows this; HideTransfer ends it.
+  void ShowTransfer(const TransferPicture& picture);
+  void HideTransfer();
 
  private:
   struct Slot;
@@ -62,14 +91,29 @@ class HostWindow {
   void Select(int slot);
   void ChooseFile(int slot, bool save);
   void UpdateSlotText(int slot);
+  // Whether the work in the slot may go (none there, or the person says so).
+  bool MayReplace(int slot, const std::string& doing);
+  // 1: resample, 0: send as it is, -1: cancel; 0 for a wave at an FZ-1 rate.
+  int AskResample(int slot);
+  // A question in a modal dialog over the window: the response of the button chosen.
+  int Question(const std::string& text, const std::string& detail,
+               std::initializer_list<std::pair<const char*, int>> buttons, int defaultResponse);
+  void Quit();
   // A line of the editor for the status line, also on standard output as the host's lines are.
   void Tell(const std::string& line);
   audio::SoundPlayer* Player(std::string* why);
 
   Inbox& inbox_;
   GtkWindow* window_ = nullptr;
+  GtkWidget* header_ = nullptr;
   GtkWidget* status_ = nullptr;
+  GtkWidget* summary_ = nullptr;
   GtkWidget* detail_ = nullptr;
+  GtkWidget* transfer_ = nullptr;
+  GtkWidget* transferTitle_ = nullptr;
+  GtkWidget* transferBar_ = nullptr;
+  GtkWidget* transferActivity_ = nullptr;
+  GtkWidget* stopNow_ = nullptr;
   std::array<std::unique_ptr<Slot>, kSlotCount> slots_;
   int selected_ = 0;
   bool busy_ = false;
@@ -77,5 +121,9 @@ class HostWindow {
   std::unique_ptr<audio::SoundPlayer> player_;
   std::unique_ptr<BankPanel> bank_;
 };
+
+// The text of the slot's facts line: rate (with what the FZ-1 does with one it does not
+// have), frames and length, unity note, format, loops, file; "empty" for none.
+std::string SlotFacts(const SlotPicture& picture);
 
 }  // namespace desktop

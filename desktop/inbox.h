@@ -3,6 +3,7 @@
 // of the host window (open a file, receive, send, ...). One lock, one wake-up.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -43,6 +44,7 @@ struct HostRequest {
   std::string what;
   std::function<void(hostapp::Wave&)> edit;
   bool verify = false;
+  bool resample = false;  // kSend: converted to the FZ-1 rate first
 };
 
 class Inbox {
@@ -61,6 +63,10 @@ class Inbox {
     }
     wake_.notify_all();
   }
+  // Stop now, pressed in the host window while a transfer runs: taken by the host's thread
+  // wherever the driver is (a wait, a poll), so it needs no message loop.
+  void PushStopNow() { stopNow_ = true; }
+  bool TakeStopNow() { return stopNow_.exchange(false); }
   std::optional<InputEvent> TakeInput() {
     std::lock_guard lock(mutex_);
     if (input_.empty()) return std::nullopt;
@@ -94,6 +100,7 @@ class Inbox {
   std::condition_variable wake_;
   std::deque<InputEvent> input_;
   std::deque<HostRequest> requests_;
+  std::atomic<bool> stopNow_{false};
 };
 
 }  // namespace desktop

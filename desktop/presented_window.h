@@ -35,6 +35,7 @@ class PresentedWindow {
   PresentedWindow(const PresentedWindow&) = delete;
   PresentedWindow& operator=(const PresentedWindow&) = delete;
 
+  GtkWindow* Window() const { return window_; }
   void Update(const WindowPicture& picture);
   void SetBusy(bool busy);
   // Shows the entries of a drop-down list under its box (client rectangle, platform pixels);

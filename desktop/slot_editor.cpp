@@ -119,7 +119,7 @@ void SlotEditor::Redraw() {
   gtk_widget_queue_draw(seam_);
 }
 
-void SlotEditor::Say(const std::string& line) { hooks_.status("Slot " + std::to_string(slot_) + ": " + line); }
+void SlotEditor::Say(const std::string& line) { hooks_.status("Slot " + std::to_string(slot_ + 1) + ": " + line); }
 
 void SlotEditor::SetView(WaveView view) {
   view_ = view.Within(Frames());

@@ -29,7 +29,9 @@ int ScaleFor(int width, int height) {
     int n = std::atoi(forced);
     if (n >= 1 && n <= 8) return n;
   }
-  return std::max(1, std::min(width / 1280, height / 720));
+  // The largest whole factor that leaves the platform a screen of 640 x 384, room for its
+  // dialogs: 2 on a 1366 x 768 laptop, where 1 draws text about 7 pixels high.
+  return std::max(1, std::min(width / 640, height / 384));
 }
 
 }  // namespace

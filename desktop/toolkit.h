@@ -24,8 +24,9 @@ class Toolkit {
   // Ends the toolkit's loop and waits for its thread (done by the destructor too).
   void Stop();
 
-  // The whole-pixel factor by which the platform's windows are shown: 1 on screens up to
-  // 1280 x 720 logical pixels and more on larger ones (FZ1_GUI_SCALE=N sets it, 1 to 8).
+  // The whole-pixel factor by which the platform's windows are shown, so their text reads
+  // well: the largest that leaves the platform 640 x 384 pixels (1 below 1280 x 768, 2 on a
+  // 1366 x 768 or 1920 x 1080 screen, 3 on 2560 x 1440; FZ1_GUI_SCALE=N sets it, 1 to 8).
   int Scale() const { return scale_; }
   // The screen in the platform's pixels (the display's logical pixels / Scale()).
   int ScreenWidth() const { return screenWidth_; }

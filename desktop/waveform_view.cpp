@@ -27,30 +27,39 @@ constexpr Colour kRuler{0.16, 0.17, 0.20};
 
 void Set(cairo_t* cr, Colour c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
 
+// The strip along the top of the wave's area that holds the loop labels.
+constexpr int kLabelStrip = 17;
+
+// A marked loop: its two ends as lines down through the wave, and in the strip above it a
+// bar from end to end with its label ("S sustain", "R release") at its start, dark on the
+// mark's colour so that it reads at any size.
 void MarkLoop(cairo_t* cr, const hostapp::Loop& loop, const WaveView& view, int width, int height, Colour colour,
-              const char* letter) {
+              const char* label) {
   const double x0 = view.XOf(loop.start, width);
   const double x1 = view.XOf(static_cast<std::size_t>(loop.end) + 1, width);
   Set(cr, colour);
   cairo_set_line_width(cr, 1.5);
   for (double x : {x0, x1}) {
-    cairo_move_to(cr, x, 0);
+    cairo_move_to(cr, x, kLabelStrip);
     cairo_line_to(cr, x, height);
   }
   cairo_stroke(cr);
-  // A triangle on top of each end, pointing into the loop, and the letter at its start.
-  cairo_move_to(cr, x0, 0);
-  cairo_line_to(cr, x0 + 7, 0);
-  cairo_line_to(cr, x0, 7);
-  cairo_close_path(cr);
-  cairo_move_to(cr, x1, 0);
-  cairo_line_to(cr, x1 - 7, 0);
-  cairo_line_to(cr, x1, 7);
-  cairo_close_path(cr);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 12);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, label, &e);
+  // The label stays in the view when the loop starts near its right end or before its left.
+  const double labelWidth = e.x_advance + 8;
+  const double labelLeft = std::clamp(x0, 0.0, std::max(0.0, width - labelWidth));
+  Set(cr, colour, 0.45);
+  cairo_rectangle(cr, x0, 2, std::max(1.0, x1 - x0), kLabelStrip - 4);
   cairo_fill(cr);
-  cairo_set_font_size(cr, 11);
-  cairo_move_to(cr, x0 + 3, 19);
-  cairo_show_text(cr, letter);
+  Set(cr, colour);
+  cairo_rectangle(cr, labelLeft, 1, labelWidth, kLabelStrip - 2);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.08, 0.08, 0.08);
+  cairo_move_to(cr, labelLeft + 4, kLabelStrip - 4.5);
+  cairo_show_text(cr, label);
 }
 
 // A vertical line across the wave at frame `frame`'s left edge.
@@ -120,14 +129,20 @@ void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const hostapp::LoopMar
   cairo_rectangle(cr, 0, 0, width, height);
   cairo_clip(cr);
   const int channels = std::max(1, wave->channels);
-  const double lane = static_cast<double>(height) / channels;
+  // The wave below the label strip.
+  const double waveTop = kLabelStrip;
+  const double lane = (height - waveTop) / channels;
   for (const hostapp::Loop& loop : wave->loops) {
     if (!LoopsSomething(loop)) continue;
     const double x0 = view.XOf(loop.start, width);
     const double x1 = view.XOf(static_cast<std::size_t>(loop.end) + 1, width);
-    Set(cr, kLoopShade, 0.22);
-    cairo_rectangle(cr, x0, 0, std::max(1.0, x1 - x0), height);
+    Set(cr, kLoopShade, 0.38);
+    cairo_rectangle(cr, x0, waveTop, std::max(1.0, x1 - x0), height - waveTop);
     cairo_fill(cr);
+    Set(cr, kLoopShade, 0.9);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, x0 + 0.5, waveTop + 0.5, std::max(1.0, x1 - x0) - 1, height - waveTop - 1);
+    cairo_stroke(cr);
   }
   if (editor.selection && !editor.selection->Empty()) {
     const double x0 = view.XOf(editor.selection->first, width), x1 = view.XOf(editor.selection->end, width);
@@ -136,7 +151,7 @@ void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const hostapp::LoopMar
     cairo_fill(cr);
   }
   for (int ch = 0; ch < channels; ++ch) {
-    const double laneTop = ch * lane, mid = laneTop + lane / 2, half = lane / 2 - 2;
+    const double laneTop = waveTop + ch * lane, mid = laneTop + lane / 2, half = lane / 2 - 2;
     if (channels > 1) {
       Set(cr, kLane, 0.5);
       cairo_rectangle(cr, 0, laneTop + 1, width, lane - 2);
@@ -165,8 +180,8 @@ void DrawWaveform(cairo_t* cr, const hostapp::Wave* wave, const hostapp::LoopMar
     if (k == 0 || k > wave->loops.size()) return nullptr;
     return &wave->loops[k - 1u];
   };
-  if (const hostapp::Loop* l = loopAt(marks.release)) MarkLoop(cr, *l, view, width, height, kRelease, "R");
-  if (const hostapp::Loop* l = loopAt(marks.sustain)) MarkLoop(cr, *l, view, width, height, kSustain, "S");
+  if (const hostapp::Loop* l = loopAt(marks.release)) MarkLoop(cr, *l, view, width, height, kRelease, "R release");
+  if (const hostapp::Loop* l = loopAt(marks.sustain)) MarkLoop(cr, *l, view, width, height, kSustain, "S sustain");
   // The other loops' ends, thin, so that each can be seen and dragged.
   for (std::size_t i = 0; i < wave->loops.size(); ++i) {
     const hostapp::Loop& l = wave->loops[i];

@@ -1,6 +1,7 @@
 // Drawing a slot's wave with cairo: one lane per channel, each pixel column drawn as the
-// extent of the frames under it (waveform.h), the loops shaded, the sustain loop marked "S"
-// and the release loop "R" with lines at their ends and small triangles on top. An editor
+// extent of the frames under it (waveform.h), the loops shaded and outlined, the sustain and
+// the release loop with lines at their ends and labelled "S sustain" and "R release" in a
+// strip above the wave. An editor
 // adds the part shown (zoom and scroll), a time ruler, the selection, the cursor and the
 // place a play has reached.
 #pragma once

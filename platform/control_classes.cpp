@@ -329,6 +329,11 @@ LRESULT DefComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     PaintComboBox(*w);
     return 0;
   }
+  if (message == WM_NCHITTEST) {
+    // The rectangle reaches down over where the list would drop; only the closed box is the
+    // box's, so a press below it goes to what lies there (the next box).
+    return HIWORD(static_cast<DWORD>(lParam)) < ClosedComboHeight() ? HTCLIENT : HTTRANSPARENT;
+  }
   if (message == WM_KEYDOWN || message == WM_MOUSEWHEEL) {
     // A closed drop-down list steps through its entries.
     if (!w->enabled || w->items.empty()) return 0;

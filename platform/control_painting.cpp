@@ -38,11 +38,9 @@ constexpr int kScrollBarWidth = kListScrollBarWidth;
 
 bool HasFocus(const Window& w) { return M().focus == w.hwnd; }
 
-
-// A drop-down list shows its closed box: one row and the arrow button.
-int ClosedComboHeight() { return kFontCellHeight + 4; }
-
 }  // namespace
+
+int ClosedComboHeight() { return kFontCellHeight + 4; }
 
 void PaintStatic(const Window& w) {
   HDC dc = GetDC(w.hwnd);

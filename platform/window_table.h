@@ -107,6 +107,9 @@ void PaintStatic(const Window& w);
 void PaintButton(const Window& w);
 void PaintListBox(const Window& w);
 void PaintComboBox(const Window& w);
+// A drop-down list's closed box, its one row and the arrow button, in pixels from its top:
+// what it shows and where it takes a press.
+int ClosedComboHeight();
 // The rows of items that a list box shows at once.
 int VisibleRows(const Window& w);
 // A list box's scroll bar: its width, and its thumb in the list's own coordinates.

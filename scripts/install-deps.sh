@@ -7,7 +7,7 @@ set -euo pipefail
 # the one jackd2's server goes with (JACK 1's conflicts with it).
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libpng-dev libsndfile1-dev
           libsamplerate0-dev libcli11-dev librtmidi-dev librtaudio-dev libasound2-dev libjack-jackd2-dev clang libclang-rt-14-dev tmux
-          libgtk-3-dev xvfb xdotool openbox man-db dpkg-dev file "$@")
+          libgtk-3-dev xvfb xdotool openbox xclip x11-utils man-db dpkg-dev file "$@")
 # The JACK server, for the tests that carry MIDI through JACK with its dummy backend (without
 # its recommendations: a desktop control panel and FireWire drivers).
 bare_packages=(jackd2)

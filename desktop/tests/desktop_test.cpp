@@ -1,6 +1,7 @@
 // The desktop as a person uses it: fz1 gui and fz1 receive --gui run as programs of their
-// own on a virtual display (an Xvfb of each test's own, on a display number the server picks),
-// worked with synthetic clicks and keys (xdotool), against the built-in virtual FZ-1 with a
+// own on a virtual display of a laptop's 1366 x 768 with a window manager (an Xvfb and an
+// openbox of each test's own, on a display number the server picks), worked with synthetic
+// clicks and keys (xdotool), against the built-in virtual FZ-1 with a
 // bank of the test's own; the files and the bank are checked afterwards. Each test leaves a
 // picture of the screen in its directory when it fails.
 #include <gtest/gtest.h>
@@ -37,6 +38,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const fs::path kBin = FZ1_BIN_DIR;
+// The screen of a laptop, and the scale fz1 shows the driver's windows at on it.
+constexpr const char* kScreen = "1366x768x24";
+constexpr int kScreenHeight = 768;
+constexpr int kScale = 2;
 const fs::path kSuppressions = FZ1_LSAN_SUPPRESSIONS;
 
 using tests::Read;
@@ -104,7 +109,7 @@ class VirtualDisplay {
       int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", kScreen, "-nolisten", "tcp",
              "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -145,6 +150,16 @@ class DesktopTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
     }
     ASSERT_TRUE(display_) << "Xvfb did not start (scripts/install-deps.sh installs it); it said:\n" << said;
+    // A window manager, as a person has: it places, decorates and focuses the windows.
+    windowManager_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/openbox"},
+                                             std::vector<std::string>{"DISPLAY=" + display_->name()}, dir_ / "openbox.log");
+    bool managed = false;
+    for (int i = 0; i < 200 && !managed; ++i) {
+      managed = tests::StandardOutput("DISPLAY=" + display_->name() + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+                    .find("window id") != std::string::npos;
+      if (!managed) std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_TRUE(managed) << "openbox did not start (scripts/install-deps.sh installs it):\n" << Read(dir_ / "openbox.log");
     // A driver copy of the test's own, with a short time-out, so its QZ.INI is ours alone.
     fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
     std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=100\r\nFZ1_ShortTimeOut=50\r\n";
@@ -244,20 +259,43 @@ class DesktopTest : public ::testing::Test {
   }
   // The middle of a dialog control given in dialog units (the driver's templates), in the
   // desktop window's pixels at the given scale: the platform's frame and caption come first.
-  static std::pair<int, int> ControlCentre(int x, int y, int width, int height, int scale = 1) {
+  static std::pair<int, int> ControlCentre(int x, int y, int width, int height, int scale = kScale) {
     int px = platform::kFrameWidth + platform::DialogUnitsToPixelsX(x) + platform::DialogUnitsToPixelsX(width) / 2;
     int py = platform::kFrameWidth + platform::kCaptionHeight + platform::DialogUnitsToPixelsY(y) +
              platform::DialogUnitsToPixelsY(height) / 2;
     return {px * scale, py * scale};
   }
   // The middle of list entry `row` (0 the top one shown) of the voice list, at (8, 22).
-  static std::pair<int, int> VoiceRow(int row, int scale = 1) {
+  static std::pair<int, int> VoiceRow(int row, int scale = kScale) {
     int px = platform::kFrameWidth + platform::DialogUnitsToPixelsX(8) + 20;
     int py = platform::kFrameWidth + platform::kCaptionHeight + platform::DialogUnitsToPixelsY(22) + 1 +
              row * platform::kFontCellHeight + platform::kFontCellHeight / 2;
     return {px * scale, py * scale};
   }
   void ClickControl(const std::string& window, std::pair<int, int> at) { Click(window, at.first, at.second); }
+  // A window's place and size on the screen, as xdotool says them.
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Geometry GeometryOf(const std::string& window) {
+    Geometry g;
+    std::istringstream said(Xdo("getwindowgeometry --shell " + window));
+    for (std::string line; std::getline(said, line);) {
+      const std::size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const int value = std::atoi(line.c_str() + eq + 1);
+      const std::string key = line.substr(0, eq);
+      if (key == "X") g.x = value;
+      if (key == "Y") g.y = value;
+      if (key == "WIDTH") g.width = value;
+      if (key == "HEIGHT") g.height = value;
+    }
+    return g;
+  }
+  std::pair<double, double> Centre(const std::string& window) {
+    const Geometry g = GeometryOf(window);
+    return {g.x + g.width / 2.0, g.y + g.height / 2.0};
+  }
 
   // The selected slot saved through the host window's chooser: the whole path typed into its
   // name field. Wrap in ASSERT_NO_FATAL_FAILURE.
@@ -276,15 +314,18 @@ class DesktopTest : public ::testing::Test {
   }
 
   std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<Child> windowManager_;
   fs::path dir_;
   std::vector<std::string> env_;
 };
 
 // The voice dialog's buttons and the progress display's Cancel, from the templates.
-const auto kOk = [](int scale = 1) { return DesktopTest::ControlCentre(109, 8, 32, 20, scale); };
-const auto kCancel = [](int scale = 1) { return DesktopTest::ControlCentre(109, 36, 32, 20, scale); };
-const auto kHelp = [](int scale = 1) { return DesktopTest::ControlCentre(109, 64, 32, 20, scale); };
-const auto kProgressCancel = [](int scale = 1) { return DesktopTest::ControlCentre(12, 154, 36, 24, scale); };
+const auto kOk = [](int scale = kScale) { return DesktopTest::ControlCentre(109, 8, 32, 20, scale); };
+const auto kCancel = [](int scale = kScale) { return DesktopTest::ControlCentre(109, 36, 32, 20, scale); };
+const auto kHelp = [](int scale = kScale) { return DesktopTest::ControlCentre(109, 64, 32, 20, scale); };
+const auto kProgressCancel = [](int scale = kScale) { return DesktopTest::ControlCentre(12, 154, 36, 24, scale); };
+// The closed boxes of the send dialog's loop lists.
+const auto kReleaseBox = [](int scale = kScale) { return DesktopTest::ControlCentre(55, 146, 39, 8, scale); };
 
 // A whole send and a whole receive through the windows: the host window's keys pick the
 // slot and the request, the voice is clicked in the list (or typed), OK clicked or Enter
@@ -293,25 +334,25 @@ TEST_F(DesktopTest, SendThenReceiveThroughTheWindows) {
   auto gui = Start({"gui", File("tone.wav")});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 0"));
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
 
-  // Send slot 0 into voice 4: the fourth entry clicked, then OK clicked.
+  // Send slot 1 into voice 4: the fourth entry clicked, then OK clicked.
   Keys(host, "ctrl+1 ctrl+t");
   std::string dialog = WaitForWindow("Select A Sample Location");
   ASSERT_FALSE(dialog.empty());
   ClickControl(dialog, VoiceRow(3));
   ClickControl(dialog, kOk());
-  ASSERT_TRUE(WaitForOutput("Sent slot 0 to FZ-1 voice 4 (18000 frames at 36000 Hz)."));
+  ASSERT_TRUE(WaitForOutput("Sent slot 1 to FZ-1 voice 4 (18000 frames at 36000 Hz; sustain loop 1, release none)."));
 
-  // Receive voice 4 into slot 1 with the keyboard: "4" typed in the list, Enter for OK.
+  // Receive voice 4 into slot 2 with the keyboard: "4" typed in the list, Enter for OK.
   Keys(host, "ctrl+2 ctrl+r");
   dialog = WaitForWindow("Select A Sample To Get");
   ASSERT_FALSE(dialog.empty());
   Keys(dialog, "4 Return");
-  ASSERT_TRUE(WaitForOutput("Received FZ-1 voice 4 \"GUI TONE\" into slot 1 (18000 frames at 36000 Hz)."));
+  ASSERT_TRUE(WaitForOutput("Received FZ-1 voice 4 \"GUI TONE\" into slot 2 (18000 frames at 36000 Hz)."));
 
-  // Save slot 1 through the chooser.
-  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "received.wav"));
+  // Save slot 2 through the chooser.
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 2, "received.wav"));
   Quit(host, *gui);
   EXPECT_EQ(Read(dir_ / "received.wav"), Read(dir_ / "tone.wav")) << "samples, rate, loops and name come back";
 
@@ -339,9 +380,9 @@ TEST_F(DesktopTest, ReceiveGuiCancelledByAClickOnCancel) {
   ASSERT_TRUE(fs::exists(dir_ / "part.wav"));
 }
 
-// Help in the voice dialog opens the host's help in a window of its own; the dialog stays,
-// and its Cancel ends it afterwards.
-TEST_F(DesktopTest, HelpOpensItsOwnWindow) {
+// Help in the voice dialog opens the host's help in a window of its own, centred over the
+// dialog; Escape there closes the help alone, and the dialog's Cancel ends it afterwards.
+TEST_F(DesktopTest, HelpOpensOverTheDialogAndEscapeClosesItAlone) {
   auto gui = Start({"gui"});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
@@ -349,10 +390,17 @@ TEST_F(DesktopTest, HelpOpensItsOwnWindow) {
   std::string dialog = WaitForWindow("Select A Sample To Get");
   ASSERT_FALSE(dialog.empty());
   ClickControl(dialog, kHelp());
-  EXPECT_FALSE(WaitForWindow("Help: Select A Sample To Get").empty());
+  std::string help = WaitForWindow("Help: Select A Sample To Get");
+  ASSERT_FALSE(help.empty());
+  const auto [helpX, helpY] = Centre(help);
+  const auto [dialogX, dialogY] = Centre(dialog);
+  EXPECT_NEAR(helpX, dialogX, 40) << "centred over the dialog";
+  EXPECT_NEAR(helpY, dialogY, 40) << "centred over the dialog";
+  Keys(help, "Escape");
+  EXPECT_TRUE(WaitForGone("Help: Select A Sample To Get"));
   EXPECT_FALSE(Xdo("search --onlyvisible --name '^Select A Sample To Get$'").empty()) << "the dialog stays open";
   ClickControl(dialog, kCancel());
-  EXPECT_TRUE(WaitForOutput("Receive cancelled in the voice dialog; slot 0 is as it was."));
+  EXPECT_TRUE(WaitForOutput("Receive cancelled in the voice dialog; slot 1 is as it was."));
   EXPECT_TRUE(WaitForGone("Select A Sample To Get"));
   Quit(host, *gui);
 }
@@ -363,11 +411,11 @@ TEST_F(DesktopTest, OpenThroughTheChooser) {
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
   Keys(host, "ctrl+3 ctrl+o");
-  std::string chooser = WaitForWindow("Open a wave into slot 2");
+  std::string chooser = WaitForWindow("Open a wave into slot 3");
   ASSERT_FALSE(chooser.empty());
   Keys(chooser, "ctrl+l");
   Type(File("tone.wav"));
-  EXPECT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 2 (18000 frames at 36000 Hz)."));
+  EXPECT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 3 (18000 frames at 36000 Hz)."));
   Quit(host, *gui);
 }
 
@@ -397,13 +445,13 @@ TEST_F(DesktopTest, WhatASendRefusesIsNotSentAndAPartReceivedKeepsItsOwnLoops) {
   auto gui = Start({"gui", File("beyond.wav"), "--baud", "100000"});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("into slot 0 (100 frames at 36000 Hz); it cannot be sent: cannot send " +
+  ASSERT_TRUE(WaitForOutput("into slot 1 (100 frames at 36000 Hz); it cannot be sent: cannot send " +
                             File("beyond.wav") + ": loop 1"));
   Keys(host, "ctrl+1 ctrl+t");
-  ASSERT_TRUE(WaitForOutput("Slot 0 was not sent: cannot send " + File("beyond.wav") + ": loop 1"));
+  ASSERT_TRUE(WaitForOutput("Slot 1 was not sent: cannot send " + File("beyond.wav") + ": loop 1"));
   EXPECT_TRUE(Xdo("search --onlyvisible --name '^Select A Sample Location$'").empty()) << "no dialog: nothing is sent";
 
-  // Voice 1 (18000 frames, its loop in the second half) into slot 1, cancelled early.
+  // Voice 1 (18000 frames, its loop in the second half) into slot 2, cancelled early.
   Keys(host, "ctrl+2 ctrl+r");
   std::string dialog = WaitForWindow("Select A Sample To Get");
   ASSERT_FALSE(dialog.empty());
@@ -412,14 +460,139 @@ TEST_F(DesktopTest, WhatASendRefusesIsNotSentAndAPartReceivedKeepsItsOwnLoops) {
   ASSERT_FALSE(progress.empty());
   std::this_thread::sleep_for(500ms);
   ClickControl(progress, kProgressCancel());
-  ASSERT_TRUE(WaitForOutput("Cancelled: slot 1 holds the part of FZ-1 voice 1"));
-  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "part.wav"));
+  ASSERT_TRUE(WaitForOutput("Cancelled: slot 2 holds the part of FZ-1 voice 1"));
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 2, "part.wav"));
   Quit(host, *gui);
 
   ASSERT_EQ(Run({"info", File("part.wav")}), 0) << Read(dir_ / "run.log");
   const std::string info = Read(dir_ / "run.log");
   EXPECT_EQ(info.find("loop 1"), std::string::npos) << info;
   EXPECT_NE(info.find("a send   takes"), std::string::npos) << info;
+}
+
+// On a laptop's screen the window opens inside the screen, under the window manager's title
+// bar; it can be made about 500 pixels high, and the status line stays in it.
+TEST_F(DesktopTest, TheWindowFitsALaptopScreen) {
+  auto gui = Start({"gui", File("tone.wav")});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  const Geometry opened = GeometryOf(host);
+  EXPECT_GE(opened.y, 0);
+  EXPECT_LE(opened.y + opened.height, kScreenHeight) << "the window's foot is on the screen";
+  const std::string hints = tests::StandardOutput("DISPLAY=" + display_->name() + " xprop -id " + host + " WM_NORMAL_HINTS");
+  const std::size_t at = hints.find("minimum size: ");
+  ASSERT_NE(at, std::string::npos) << hints;
+  int minWidth = 0, minHeight = 0;
+  ASSERT_EQ(std::sscanf(hints.c_str() + at, "minimum size: %d by %d", &minWidth, &minHeight), 2) << hints;
+  EXPECT_LE(minHeight, 500) << hints;
+  EXPECT_LE(minWidth, 1000) << hints;
+  Xdo("windowsize " + host + " 900 500");
+  bool shrunk = false;
+  for (int i = 0; i < 100 && !shrunk; ++i) {
+    shrunk = GeometryOf(host).height <= 510;
+    if (!shrunk) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(shrunk) << "height " << GeometryOf(host).height;
+  Quit(host, *gui);
+}
+
+// A receive that fails shows the driver's two texts in a message dialog (read back here from
+// its Copy button, through the clipboard) as well as in the status area.
+TEST_F(DesktopTest, AFailedReceiveShowsBothDriverTextsInAMessageDialog) {
+  auto gui = Start({"gui", "--fault", "silence@2"});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  Keys(host, "ctrl+r");
+  std::string dialog = WaitForWindow("Select A Sample To Get");
+  ASSERT_FALSE(dialog.empty());
+  Keys(dialog, "Return");
+  std::string failure = WaitForWindow("Receive into slot 1 failed.");
+  ASSERT_FALSE(failure.empty());
+  const Geometry g = GeometryOf(failure);
+  EXPECT_LE(g.y + g.height, kScreenHeight) << "the dialog is on the screen";
+  Keys(failure, "alt+o");
+  std::string copied;
+  for (int i = 0; i < 100 && copied.find("Timeout") == std::string::npos; ++i) {
+    copied = tests::StandardOutput("DISPLAY=" + display_->name() + " xclip -o -selection clipboard 2>/dev/null");
+    if (copied.find("Timeout") == std::string::npos) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(copied, "Could Not Get FZ-1 Into Remote Save Mode.\nTimeout Waiting For Sysex.");
+  Keys(failure, "Escape");
+  EXPECT_TRUE(WaitForGone("Receive into slot 1 failed."));
+  Quit(host, *gui);
+}
+
+// A press on the Release Loop box opens the release list (not the sustain one under which it
+// lies): the loop picked there is the release mark the send gives.
+TEST_F(DesktopTest, TheReleaseBoxOpensItsOwnList) {
+  auto gui = Start({"gui", File("tone.wav")});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  Keys(host, "ctrl+1 ctrl+t");
+  std::string dialog = WaitForWindow("Select A Sample Location");
+  ASSERT_FALSE(dialog.empty());
+  ClickControl(dialog, kReleaseBox());
+  // The list's entries: None. (checked), 1, ...; the second one is loop 1.
+  std::this_thread::sleep_for(300ms);
+  Xdo("key --delay 80 Down Down Return");
+  std::this_thread::sleep_for(300ms);
+  ClickControl(dialog, kOk());
+  EXPECT_TRUE(WaitForOutput("Sent slot 1 to FZ-1 voice 1 (18000 frames at 36000 Hz; sustain loop 1, release loop 1)."));
+  Quit(host, *gui);
+}
+
+// Quit with a received slot not saved asks first; staying keeps fz1 running, and the second
+// answer quits.
+TEST_F(DesktopTest, QuitWithWorkNotSavedAsks) {
+  ASSERT_EQ(Run({"send", File("tone.wav"), "--voice", "2", "--bank", File("bank"), "--driver", File("libFZ1.so")}), 0)
+      << Read(dir_ / "run.log");
+  auto gui = Start({"gui"});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  Keys(host, "ctrl+r");
+  std::string dialog = WaitForWindow("Select A Sample To Get");
+  ASSERT_FALSE(dialog.empty());
+  Keys(dialog, "2 Return");
+  ASSERT_TRUE(WaitForOutput("Received FZ-1 voice 2 \"GUI TONE\" into slot 1"));
+  Keys(host, "ctrl+q");
+  std::string question = WaitForWindow("FZ1: a question");
+  ASSERT_FALSE(question.empty());
+  Keys(question, "Escape");
+  EXPECT_TRUE(WaitForGone("FZ1: a question"));
+  EXPECT_FALSE(gui->Wait(300ms)) << "fz1 stays";
+  Keys(host, "ctrl+q");
+  question = WaitForWindow("FZ1: a question");
+  ASSERT_FALSE(question.empty());
+  Keys(question, "alt+q");
+  EXPECT_EQ(gui->Wait(20s), 0);
+}
+
+// The send's pause after the remote load request is said at once, not after it.
+TEST_F(DesktopTest, TheSendsPauseIsSaidWithinASecond) {
+  auto gui = Start({"gui", File("tone.wav"), "--trace"});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  Keys(host, "ctrl+1 ctrl+t");
+  std::string dialog = WaitForWindow("Select A Sample Location");
+  ASSERT_FALSE(dialog.empty());
+  Keys(dialog, "Return");
+  // The request is the first message out; the pause follows its answer.
+  std::optional<std::chrono::steady_clock::time_point> requested, said;
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while ((!requested || !said) && std::chrono::steady_clock::now() < end) {
+    const std::string log = Read(dir_ / "gui.log");
+    const auto now = std::chrono::steady_clock::now();
+    if (!requested && log.find(" out  F0") != std::string::npos) requested = now;
+    if (!said && log.find("waiting for the FZ-1 to get ready") != std::string::npos) said = now;
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(requested && said) << Read(dir_ / "gui.log");
+  EXPECT_LE(*said - *requested, 1s) << Read(dir_ / "gui.log");
+  EXPECT_TRUE(WaitForOutput("Sent slot 1 to FZ-1 voice 1"));
+  Quit(host, *gui);
 }
 
 // Without a display the desktop refuses with the usage status and points at the command line.
@@ -470,7 +643,7 @@ class EditorTest : public DesktopTest {
     Xdo("mouseup 1");
   }
 
-  // Where slot 0's waveform is: two clicks at known x, the frames under them read from what
+  // Where slot 1's waveform is: two clicks at known x, the frames under them read from what
   // the editor says. Returns the window x of a frame's edge.
   struct Scale {
     double left = 0, pixelsPerFrame = 1;
@@ -480,9 +653,9 @@ class EditorTest : public DesktopTest {
   Scale Measure(const std::string& host, int y) {
     std::size_t seen = 0;
     Click(host, 100, y);
-    const std::optional<long> f1 = NextNumberAfter("Slot 0: cursor at frame ", seen);
+    const std::optional<long> f1 = NextNumberAfter("Slot 1: cursor at frame ", seen);
     Click(host, 500, y);
-    const std::optional<long> f2 = NextNumberAfter("Slot 0: cursor at frame ", seen);
+    const std::optional<long> f2 = NextNumberAfter("Slot 1: cursor at frame ", seen);
     if (!f1 || !f2 || *f2 <= *f1) return {};
     Scale s;
     s.pixelsPerFrame = 400.0 / static_cast<double>(*f2 - *f1);
@@ -490,7 +663,7 @@ class EditorTest : public DesktopTest {
     return s;
   }
 
-  static constexpr int kWaveY = 140;  // within slot 0's waveform, below its ruler
+  static constexpr int kWaveY = 140;  // within slot 1's waveform, below its ruler
 };
 
 // The end of the tone's loop (frames 9000 to 17999) dragged to the left on the waveform:
@@ -503,7 +676,7 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
   auto gui = Start({"gui", File("tone.wav")});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 0"));
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
   const Scale scale = Measure(host, kWaveY);
   ASSERT_GT(scale.pixelsPerFrame, 0.01) << Read(dir_ / "gui.log");
 
@@ -512,7 +685,7 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
   Press(host, endX, kWaveY);
   DragTo(host, endX, toX, kWaveY);
   std::size_t seen = 0;
-  const std::optional<long> pointer = NextNumberAfter("Slot 0: the pointer was at frame ", seen);
+  const std::optional<long> pointer = NextNumberAfter("Slot 1: the pointer was at frame ", seen);
   ASSERT_TRUE(pointer);
   // The frame let go on is the one under the pointer (the end line at its right edge).
   EXPECT_NEAR(static_cast<double>(*pointer), scale.Frame(toX) - 1, 2 + 1 / scale.pixelsPerFrame);
@@ -520,9 +693,9 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
       editing::ZeroCrossing(tone, static_cast<std::size_t>(*pointer), editing::SnapDirection::kBackward);
   ASSERT_TRUE(crossing);
   EXPECT_LE(*crossing, static_cast<std::size_t>(*pointer));
-  ASSERT_TRUE(WaitForOutput("Slot 0: Loop 1 end to frame " + std::to_string(*crossing) + " ("));
+  ASSERT_TRUE(WaitForOutput("Slot 1: Loop 1 end to frame " + std::to_string(*crossing) + " ("));
 
-  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 0, "dragged.wav"));
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "dragged.wav"));
   Quit(host, *gui);
   const hostapp::Wave saved = hostapp::LoadWaveFile(File("dragged.wav"));
   ASSERT_EQ(saved.loops.size(), 1u);
@@ -538,29 +711,29 @@ TEST_F(EditorTest, TrimThenUndoSavesTheOriginalFile) {
   auto gui = Start({"gui", File("tone.wav")});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 0"));
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
   Press(host, 150, kWaveY);
   DragTo(host, 150, 300, kWaveY);
   std::size_t seen = 0;
-  const std::optional<long> first = NextNumberAfter("Slot 0: selected frames ", seen);
+  const std::optional<long> first = NextNumberAfter("Slot 1: selected frames ", seen);
   ASSERT_TRUE(first);
   Xdo("key --delay 60 shift+Right shift+Right");
-  while (seen < 3) ASSERT_TRUE(NextNumberAfter("Slot 0: selected frames ", seen));
+  while (seen < 3) ASSERT_TRUE(NextNumberAfter("Slot 1: selected frames ", seen));
   // The selection as the last line tells it.
   const std::string log = Read(dir_ / "gui.log");
   long a = -1, b = -1;
-  std::sscanf(log.c_str() + log.rfind("Slot 0: selected frames "), "Slot 0: selected frames %ld to %ld", &a, &b);
+  std::sscanf(log.c_str() + log.rfind("Slot 1: selected frames "), "Slot 1: selected frames %ld to %ld", &a, &b);
   ASSERT_EQ(a, *first) << "Shift+Right widens the selection at its end";
   ASSERT_GT(b, a);
   Xdo("key t");
-  ASSERT_TRUE(WaitForOutput("Slot 0: Trim ("));
+  ASSERT_TRUE(WaitForOutput("Slot 1: Trim ("));
   Xdo("key ctrl+z");
-  ASSERT_TRUE(WaitForOutput("Slot 0: undid Trim (18000 frames at 36000 Hz)."));
-  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 0, "undone.wav"));
+  ASSERT_TRUE(WaitForOutput("Slot 1: undid Trim (18000 frames at 36000 Hz)."));
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "undone.wav"));
   EXPECT_EQ(Read(dir_ / "undone.wav"), Read(dir_ / "tone.wav"));
   Keys(host, "ctrl+shift+z");
-  ASSERT_TRUE(WaitForOutput("Slot 0: redid Trim ("));
-  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 0, "trimmed.wav"));
+  ASSERT_TRUE(WaitForOutput("Slot 1: redid Trim ("));
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "trimmed.wav"));
   Quit(host, *gui);
   const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
   const hostapp::Wave trimmed = hostapp::LoadWaveFile(File("trimmed.wav"));
@@ -596,9 +769,9 @@ TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
   auto gui = Start({"gui", File("noise.wav"), "--audio", "jack"}, {"JACK_DEFAULT_SERVER=" + jack.name()});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("noise.wav") + " into slot 0"));
+  ASSERT_TRUE(WaitForOutput("Opened " + File("noise.wav") + " into slot 1"));
   Keys(host, "ctrl+1 space");
-  ASSERT_TRUE(WaitForOutput("Slot 0: playing 9000 frames at 36000 Hz through JACK"));
+  ASSERT_TRUE(WaitForOutput("Slot 1: playing 9000 frames at 36000 Hz through JACK"));
   const std::size_t started = capture.count();
   ASSERT_TRUE(capture.WaitFor(started + 9000 + 4096)) << "frames heard: " << capture.count();
   Quit(host, *gui);
