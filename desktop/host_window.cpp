@@ -110,6 +110,14 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   bank_ = std::make_unique<BankPanel>(std::move(bankHooks));
   gtk_container_set_border_width(GTK_CONTAINER(bank_->Widget()), 8);
   gtk_box_pack_start(GTK_BOX(beside), bank_->Widget(), FALSE, FALSE, 0);
+  // The panel takes room from the waveforms: it shows when asked for (or a folder is shown).
+  bankToggle_ = gtk_toggle_button_new_with_label("Bank");
+  gtk_widget_set_tooltip_text(bankToggle_, "Show or hide the bank panel: a backup folder's voices, Backup and Restore");
+  gtk_widget_set_can_focus(bankToggle_, FALSE);
+  g_signal_connect(bankToggle_, "toggled", G_CALLBACK(+[](GtkToggleButton* b, gpointer s) {
+                     gtk_widget_set_visible(static_cast<HostWindow*>(s)->bank_->Widget(), gtk_toggle_button_get_active(b));
+                   }), this);
+  gtk_header_bar_pack_end(GTK_HEADER_BAR(header_), bankToggle_);
   // The slots scroll; what follows them stays in the window at any height.
   GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
@@ -258,6 +266,7 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   gtk_window_resize(window_, width, height);
   gtk_widget_hide(summary_);
   gtk_widget_hide(detail_);
+  gtk_widget_hide(bank_->Widget());
   gtk_widget_hide(transfer_);
   for (auto& slot : slots_) slot->editor->Show(slot->picture);
   Select(0);
@@ -486,6 +495,7 @@ gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   // Typing into the name or the note goes there; every other key may be the editor's.
   GtkWidget* focus = gtk_window_get_focus(self->window_);
   if ((e->state & GDK_CONTROL_MASK) != 0 && gdk_keyval_to_lower(e->keyval) == GDK_KEY_b) {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(self->bankToggle_), TRUE);
     self->bank_->Focus();
     return TRUE;
   }
@@ -510,6 +520,7 @@ gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
 
 void HostWindow::ShowBank(const std::string& folder, const std::vector<BankVoice>& voices) {
   bank_->ShowBank(folder, voices);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(bankToggle_), TRUE);
 }
 
 void HostWindow::ShowBankRun(double part, const std::string& line, bool running) { bank_->ShowRun(part, line, running); }

@@ -120,6 +120,7 @@ class HostWindow {
   audio::SoundSystem sound_;
   std::unique_ptr<audio::SoundPlayer> player_;
   std::unique_ptr<BankPanel> bank_;
+  GtkWidget* bankToggle_ = nullptr;
 };
 
 // The text of the slot's facts line: rate (with what the FZ-1 does with one it does not

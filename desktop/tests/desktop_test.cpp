@@ -652,14 +652,14 @@ class EditorTest : public DesktopTest {
   };
   Scale Measure(const std::string& host, int y) {
     std::size_t seen = 0;
-    Click(host, 100, y);
+    Click(host, 130, y);
     const std::optional<long> f1 = NextNumberAfter("Slot 1: cursor at frame ", seen);
-    Click(host, 500, y);
+    Click(host, 330, y);
     const std::optional<long> f2 = NextNumberAfter("Slot 1: cursor at frame ", seen);
     if (!f1 || !f2 || *f2 <= *f1) return {};
     Scale s;
-    s.pixelsPerFrame = 400.0 / static_cast<double>(*f2 - *f1);
-    s.left = 100 - (static_cast<double>(*f1) + 0.5) * s.pixelsPerFrame;
+    s.pixelsPerFrame = 200.0 / static_cast<double>(*f2 - *f1);
+    s.left = 130 - (static_cast<double>(*f1) + 0.5) * s.pixelsPerFrame;
     return s;
   }
 
@@ -806,8 +806,8 @@ TEST_F(EditorTest, BankPanelListsABackupAndOpensAVoice) {
   const std::string log = Read(dir_ / "gui.log");
   const std::size_t at = log.find("Opened " + File("backup") + "/02 ");
   const std::string opened = log.substr(at + 7, log.find(" into slot", at) - at - 7);
-  EXPECT_NE(log.find(opened + " into slot 2 ("), std::string::npos) << log;
-  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 2, "voice2.wav"));
+  EXPECT_NE(log.find(opened + " into slot 3 ("), std::string::npos) << log;
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 3, "voice2.wav"));
   Quit(host, *gui);
   EXPECT_EQ(Read(dir_ / "voice2.wav"), Read(opened)) << opened;
 }
