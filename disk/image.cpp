@@ -228,7 +228,10 @@ const DiskFile& Image::AddFile(std::string_view name, std::uint8_t type, FileCou
     std::memset(s, 0, kSectorBytes);
     if (n > 0) std::memcpy(s, data.data() + from, n);
   }
-  std::uint8_t* e = Sector(kDirectorySector) + directory::EntryAt(static_cast<std::uint32_t>(files_.size()));
+  const auto index = static_cast<std::uint32_t>(files_.size());
+  std::uint8_t* e = Sector(kDirectorySector) + directory::EntryAt(index);
+  // The entry after it ends the directory, whatever a disk written elsewhere left there.
+  if (index + 1 < directory::kEntries) std::memset(e + directory::kEntryBytes, 0, directory::kEntryBytes);
   PutName(e + directory::kName, name);
   if (e[directory::kName] == 0) e[directory::kName] = ' ';  // a zero would end the directory
   e[directory::kType] = type;

@@ -1,6 +1,7 @@
 // Writes a starting corpus for the fuzz targets whose inputs have a shape a fuzzer is slow to
 // find: DIR/receive_replies/ gets the replies of a clean receive (and of one cut short), and
-// DIR/ini_reader/ settings texts with the entry to set and look up in front.
+// DIR/ini_reader/ settings texts with the entry to set and look up in front, and
+// DIR/fz1_files/ the first sectors of a disk image that holds a voice file.
 //
 //   fuzz_seeds DIR
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/image.h"
 #include "emulator/sysex.h"
 #include "emulator/voice.h"
 
@@ -72,5 +74,15 @@ int main(int argc, char** argv) {
   Write(dir / "ini_reader" / "crlf",
         Text("Other\\ Key\\ v\\ Wavoria\\ FZ1_ShortTimeOut\\ "
              "; settings\r\n[Other]\r\nKey = old \r\n\r\n[Wavoria]\r\nFZ1_ShortTimeOut= 70000x\r\n"));
+  // A disk with one voice file of 1000 samples in sectors 3 to 6, cut after sector 7.
+  disk::Image image = disk::Image::Formatted("SEED");
+  Bytes voice(3 * disk::kSectorBytes, 0);
+  voice[4] = 0xE8;  // wave end 1000
+  voice[5] = 0x03;
+  voice[12] = 0xE8;
+  voice[13] = 0x03;
+  voice[177] = 1;
+  image.AddFile("SEED", disk::kVoiceFile, {0, 1, 2}, voice);
+  Write(dir / "fz1_files" / "image", Bytes(image.Bytes().begin(), image.Bytes().begin() + 8 * disk::kSectorBytes));
   return 0;
 }

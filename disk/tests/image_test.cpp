@@ -236,6 +236,20 @@ TEST(DiskImage, FilesTakeTheLowestFreeSectorsAndGiveThemBackWhenDeleted) {
   EXPECT_EQ(again.FreeSectors(), 1277u - 3u - 3u - 6u);
 }
 
+TEST(DiskImage, AFileAddedAfterTheDirectorysEndKeepsTheEntriesBeyondItOut) {
+  Bytes bytes = TwoVoiceDisk();
+  std::fill_n(bytes.begin() + 1024 + 16, 16, 0);  // PAD's entry gone: KICK alone, then the end
+  PutText(bytes, 1024 + 32, "STALE", 12);        // an entry left beyond the end, pointing outside
+  Put16(bytes, 1024 + 32 + 14, 1300);
+  Image image = Image::Read(bytes);
+  ASSERT_TRUE(image.IsFz1Disk());
+  const DiskFile& added = image.AddFile("NEW", kVoiceFile, {0, 1, 0}, Bytes(kSector, 1));
+  EXPECT_EQ(added.name, "NEW");
+  EXPECT_TRUE(image.IsFz1Disk());
+  ASSERT_EQ(image.Files().size(), 2u);
+  EXPECT_EQ(Image::Read(image.Bytes()).Files().size(), 2u);
+}
+
 TEST(DiskImage, AFullDiskRefusesTheFileThatDoesNotFitAndKeepsTheOthers) {
   Image image = Image::Formatted("FULL");
   image.AddFile("BIG", kVoiceFile, {0, 1, 999}, Bytes(1000 * kSector, 7));
