@@ -104,7 +104,7 @@ class Dialogs::Frontend : public platform::Frontend {
   void CheckLoopBoxes(const std::string& file, int slot) {
     if (!terminal_) return;
     terminal_->SetOkCheck([file, slot](platform::HWND dialog) {
-      return jobs::LoopBoxesProblem(dialog, file, hostapp::TheHost().GetSlot(slot).loops.size());
+      return jobs::LoopBoxesProblem(dialog, file, hostapp::TheHost().GetSlot(slot).loops);
     });
   }
 

@@ -76,7 +76,7 @@ class DesktopDialogs : public TransferDialogs {
   void CheckLoopBoxes(const std::string& file, int slot) override {
     if (!frontend_) return;
     frontend_->SetOkCheck([file, slot](pl::HWND dialog) {
-      return jobs::LoopBoxesProblem(dialog, file, hostapp::TheHost().GetSlot(slot).loops.size());
+      return jobs::LoopBoxesProblem(dialog, file, hostapp::TheHost().GetSlot(slot).loops);
     });
   }
   bool Cancelled() const override { return frontend_ ? frontend_->CancelPressed() : cancelled_; }
@@ -360,7 +360,7 @@ class GuiHost {
     std::string name = slots_[slot].file.empty() ? "slot" + std::to_string(slot + 1) + ".wav" : slots_[slot].file;
     // OK goes on only while the loop boxes name loops the slot's wave has.
     frontend_.SetOkCheck([this, slot, name](pl::HWND dialog) {
-      const std::string why = jobs::LoopBoxesProblem(dialog, name, hostapp::TheHost().GetSlot(slot).loops.size());
+      const std::string why = jobs::LoopBoxesProblem(dialog, name, hostapp::TheHost().GetSlot(slot).loops);
       if (!why.empty()) Status("Not sent so: " + why);
       return why;
     });

@@ -16,7 +16,8 @@ enum ExitStatus : int {
   kExitDone = 0,           // also after a cancelled data phase
   kExitFailed = 1,         // the transfer failed; the reason on standard error
   kExitUsage = 2,          // bad usage or a file that cannot be read
-  kExitListCancelled = 3,  // the voice dialog was cancelled
+  kExitListCancelled = 3,  // the voice dialog was cancelled, or the transfer stopped before
+                           // any sample data moved: nothing moved, nothing was written
   kExitStopped = 4,        // a backup or restore stopped before its end (Escape, c, Ctrl-C)
 };
 

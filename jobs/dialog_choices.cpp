@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "host/records.h"
 #include "resources/dialogs.h"
 
 namespace jobs {
@@ -23,13 +24,19 @@ int ListedVoice(platform::HWND dialog) {
   return entry < 0 ? 0 : static_cast<int>(entry) + 1;
 }
 
-std::string LoopChoiceProblem(const std::string& what, int choice, const std::string& file, std::size_t loops) {
-  if (choice < 0 || static_cast<std::size_t>(choice) <= loops) return {};
-  return what + " " + std::to_string(choice) + ": " + file + " has " + std::to_string(loops) +
-         (loops == 1 ? " loop" : " loops") + " (0 is None.)";
+std::string LoopChoiceProblem(const std::string& what, int choice, const std::string& file,
+                              const std::vector<hostapp::Loop>& loops) {
+  if (choice <= 0) return {};
+  const std::string named = what + " " + std::to_string(choice) + ": ";
+  if (static_cast<std::size_t>(choice) > loops.size())
+    return named + file + " has " + std::to_string(loops.size()) + (loops.size() == 1 ? " loop" : " loops") +
+           " (0 is None.)";
+  if (loops[static_cast<std::size_t>(choice) - 1].type == host::loop::kTypeEmpty)
+    return named + "loop " + std::to_string(choice) + " of " + file + " is in no use (0 is None.)";
+  return {};
 }
 
-std::string LoopBoxesProblem(platform::HWND dialog, const std::string& file, std::size_t loops) {
+std::string LoopBoxesProblem(platform::HWND dialog, const std::string& file, const std::vector<hostapp::Loop>& loops) {
   using namespace resources::sample_list;
   for (auto [box, what] : {std::pair{kSustainLoop, "Sustain Loop"}, std::pair{kReleaseLoop, "Release Loop"}}) {
     const platform::HWND h = platform::GetDlgItem(dialog, box);

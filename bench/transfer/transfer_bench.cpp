@@ -4,7 +4,8 @@
 //
 //   paced      the loopback cable at 31 250 baud on the real clock.
 //   pty        fz1-emulator as a program of its own on a pseudo-terminal, paced at 31 250
-//              baud by the emulator; the driver's own bytes cross the terminal at once.
+//              baud by the emulator both ways: it takes each of the driver's bytes in its
+//              time on the wire and sends its own at the cable's pace.
 //   simulated  the loopback cable unpaced on the simulated clock: what the driver itself
 //              costs per exchange (nanoseconds, and global blocks held), samples per second.
 //
@@ -13,8 +14,7 @@
 // ways, take on a 31 250-baud cable (10 bits a byte, 320 us). Protocol waits are measured
 // as the driver makes them (see ProtocolWaits): the send's pauses after the remote load
 // request and after the open request, and the time-out that ends a receive's drain. A
-// ratio of 1 is a transfer as fast as the cable; on the pseudo-terminal, where only the
-// instrument's replies are paced, it is below 1. CPU / wall is the process's CPU time
+// ratio of 1 is a transfer as fast as the cable. CPU / wall is the process's CPU time
 // against the wall time.
 //
 //   transfer_bench [--samples N] [--only paced|simulated|pty] [--long-timeout T] [--short-timeout T]
@@ -224,7 +224,7 @@ void Pty(proof::DriverRig& rig, const Options& o) {
   std::uint64_t allIn = 0, allOut = 0;
   CountTrace(trace, &allIn, &allOut);
   std::filesystem::remove(trace);
-  std::printf("pseudo-terminal to fz1-emulator (its replies paced at %u baud), real clock, %zu samples%s\n",
+  std::printf("pseudo-terminal to fz1-emulator (paced at %u baud both ways), real clock, %zu samples%s\n",
               platform::kMidiBaud, o.samples, holds ? "" : "   ROUND TRIP FAILED");
   ReportRow("send", send, sendOut, sendIn);
   ReportRow("receive", receive, allOut - sendOut, allIn - sendIn);

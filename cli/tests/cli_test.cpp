@@ -576,6 +576,10 @@ const SessionCase kSessions[] = {
       {"C-c", {"cancelled: the FZ-1 is still sending the rest of the voice"}, {}, {}},
       {"C-c", {}, {}, {}}},
      "0\n", "cancelled: saved the part received of FZ-1 voice 4", true},
+    // A stop before any sample data moved is a Cancel: nothing moved, nothing written.
+    {"TwoCtrlCsBeforeAnyDataMovedAreACancel", 80, 24, "", "receive OUT --voice 1 --fault delay@1:1800 DRIVER BANK",
+     {{"", {"waiting for the FZ-1 to answer"}, {}, {}}, {"C-c C-c", {}, {}, {}}},
+     "3\n", "receive stopped before any sample data moved", false},
     {"ATerminalTooSmallForTheDialogIsAUsageError", 60, 20, "", "receive OUT DRIVER BANK", {},
      "2\n", "smaller than the 80 x 24 that the dialogs need", false},
     {"ATerminalTooSmallGetsPlainLines", 79, 30, "voice", "receive OUT --voice 3 --baud 31250 DRIVER BANK",

@@ -250,7 +250,8 @@ const Bytes kVoice2Answer = {0xF0, 0x44, 0x02, 0x00, 0x70, 0x72, 0xF7, 0xF0, 0x4
 // A client that floods the instrument with requests, reads none of the answers, leaves a
 // message half-sent and hangs up: the next client gets the answer to its own request only.
 TEST(Program, AClientThatHangsUpLeavesNothingForTheNext) {
-  Program program({"--pty", "--no-bank"});
+  // (the trace shows when the emulator has heard the flood, and when it saw the hang-up)
+  Program program({"--pty", "--no-bank", "--trace"});
   const std::string path = program.ReadLine();
   ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
   int flood = OpenTerminal(path);
@@ -262,9 +263,11 @@ TEST(Program, AClientThatHangsUpLeavesNothingForTheNext) {
   }
   requests.insert(requests.end(), {0xF0, 0x44, 0x02, 0x00});
   Write(flood, requests);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string heard = program.ReadErrorsUntil("<- F0 44 02 00 70 7F");
+  ASSERT_NE(heard.find("<- F0 44 02 00 70 7F"), std::string::npos) << heard;
   ::close(flood);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string gone = program.ReadErrorsUntil("-- the client hung up");
+  ASSERT_NE(gone.find("-- the client hung up"), std::string::npos) << gone;
 
   int next = OpenTerminal(path);
   ASSERT_GE(next, 0);
@@ -294,8 +297,12 @@ TEST(Program, AClientSilentForItsTimeOutIsForgotten) {
   int client = OpenTerminal(pty.slavePath);
   ASSERT_GE(client, 0);
   for (int i = 0; i < 50; ++i) Write(client, testing::RemoteSave(0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  // Answers come, then go when the client has been silent for its time-out.
   pollfd p{client, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, kLimitMs), 1) << "answers came";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+  while (::poll(&p, 1, 0) != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(::poll(&p, 1, 0), 0) << "the unread answers are gone";
   Write(client, testing::RemoteSave(1));
   EXPECT_EQ(ReadBytes(client, kVoice2Answer.size()), kVoice2Answer);
