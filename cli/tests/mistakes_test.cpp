@@ -400,7 +400,12 @@ TEST_F(MistakesTest, TheUsersFoldersFollowOneRule) {
   const std::string slashed = dir_.string() + "/cfg\\x";
   fs::create_directories(fs::path(slashed) / "fz1");
   std::ofstream(fs::path(slashed) / "fz1" / "QZ.INI") << "[Wavoria]\nFZ1_LongTimeOut=20\n";  // a short drain
+  std::ofstream(dir_ / "a-file") << "no folder";
+  const std::string notSaved = "fz1: warning: the settings are not saved: cannot write " + dir_.string() + "/a-file/fz1/QZ.INI: ";
   RunRows({
+      {"XDG_CONFIG_HOME a file: said once", "XDG_CONFIG_HOME=" + File("a-file") + " " + installed + " receive " +
+           File("r7.wav") + " --voice 7 --bank " + File("b7"),
+       1, {notSaved}, [&] { EXPECT_EQ(Read(dir_ / "a-file"), "no folder"); }},
       {"no HOME: the settings", here + "-u HOME " + installed + " --version", 0, {settings}},
       {"a relative HOME: the settings", here + "HOME=rel " + installed + " --version", 0, {settings}},
       {"no HOME: the bank", here + "-u HOME " + installed + " ports", 0, {bank}},
