@@ -46,6 +46,7 @@ struct TransferOptions {
 struct GuiOptions {
   std::vector<std::string> files;  // into the slots 0, 1, ... in order
   std::optional<std::string> audio;  // --audio: jack, pulse or alsa
+  std::optional<std::string> backupFolder;  // --backup-folder: shown in the bank panel
   jobs::PortOptions ports;
 };
 
