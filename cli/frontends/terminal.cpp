@@ -151,6 +151,12 @@ std::string Place(const std::vector<std::string>& rows, int top, int left) {
 
 }  // namespace
 
+std::optional<int> TerminalColumns(int fd) {
+  winsize size{};
+  if (!isatty(fd) || ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+  return size.ws_col;
+}
+
 bool TerminalFits(int fd, std::string* note) {
   if (!isatty(fd)) return false;
   std::optional<std::pair<int, int>> size = TerminalSize(fd);

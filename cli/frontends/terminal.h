@@ -40,6 +40,9 @@ inline constexpr int kMinTerminalRows = 24;
 // so ("the terminal is 60 x 20, smaller than the 80 x 24 that the dialogs need").
 bool TerminalFits(int fd, std::string* note = nullptr);
 
+// The columns of the terminal on fd, if it is one that says.
+std::optional<int> TerminalColumns(int fd);
+
 class TerminalFrontend : public platform::Frontend {
  public:
   // Keys come from inFd and the screen goes to outFd; both must be the terminal. When they
