@@ -36,9 +36,10 @@ int RunBackup(const BankOptions& o) {
           << jobs::VoiceList(backup->Voices()) << " in " << o.dir << ": " << run.done << " received, " << run.empty
           << " empty, " << run.failed << " failed";
   if (!backup->Kept().empty()) summary << ", " << backup->Kept().size() << " kept from before";
+  if (run.tableUnwritten) summary << "; " << jobs::kBankTableName << " could not be written";
   std::cout << summary.str() << "\n";
   if (run.stopped) std::cout << "  fz1 backup " << o.dir << " --resume goes on where it stopped\n";
-  if (run.failed > 0) return kExitFailed;
+  if (run.failed > 0 || run.tableUnwritten) return kExitFailed;
   return run.stopped ? kExitStopped : kExitDone;
 }
 

@@ -9,6 +9,7 @@
 
 #include "cli/stop_presses.h"
 #include "hostapp/transfer_watch.h"
+#include "jobs/bank_table.h"
 #include "platform/clock.h"
 
 namespace cli {
@@ -30,7 +31,7 @@ std::string BankRunLine(const jobs::BankFigures& f, bool keyHint) {
   if (f.voice > 0) {
     line = "voice " + std::to_string(f.voice) + " (" + std::to_string(std::min(f.voicesDone + 1, f.voices)) + " of " +
            std::to_string(f.voices) + ")";
-    if (!f.name.empty()) line += " \"" + f.name + "\"";
+    if (!f.name.empty()) line += " \"" + jobs::EscapedCell(f.name) + "\"";
     if (f.voiceFrames) line += ": " + std::to_string(f.voiceFramesMoved) + " of " + std::to_string(*f.voiceFrames) + " frames";
     const std::string activity = f.activity + (keyHint && f.drainStoppable ? " (Escape again ends that)" : "");
     if (!activity.empty()) line += "; " + activity;

@@ -233,6 +233,10 @@ std::optional<std::vector<int>> Chosen(const disk::Image& image, const std::vect
 // Reads the image to change it, held for this program; a missing image or one that is no
 // FZ-1 disk is refused.
 disk::Image ImageToChange(const std::string& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec))
+    throw disk::DiskError("cannot change " + path + ": there is no such file (fz1 disk format " + path +
+                          " makes an empty disk)");
   disk::Image image = disk::ReadImageFile(path);
   if (!image.IsFz1Disk())
     throw disk::DiskError("cannot change " + path + ": it is no FZ-1 disk: " + image.Problems().front() +

@@ -3,6 +3,8 @@
 // presents; this, the host's thread, loads and saves the slots and calls the driver, and
 // inside the driver's calls the desktop frontend turns the person's input into the window
 // messages the driver's dialogs answer.
+#include <chrono>
+#include <cstdio>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -21,6 +23,8 @@
 #include "hostapp/resample.h"
 #include "hostapp/transfer_watch.h"
 #include "hostapp/wave_file.h"
+#include "jobs/bank_run.h"
+#include "jobs/bank_table.h"
 #include "emulator/command.h"
 #include "jobs/driver_session.h"
 #include "jobs/progress_lines.h"
@@ -73,6 +77,12 @@ class DesktopDialogs : public TransferDialogs {
   ~DesktopDialogs() override { Finish(); }
 
   int ChosenVoice() const override { return outcome_.voice; }
+  void CheckLoopBoxes(const std::string& file, int slot) override {
+    if (!frontend_) return;
+    frontend_->SetOkCheck([file, slot](pl::HWND dialog) {
+      return jobs::LoopBoxesProblem(dialog, file, hostapp::TheHost().GetSlot(slot).loops);
+    });
+  }
   bool Cancelled() const override { return frontend_ ? frontend_->CancelPressed() : cancelled_; }
   void Finish() override {
     if (!frontend_) return;
@@ -91,14 +101,46 @@ class DesktopDialogs : public TransferDialogs {
   bool cancelled_ = false;
 };
 
+// A backup or restore of the bank panel: the run's figures on the panel's progress bar, its
+// lines on the status line, the panel's Stop as the stop presses.
+class PanelFace : public jobs::BankRunFace {
+ public:
+  PanelFace(desktop::Toolkit& toolkit, desktop::HostWindow* window, std::function<void(const std::string&)> say)
+      : toolkit_(toolkit), window_(window), say_(std::move(say)), stopsBefore_(window->BankStopPresses()) {}
+  void Poll() override {}
+  int StopPresses() const override { return window_->BankStopPresses() - stopsBefore_; }
+  void Update(const jobs::BankProgress& run, bool now) override {
+    const auto t = std::chrono::steady_clock::now();
+    if (!now && t - shown_ < std::chrono::milliseconds(100)) return;
+    shown_ = t;
+    const jobs::BankFigures f = run.Figures();
+    std::string line = "voice " + std::to_string(std::min(f.voicesDone + 1, f.voices)) + " of " + std::to_string(f.voices);
+    if (f.voice > 0) line += ": " + std::to_string(f.voice) + (f.name.empty() ? "" : " " + f.name);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, ", %.0f %%", f.part * 100);
+    line += tail;
+    if (f.remainingMs) line += ", about " + std::to_string((*f.remainingMs + 999) / 1000) + " s left";
+    toolkit_.Post([w = window_, part = f.part, line] { w->ShowBankRun(part, line, true); });
+  }
+  void Say(const std::string& line, bool) override { say_(line); }
+
+ private:
+  desktop::Toolkit& toolkit_;
+  desktop::HostWindow* window_;
+  std::function<void(const std::string&)> say_;
+  int stopsBefore_;
+  std::chrono::steady_clock::time_point shown_{};
+};
+
 // The host of fz1 gui on its own thread: the slots, the driver session, the window.
 class GuiHost {
  public:
-  GuiHost(desktop::Toolkit& toolkit, desktop::Inbox& inbox, jobs::DriverSession& session, desktop::HostWindow* window)
+  GuiHost(desktop::Toolkit& toolkit, desktop::Inbox& inbox, jobs::DriverSession& session, desktop::HostWindow* window,
+          const jobs::PortOptions& ports)
       : toolkit_(toolkit), inbox_(inbox), session_(session), window_(window),
-        frontend_(toolkit, inbox, [window] { return window->Window(); }) {}
+        frontend_(toolkit, inbox, [window] { return window->Window(); }), ports_(ports) {}
 
-  int Run(const std::vector<std::string>& files) {
+  int Run(const std::vector<std::string>& files, const std::optional<std::string>& backupFolder) {
     hostapp::Host& host = hostapp::TheHost();
     pl::Frontend* previous = pl::SetFrontend(&frontend_);
     frontend_.SetModalEndHook([this](pl::HWND dialog) { outcome_ = ReadDialog(dialog); });
@@ -108,6 +150,7 @@ class GuiHost {
     });
     session_.Open(host.Window().Handle());
     for (std::size_t i = 0; i < files.size(); ++i) Open(static_cast<int>(i), files[i]);
+    if (backupFolder) ShowBank(*backupFolder);
     for (;;) {
       desktop::HostRequest r = inbox_.WaitForRequest([this] { frontend_.DispatchQueued(); });
       if (r.kind == desktop::HostRequest::kQuit) break;
@@ -120,6 +163,9 @@ class GuiHost {
         case desktop::HostRequest::kEdit: Edit(r.slot, r.what, r.edit); break;
         case desktop::HostRequest::kUndo: StepHistory(r.slot, true); break;
         case desktop::HostRequest::kRedo: StepHistory(r.slot, false); break;
+        case desktop::HostRequest::kShowBank: ShowBank(r.path); break;
+        case desktop::HostRequest::kBackup: RunBank(true, r); break;
+        case desktop::HostRequest::kRestore: RunBank(false, r); break;
         case desktop::HostRequest::kQuit: break;
       }
       // The host's own message loop: what the person did meanwhile elsewhere is taken now.
@@ -352,8 +398,15 @@ class GuiHost {
     }
     frontend_.Preset(preset);
     std::string name = slots_[slot].file.empty() ? "slot" + std::to_string(slot + 1) + ".wav" : slots_[slot].file;
+    // OK goes on only while the loop boxes name loops the slot's wave has.
+    frontend_.SetOkCheck([this, slot, name](pl::HWND dialog) {
+      const std::string why = jobs::LoopBoxesProblem(dialog, name, hostapp::TheHost().GetSlot(slot).loops);
+      if (!why.empty()) Status("Not sent so: " + why);
+      return why;
+    });
     BeginTransfer(slot, true);
     jobs::TransferResult r = session_.Send(slot, name);
+    frontend_.SetOkCheck(nullptr);
     const bool stopped = watch_->Stopped(), stoppedInData = stopped && watch_->DataPhaseBegan();
     const std::int64_t moved = watch_->FramesMovedInDataPhase(), total = watch_->Report().framesTotal;
     EndTransfer();
@@ -454,6 +507,71 @@ class GuiHost {
     }
   }
 
+  // The bank panel shows the backup folder's bank.tsv.
+  void ShowBank(const std::string& folder) {
+    jobs::BankTable table;
+    try {
+      table = jobs::ReadBankTable(folder);
+    } catch (const std::exception& e) {
+      Status("The bank panel is as it was.", "Cannot read the backup in " + folder, e.what());
+      return;
+    }
+    std::vector<desktop::BankVoice> voices;
+    for (const auto& [voice, row] : table) {
+      desktop::BankVoice v{voice, row.file, row.name, row.rate, row.frames, {}, {}};
+      for (std::size_t i = 0; i < row.loops.size(); ++i) {
+        const hostapp::Loop& l = row.loops[i];
+        if (l.type == host::loop::kTypeEmpty) continue;
+        v.loops += (v.loops.empty() ? "" : " ") + std::to_string(i + 1) + ":" + std::to_string(l.start) + "-" +
+                   std::to_string(l.end);
+      }
+      v.state = row.state == jobs::BankRow::State::kOk ? "ok" : row.state == jobs::BankRow::State::kEmpty ? "empty" : "failed";
+      voices.push_back(std::move(v));
+    }
+    toolkit_.Post([w = window_, folder, voices] { w->ShowBank(folder, voices); });
+    Status("The bank panel shows " + folder + " (" + std::to_string(table.size()) + " voices in its " +
+           std::string(jobs::kBankTableName) + ").");
+  }
+
+  // Backup or Restore of the bank panel: the jobs of fz1 backup and fz1 restore.
+  void RunBank(bool backup, const desktop::HostRequest& r) {
+    const std::optional<std::string> voices = r.what.empty() ? std::nullopt : std::optional<std::string>(r.what);
+    std::string why;
+    PanelFace face(toolkit_, window_, [this](const std::string& line) { Status(line); });
+    // The run's transfers go through the host's slots: the waves they hold go back after it.
+    std::array<std::optional<hostapp::Wave>, desktop::kSlotCount> kept;
+    for (int i = 0; i < desktop::kSlotCount; ++i)
+      if (slots_[i].filled) kept[i] = hostapp::TheHost().GetSlot(i);
+    jobs::BankRunOutcome run;
+    std::string what;
+    if (backup) {
+      auto job = jobs::Backup::Prepare(r.path, voices, false, ports_, [this](const std::string& line) { Status(line); }, &why);
+      if (!job) {
+        Status("No backup was made: " + why + ".");
+        return;
+      }
+      what = "backup of voices " + jobs::VoiceList(job->Voices()) + " into " + r.path;
+      Status("Backing up voices " + jobs::VoiceList(job->Voices()) + " into " + r.path + "...");
+      run = job->Run(session_, face);
+    } else {
+      auto job = jobs::Restore::Prepare(r.path, voices, &why);
+      if (!job) {
+        Status("Nothing was restored: " + why + ".");
+        return;
+      }
+      what = "restore from " + r.path;
+      Status("Restoring from " + r.path + (r.verify ? ", each voice verified..." : "..."));
+      run = job->Run(session_, face, r.verify);
+    }
+    for (int i = 0; i < desktop::kSlotCount; ++i)
+      if (kept[i]) hostapp::TheHost().SetSlot(i, *kept[i]);
+    std::string line = std::string(run.stopped ? "Stopped: " : "") + what + ": " + std::to_string(run.done) +
+                       (backup ? " received, " + std::to_string(run.empty) + " empty, " : " sent, ") +
+                       std::to_string(run.failed) + " failed.";
+    toolkit_.Post([w = window_, line] { w->ShowBankRun(1.0, line, false); });
+    Status(line);
+    ShowBank(r.path);
+  }
   static constexpr std::uint32_t kPanelMs = 100;
 
   desktop::Toolkit& toolkit_;
@@ -465,6 +583,7 @@ class GuiHost {
   std::array<editing::EditHistory, desktop::kSlotCount> histories_;
   DialogOutcome outcome_;
   int current_ = 0;
+  const jobs::PortOptions& ports_;
   std::unique_ptr<hostapp::TransferWatch> watch_;  // the transfer under way
   bool sending_ = false;
   bool cancelTold_ = false;
@@ -510,8 +629,8 @@ int RunGui(const GuiOptions& o) {
   desktop::HostWindow* window = made.get_future().get();
   int status = kExitDone;
   {
-    GuiHost host(toolkit, inbox, *session, window);
-    status = host.Run(o.files);
+    GuiHost host(toolkit, inbox, *session, window, o.ports);
+    status = host.Run(o.files, o.backupFolder);
   }
   toolkit.Post([window] { delete window; });
   toolkit.Stop();

@@ -30,7 +30,8 @@ constexpr const char* kTransferFooter =
     "During a transfer, Escape, c or Ctrl-C is Cancel; the next one stops at once (a receive keeps "
     "the part received); a third Ctrl-C ends fz1 at once.\n"
     "Exit status: 0 done (also after a cancelled data phase), 1 the transfer failed, 2 bad usage "
-    "or an unreadable file, 3 the voice dialog was cancelled, 4 a backup or restore stopped before its end.\n"
+    "or an unreadable file, 3 the voice dialog was cancelled or the transfer stopped before any sample data moved, "
+    "4 a backup or restore stopped before its end.\n"
     "Without --port, fz1 uses the built-in virtual FZ-1 with its bank in $XDG_DATA_HOME/fz1/bank "
     "(else ~/.local/share/fz1/bank); one program at a time uses a bank, a second one waits for it.\n"
     "Numbers are decimal: --voice 012 is voice 12; a sign, a space, 0x, or a fraction where a whole "
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
   desk->add_option("FILE", gui.files, "WAV or AIFF files for the slots 0, 1, 2, 3 in order");
   desk->add_option("--audio", gui.audio, "the sound system Play goes through: jack, pulse or alsa (default: the first of them reachable)")
       ->check(CLI::IsMember({"jack", "pulse", "alsa"}));
+  desk->add_option("--backup-folder", gui.backupFolder, "a backup folder (made by fz1 backup) to show in the bank panel");
   AddPortOptions(desk, gui.ports);
   desk->footer(kTransferFooter);
 

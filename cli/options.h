@@ -16,7 +16,8 @@ enum ExitStatus : int {
   kExitDone = 0,           // also after a cancelled data phase
   kExitFailed = 1,         // the transfer failed; the reason on standard error
   kExitUsage = 2,          // bad usage or a file that cannot be read
-  kExitListCancelled = 3,  // the voice dialog was cancelled
+  kExitListCancelled = 3,  // the voice dialog was cancelled, or the transfer stopped before
+                           // any sample data moved: nothing moved, nothing was written
   kExitStopped = 4,        // a backup or restore stopped before its end (Escape, c, Ctrl-C)
 };
 
@@ -45,6 +46,7 @@ struct TransferOptions {
 struct GuiOptions {
   std::vector<std::string> files;  // into the slots 0, 1, ... in order
   std::optional<std::string> audio;  // --audio: jack, pulse or alsa
+  std::optional<std::string> backupFolder;  // --backup-folder: shown in the bank panel
   jobs::PortOptions ports;
 };
 

@@ -5,9 +5,15 @@
 #include <iostream>
 #include <string>
 
+#include "platform/profile.h"
+
 namespace cli {
 
 std::unique_ptr<jobs::DriverSession> StartSession(const jobs::PortOptions& ports) {
+  // The driver keeps its settings without a word when they cannot be written; fz1 says so.
+  platform::SetProfileWriteFailureNotice([](const std::string& path, const std::string& reason) {
+    std::cerr << "fz1: warning: the settings are not saved: cannot write " << path << ": " << reason << "\n";
+  });
   jobs::SessionReports reports;
   // Written whole, so that a trace line from the MIDI thread is not cut by another.
   reports.traced = [](const std::string& line) {

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
+#include "jobs/bank_table.h"
 #include "jobs/send_wave.h"
 #include "jobs/tone.h"
 
@@ -36,7 +37,7 @@ int ShowInfo(const std::string& file) {
             << wave.samplesPerSec << " Hz (" << facts.container << ")\n"
             << "  length   " << wave.Frames() << " frames";
   if (facts.framesClaimed > facts.framesPresent) std::cout << " (its header claims " << facts.framesClaimed << ")";
-  std::cout << "\n  name     " << wave.name.value_or("(none)") << "\n";
+  std::cout << "\n  name     " << (wave.name ? jobs::EscapedCell(*wave.name) : "(none)") << "\n";
   if (wave.sampler) std::cout << "  note     " << wave.sampler->unityNote << "\n";
   for (std::size_t i = 0; i < wave.loops.size(); ++i) {
     const hostapp::Loop& l = wave.loops[i];
@@ -53,6 +54,10 @@ int ShowInfo(const std::string& file) {
               << (wave.parameterBlock ? " (from its parameter block)\n" : " (from its comment)\n");
   }
   if (!facts.marksProblem.empty()) std::cout << "  marks    its comment's FZ-1 marks: " << facts.marksProblem << "\n";
+  if (!facts.marksWithoutLoop.empty())
+    std::cout << "  marks    its comment's FZ-1 marks: " << facts.marksWithoutLoop << "; the marks are ignored\n";
+  if (facts.loopsDropped > 0)
+    std::cout << "  loops    " << facts.loopsDropped << " more left out: an FZ-1 voice has " << host::loop::kEntries << "\n";
   if (!facts.blockProblem.empty()) std::cout << "  voice    " << facts.blockProblem << "\n";
 
   // What a send makes of it, as far as the file alone tells.
@@ -75,7 +80,11 @@ int ShowInfo(const std::string& file) {
   if (!hostapp::IsFz1Rate(wave.samplesPerSec))
     std::cout << ";\n           plays it at " << hostapp::NearestFz1Rate(wave.samplesPerSec)
               << " Hz, off its pitch, unless --resample converts it";
-  std::cout << ";\n           names the voice \"" << sent->name.value_or("") << "\"\n";
+  std::cout << ";\n           names the voice \"" << sent->name.value_or("") << "\"";
+  // A restore sends the name that the voice had on the FZ-1 as it was, whatever its bytes.
+  if (wave.name && *wave.name != sent->name && wave.name->size() <= jobs::kFz1NameLength)
+    std::cout << " (a restore from its backup keeps \"" << jobs::EscapedCell(*wave.name) << "\", as the FZ-1 had it)";
+  std::cout << "\n";
   return kExitDone;
 }
 

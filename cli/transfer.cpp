@@ -23,6 +23,7 @@
 #include "hostapp/sent_voice.h"
 #include "hostapp/transfer_watch.h"
 #include "hostapp/wave_file.h"
+#include "jobs/bank_table.h"
 #include "jobs/driver_session.h"
 #include "jobs/send_wave.h"
 #include "jobs/unseen_transfer.h"
@@ -109,10 +110,9 @@ int RunTransfer(const TransferOptions& o) {
     if (!prepared) return UsageError(why);
     wave = std::move(*prepared);
     for (auto [option, choice] : {std::pair{"--sustain", o.sustain}, std::pair{"--release", o.release}}) {
-      if (choice && static_cast<std::size_t>(*choice) > wave.loops.size())
-        return UsageError(std::string(option) + " " + std::to_string(*choice) + ": " + o.file + " has " +
-                     std::to_string(wave.loops.size()) + (wave.loops.size() == 1 ? " loop" : " loops") +
-                     " (0 is None.)");
+      if (!choice) continue;
+      if (std::string problem = jobs::LoopChoiceProblem(option, *choice, o.file, wave.loops); !problem.empty())
+        return UsageError(problem);
     }
     stereo = wave.channels > 1;
     // The file's marks, else the sustain box on its first loop and the release box "None.".
@@ -139,7 +139,12 @@ int RunTransfer(const TransferOptions& o) {
 
   bool missing = !choices.voice || (o.sending && stereo && !choices.channel);
   bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  const std::string give = std::string(verb) + ": give --voice N" + (o.sending && stereo ? " and --channel left|right|sum" : "");
+  // Only what is missing is named.
+  const bool noChannel = o.sending && stereo && !choices.channel;
+  const std::string give = std::string(verb) + ": give " +
+                           (!choices.voice && noChannel ? "--voice N and --channel left|right|sum"
+                            : noChannel                 ? "--channel left|right|sum"
+                                                        : "--voice N");
   if (missing && !interactive && !o.gui)
     return UsageError(give + " (the dialog needs standard input and output on a terminal)");
   std::string small;
@@ -155,6 +160,7 @@ int RunTransfer(const TransferOptions& o) {
   std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
   if (!session) return kExitFailed;
   if (!dialogs) dialogs = std::make_unique<Dialogs>(choices, o.sending, missing, o.slot, session->Devices());
+  if (o.sending) dialogs->CheckLoopBoxes(o.file, o.slot);
   session->Open(host.Window().Handle());
   jobs::TransferResult outcome = o.sending ? session->Send(o.slot, o.file) : session->Receive(o.slot);
   std::uint16_t result = outcome.result;
@@ -174,7 +180,7 @@ int RunTransfer(const TransferOptions& o) {
   const bool stoppedInData = dialogs->Stopped() && dialogs->DataPhaseBegan();
   if (result == host::kResultFailed && dialogs->Stopped() && !stoppedInData) {
     std::cerr << "fz1: " << verb << " stopped before any sample data moved\n";
-    return kExitFailed;
+    return kExitListCancelled;  // a Cancel before anything moved, as in the voice dialog
   }
   if (result == host::kResultFailed && stoppedInData) result = host::kResultDone;
 
@@ -251,7 +257,7 @@ int RunTransfer(const TransferOptions& o) {
   (output->IsStandardOutput() ? std::cerr : std::cout)
       << (dialogs->Cancelled() ? "cancelled: saved the part received of"
           : stoppedShort ? "stopped: saved the part received of" : "received") << " FZ-1 voice "
-            << voice << " \"" << received.name.value_or("") << "\" into " << o.file << " (" << received.Frames()
+            << voice << " \"" << jobs::EscapedCell(received.name.value_or("")) << "\" into " << o.file << " (" << received.Frames()
             << " frames at " << received.samplesPerSec << " Hz)\n";
   return kExitDone;
 }

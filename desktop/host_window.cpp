@@ -99,7 +99,25 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
 
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_container_set_border_width(GTK_CONTAINER(column), 8);
-  gtk_container_add(GTK_CONTAINER(window_), column);
+  GtkWidget* beside = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_container_add(GTK_CONTAINER(window_), beside);
+  gtk_box_pack_start(GTK_BOX(beside), column, TRUE, TRUE, 0);
+  BankPanel::Hooks bankHooks;
+  bankHooks.ask = [this](HostRequest r) { inbox_.PushRequest(std::move(r)); };
+  bankHooks.selectedSlot = [this] { return selected_; };
+  bankHooks.busy = [this] { return busy_; };
+  bankHooks.window = [this] { return window_; };
+  bank_ = std::make_unique<BankPanel>(std::move(bankHooks));
+  gtk_container_set_border_width(GTK_CONTAINER(bank_->Widget()), 8);
+  gtk_box_pack_start(GTK_BOX(beside), bank_->Widget(), FALSE, FALSE, 0);
+  // The panel takes room from the waveforms: it shows when asked for (or a folder is shown).
+  bankToggle_ = gtk_toggle_button_new_with_label("Bank");
+  gtk_widget_set_tooltip_text(bankToggle_, "Show or hide the bank panel: a backup folder's voices, Backup and Restore");
+  gtk_widget_set_can_focus(bankToggle_, FALSE);
+  g_signal_connect(bankToggle_, "toggled", G_CALLBACK(+[](GtkToggleButton* b, gpointer s) {
+                     gtk_widget_set_visible(static_cast<HostWindow*>(s)->bank_->Widget(), gtk_toggle_button_get_active(b));
+                   }), this);
+  gtk_header_bar_pack_end(GTK_HEADER_BAR(header_), bankToggle_);
   // The slots scroll; what follows them stays in the window at any height.
   GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
@@ -248,6 +266,7 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   gtk_window_resize(window_, width, height);
   gtk_widget_hide(summary_);
   gtk_widget_hide(detail_);
+  gtk_widget_hide(bank_->Widget());
   gtk_widget_hide(transfer_);
   for (auto& slot : slots_) slot->editor->Show(slot->picture);
   Select(0);
@@ -475,7 +494,13 @@ gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
   // Typing into the name or the note goes there; every other key may be the editor's.
   GtkWidget* focus = gtk_window_get_focus(self->window_);
-  if (focus == nullptr || !GTK_IS_ENTRY(focus)) {
+  if ((e->state & GDK_CONTROL_MASK) != 0 && gdk_keyval_to_lower(e->keyval) == GDK_KEY_b) {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(self->bankToggle_), TRUE);
+    self->bank_->Focus();
+    return TRUE;
+  }
+  const bool inBank = focus != nullptr && gtk_widget_is_ancestor(focus, self->bank_->Widget());
+  if ((focus == nullptr || !GTK_IS_ENTRY(focus)) && !inBank) {
     if (self->slots_[self->selected_]->editor->Key(e)) return TRUE;
   }
   if ((e->state & GDK_CONTROL_MASK) == 0) return FALSE;
@@ -492,6 +517,15 @@ gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
     default: return FALSE;
   }
 }
+
+void HostWindow::ShowBank(const std::string& folder, const std::vector<BankVoice>& voices) {
+  bank_->ShowBank(folder, voices);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(bankToggle_), TRUE);
+}
+
+void HostWindow::ShowBankRun(double part, const std::string& line, bool running) { bank_->ShowRun(part, line, running); }
+
+int HostWindow::BankStopPresses() const { return bank_->StopPresses(); }
 
 void HostWindow::Quit() {
   if (busy_) {

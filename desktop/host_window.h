@@ -24,8 +24,10 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/sound_player.h"
+#include "desktop/bank_panel.h"
 #include "desktop/inbox.h"
 #include "desktop/waveform.h"
 #include "hostapp/wave.h"
@@ -71,6 +73,11 @@ class HostWindow {
   void ShowFailure(const std::string& title, const std::string& summary, const std::string& detail);
   // While a request runs the buttons rest and the window cannot be closed.
   void SetBusy(bool busy);
+  // The bank panel: a backup folder's voices, and a run's progress (see bank_panel.h).
+  void ShowBank(const std::string& folder, const std::vector<BankVoice>& voices);
+  void ShowBankRun(double part, const std::string& line, bool running);
+  // The Stop presses of the bank panel (any thread may read them).
+  int BankStopPresses() const;
   // The transfer panel shows this; HideTransfer ends it.
   void ShowTransfer(const TransferPicture& picture);
   void HideTransfer();
@@ -112,6 +119,8 @@ class HostWindow {
   bool busy_ = false;
   audio::SoundSystem sound_;
   std::unique_ptr<audio::SoundPlayer> player_;
+  std::unique_ptr<BankPanel> bank_;
+  GtkWidget* bankToggle_ = nullptr;
 };
 
 // The text of the slot's facts line: rate (with what the FZ-1 does with one it does not

@@ -177,7 +177,8 @@ int RunEmulatorCommand(int argc, char** argv) {
   app.add_option("--fault", options.faults,
                  "misbehave: silence@N, error@N, short@N:K, badsum@N, status@N, garbage@N, "
                  "extra@N, delay@N:MS, misstore@N (N counts outgoing messages from 1; repeatable)");
-  app.add_option("--channel", options.channel, "the instrument's MIDI channel (default 1)")
+  // --midi-channel as in fz1 emulator and fz1's other commands; --channel, its first name, too.
+  app.add_option("--midi-channel,--channel", options.channel, "the instrument's MIDI channel, 1 to 16 (default 1)")
       ->check(CLI::Range(1, 16))
       ->transform(command_line::DecimalWhole());
   app.add_option("--memory", options.memoryMiB, "sample memory in MiB (default 1)")

@@ -1,7 +1,7 @@
 // The emulator as a command: fz1-emulator, and the fz1 command's `emulator` sub-command.
 //
 //   fz1-emulator (--pty | --port PATH | --virtual NAME) [--bank DIR | --no-bank] [--baud B]
-//                [--fault F]... [--channel C] [--memory 1|2] [--reply-delay MS] [--trace]
+//                [--fault F]... [--midi-channel C] [--memory 1|2] [--reply-delay MS] [--trace]
 //
 // With --pty it opens a pseudo-terminal, prints the path a driver should open as one line on
 // standard output, and serves until SIGINT or SIGTERM; with --port it serves on that device

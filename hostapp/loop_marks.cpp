@@ -112,6 +112,19 @@ CommentMarks ReadMarksComment(std::string_view comment, std::size_t fileLoops) {
   return read;
 }
 
+std::string MarksWithoutLoop(const std::vector<Loop>& loops, const LoopMarks& marks) {
+  std::size_t inUse = 0;
+  for (const Loop& l : loops) inUse += IsInUse(l) ? 1 : 0;
+  std::string problem;
+  for (auto [name, k] : {std::pair{"sustain", marks.sustain}, std::pair{"release", marks.release}}) {
+    if (k == 0 || (k <= loops.size() && IsInUse(loops[k - 1]))) continue;
+    Add(problem, std::string(name) + "=" + std::to_string(k) + " names loop " + std::to_string(k) + ", which the file " +
+                     (k <= loops.size() ? "holds in no use" : "does not have") + " (it has " + std::to_string(inUse) +
+                     (inUse == 1 ? " loop)" : " loops)"));
+  }
+  return problem;
+}
+
 std::string MarksComment(const Wave& wave) {
   std::vector<std::uint16_t> places;
   bool inOrder = true;

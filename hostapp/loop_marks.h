@@ -33,6 +33,11 @@ struct CommentMarks {
 };
 CommentMarks ReadMarksComment(std::string_view comment, std::size_t fileLoops);
 
+// What is wrong with marks on a loop table: a mark on a loop that the table does not have or
+// holds in no use ("sustain=5 names loop 5, which the file does not have (it has 1 loop)");
+// empty when each mark is 0 or on a loop in use.
+std::string MarksWithoutLoop(const std::vector<Loop>& loops, const LoopMarks& marks);
+
 // The line that keeps the wave's marks and the places of its loops (entries in no use left
 // out); empty when there is nothing to keep: no marks known and no loop out of its place.
 std::string MarksComment(const Wave& wave);

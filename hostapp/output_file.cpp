@@ -137,8 +137,18 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int& error) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path, const std::function<void(const std::string&)>& notice)
+OutputFile::OutputFile(std::string path, const std::function<void(const std::string&)>& notice, Written written)
     : path_(std::move(path)) {
+  if (written == Written::kAsFolderEntry) {
+    // The entry itself, whatever it is, is replaced: nothing it names is opened or followed.
+    target_ = path_;
+    struct stat st {};
+    const bool exists = ::lstat(target_.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) Fail(Reason(errno));
+    if (exists && S_ISDIR(st.st_mode)) Fail(KindOf(st.st_mode));
+    MakeTemporary(exists && S_ISREG(st.st_mode) ? &st : nullptr);
+    return;
+  }
   if (path_ == "-") {
     if (::isatty(STDOUT_FILENO)) Fail("standard output is a terminal; name a file or redirect it");
     fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
@@ -170,10 +180,15 @@ OutputFile::OutputFile(std::string path, const std::function<void(const std::str
   }
   if (exists && !S_ISREG(st.st_mode)) Fail(KindOf(st.st_mode));
   if (exists && ::access(target_.c_str(), W_OK) != 0) Fail(Reason(errno));
+  MakeTemporary(exists ? &st : nullptr);
+}
 
+// A name of its own (mkstemp: made new, O_EXCL, so no link or file planted there is
+// followed or reused), with the mode and owner of the file it replaces.
+void OutputFile::MakeTemporary(const struct stat* replaced) {
   mode_t mode = 0;
-  if (exists) {
-    mode = st.st_mode & 07777;
+  if (replaced != nullptr) {
+    mode = replaced->st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -189,8 +204,8 @@ OutputFile::OutputFile(std::string path, const std::function<void(const std::str
   temporaryPlace_ = KeepTemporaryName(temporary_);
   ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
   ::fchmod(fd_, mode);  // mkstemp made it private; the file keeps the mode it had
-  if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-    [[maybe_unused]] int kept = ::fchown(fd_, st.st_uid, st.st_gid);  // as far as we may
+  if (replaced != nullptr && (replaced->st_uid != ::geteuid() || replaced->st_gid != ::getegid())) {
+    [[maybe_unused]] int kept = ::fchown(fd_, replaced->st_uid, replaced->st_gid);  // as far as we may
   }
 }
 

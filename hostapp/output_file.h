@@ -10,11 +10,17 @@
 //   "-"                    standard output, straight (refused when it is a terminal)
 //   anything else          refused: a directory, a block device, a socket
 //
+// An entry of a folder that the program keeps (a backup's files) is written otherwise: always
+// as a regular file made beside it and renamed over the entry itself, whatever that is (a
+// symbolic link is replaced, never followed; a FIFO or a device replaced, never opened); only
+// a directory is refused.
+//
 // The target is opened (or the temporary file made) when the OutputFile is made, so a name
 // that cannot be written is found out before any work; the bytes go at Commit. A SIGTERM,
 // SIGHUP or SIGQUIT that ends the program meanwhile removes the temporary file first.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -26,9 +32,12 @@ namespace hostapp {
 
 class OutputFile {
  public:
+  enum class Written { kAsNamed, kAsFolderEntry };
+
   // Throws WaveFileError "cannot write PATH: <reason>". `notice` is told when the open waits
   // (a FIFO with no reader yet).
-  explicit OutputFile(std::string path, const std::function<void(const std::string&)>& notice = {});
+  explicit OutputFile(std::string path, const std::function<void(const std::string&)>& notice = {},
+                      Written written = Written::kAsNamed);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -41,6 +50,9 @@ class OutputFile {
 
  private:
   [[noreturn]] void Fail(const std::string& reason) const;
+  // Makes temporary_ beside target_ and opens it as fd_; `replaced` is the regular file it
+  // will replace, if any.
+  void MakeTemporary(const struct stat* replaced);
 
   std::string path_;       // as named
   std::string target_;     // the file written: a symlink's final target, or path_

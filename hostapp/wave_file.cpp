@@ -1,5 +1,6 @@
 #include "hostapp/wave_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +154,44 @@ DeclaredHeader ReadDeclaredHeader(const std::string& path) {
   return h;
 }
 
+// A WAV's INFO comment (chunk LIST of type INFO, sub-chunk ICMT) as the file holds it, up to
+// its first NUL: libsndfile drops one longer than its own buffer (about 2 kB) without a
+// word, and with it the line of the FZ-1's marks. Nothing when the file has none.
+std::optional<std::string> WavInfoComment(const std::string& path) {
+  // More than any comment that carries a line of marks; the rest is not read.
+  constexpr std::uint32_t kMostCommentBytes = 1u << 20;
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[12];
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return std::nullopt;
+  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return std::nullopt;
+  for (int chunk = 0; chunk < 64; ++chunk) {
+    unsigned char c[8];
+    if (!in.read(reinterpret_cast<char*>(c), sizeof c)) break;
+    const std::uint32_t size = LittleEndian32(c + 4);
+    const std::streamoff body = in.tellg();
+    const std::streamoff next = body + size + (size & 1);
+    char type[4];
+    if (std::memcmp(c, "LIST", 4) == 0 && size >= 4 && in.read(type, 4) && std::memcmp(type, "INFO", 4) == 0) {
+      const std::streamoff end = body + size;
+      while (static_cast<std::streamoff>(in.tellg()) + 8 <= end) {
+        unsigned char sub[8];
+        if (!in.read(reinterpret_cast<char*>(sub), sizeof sub)) return std::nullopt;
+        const std::uint32_t subSize = LittleEndian32(sub + 4);
+        if (std::memcmp(sub, "ICMT", 4) == 0) {
+          std::string text(std::min(subSize, kMostCommentBytes), '\0');
+          in.read(text.data(), static_cast<std::streamsize>(text.size()));
+          text.resize(static_cast<std::size_t>(in.gcount()));
+          return text.substr(0, text.find('\0'));
+        }
+        in.seekg(subSize + (subSize & 1), std::ios::cur);
+      }
+    }
+    in.clear();
+    in.seekg(next);
+  }
+  return std::nullopt;
+}
+
 // The samples as the slot holds them. 8-bit files arrive from libsndfile as value << 8;
 // 16-bit ones as they are; all others as floats (-1..1 for integer data) rounded to 16
 // bits and clipped, a NaN or infinite one held as 0 and counted.
@@ -193,10 +232,30 @@ std::vector<std::uint8_t> ReadSamples(SNDFILE* f, const SF_INFO& info, int bits,
 
 }  // namespace
 
+std::string EntryKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a directory";
+  if (S_ISFIFO(mode)) return "it is a FIFO";
+  if (S_ISCHR(mode)) return "it is a character device";
+  if (S_ISBLK(mode)) return "it is a block device";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  return "it is no regular file";
+}
+
 WaveFileContents ReadWaveFile(const std::string& path) {
+  // Only a regular file is read, and opening it never waits (a FIFO with no writer would).
+  struct Descriptor {
+    int fd;
+    ~Descriptor() {
+      if (fd >= 0) ::close(fd);
+    }
+  } opened{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  if (opened.fd < 0) Fail("read", path, std::strerror(errno));
+  struct stat st {};
+  if (::fstat(opened.fd, &st) != 0) Fail("read", path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) Fail("read", path, EntryKind(st.st_mode) + ", not a sound file");
   if (IsVoiceFileName(path)) return ReadVoiceFile(path);
   SF_INFO info{};
-  File f(sf_open(path.c_str(), SFM_READ, &info));
+  File f(sf_open_fd(opened.fd, SFM_READ, &info, SF_FALSE));
   if (!f) {
     std::string why = sf_strerror(nullptr);
     if (DeclaredHeader h = ReadDeclaredHeader(path); h.rate && *h.rate < 1.0)
@@ -232,8 +291,12 @@ WaveFileContents ReadWaveFile(const std::string& path) {
   SF_INSTRUMENT inst{};
   if (sf_command(f.get(), SFC_GET_INSTRUMENT, &inst, sizeof inst) == SF_TRUE) {
     int count = std::clamp(inst.loop_count, 0, static_cast<int>(std::size(inst.loops)));
-    for (int i = 0; i < count && w.loops.size() < host::loop::kEntries; ++i) {
+    for (int i = 0; i < count; ++i) {
       if (inst.loops[i].mode == SF_LOOP_NONE) continue;
+      if (w.loops.size() == host::loop::kEntries) {  // an FZ-1 voice has eight
+        ++facts.loopsDropped;
+        continue;
+      }
       Loop l;
       l.identifier = static_cast<std::uint32_t>(w.loops.size());
       l.type = LoopTypeOf(inst.loops[i].mode);
@@ -249,12 +312,27 @@ WaveFileContents ReadWaveFile(const std::string& path) {
     w.sampler = s;
   }
 
-  // The FZ-1's marks and the places of the loops, from the line of the comment that keeps them.
-  if (const char* comment = sf_get_string(f.get(), SF_STR_COMMENT); comment != nullptr) {
-    CommentMarks marks = ReadMarksComment(comment, w.loops.size());
+  // The FZ-1's marks and the places of the loops, from the line of the comment that keeps them;
+  // a WAV's comment as the file holds it where the library gave less of it.
+  std::optional<std::string> comment;
+  if (const char* given = sf_get_string(f.get(), SF_STR_COMMENT); given != nullptr) comment = given;
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+    std::optional<std::string> held = WavInfoComment(path);
+    if (held && (!comment || comment->size() < held->size())) comment = std::move(held);
+  }
+  if (comment) {
+    CommentMarks marks = ReadMarksComment(*comment, w.loops.size());
     w.marks = marks.marks;
     w.loops = PlaceLoops(std::move(w.loops), marks.places);
     facts.marksProblem = std::move(marks.problem);
+    // Marks on a loop the file lacks are no marks of its loops.
+    if (w.marks) {
+      if (std::string lacking = MarksWithoutLoop(w.loops, *w.marks); !lacking.empty()) {
+        facts.marksWithoutLoop = std::move(lacking);
+        facts.marksLeftOut = w.marks;
+        w.marks.reset();
+      }
+    }
   }
   return contents;
 }
@@ -353,6 +431,11 @@ std::vector<std::uint8_t> EncodeWaveFile(const Wave& w, const std::string& path)
 void SaveWaveFile(const std::string& path, const Wave& w) {
   std::vector<std::uint8_t> bytes = EncodeWaveFile(w, path);
   OutputFile(path).Commit(bytes);
+}
+
+void SaveWaveFileInFolder(const std::string& path, const Wave& w) {
+  std::vector<std::uint8_t> bytes = EncodeWaveFile(w, path);
+  OutputFile(path, {}, OutputFile::Written::kAsFolderEntry).Commit(bytes);
 }
 
 }  // namespace hostapp

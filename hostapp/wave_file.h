@@ -17,6 +17,9 @@
 // already), so the end moves by one between the two, in both directions.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +27,9 @@
 #include "hostapp/wave.h"
 
 namespace hostapp {
+
+// What an entry that is no regular file is, in words: "it is a FIFO".
+std::string EntryKind(mode_t mode);
 
 // A file that cannot be read or written; what() reads "cannot read KICK.WAV: <reason>".
 class WaveFileError : public std::runtime_error {
@@ -43,6 +49,10 @@ struct WaveFileFacts {
   std::uint64_t framesPresent = 0;  // what the file holds (the wave's frames)
   std::uint64_t notANumber = 0;     // NaN or infinite float samples (held as 0)
   std::string marksProblem;         // what was wrong with the comment's FZ-1 marks, if anything
+  std::string marksWithoutLoop;     // how the comment's marks name a loop the file lacks, if
+                                    // they do ("sustain=5 names loop 5, ..."): the wave has none
+  std::optional<LoopMarks> marksLeftOut;  // those marks
+  std::uint32_t loopsDropped = 0;   // loops beyond the eight a voice has, left out
   std::string blockProblem;         // what an FZ-1 voice file's block holds that a wave cannot
 };
 
@@ -66,5 +76,8 @@ std::vector<std::uint8_t> EncodeWaveFile(const Wave& wave, const std::string& pa
 // it and a rename, so a failed save leaves neither a half-written file nor a changed old
 // one; a device, a FIFO or "-" straight).
 void SaveWaveFile(const std::string& path, const Wave& wave);
+// Writes the WAV file as an entry of a folder the program keeps (OutputFile::Written::
+// kAsFolderEntry): a regular file renamed over whatever has the name, nothing followed.
+void SaveWaveFileInFolder(const std::string& path, const Wave& wave);
 
 }  // namespace hostapp

@@ -85,6 +85,8 @@ class BankProgress : public platform::Frontend {
 
   // FZ-1 voice `voice` (1..64) is the one under way; its name when known.
   void VoiceBegins(int voice, std::string name = {});
+  // The voice's length is `frames` after all (its file and the table disagreed).
+  void Expect(int voice, std::uint64_t frames) { expected_[voice] = frames; }
   // The voice dialog of the voice's transfer answered with these choices.
   void Answer(const DialogChoices& choices);
   // The voice sent is now received back into `slot` to be checked.
@@ -120,7 +122,7 @@ class BankProgress : public platform::Frontend {
   BankRunFace& face_;
   const platform::MidiDeviceIds fz1_;
   const std::vector<int> order_;
-  const std::map<int, std::uint64_t> expected_;
+  std::map<int, std::uint64_t> expected_;
   platform::Frontend* previous_ = nullptr;
   std::unique_ptr<frontends::ScriptedFrontend> answers_;
   std::unique_ptr<hostapp::TransferWatch> watch_;  // the transfer under way

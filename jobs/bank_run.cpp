@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -29,13 +30,47 @@ constexpr std::string_view kAllVoices = "1-64";
 
 std::string Voice(int v) { return "voice " + std::to_string(v); }
 
+// A file re-saved by an editor that drops the sampler chunk has lost its loops and unity
+// note; the table of the backup still has them. Those it lacks are taken from the row, and
+// said; a file that disagrees with the table in its length is said too.
+void TakeWhatTheFileLost(hostapp::Wave& wave, const BankRow& row, const std::string& file, std::ostream& warnings) {
+  const std::uint64_t frames = wave.Frames();
+  if (frames != row.frames)
+    warnings << "fz1: warning: " << file << " holds " << frames << " frames, " << kBankTableName << " says "
+             << row.frames << "; the file's " << frames << " are sent\n";
+  const auto inUse = [](const hostapp::Loop& l) { return l.type != host::loop::kTypeEmpty; };
+  const bool fileHasLoops = std::any_of(wave.loops.begin(), wave.loops.end(), inUse);
+  const bool rowHasLoops = std::any_of(row.loops.begin(), row.loops.end(), inUse);
+  const bool rowLoopsFit = std::all_of(row.loops.begin(), row.loops.end(), [&](const hostapp::Loop& l) {
+    return !inUse(l) || (l.start <= l.end && l.end < frames);
+  });
+  std::vector<std::string> taken;
+  if (!fileHasLoops && rowHasLoops && rowLoopsFit) {
+    wave.loops = row.loops;
+    taken.push_back("its loops");
+  }
+  if (!wave.sampler && row.note != 0) {
+    hostapp::Sampler sampler;
+    sampler.samplePeriod = wave.samplesPerSec > 0 ? 1'000'000'000u / wave.samplesPerSec : 0;
+    sampler.unityNote = row.note;
+    wave.sampler = sampler;
+    taken.push_back("its unity note (" + std::to_string(row.note) + ")");
+  }
+  if (wave.sampler)
+    wave.sampler->loopCount = static_cast<std::uint32_t>(std::count_if(wave.loops.begin(), wave.loops.end(), inUse));
+  if (!taken.empty())
+    warnings << "fz1: " << file << " lacks " << (taken.size() == 2 ? taken[0] + " and " + taken[1] : taken[0])
+             << "; those of " << kBankTableName << " are sent\n";
+}
+
 // Whether an earlier backup in the folder holds the voice whole: recorded as empty, or as
 // received with its file there and as long as the table says.
 bool HeldWhole(const fs::path& dir, const BankTable& table, int voice) {
   auto row = table.find(voice);
   if (row == table.end()) return false;
   if (row->second.state == BankRow::State::kEmpty) return true;
-  if (row->second.state != BankRow::State::kOk) return false;
+  // An earlier voice kept after a later backup of it failed is tried again.
+  if (row->second.state != BankRow::State::kOk || !row->second.summary.empty()) return false;
   std::error_code ec;
   if (!fs::is_regular_file(dir / row->second.file, ec)) return false;
   try {
@@ -126,8 +161,8 @@ BankRunOutcome Backup::Run(DriverSession& session, BankRunFace& face) {
         ++outcome.empty;
       } else {
         try {
-          hostapp::SaveWaveFile((dir_ / file).string(), wave);
-          line = Voice(v) + " \"" + row.name + "\": " + std::to_string(row.frames) + " frames at " +
+          hostapp::SaveWaveFileInFolder((dir_ / file).string(), wave);
+          line = Voice(v) + " \"" + EscapedCell(row.name) + "\": " + std::to_string(row.frames) + " frames at " +
                  std::to_string(row.rate) + " Hz into " + file;
           ++outcome.done;
         } catch (const std::exception& e) {
@@ -148,6 +183,16 @@ BankRunOutcome Backup::Run(DriverSession& session, BankRunFace& face) {
       line = "fz1: " + Voice(v) + " failed: " + row.summary + "\n  " + row.detail;
       failure = true;
       ++outcome.failed;
+      // An earlier backup's voice whose file is still there stays, the failure noted beside it.
+      std::error_code ec;
+      if (auto earlier = table_.find(v); earlier != table_.end() && earlier->second.state == BankRow::State::kOk &&
+                                         fs::is_regular_file(fs::symlink_status(dir_ / earlier->second.file, ec))) {
+        BankRow kept = earlier->second;
+        kept.summary = std::string(kLaterBackupFailed) + " " + row.summary;
+        kept.detail = row.detail;
+        row = std::move(kept);
+        line += "\n  the earlier backup's " + row.file + " is kept";
+      }
     }
     table_[v] = row;
     try {
@@ -155,7 +200,7 @@ BankRunOutcome Backup::Run(DriverSession& session, BankRunFace& face) {
     } catch (const std::exception& e) {
       progress.VoiceEnds(line, failure);
       progress.Say("fz1: " + std::string(e.what()) + "; the backup stops", true);
-      ++outcome.failed;
+      outcome.tableUnwritten = true;  // a failure of the backup, not of a voice
       outcome.stopped = true;
       break;
     }
@@ -194,7 +239,7 @@ std::unique_ptr<Restore> Restore::Prepare(const fs::path& given, const std::opti
     }
   }
   const fs::path dir = extracted ? extracted->dir : given;
-  if (!fs::is_regular_file(dir / kBankTableName, ec)) {
+  if (!fs::exists(dir / kBankTableName, ec)) {  // what is there and no table, the reading names
     *problem = "cannot restore from " + dir.string() + ": it holds no " + std::string(kBankTableName) +
                " (give the folder of an fz1 backup)";
     return nullptr;
@@ -266,12 +311,15 @@ BankRunOutcome Restore::Run(DriverSession& session, BankRunFace& face, bool veri
     };
     std::ostringstream warnings;
     std::string why;
-    std::optional<hostapp::Wave> wave = PrepareSendWave(file, false, warnings, &why, row->name);
-    if (!warnings.str().empty()) progress.Say(warnings.str().substr(0, warnings.str().size() - 1), true);
+    std::optional<hostapp::Wave> wave = PrepareSendWave(file, false, warnings, &why, row->name, row->marks);
     if (!wave) {
+      if (!warnings.str().empty()) progress.Say(warnings.str().substr(0, warnings.str().size() - 1), true);
       fail(why);
       continue;
     }
+    TakeWhatTheFileLost(*wave, *row, file, warnings);
+    if (!warnings.str().empty()) progress.Say(warnings.str().substr(0, warnings.str().size() - 1), true);
+    if (wave->Frames() != row->frames) progress.Expect(v, wave->Frames());
     // The file's own marks; the table's when another editor dropped them.
     const hostapp::LoopMarks marks = wave->marks.value_or(row->marks);
     try {
@@ -294,7 +342,7 @@ BankRunOutcome Restore::Run(DriverSession& session, BankRunFace& face, bool veri
       fail(sent.summary + "\n  " + sent.detail);
       continue;
     }
-    std::string line = Voice(v) + " \"" + wave->name.value_or("") + "\": " + std::to_string(wave->Frames()) +
+    std::string line = Voice(v) + " \"" + EscapedCell(wave->name.value_or("")) + "\": " + std::to_string(wave->Frames()) +
                        " frames from " + row->file;
     if (verify) {
       progress.Verifying(VerifySlot(kSlot));

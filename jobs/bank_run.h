@@ -30,6 +30,7 @@ struct BankRunOutcome {
   int empty = 0;  // a backup: voices that hold no sample
   int failed = 0;
   bool stopped = false;  // ended before its last voice: a stop, a cancel, a table not written
+  bool tableUnwritten = false;  // a backup's bank.tsv could not be written (it stopped there)
 };
 
 class Backup {

@@ -1,6 +1,7 @@
 #include "jobs/bank_table.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 
 #include "host/records.h"
 #include "hostapp/loop_marks.h"
+#include "hostapp/output_file.h"
+#include "hostapp/wave_file.h"
 
 namespace jobs {
 
@@ -78,12 +81,6 @@ std::vector<std::string_view> Split(std::string_view text, char by) {
     if (at == std::string_view::npos) return parts;
     text.remove_prefix(at + 1);
   }
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(' ') - start + 1);
 }
 
 std::string LoopsCell(const std::vector<hostapp::Loop>& loops) {
@@ -152,6 +149,36 @@ BankRow ParseRow(const std::vector<std::string_view>& cells, const std::filesyst
   return row;
 }
 
+// The whole of bank.tsv, or nothing when there is none. Only a regular file is read, opened
+// without blocking (a FIFO there has no writer to wait for), and only up to kMostTableBytes.
+std::optional<std::string> TableBytes(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw BankTableError("cannot read " + file.string() + ": " + std::strerror(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw BankTableError("cannot read " + file.string() + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw BankTableError("cannot read " + file.string() + ": " + hostapp::EntryKind(st.st_mode) + ", not a file");
+  const std::string tooLong = "cannot read " + file.string() + ": it is longer than any table of " +
+                              std::to_string(kFz1Voices) + " voices (more than " + std::to_string(kMostTableBytes) + " bytes)";
+  if (static_cast<std::uint64_t>(st.st_size) > kMostTableBytes) throw BankTableError(tooLong);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw BankTableError("cannot read " + file.string() + ": " + std::strerror(errno));
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > kMostTableBytes) throw BankTableError(tooLong);  // it grew while read
+  }
+}
+
 }  // namespace
 
 std::string EscapedCell(std::string_view text) {
@@ -172,16 +199,12 @@ std::string EscapedCell(std::string_view text) {
   return out;
 }
 
-
 BankTable ReadBankTable(const std::filesystem::path& dir) {
   const std::filesystem::path file = dir / kBankTableName;
-  std::ifstream in(file, std::ios::binary);
   BankTable table;
-  if (!in) {
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) throw BankTableError("cannot read " + file.string() + ": " + std::strerror(errno));
-    return table;
-  }
+  const std::optional<std::string> bytes = TableBytes(file);
+  if (!bytes) return table;
+  std::istringstream in(*bytes);
   std::string text;
   std::size_t line = 0;
   while (std::getline(in, text)) {
@@ -215,28 +238,11 @@ void WriteBankTable(const std::filesystem::path& dir, const BankTable& table) {
         << EscapedCell(row.detail) << '\n';
   }
   const std::string bytes = out.str();
+  // A file of its own beside the table, renamed over the entry: a link or a FIFO there is
+  // replaced, never written through.
   const std::filesystem::path file = dir / kBankTableName;
-  const std::filesystem::path temp = dir / (std::string(kBankTableName) + ".tmp");
-  auto fail = [&](const std::string& why) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    throw std::runtime_error("cannot write " + file.string() + ": " + why);
-  };
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fail(std::strerror(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int e = errno;
-      ::close(fd);
-      fail(std::strerror(e));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) fail(std::strerror(errno));
-  if (std::rename(temp.c_str(), file.c_str()) != 0) fail(std::strerror(errno));
+  hostapp::OutputFile(file.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry)
+      .Commit(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave) {
@@ -279,11 +285,15 @@ std::optional<std::vector<int>> ParseVoiceList(std::string_view list, std::strin
   };
   std::set<int> voices;
   for (std::string_view item : Split(list, ',')) {
-    item = Trimmed(item);
+    // Digits alone, as every number of the command line: no sign, no space.
+    const auto number = [](std::string_view digits) -> std::optional<int> {
+      if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+      return Decimal<int>(digits);
+    };
     const std::size_t dash = item.find('-');
-    const std::string_view first = Trimmed(item.substr(0, dash));
-    const std::string_view last = dash == std::string_view::npos ? first : Trimmed(item.substr(dash + 1));
-    const std::optional<int> a = Decimal<int>(first), b = Decimal<int>(last);
+    const std::string_view first = item.substr(0, dash);
+    const std::string_view last = dash == std::string_view::npos ? first : item.substr(dash + 1);
+    const std::optional<int> a = number(first), b = number(last);
     if (item.empty()) return refuse("an empty item");
     if (!a || !b) return refuse("\"" + std::string(item) + "\" is not a voice number or a range A-B");
     for (int v : {*a, *b})

@@ -15,7 +15,8 @@
 //   release  the FZ-1 loop that carries the release mark, 0 none
 //   state    ok (received whole), empty (the voice holds no sample), failed
 //   summary  for a failed voice the driver's two texts; "Selected sample has a length of
-//   detail   0." for an empty one
+//   detail   0." for an empty one; for an ok voice, empty, or the texts of a later backup of
+//            it that failed (summary "A later backup failed: ..."), its earlier file kept
 //
 // The table holds nothing that changes from one run to the next but the voices, so two
 // backups of the same bank give the same table.
@@ -35,6 +36,8 @@
 namespace jobs {
 
 inline constexpr std::string_view kBankTableName = "bank.tsv";
+// How the summary of an ok row begins when a later backup of the voice failed.
+inline constexpr std::string_view kLaterBackupFailed = "A later backup failed:";
 inline constexpr int kFz1Voices = 64;
 
 struct BankRow {
@@ -62,17 +65,24 @@ class BankTableError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads DIR/bank.tsv; an absent file is an empty table. Throws BankTableError.
+// More than any table of kFz1Voices rows holds, however long its names and texts.
+inline constexpr std::uint64_t kMostTableBytes = 4u << 20;
+
+// Reads DIR/bank.tsv; an absent file is an empty table. Only a regular file is read (a
+// link to one too), without waiting on a FIFO and no more than kMostTableBytes of it.
+// Throws BankTableError.
 BankTable ReadBankTable(const std::filesystem::path& dir);
-// Writes DIR/bank.tsv beside and renames it over the old one, so an interrupted write
-// leaves the last whole table. Throws std::runtime_error "cannot write ...: <reason>".
+// Writes DIR/bank.tsv under a name of its own beside it and renames that over the entry (a
+// link or a FIFO there is replaced, never written through), so an interrupted write leaves
+// the last whole table. Throws std::runtime_error "cannot write ...: <reason>".
 void WriteBankTable(const std::filesystem::path& dir, const BankTable& table);
 
 // The row of a received voice, and the marks and loops of a row as a wave's.
 BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave);
 
 // A cell's text: printable ASCII as it is but the backslash, the rest escaped (\\, \t,
-// \xHH), so that no tab or line break of a name or a driver's text can break a table.
+// \xHH), so that no tab or line break of a name or a driver's text can break a table, and
+// a name from the instrument (ESC and all) prints safely on a terminal.
 std::string EscapedCell(std::string_view text);
 
 // "07 KICK.wav": the voice number in two digits and the name with every character that a

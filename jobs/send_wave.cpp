@@ -56,7 +56,8 @@ std::string Fz1VoiceName(std::string_view name) {
 }
 
 std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resample, std::ostream& warnings,
-                                             std::string* why, const std::optional<std::string>& voiceName) {
+                                             std::string* why, const std::optional<std::string>& voiceName,
+                                             const std::optional<hostapp::LoopMarks>& backedUpMarks) {
   const auto refuse = [&](std::string text) -> std::optional<hostapp::Wave> {
     *why = std::move(text);
     return std::nullopt;
@@ -79,8 +80,22 @@ std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resam
              << facts.framesPresent << "; the " << facts.framesPresent << " present are sent\n";
 
   if (!facts.blockProblem.empty()) warnings << "fz1: warning: " << file << ": " << facts.blockProblem << "\n";
+  if (!facts.marksWithoutLoop.empty()) {
+    if (!backedUpMarks)
+      return refuse("cannot send " + file + ": the FZ-1 marks in its comment: " + facts.marksWithoutLoop +
+                    " (mend the comment, or give --sustain and --release with a file without it)");
+    if (facts.marksLeftOut == backedUpMarks) {
+      wave.marks = facts.marksLeftOut;  // the instrument's own, as the backup found them
+    } else {
+      warnings << "fz1: warning: " << file << ": the FZ-1 marks in its comment: " << facts.marksWithoutLoop
+               << "; the marks are left out\n";
+    }
+  }
   if (!facts.marksProblem.empty())
     warnings << "fz1: warning: " << file << ": the FZ-1 marks in its comment: " << facts.marksProblem << "\n";
+  if (facts.loopsDropped > 0)
+    warnings << "fz1: warning: " << file << ": " << facts.loopsDropped << " of its loops are left out: an FZ-1 voice has "
+             << host::loop::kEntries << " loops, and the first " << host::loop::kEntries << " are sent\n";
 
   for (std::size_t i = 0; i < wave.loops.size(); ++i) {
     const hostapp::Loop& l = wave.loops[i];

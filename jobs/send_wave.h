@@ -32,8 +32,14 @@ std::string Fz1VoiceName(std::string_view name);
 // shows it. A restore gives `voiceName`, the name that the voice had on the FZ-1 (which
 // the instrument shows as it is): it is kept byte for byte when the file has no name or
 // that one.
+//
+// Marks in the file's comment that name a loop the file lacks or holds in no use refuse a
+// send (the person gave the file and can mend it). A restore gives `backedUpMarks`, the
+// marks its table recorded: marks equal to them are the instrument's own (an FZ-1 voice may
+// carry a mark on a loop in no use) and are kept; others are told on `warnings` and left out.
 std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resample, std::ostream& warnings,
                                              std::string* why,
-                                             const std::optional<std::string>& voiceName = std::nullopt);
+                                             const std::optional<std::string>& voiceName = std::nullopt,
+                                             const std::optional<hostapp::LoopMarks>& backedUpMarks = std::nullopt);
 
 }  // namespace jobs

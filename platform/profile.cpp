@@ -6,8 +6,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -284,6 +287,31 @@ std::uint16_t GetPrivateProfileInt(std::string_view section, std::string_view ke
   return value ? ProfileIntFromValue(*value) : static_cast<std::uint16_t>(defaultValue);
 }
 
+namespace {
+
+std::mutex writeFailureLock;
+ProfileWriteFailure writeFailureNotice;
+std::set<std::string> writeFailuresTold;
+
+bool WriteFailed(const std::string& path, int error) {
+  ProfileWriteFailure notice;
+  {
+    std::lock_guard lock(writeFailureLock);
+    if (!writeFailureNotice || !writeFailuresTold.insert(path).second) return false;
+    notice = writeFailureNotice;
+  }
+  notice(path, std::strerror(error));
+  return false;
+}
+
+}  // namespace
+
+void SetProfileWriteFailureNotice(ProfileWriteFailure notice) {
+  std::lock_guard lock(writeFailureLock);
+  writeFailureNotice = std::move(notice);
+  writeFailuresTold.clear();
+}
+
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName) {
   if (!IsWritableProfileEntry(section, key, value)) return false;  // error
@@ -291,12 +319,14 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
   MakeShownModuleFolder(path);
   if (IsReadOnly(path)) return false;  // error: the user may not write it
   std::string text;
-  if (ReadWholeFile(path, text) == ReadResult::kFailed) return false;  // error: keep the file
+  errno = 0;
+  if (ReadWholeFile(path, text) == ReadResult::kFailed) return WriteFailed(path, errno ? errno : EIO);  // keep the file
   const std::string updated = SetProfileValue(text, section, key, value);
   // A file that holds the value already is not written again (a host writes the same
   // settings at every confirmed dialog: one disk write less each).
   if (updated == text) return true;
-  return ReplaceFile(path, updated);
+  errno = 0;
+  return ReplaceFile(path, updated) || WriteFailed(path, errno ? errno : EIO);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // break the format (IsWritableProfileEntry); the file is then left as it was.
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName);
+
+// Told, once a file, when a write of a settings file fails for a reason of the file system
+// (a folder that cannot be made or written, a file that cannot be read or replaced), with
+// the file's Unix path and the reason; the driver says nothing of it, so a host can say
+// that the settings were not saved. A read-only file, left alone on purpose, is not told.
+using ProfileWriteFailure = std::function<void(const std::string& path, const std::string& reason)>;
+void SetProfileWriteFailureNotice(ProfileWriteFailure notice);
 
 // The text-level reader and writer behind the two calls, on the whole file's text.
 // The value of key in section, trimmed of spaces and tabs; nullopt when either is missing.

@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "cli/tests/child_process.h"
 #include "cli/tests/command_line.h"
+#include "disk/image_file.h"
 #include "emulator/bank_store.h"
 #include "host/records.h"
 #include "hostapp/sent_voice.h"
@@ -238,6 +242,26 @@ TEST_F(DiskCommandTest, AnImageThatIsNoFz1DiskIsListedAsFarAsItGoesAndNeverChang
   }
   EXPECT_TRUE(Read(At("x.img")) == bytes);
   EXPECT_EQ(Fz1("disk extract " + Path("x.img") + " " + Path("out")).status, 2);
+}
+
+TEST_F(DiskCommandTest, ASecondProgramChangingAnImageWaitsForTheFirst) {
+  ASSERT_EQ(Fz1("disk format " + Path("l.img") + " --label FIRST").status, 0);
+  const std::string image = At("l.img").string();
+  auto held = std::make_unique<disk::ImageLock>(image, nullptr);
+  cli_test::ChildProcess label({(kBin / "fz1").string(), "disk", "label", image, "SECOND"}, {}, At("label.log"));
+  ASSERT_TRUE(label.started());
+  // Its notice, then it waits as long as the image is held.
+  std::string told;
+  for (int i = 0; i < 400 && told.find("waiting for another program") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    told = Read(At("label.log"));
+  }
+  EXPECT_NE(told.find("waiting for another program that changes " + image), std::string::npos) << told;
+  EXPECT_TRUE(label.Running());
+  EXPECT_EQ(disk::ReadImageFile(image).Label(), "FIRST");
+  held.reset();
+  EXPECT_EQ(label.Wait(), "exit 0");
+  EXPECT_EQ(disk::ReadImageFile(image).Label(), "SECOND");
 }
 
 // A full dump as the layout gives it: one bank sector, one voice sector of two voice records

@@ -62,6 +62,7 @@ struct WavSpec {
   std::optional<std::uint32_t> claimed = {};  // the data chunk's length word, when not the truth
   std::vector<std::pair<std::uint32_t, std::uint32_t>> loops = {};  // start, last frame
   std::string title = {};
+  std::string comment = {};  // the INFO comment (ICMT), written as it is
 };
 
 void WriteWav(const fs::path& path, const WavSpec& w) {
@@ -83,7 +84,12 @@ void WriteWav(const fs::path& path, const WavSpec& w) {
         Put32(smpl, v);
     body += Chunk("smpl", smpl);
   }
-  if (!w.title.empty()) body += Chunk("LIST", "INFO" + Chunk("INAM", w.title + '\0'));
+  if (!w.title.empty() || !w.comment.empty()) {
+    std::string info = "INFO";
+    if (!w.title.empty()) info += Chunk("INAM", w.title + '\0');
+    if (!w.comment.empty()) info += Chunk("ICMT", w.comment + '\0');
+    body += Chunk("LIST", info);
+  }
   body += "data";
   Put32(body, w.claimed.value_or(static_cast<std::uint32_t>(data.size())));
   body += data;
@@ -394,7 +400,15 @@ TEST_F(MistakesTest, TheUsersFoldersFollowOneRule) {
   const std::string slashed = dir_.string() + "/cfg\\x";
   fs::create_directories(fs::path(slashed) / "fz1");
   std::ofstream(fs::path(slashed) / "fz1" / "QZ.INI") << "[Wavoria]\nFZ1_LongTimeOut=20\n";  // a short drain
+  std::ofstream(dir_ / "a-file") << "no folder";
+  const std::string notSaved = "fz1: warning: the settings are not saved: cannot write " + dir_.string() + "/a-file/fz1/QZ.INI: ";
   RunRows({
+      {"XDG_CONFIG_HOME a file: said once", "XDG_CONFIG_HOME=" + File("a-file") + " " + installed + " receive " +
+           File("r7.wav") + " --voice 7 --bank " + File("b7") + " 2>&1 | grep -c 'settings are not saved'",
+       0, {"1\n"}, [&] { EXPECT_EQ(Read(dir_ / "a-file"), "no folder"); }},
+      {"XDG_CONFIG_HOME a file: what is said", "XDG_CONFIG_HOME=" + File("a-file") + " " + installed + " receive " +
+           File("r8.wav") + " --voice 7 --bank " + File("b8"),
+       1, {notSaved}},
       {"no HOME: the settings", here + "-u HOME " + installed + " --version", 0, {settings}},
       {"a relative HOME: the settings", here + "HOME=rel " + installed + " --version", 0, {settings}},
       {"no HOME: the bank", here + "-u HOME " + installed + " ports", 0, {bank}},
@@ -432,6 +446,159 @@ TEST_F(MistakesTest, AReaderThatGoesEndsNoTransfer) {
          EXPECT_EQ(Read(dir_ / "st2"), "0\n");
          EXPECT_NE(Read(dir_ / "saved" / "bank.tsv").find("\n8\t"), std::string::npos) << Read(dir_ / "saved" / "bank.tsv");
        }},
+  });
+}
+
+// The RIFF file without its chunks of that id, as an editor that drops them saves it.
+std::string WithoutChunk(const std::string& riff, const char* id) {
+  std::string out = riff.substr(0, 12);
+  for (std::size_t at = 12; at + 8 <= riff.size();) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, riff.data() + at + 4, 4);
+    const std::size_t next = std::min(riff.size(), at + 8 + size + (size & 1));
+    if (riff.compare(at, 4, id) != 0) out += riff.substr(at, next - at);
+    at = next;
+  }
+  const std::uint32_t size = static_cast<std::uint32_t>(out.size() - 8);
+  std::memcpy(out.data() + 4, &size, 4);
+  return out;
+}
+
+// A backup's folder is the backup's own: what it writes there is a regular file made there
+// under a name of its own and renamed over the entry, whatever the entry was; what it reads
+// there is taken only as a regular file and never waited on. (Each run is cut off after 20 s,
+// so that a run that would hang fails instead.)
+TEST_F(MistakesTest, ABackupFolderIsWrittenAndReadAsTheBackupsOwn) {
+  std::ofstream(dir_ / "victim.txt") << "mine";
+  std::ofstream(dir_ / "victim2.txt") << "mine too";
+  const fs::path links = dir_ / "links";
+  fs::create_directory(links);
+  fs::create_symlink("/dev/null", links / "02 SAW C3.wav");
+  fs::create_symlink("../victim.txt", links / "01 SINE 440.wav");
+  fs::create_symlink("../victim2.txt", links / "bank.tsv.tmp");
+  for (const char* name : {"fifo", "zero", "sparse", "folder", "fifo-entry"}) fs::create_directory(dir_ / name);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo" / "bank.tsv").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir_ / "zero" / "bank.tsv");
+  { std::ofstream(dir_ / "sparse" / "bank.tsv"); }
+  fs::resize_file(dir_ / "sparse" / "bank.tsv", 3ull << 30);
+  fs::create_directory(dir_ / "folder" / "bank.tsv");
+  ASSERT_EQ(RunLine(Fz1Bank("backup " + File("fifo-entry") + " --voices 1", "b0")).status, 0);
+  fs::remove(dir_ / "fifo-entry" / "01 SINE 440.wav");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo-entry" / "01 SINE 440.wav").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.wav").c_str(), 0644), 0);
+  const auto cut = [](const std::string& line) { return "timeout 20 " + line; };
+  RunRows({
+      {"symlinks in the folder", cut(Fz1Bank("backup " + links.string() + " --voices 1-2", "b1")), 0, {"2 received"},
+       [&] {
+         EXPECT_EQ(Read(dir_ / "victim.txt"), "mine");
+         EXPECT_EQ(Read(dir_ / "victim2.txt"), "mine too");
+         for (const char* name : {"01 SINE 440.wav", "02 SAW C3.wav", "bank.tsv"})
+           EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(links / name))) << name << " is a file of its own";
+         EXPECT_TRUE(IsWav(Read(links / "02 SAW C3.wav")));
+       }},
+      {"bank.tsv a FIFO", cut(Fz1Bank("backup " + File("fifo") + " --voices 1", "b2")), 2, {"bank.tsv: it is a FIFO"}},
+      {"bank.tsv a link to /dev/zero", cut(Fz1Bank("restore " + File("zero"), "b3")), 2,
+       {"bank.tsv: it is a character device"}},
+      {"bank.tsv of 3 GB", cut(Fz1Bank("restore " + File("sparse"), "b4")), 2, {"longer than any table of 64 voices"},
+       [&] { EXPECT_EQ(fs::file_size(dir_ / "sparse" / "bank.tsv"), 3ull << 30); }},
+      {"bank.tsv a folder", cut(Fz1Bank("restore " + File("folder"), "b5")), 2, {"bank.tsv: it is a directory"},
+       {}, {"empty"}},
+      {"a voice's file a FIFO", cut(Fz1Bank("restore " + File("fifo-entry"), "b6")), 1,
+       {"voice 1 failed", "01 SINE 440.wav: it is a FIFO, not a sound file"}},
+      {"a FIFO to look at", cut(Fz1Line("info " + File("fifo.wav"))), 2, {"it is a FIFO"}},
+  });
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo" / "bank.tsv"));
+}
+
+// A later backup of a voice that fails keeps the earlier one (its row and its file), with the
+// failure noted beside it; a restore then sends the earlier one.
+TEST_F(MistakesTest, ALaterFailedBackupKeepsTheEarlierVoice) {
+  const std::string saved = File("saved");
+  const Outcome again = RunLine(Fz1Bank("backup " + saved + " --voices 1", "bank") + " >/dev/null && " +
+                                Fz1Bank("backup " + saved + " --voices 1 --fault silence@1", "bank"));
+  EXPECT_EQ(again.status, 1) << again.out;
+  EXPECT_NE(again.out.find("the earlier backup's 01 SINE 440.wav is kept"), std::string::npos) << again.out;
+  const std::string table = Read(dir_ / "saved" / "bank.tsv");
+  EXPECT_NE(table.find("\n1\t01 SINE 440.wav\tSINE 440\t"), std::string::npos) << table;
+  EXPECT_NE(table.find("\tok\tA later backup failed: "), std::string::npos) << table;
+  const Outcome restored = RunLine(Fz1Bank("restore " + saved, "other"));
+  EXPECT_EQ(restored.status, 0) << restored.out;
+  EXPECT_NE(restored.out.find("1 sent"), std::string::npos) << restored.out;
+}
+
+// What a file lost or names wrongly: a sampler chunk an editor dropped (the table's loops and
+// note are sent, and said), marks on a loop the file lacks (refused by a send, dropped with a
+// warning by info and restore), a comment longer than libsndfile keeps, loops beyond eight,
+// and a file whose length the table does not know.
+TEST_F(MistakesTest, WhatAFileLostOrNamesWronglyIsSaid) {
+  const fs::path saved = dir_ / "saved";
+  ASSERT_EQ(RunLine(Fz1Bank("backup " + saved.string() + " --voices 2", "bank")).status, 0);
+  const std::string lost = WithoutChunk(Read(saved / "02 SAW C3.wav"), "smpl");
+  std::ofstream(saved / "02 SAW C3.wav", std::ios::binary) << lost;
+  const fs::path marked = dir_ / "marked";
+  fs::create_directory(marked);
+  WriteWav(marked / "a.wav", {.loops = {{10, 50}}, .comment = "fz1: sustain=5 release=0"});
+  std::ofstream(marked / "bank.tsv") << "voice\tfile\tname\trate\tframes\tnote\tloops\tsustain\trelease\tstate\tsummary\tdetail\n"
+                                        "7\ta.wav\tA\t36000\t18000\t60\t1:10-50\t1\t0\tok\t\t\n";
+  WriteWav(dir_ / "one-loop.wav", {.loops = {{10, 50}}, .comment = "fz1: sustain=5 release=0"});
+  WriteWav(dir_ / "gap.wav", {.loops = {{10, 50}, {60, 90}}, .comment = "fz1: sustain=1 release=1 loops=3,5"});
+  WriteWav(dir_ / "long-comment.wav",
+           {.loops = {{10, 50}, {60, 90}}, .comment = "fz1: sustain=2 release=1\n" + std::string(3000, 'x')});
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ten;
+  for (std::uint32_t i = 0; i < 10; ++i) ten.push_back({i * 10, i * 10 + 5});
+  WriteWav(dir_ / "ten-loops.wav", {.loops = ten});
+  RunRows({
+      {"the sampler chunk lost", Fz1Bank("restore " + saved.string() + " --verify", "b1") + " && " +
+                                     Fz1Bank("receive " + File("back.wav") + " --voice 2", "b1") + " && " +
+                                     Fz1Line("info " + File("back.wav")),
+       0, {"lacks its loops and its unity note (48); those of bank.tsv are sent", "verified", "note     48",
+           "loop 1   4140 to 5520", "loop 2   8280 to 9660", "sustain loop 1, release loop 2"}},
+      {"a mark beyond the loops: send", Fz1Bank("send " + File("one-loop.wav") + " --voice 9", "b2"), 2,
+       {"sustain=5 names loop 5, which the file does not have (it has 1 loop)"}, {}, {"Sending"}},
+      {"a mark on a loop in no use: send", Fz1Bank("send " + File("gap.wav") + " --voice 9", "b2"), 2,
+       {"sustain=1 names loop 1, which the file holds in no use (it has 2 loops)"}},
+      {"a mark beyond the loops: info", Fz1Line("info " + File("one-loop.wav")), 0,
+       {"sustain=5 names loop 5", "the marks are ignored"}, {}, {"marks    sustain loop 5"}},
+      {"a mark beyond the loops: restore", Fz1Bank("restore " + marked.string(), "b3") + " && " +
+                                               Fz1Bank("receive " + File("back7.wav") + " --voice 7", "b3") + " && " +
+                                               Fz1Line("info " + File("back7.wav")),
+       0, {"sustain=5 names loop 5", "the marks are left out", "holds 100 frames, bank.tsv says 18000",
+           "sustain loop 1, release none"}},
+      {"a comment longer than libsndfile keeps", Fz1Line("info " + File("long-comment.wav")), 0,
+       {"marks    sustain loop 2, release loop 1 (from its comment)"}},
+      {"ten loops", Fz1Bank("send " + File("ten-loops.wav") + " --voice 9", "b4"), 0,
+       {"2 of its loops are left out: an FZ-1 voice has 8 loops"}},
+  });
+}
+
+// The smaller mistakes: names from the instrument printed escaped, lists and missing
+// choices named as they are, one name for the emulator's MIDI channel.
+TEST_F(MistakesTest, SmallerMistakesAreNamedAsTheyAre) {
+  const fs::path escaped = dir_ / "escaped";
+  fs::create_directory(escaped);
+  WriteWav(escaped / "e.wav", {});
+  std::ofstream(escaped / "bank.tsv") << "voice\tfile\tname\trate\tframes\tnote\tloops\tsustain\trelease\tstate\tsummary\tdetail\n"
+                                         "5\te.wav\tA\\x1B[2JB\\x0A\\t\t36000\t100\t60\t\t0\t0\tok\t\t\n";
+  // A stereo file, so that a send asks for a channel.
+  WriteWav(dir_ / "stereo.wav", {.channels = 2});
+  WriteWav(dir_ / "accents.wav", {.title = "\xC9t\xE9"});
+  const std::string tone = File("stereo.wav");
+  RunRows({
+      {"a name with ESC, a line break and a tab", Fz1Bank("restore " + escaped.string(), "b1") + " && " +
+                                                      Fz1Bank("receive " + File("r5.wav") + " --voice 5", "b1"),
+       0, {"voice 5 \"A\\x1B[2JB\\x0A\\t\"", "received FZ-1 voice 5 \"A\\x1B[2JB\\x0A\\t\""}, {}, {"\x1B"}},
+      {"a name a restore keeps", Fz1Line("info " + File("accents.wav")), 0,
+       {"names the voice \"?t?\"", "a restore from its backup keeps \"\\xC9t\\xE9\""}},
+      {"--voices 1--2", Fz1Bank("backup " + File("o1") + " --voices 1--2", "b2"), 2, {"\"1--2\" is not a voice number"},
+       {}, {"no voice -2"}},
+      {"--voices with a space", Fz1Bank("backup " + File("o2") + " --voices ' 4'", "b2"), 2, {"is not a voice number"}},
+      {"--voices with a space after a comma", Fz1Bank("backup " + File("o3") + " --voices '1, 2'", "b2"), 2,
+       {"\" 2\" is not a voice number"}},
+      {"only the channel missing", Fz1Bank("send " + tone + " --voice 3", "b3"), 2, {"send: give --channel left|right|sum ("},
+       {}, {"--voice N"}},
+      {"both missing", Fz1Bank("send " + tone, "b3"), 2, {"send: give --voice N and --channel left|right|sum ("}},
+      {"fz1-emulator --midi-channel", (kBin / "fz1-emulator").string() + " --pty --midi-channel 17", 2,
+       {"--midi-channel", "17"}, {}, {"not expected"}},
   });
 }
 

@@ -543,6 +543,30 @@ TEST_F(DesktopTest, TheReleaseBoxOpensItsOwnList) {
   Quit(host, *gui);
 }
 
+// OK with a sustain mark on a loop the wave lacks is not passed on: a message says why in the
+// command line's words and the dialog stays; with a loop the wave has, the send goes.
+TEST_F(DesktopTest, OkWithALoopTheWaveLacksIsRefusedAndTheDialogStays) {
+  auto gui = Start({"gui", File("tone.wav")});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  Keys(host, "ctrl+1 ctrl+t");
+  std::string dialog = WaitForWindow("Select A Sample Location");
+  ASSERT_FALSE(dialog.empty());
+  // The sustain box's last entry, loop 8, from the keyboard: Tab to the box, End.
+  Keys(dialog, "Tab End");
+  ClickControl(dialog, kOk());
+  ASSERT_TRUE(WaitForOutput("Not sent so: Sustain Loop 8: " + File("tone.wav") + " has 1 loop (0 is None.)"));
+  std::string message = WaitForWindow("FZ1: not sent");
+  ASSERT_FALSE(message.empty());
+  Keys(message, "Escape");
+  EXPECT_TRUE(WaitForGone("FZ1: not sent"));
+  EXPECT_FALSE(Xdo("search --onlyvisible --name '^Select A Sample Location$'").empty()) << "the dialog stays open";
+  Keys(dialog, "Home Return");
+  EXPECT_TRUE(WaitForOutput("Sent slot 1 to FZ-1 voice 1 (18000 frames at 36000 Hz; sustain none, release none)."));
+  Quit(host, *gui);
+}
+
 // Quit with a received slot not saved asks first; staying keeps fz1 running, and the second
 // answer quits.
 TEST_F(DesktopTest, QuitWithWorkNotSavedAsks) {
@@ -652,14 +676,14 @@ class EditorTest : public DesktopTest {
   };
   Scale Measure(const std::string& host, int y) {
     std::size_t seen = 0;
-    Click(host, 100, y);
+    Click(host, 130, y);
     const std::optional<long> f1 = NextNumberAfter("Slot 1: cursor at frame ", seen);
-    Click(host, 500, y);
+    Click(host, 330, y);
     const std::optional<long> f2 = NextNumberAfter("Slot 1: cursor at frame ", seen);
     if (!f1 || !f2 || *f2 <= *f1) return {};
     Scale s;
-    s.pixelsPerFrame = 400.0 / static_cast<double>(*f2 - *f1);
-    s.left = 100 - (static_cast<double>(*f1) + 0.5) * s.pixelsPerFrame;
+    s.pixelsPerFrame = 200.0 / static_cast<double>(*f2 - *f1);
+    s.left = 130 - (static_cast<double>(*f1) + 0.5) * s.pixelsPerFrame;
     return s;
   }
 
@@ -784,4 +808,30 @@ TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
     EXPECT_EQ(std::vector<int>(heard.begin() + 9000, heard.end()), std::vector<int>(heard.size() - 9000, 0))
         << "silence after the end";
   }
+}
+
+// The bank panel lists a folder made by fz1 backup (fz1 gui --backup-folder); a voice found
+// by typing its name and Enter (as a double-click on it) opens its file into the selected
+// slot, and the slot saved is that file.
+TEST_F(EditorTest, BankPanelListsABackupAndOpensAVoice) {
+  ASSERT_EQ(Run({"backup", File("backup"), "--voices", "1-3", "--bank", File("bank"), "--driver", File("libFZ1.so")}), 0)
+      << Read(dir_ / "run.log");
+  auto gui = Start({"gui", "--backup-folder", File("backup")});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("The bank panel shows " + File("backup") + " (3 voices in its bank.tsv)."));
+  Keys(host, "ctrl+3 ctrl+b");
+  std::this_thread::sleep_for(300ms);
+  Xdo("type --delay 80 SAW");
+  std::this_thread::sleep_for(300ms);
+  Xdo("key Return");
+  // Voice 2 of the factory bank.
+  ASSERT_TRUE(WaitForOutput("Opened " + File("backup") + "/02 "));
+  const std::string log = Read(dir_ / "gui.log");
+  const std::size_t at = log.find("Opened " + File("backup") + "/02 ");
+  const std::string opened = log.substr(at + 7, log.find(" into slot", at) - at - 7);
+  EXPECT_NE(log.find(opened + " into slot 3 ("), std::string::npos) << log;
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 3, "voice2.wav"));
+  Quit(host, *gui);
+  EXPECT_EQ(Read(dir_ / "voice2.wav"), Read(opened)) << opened;
 }

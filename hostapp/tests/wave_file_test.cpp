@@ -283,10 +283,10 @@ TEST_F(WaveFiles, AiffGivesNameLoopsAndNoteAndSavesThemAsWav) {
 // The FZ-1's marks and the place of a loop after one in no use, from an AIFF's comment, and
 // through a WAV file saved from it.
 TEST_F(WaveFiles, MarksAndLoopPlacesComeFromTheCommentAndGoBackIntoIt) {
-  WriteAll(Path("marked.aiff"), AiffWithInstrument("fz1: sustain=2 release=1 loops=2"));
+  WriteAll(Path("marked.aiff"), AiffWithInstrument("fz1: sustain=2 release=0 loops=2"));
   const WaveFileContents aiff = ReadWaveFile(Path("marked.aiff"));
   EXPECT_EQ(aiff.facts.marksProblem, "");
-  EXPECT_EQ(aiff.wave.marks, (LoopMarks{2, 1}));
+  EXPECT_EQ(aiff.wave.marks, (LoopMarks{2, 0}));
   ASSERT_EQ(aiff.wave.loops.size(), 2u);
   EXPECT_EQ(aiff.wave.loops[0].type, 255u) << "FZ-1 loop 1 is in no use";
   EXPECT_EQ(aiff.wave.loops[1].start, 3u);
@@ -307,6 +307,15 @@ TEST_F(WaveFiles, MarksAndLoopPlacesComeFromTheCommentAndGoBackIntoIt) {
   const WaveFileContents wrong = ReadWaveFile(Path("wrong.aiff"));
   EXPECT_FALSE(wrong.wave.marks.has_value());
   EXPECT_NE(wrong.facts.marksProblem.find("sustain=12"), std::string::npos) << wrong.facts.marksProblem;
+
+  // A mark on the loop in no use before the file's one, or beyond its loops, is no mark of it.
+  for (const char* line : {"fz1: sustain=1 release=0 loops=2", "fz1: sustain=2 release=3 loops=2"}) {
+    WriteAll(Path("lacking.aiff"), AiffWithInstrument(line));
+    const WaveFileContents lacking = ReadWaveFile(Path("lacking.aiff"));
+    EXPECT_FALSE(lacking.wave.marks.has_value()) << line;
+    EXPECT_EQ(lacking.facts.marksLeftOut.has_value(), true) << line;
+    EXPECT_NE(lacking.facts.marksWithoutLoop.find("which the file"), std::string::npos) << line;
+  }
 }
 
 TEST_F(WaveFiles, RefusalsSayWhatAndWhy) {

@@ -1,0 +1,174 @@
+#include "desktop/bank_panel.h"
+
+#include <map>
+
+namespace desktop {
+
+namespace {
+
+enum Column { kVoice, kName, kLength, kRate, kLoops, kState, kFile, kColumns };
+
+std::string Length(std::uint64_t frames, std::uint32_t rate) {
+  if (frames == 0 || rate == 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(frames) / rate);
+  return text;
+}
+
+}  // namespace
+
+BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
+  box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+  gtk_widget_set_size_request(box_, 330, -1);
+  GtkWidget* head = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  GtkWidget* title = gtk_label_new(nullptr);
+  gtk_label_set_markup(GTK_LABEL(title), "<b>Bank</b>");
+  folderLabel_ = gtk_label_new("no backup folder");
+  gtk_label_set_ellipsize(GTK_LABEL(folderLabel_), PANGO_ELLIPSIZE_START);
+  gtk_label_set_xalign(GTK_LABEL(folderLabel_), 0);
+  GtkWidget* choose = gtk_button_new_with_label("Folder…");
+  gtk_widget_set_tooltip_text(choose, "Show a backup folder (its bank.tsv), or choose where a backup goes");
+  gtk_box_pack_start(GTK_BOX(head), title, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(head), folderLabel_, TRUE, TRUE, 0);
+  gtk_box_pack_end(GTK_BOX(head), choose, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box_), head, FALSE, FALSE, 0);
+  g_signal_connect(choose, "clicked", G_CALLBACK(+[](GtkButton*, gpointer s) {
+                     auto* self = static_cast<BankPanel*>(s);
+                     GtkWidget* chooser = gtk_file_chooser_dialog_new(
+                         "Choose a backup folder", self->hooks_.window(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+                         GTK_RESPONSE_CANCEL, "_Choose", GTK_RESPONSE_ACCEPT, nullptr);
+                     if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+                       gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+                       if (path != nullptr) self->hooks_.ask(HostRequest(HostRequest::kShowBank, 0, path));
+                       g_free(path);
+                     }
+                     gtk_widget_destroy(chooser);
+                   }), this);
+
+  store_ = gtk_list_store_new(kColumns, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+                              G_TYPE_STRING, G_TYPE_STRING);
+  list_ = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store_));
+  g_object_unref(store_);
+  static const char* kTitles[] = {"#", "Name", "Length", "Rate", "Loops", "State"};
+  for (int c = kVoice; c <= kState; ++c) {
+    GtkCellRenderer* cell = gtk_cell_renderer_text_new();
+    GtkTreeViewColumn* column = gtk_tree_view_column_new_with_attributes(kTitles[c], cell, "text", c, nullptr);
+    gtk_tree_view_column_set_resizable(column, TRUE);
+    gtk_tree_view_append_column(GTK_TREE_VIEW(list_), column);
+  }
+  gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(list_)), GTK_SELECTION_MULTIPLE);
+  // Typing in the list finds a voice by its name; Enter then opens it.
+  gtk_tree_view_set_search_column(GTK_TREE_VIEW(list_), kName);
+  gtk_widget_set_tooltip_text(list_, "Double-click (or Enter) a voice to open its file into the selected slot");
+  g_signal_connect(list_, "row-activated", G_CALLBACK(+[](GtkTreeView* view, GtkTreePath* path, GtkTreeViewColumn*, gpointer s) {
+                     auto* self = static_cast<BankPanel*>(s);
+                     GtkTreeIter it;
+                     if (!gtk_tree_model_get_iter(gtk_tree_view_get_model(view), &it, path)) return;
+                     gchar* file = nullptr;
+                     gint voice = 0;
+                     gtk_tree_model_get(gtk_tree_view_get_model(view), &it, kFile, &file, kVoice, &voice, -1);
+                     const std::string name = file != nullptr ? file : "";
+                     g_free(file);
+                     if (self->hooks_.busy()) return;
+                     if (name.empty()) {
+                       gtk_label_set_text(GTK_LABEL(self->folderLabel_), ("voice " + std::to_string(voice) + " has no file in the folder").c_str());
+                       return;
+                     }
+                     self->hooks_.ask(HostRequest(HostRequest::kOpen, self->hooks_.selectedSlot(), self->folder_ + "/" + name));
+                   }), this);
+  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_container_add(GTK_CONTAINER(scrolled), list_);
+  gtk_box_pack_start(GTK_BOX(box_), scrolled, TRUE, TRUE, 0);
+
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  backup_ = gtk_button_new_with_label("Backup");
+  gtk_widget_set_tooltip_text(backup_, "Receive the selected voices (none selected: all 64) into the folder");
+  restore_ = gtk_button_new_with_label("Restore");
+  gtk_widget_set_tooltip_text(restore_, "Send the folder's selected voices (none selected: all it holds) back into the FZ-1");
+  verify_ = gtk_check_button_new_with_label("Verify");
+  gtk_widget_set_tooltip_text(verify_, "With Restore: receive each voice back and compare it with what was sent");
+  stop_ = gtk_button_new_with_label("Stop");
+  gtk_widget_set_sensitive(stop_, FALSE);
+  g_signal_connect(backup_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer s) { static_cast<BankPanel*>(s)->Run(true); }), this);
+  g_signal_connect(restore_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer s) { static_cast<BankPanel*>(s)->Run(false); }), this);
+  g_signal_connect(stop_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer s) { ++static_cast<BankPanel*>(s)->stops_; }), this);
+  for (GtkWidget* b : {backup_, restore_, verify_}) gtk_box_pack_start(GTK_BOX(buttons), b, FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(buttons), stop_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box_), buttons, FALSE, FALSE, 0);
+  progress_ = gtk_progress_bar_new();
+  gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(progress_), TRUE);
+  gtk_progress_bar_set_text(GTK_PROGRESS_BAR(progress_), "");
+  gtk_progress_bar_set_ellipsize(GTK_PROGRESS_BAR(progress_), PANGO_ELLIPSIZE_END);
+  gtk_box_pack_start(GTK_BOX(box_), progress_, FALSE, FALSE, 0);
+  ShowBank({}, {});
+}
+
+void BankPanel::ShowBank(const std::string& folder, const std::vector<BankVoice>& voices) {
+  folder_ = folder;
+  gtk_label_set_text(GTK_LABEL(folderLabel_), folder.empty() ? "no backup folder" : folder.c_str());
+  gtk_widget_set_tooltip_text(folderLabel_, folder.c_str());
+  std::map<int, const BankVoice*> byVoice;
+  for (const BankVoice& v : voices) byVoice[v.voice] = &v;
+  gtk_list_store_clear(store_);
+  for (int voice = 1; voice <= 64; ++voice) {
+    GtkTreeIter it;
+    gtk_list_store_append(store_, &it);
+    auto found = byVoice.find(voice);
+    if (found == byVoice.end()) {
+      gtk_list_store_set(store_, &it, kVoice, voice, kName, "", kLength, "", kRate, "", kLoops, "", kState,
+                         folder.empty() ? "" : "–", kFile, "", -1);
+      continue;
+    }
+    const BankVoice& v = *found->second;
+    const std::string rate = v.rate ? std::to_string(v.rate) : "";
+    gtk_list_store_set(store_, &it, kVoice, voice, kName, v.name.c_str(), kLength, Length(v.frames, v.rate).c_str(), kRate,
+                       rate.c_str(), kLoops, v.loops.c_str(), kState, v.state.c_str(), kFile, v.file.c_str(), -1);
+  }
+  gtk_widget_set_sensitive(restore_, !folder.empty() && !running_);
+  gtk_widget_set_sensitive(backup_, !folder.empty() && !running_);
+}
+
+std::string BankPanel::SelectedVoices() const {
+  GtkTreeModel* model = nullptr;
+  GList* rows = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(GTK_TREE_VIEW(list_)), &model);
+  std::string list;
+  for (GList* r = rows; r != nullptr; r = r->next) {
+    GtkTreeIter it;
+    gint voice = 0;
+    if (gtk_tree_model_get_iter(model, &it, static_cast<GtkTreePath*>(r->data))) gtk_tree_model_get(model, &it, kVoice, &voice, -1);
+    if (voice > 0) list += (list.empty() ? "" : ",") + std::to_string(voice);
+  }
+  g_list_free_full(rows, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+  return list;
+}
+
+void BankPanel::Run(bool backup) {
+  if (folder_.empty() || running_ || hooks_.busy()) return;
+  HostRequest r(backup ? HostRequest::kBackup : HostRequest::kRestore, hooks_.selectedSlot(), folder_);
+  r.what = SelectedVoices();
+  r.verify = !backup && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(verify_));
+  hooks_.ask(std::move(r));
+}
+
+void BankPanel::ShowRun(double part, const std::string& line, bool running) {
+  running_ = running;
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress_), std::clamp(part, 0.0, 1.0));
+  gtk_progress_bar_set_text(GTK_PROGRESS_BAR(progress_), line.c_str());
+  gtk_widget_set_sensitive(stop_, running);
+  gtk_widget_set_sensitive(backup_, !running && !folder_.empty());
+  gtk_widget_set_sensitive(restore_, !running && !folder_.empty());
+}
+
+void BankPanel::Focus() {
+  gtk_widget_grab_focus(list_);
+  GtkTreePath* path = nullptr;
+  gtk_tree_view_get_cursor(GTK_TREE_VIEW(list_), &path, nullptr);
+  if (path == nullptr) {
+    path = gtk_tree_path_new_first();
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(list_), path, nullptr, FALSE);
+  }
+  gtk_tree_path_free(path);
+}
+
+}  // namespace desktop

@@ -1,0 +1,69 @@
+// The bank panel beside the slots (toolkit thread only): a backup folder's bank.tsv as a
+// list of its 64 voices (name, length, rate, loops, state), Backup and Restore of all or the
+// selected voices with the whole run's progress and a Stop, and a double-click (or Enter) on
+// a voice that opens its file into the selected slot. The runs are the jobs of fz1 backup
+// and fz1 restore, done on the host's thread (HostRequest::kBackup, kRestore, kShowBank).
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "desktop/inbox.h"
+
+namespace desktop {
+
+// A voice of the list as the host's thread reads it from bank.tsv.
+struct BankVoice {
+  int voice = 0;
+  std::string file;  // in the folder; empty for an empty or failed voice
+  std::string name;
+  std::uint32_t rate = 0;
+  std::uint64_t frames = 0;
+  std::string loops;  // "1:100-199 2:..." as bank.tsv has them
+  std::string state;  // ok, empty, failed
+};
+
+class BankPanel {
+ public:
+  struct Hooks {
+    std::function<void(HostRequest)> ask;
+    std::function<int()> selectedSlot;
+    std::function<bool()> busy;
+    std::function<GtkWindow*()> window;
+  };
+  explicit BankPanel(Hooks hooks);
+  GtkWidget* Widget() const { return box_; }
+
+  // The folder's voices (rows for the voices it does not list are shown as not backed up).
+  void ShowBank(const std::string& folder, const std::vector<BankVoice>& voices);
+  // The run's progress: part 0..1 and a line; `running` false once the run has ended.
+  void ShowRun(double part, const std::string& line, bool running);
+  // The Stop presses since the window opened (the host's thread reads it during a run).
+  int StopPresses() const { return stops_.load(); }
+  // The list takes the keyboard (Ctrl+B), so the arrows and Enter work on it.
+  void Focus();
+
+ private:
+  void Run(bool backup);
+  std::string SelectedVoices() const;
+
+  Hooks hooks_;
+  GtkWidget* box_ = nullptr;
+  GtkWidget* folderLabel_ = nullptr;
+  GtkListStore* store_ = nullptr;
+  GtkWidget* list_ = nullptr;
+  GtkWidget* backup_ = nullptr;
+  GtkWidget* restore_ = nullptr;
+  GtkWidget* verify_ = nullptr;
+  GtkWidget* stop_ = nullptr;
+  GtkWidget* progress_ = nullptr;
+  std::string folder_;
+  std::atomic<int> stops_ = 0;
+  bool running_ = false;
+};
+
+}  // namespace desktop
