@@ -58,7 +58,8 @@ bool EditHistory::Apply(hostapp::Wave& wave, std::string what, const std::functi
   Step step{std::move(what), head, tail,
             std::vector<std::uint8_t>(a.begin() + static_cast<std::ptrdiff_t>(head),
                                       a.end() - static_cast<std::ptrdiff_t>(tail)),
-            RecordsOf(before)};
+            RecordsOf(before), state_};
+  state_ = ++states_;
   for (const Step& s : redo_) bytes_ -= s.Size();
   redo_.clear();
   bytes_ += step.Size();
@@ -87,6 +88,7 @@ bool EditHistory::Undo(hostapp::Wave& wave) {
   undo_.pop_back();
   bytes_ -= step.Size();
   Swap(wave, step);
+  std::swap(state_, step.state);
   bytes_ += step.Size();
   redo_.push_back(std::move(step));
   return true;
@@ -98,6 +100,7 @@ bool EditHistory::Redo(hostapp::Wave& wave) {
   redo_.pop_back();
   bytes_ -= step.Size();
   Swap(wave, step);
+  std::swap(state_, step.state);
   bytes_ += step.Size();
   undo_.push_back(std::move(step));
   return true;
@@ -107,6 +110,7 @@ void EditHistory::Clear() {
   undo_.clear();
   redo_.clear();
   bytes_ = 0;
+  state_ = ++states_;
 }
 
 void EditHistory::Trim() {
