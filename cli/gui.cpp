@@ -373,9 +373,11 @@ class GuiHost {
       // Converted in the slot, so what is shown is what goes; the slot is then not saved.
       try {
         const hostapp::Wave before = hostapp::TheHost().GetSlot(slot);
-        hostapp::TheHost().SetSlot(slot, hostapp::ResampleToNearestFz1Rate(before));
+        // An edit of the slot like any other, so Ctrl+Z takes it back.
+        hostapp::Wave w = EditedWave(slot);
+        histories_[slot].Apply(w, "Resample for the send", [](hostapp::Wave& x) { x = hostapp::ResampleToNearestFz1Rate(x); });
+        hostapp::TheHost().SetSlot(slot, w);
         slots_[slot].unsaved = true;
-        savedState_[slot].reset();
         Publish(slot);
         Status("Resampled " + Slot(slot) + " from " + std::to_string(before.samplesPerSec) + " Hz to " +
                std::to_string(hostapp::TheHost().GetSlot(slot).samplesPerSec) + " Hz.");

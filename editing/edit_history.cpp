@@ -1,6 +1,7 @@
 #include "editing/edit_history.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace editing {
@@ -70,6 +71,9 @@ bool EditHistory::Apply(hostapp::Wave& wave, std::string what, const std::functi
 
 void EditHistory::Swap(hostapp::Wave& wave, Step& step) {
   std::vector<std::uint8_t>& data = wave.data;
+  // A wave changed behind the history's back cannot take the step.
+  if (step.head + step.tail > data.size())
+    throw std::logic_error("the wave is not the one the undo history recorded");
   const auto first = data.begin() + static_cast<std::ptrdiff_t>(step.head);
   const auto last = data.end() - static_cast<std::ptrdiff_t>(step.tail);
   std::vector<std::uint8_t> mine(first, last);
