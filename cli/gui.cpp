@@ -143,7 +143,10 @@ class GuiHost {
   int Run(const std::vector<std::string>& files, const std::optional<std::string>& backupFolder) {
     hostapp::Host& host = hostapp::TheHost();
     pl::Frontend* previous = pl::SetFrontend(&frontend_);
-    frontend_.SetModalEndHook([this](pl::HWND dialog) { outcome_ = ReadDialog(dialog); });
+    frontend_.SetModalEndHook([this](pl::HWND dialog) {
+      outcome_ = ReadDialog(dialog);
+      dialogAnswered_ = true;
+    });
     frontend_.SetPollHook([this] { Follow(); });
     frontend_.SetWindowGoneHook([this](pl::HWND window) {
       if (watch_ && frontends::IsProgressWindow(window)) watch_->DataPhaseEnded();
@@ -229,6 +232,7 @@ class GuiHost {
     watch_->SetWaitHook([this] { Follow(); });
     sending_ = sending;
     cancelTold_ = false;
+    dialogAnswered_ = false;
     lastShown_ = pl::GetTickCount() - kPanelMs;
     lastSaid_.clear();
     inbox_.TakeStopNow();
@@ -246,8 +250,12 @@ class GuiHost {
       watch_->CancelPressed();
       cancelTold_ = true;
     }
-    const hostapp::TransferReport r = watch_->Report();
+    hostapp::TransferReport r = watch_->Report();
     using Phase = hostapp::TransferReport::Phase;
+    if (!dialogAnswered_) {
+      // Nothing goes to the FZ-1 before the voice dialog is answered.
+      r.wait.clear();
+    }
     const bool canStop = !watch_->Stopped() && (r.cancelPressed || r.phase == Phase::kFinishing ||
                                                 r.phase == Phase::kCancelled || !r.wait.empty());
     if (inbox_.TakeStopNow() && canStop) watch_->Stop();
@@ -261,13 +269,15 @@ class GuiHost {
     const std::string percent = r.Percent();
     p.fraction = r.framesTotal > 0 ? static_cast<double>(r.framesMoved) / static_cast<double>(r.framesTotal) : 0.0;
     p.figures = percent.empty() ? r.Figures() : percent + " % · " + r.Figures();
-    std::string activity = r.Activity();
+    std::string activity = dialogAnswered_ ? r.Activity() : "the driver's dialog asks which voice";
     if (!r.wait.empty()) activity += (activity.empty() ? "" : "; ") + r.wait;
     if (canStop) activity += std::string(activity.empty() ? "" : " · ") + "Stop now ends it at once";
     p.activity = activity;
     p.canStop = canStop;
     // Each new thing it waits for or does is said on standard output too, once.
-    const std::string said = r.wait.empty() ? r.Activity(false) : r.wait.substr(0, r.wait.find(':'));
+    const std::string said = !dialogAnswered_ ? std::string()
+                             : r.wait.empty() ? r.Activity(false)
+                                              : r.wait.substr(0, r.wait.find(':'));
     if (said != lastSaid_) {
       lastSaid_ = said;
       if (!said.empty()) std::cout << "  " << said << "\n" << std::flush;
@@ -285,6 +295,7 @@ class GuiHost {
       if (!jobs::PrepareSendWave(path, false, warnings, &sendProblem) && sendProblem.empty()) sendProblem = "cannot send " + path;
       hostapp::TheHost().SetSlot(slot, wave);
       histories_[slot].Clear();
+      savedState_[slot] = histories_[slot].State();
       slots_[slot] = SlotFacts{path, {}, true, false, sendProblem, wave.parameterBlock, false, {}, {}};
       // The file's marks; without them, until the person picks others in a send's dialog,
       // the sustain mark is the first loop.
@@ -313,6 +324,7 @@ class GuiHost {
       hostapp::SaveWaveFile(path, wave);
       slots_[slot].file = path;
       slots_[slot].unsaved = false;
+      savedState_[slot] = histories_[slot].State();
       slots_[slot].partial.clear();
       Publish(slot);
       Status("Saved " + Slot(slot) + " to " + path + ".");
@@ -353,6 +365,7 @@ class GuiHost {
     // The marks the driver found have no place in the slot's records: its send dialog has them.
     const std::string voice = "FZ-1 voice " + std::to_string(outcome_.voice);
     histories_[slot].Clear();
+    savedState_[slot].reset();
     slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}, {}, true, {}, voice};
     const bool part = frontend_.CancelPressed() || (stopped && moved < total);
     if (part && total > 0)
@@ -376,7 +389,10 @@ class GuiHost {
       // Converted in the slot, so what is shown is what goes; the slot is then not saved.
       try {
         const hostapp::Wave before = hostapp::TheHost().GetSlot(slot);
-        hostapp::TheHost().SetSlot(slot, hostapp::ResampleToNearestFz1Rate(before));
+        // An edit of the slot like any other, so Ctrl+Z takes it back.
+        hostapp::Wave w = EditedWave(slot);
+        histories_[slot].Apply(w, "Resample for the send", [](hostapp::Wave& x) { x = hostapp::ResampleToNearestFz1Rate(x); });
+        hostapp::TheHost().SetSlot(slot, w);
         slots_[slot].unsaved = true;
         Publish(slot);
         Status("Resampled " + Slot(slot) + " from " + std::to_string(before.samplesPerSec) + " Hz to " +
@@ -452,7 +468,8 @@ class GuiHost {
     if (!(marks == slots_[slot].marks)) slots_[slot].marksKnown = true;
     slots_[slot].marks = marks;
     slots_[slot].sendProblem = SendProblem(w);
-    slots_[slot].unsaved = true;
+    // Undone back to the wave last opened or saved, the slot is its file again.
+    slots_[slot].unsaved = !savedState_[slot] || *savedState_[slot] != histories_[slot].State();
     Publish(slot);
   }
 
@@ -581,12 +598,16 @@ class GuiHost {
   desktop::DesktopFrontend frontend_;
   std::array<SlotFacts, desktop::kSlotCount> slots_;
   std::array<editing::EditHistory, desktop::kSlotCount> histories_;
+  // The history's state when the slot was last its file (opened or saved); none after a
+  // change outside the history (a receive, a resampling for a send).
+  std::array<std::optional<std::uint64_t>, desktop::kSlotCount> savedState_;
   DialogOutcome outcome_;
   int current_ = 0;
   const jobs::PortOptions& ports_;
   std::unique_ptr<hostapp::TransferWatch> watch_;  // the transfer under way
   bool sending_ = false;
   bool cancelTold_ = false;
+  bool dialogAnswered_ = false;  // the voice dialog of the transfer under way has ended
   std::uint32_t lastShown_ = 0;
   std::string lastSaid_;
 };
