@@ -1,5 +1,6 @@
 // A JACK client of a test's own that hears what a program plays: two input ports that keep
-// every frame they receive, from the cycle the client starts.
+// every frame they receive from the first cycle a player is connected to them (so however
+// long the player takes to start on a loaded machine, the frames kept are its own).
 #pragma once
 
 #include <jack/jack.h>
@@ -39,9 +40,9 @@ class JackCapture {
   }
   bool open() const { return client_ != nullptr; }
   std::size_t count() const { return count_.load(); }
-  // Waits until `frames` frames are captured (at most 10 s).
+  // Waits until `frames` frames are captured (at most 60 s, for a loaded machine).
   bool WaitFor(std::size_t frames) const {
-    for (int i = 0; i < 1000 && count() < frames; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 6000 && count() < frames; ++i) std::this_thread::sleep_for(10ms);
     return count() >= frames;
   }
   // Channel c as 16-bit values, from the first frame that is not silent on either channel.
@@ -58,6 +59,7 @@ class JackCapture {
   static int Process(jack_nframes_t n, void* self) {
     auto* capture = static_cast<JackCapture*>(self);
     const std::size_t at = capture->count_.load();
+    if (at == 0 && jack_port_connected(capture->ports_[0]) == 0 && jack_port_connected(capture->ports_[1]) == 0) return 0;
     const std::size_t take = std::min<std::size_t>(n, capture->frames_[0].size() - at);
     for (int c = 0; c < 2; ++c) {
       const auto* in = static_cast<const float*>(jack_port_get_buffer(capture->ports_[c], n));
