@@ -101,6 +101,12 @@ class Dialogs::Frontend : public platform::Frontend {
   void Finish() {
     if (terminal_) terminal_->EndTransfer();
   }
+  void CheckLoopBoxes(const std::string& file, int slot) {
+    if (!terminal_) return;
+    terminal_->SetOkCheck([file, slot](platform::HWND dialog) {
+      return jobs::LoopBoxesProblem(dialog, file, hostapp::TheHost().GetSlot(slot).loops);
+    });
+  }
 
   int chosenVoice_ = 0;
   bool cancelled_ = false;
@@ -209,6 +215,7 @@ Dialogs::~Dialogs() {
   StopCountingPresses();
 }
 
+void Dialogs::CheckLoopBoxes(const std::string& file, int slot) { frontend_->CheckLoopBoxes(file, slot); }
 int Dialogs::ChosenVoice() const { return frontend_->chosenVoice_; }
 bool Dialogs::Cancelled() const { return frontend_->cancelled_; }
 bool Dialogs::Stopped() const { return frontend_->watch().Stopped(); }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "jobs/dialog_choices.h"
 #include "platform/backends/device_table.h"
@@ -37,6 +38,9 @@ class TransferDialogs {
   virtual std::int64_t FramesTotal() const { return 0; }
   // Puts the terminal or the desktop back as it was.
   virtual void Finish() = 0;
+  // A send's voice dialog passes OK on only while its loop boxes name loops of the wave in
+  // `slot`, which comes from `file` (the name the reason gives, as the command line's).
+  virtual void CheckLoopBoxes(const std::string& file, int slot) = 0;
 };
 
 class Dialogs : public TransferDialogs {
@@ -48,6 +52,7 @@ class Dialogs : public TransferDialogs {
   Dialogs(const Dialogs&) = delete;
   Dialogs& operator=(const Dialogs&) = delete;
 
+  void CheckLoopBoxes(const std::string& file, int slot) override;
   int ChosenVoice() const override;
   bool Cancelled() const override;
   bool Stopped() const override;

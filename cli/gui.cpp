@@ -77,6 +77,12 @@ class DesktopDialogs : public TransferDialogs {
   ~DesktopDialogs() override { Finish(); }
 
   int ChosenVoice() const override { return outcome_.voice; }
+  void CheckLoopBoxes(const std::string& file, int slot) override {
+    if (!frontend_) return;
+    frontend_->SetOkCheck([file, slot](pl::HWND dialog) {
+      return jobs::LoopBoxesProblem(dialog, file, hostapp::TheHost().GetSlot(slot).loops);
+    });
+  }
   bool Cancelled() const override { return frontend_ ? frontend_->CancelPressed() : cancelled_; }
   void Finish() override {
     if (!frontend_) return;
@@ -392,8 +398,15 @@ class GuiHost {
     }
     frontend_.Preset(preset);
     std::string name = slots_[slot].file.empty() ? "slot" + std::to_string(slot + 1) + ".wav" : slots_[slot].file;
+    // OK goes on only while the loop boxes name loops the slot's wave has.
+    frontend_.SetOkCheck([this, slot, name](pl::HWND dialog) {
+      const std::string why = jobs::LoopBoxesProblem(dialog, name, hostapp::TheHost().GetSlot(slot).loops);
+      if (!why.empty()) Status("Not sent so: " + why);
+      return why;
+    });
     BeginTransfer(slot, true);
     jobs::TransferResult r = session_.Send(slot, name);
+    frontend_.SetOkCheck(nullptr);
     const bool stopped = watch_->Stopped(), stoppedInData = stopped && watch_->DataPhaseBegan();
     const std::int64_t moved = watch_->FramesMovedInDataPhase(), total = watch_->Report().framesTotal;
     EndTransfer();

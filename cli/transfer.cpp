@@ -110,13 +110,9 @@ int RunTransfer(const TransferOptions& o) {
     if (!prepared) return UsageError(why);
     wave = std::move(*prepared);
     for (auto [option, choice] : {std::pair{"--sustain", o.sustain}, std::pair{"--release", o.release}}) {
-      if (choice && static_cast<std::size_t>(*choice) > wave.loops.size())
-        return UsageError(std::string(option) + " " + std::to_string(*choice) + ": " + o.file + " has " +
-                     std::to_string(wave.loops.size()) + (wave.loops.size() == 1 ? " loop" : " loops") +
-                     " (0 is None.)");
-      if (choice && *choice > 0 && wave.loops[static_cast<std::size_t>(*choice) - 1].type == host::loop::kTypeEmpty)
-        return UsageError(std::string(option) + " " + std::to_string(*choice) + ": loop " + std::to_string(*choice) +
-                          " of " + o.file + " is in no use (0 is None.)");
+      if (!choice) continue;
+      if (std::string problem = jobs::LoopChoiceProblem(option, *choice, o.file, wave.loops); !problem.empty())
+        return UsageError(problem);
     }
     stereo = wave.channels > 1;
     // The file's marks, else the sustain box on its first loop and the release box "None.".
@@ -164,6 +160,7 @@ int RunTransfer(const TransferOptions& o) {
   std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
   if (!session) return kExitFailed;
   if (!dialogs) dialogs = std::make_unique<Dialogs>(choices, o.sending, missing, o.slot, session->Devices());
+  if (o.sending) dialogs->CheckLoopBoxes(o.file, o.slot);
   session->Open(host.Window().Handle());
   jobs::TransferResult outcome = o.sending ? session->Send(o.slot, o.file) : session->Receive(o.slot);
   std::uint16_t result = outcome.result;

@@ -132,6 +132,23 @@ void DesktopFrontend::PressCancel(pl::HWND window) {
   PostPress(cancel);
 }
 
+bool DesktopFrontend::OkAllowed(pl::HWND dialog) {
+  if (!okCheck_) return true;
+  const std::string why = okCheck_(dialog);
+  if (why.empty()) return true;
+  toolkit_.Post([presented = presented_, dialog, why] {
+    auto it = presented->find(dialog);
+    GtkWindow* over = it != presented->end() ? it->second->Window() : nullptr;
+    GtkWidget* message = gtk_message_dialog_new(over, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_CLOSE, "%s",
+                                                "This cannot be sent so.");
+    gtk_window_set_title(GTK_WINDOW(message), "FZ1: not sent");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(message), "%s", why.c_str());
+    g_signal_connect(message, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(message);
+  });
+  return false;
+}
+
 void DesktopFrontend::Route(const InputEvent& e) {
   if (e.kind == InputEvent::kChoose) {
     if (IsComboBox(e.window)) {
@@ -146,6 +163,10 @@ void DesktopFrontend::Route(const InputEvent& e) {
   switch (e.kind) {
     case InputEvent::kButtonDown: {
       pl::HWND target = pl::ChildWindowFromPoint(e.window, e.x, e.y);
+      if (modal && target != e.window && pl::GetDlgCtrlID(target) == pl::IDOK && !OkAllowed(e.window)) {
+        swallowUp_ = true;
+        break;
+      }
       pl::PostMessage(target, pl::WM_LBUTTONDOWN, 0, PointParam(pl::ClientPointIn(target, e.x, e.y)));
       pressed_ = target;
       if (!modal && target != e.window && pl::GetDlgCtrlID(target) == pl::IDCANCEL) cancelPressed_ = true;
@@ -161,6 +182,10 @@ void DesktopFrontend::Route(const InputEvent& e) {
       break;
     }
     case InputEvent::kButtonUp: {
+      if (swallowUp_) {
+        swallowUp_ = false;
+        break;
+      }
       pl::HWND target = pl::IsWindow(pressed_) ? pressed_ : pl::ChildWindowFromPoint(e.window, e.x, e.y);
       pl::PostMessage(target, pl::WM_LBUTTONUP, 0, PointParam(pl::ClientPointIn(target, e.x, e.y)));
       pressed_ = 0;
@@ -177,6 +202,11 @@ void DesktopFrontend::Route(const InputEvent& e) {
         break;
       }
       pl::HWND to = KeyTarget(e.window);
+      // Enter presses OK unless a button of its own has the focus; Space the focused button.
+      const bool onButton = to != e.window && (pl::GetDlgCtrlID(to) == pl::IDCANCEL || ButtonNamed(e.window, "Help") == to);
+      const bool pressesOk = (e.key == pl::VK_RETURN && !onButton) ||
+                             (e.key == pl::VK_SPACE && pl::GetDlgCtrlID(to) == pl::IDOK);
+      if (pressesOk && !OkAllowed(e.window)) break;
       if (e.key == pl::VK_F1) {
         if (pl::HWND help = ButtonNamed(e.window, "Help")) PostPress(help);
       } else if (e.key == pl::VK_F4 && IsComboBox(to)) {
@@ -194,6 +224,7 @@ void DesktopFrontend::Route(const InputEvent& e) {
     case InputEvent::kChar:
     case InputEvent::kAltChar: {
       if (!modal) break;
+      if (e.kind == InputEvent::kAltChar && (e.key == 'o' || e.key == 'O') && !OkAllowed(e.window)) break;
       pl::PostMessage(KeyTarget(e.window), e.kind == InputEvent::kChar ? pl::WM_CHAR : pl::WM_SYSCHAR, e.key, 0);
       break;
     }

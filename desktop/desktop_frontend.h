@@ -42,6 +42,9 @@ class DesktopFrontend : public platform::Frontend {
 
   // Choices set in the next voice dialog before the person acts.
   void Preset(frontends::SampleListAnswers preset) { preset_ = std::move(preset); }
+  // Asked before OK is pressed in a modal dialog (a click, Enter, Space or Alt+O): a reason
+  // not to pass it on, shown in a message over the dialog, which stays; empty: pass it.
+  void SetOkCheck(std::function<std::string(platform::HWND dialog)> check) { okCheck_ = std::move(check); }
   // Called with each modal dialog when its loop has ended (the window still exists).
   void SetModalEndHook(std::function<void(platform::HWND)> hook) { modalEnd_ = std::move(hook); }
   // Called as the driver polls for input (its message loop), and with each top-level
@@ -68,6 +71,8 @@ class DesktopFrontend : public platform::Frontend {
   void Publish(platform::HWND window, bool shown);
   void Route(const InputEvent& e);
   void PressCancel(platform::HWND window);
+  // Whether OK may be pressed in the dialog; when not, says why over it.
+  bool OkAllowed(platform::HWND dialog);
   void CursorShown(platform::HCURSOR cursor);
 
   Toolkit& toolkit_;
@@ -81,6 +86,8 @@ class DesktopFrontend : public platform::Frontend {
   std::function<void(platform::HWND)> modalEnd_;
   std::function<void()> pollHook_;
   std::function<void(platform::HWND)> goneHook_;
+  std::function<std::string(platform::HWND)> okCheck_;
+  bool swallowUp_ = false;  // the release of a press on OK that was not passed on
   platform::HWND pressed_ = 0;
   bool cancelPressed_ = false;
 };

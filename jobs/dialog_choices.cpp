@@ -1,5 +1,8 @@
 #include "jobs/dialog_choices.h"
 
+#include <utility>
+
+#include "host/records.h"
 #include "resources/dialogs.h"
 
 namespace jobs {
@@ -19,6 +22,29 @@ int ListedVoice(platform::HWND dialog) {
   const platform::LRESULT entry =
       platform::SendDlgItemMessage(dialog, resources::sample_list::kVoiceList, platform::LB_GETCURSEL, 0, 0);
   return entry < 0 ? 0 : static_cast<int>(entry) + 1;
+}
+
+std::string LoopChoiceProblem(const std::string& what, int choice, const std::string& file,
+                              const std::vector<hostapp::Loop>& loops) {
+  if (choice <= 0) return {};
+  const std::string named = what + " " + std::to_string(choice) + ": ";
+  if (static_cast<std::size_t>(choice) > loops.size())
+    return named + file + " has " + std::to_string(loops.size()) + (loops.size() == 1 ? " loop" : " loops") +
+           " (0 is None.)";
+  if (loops[static_cast<std::size_t>(choice) - 1].type == host::loop::kTypeEmpty)
+    return named + "loop " + std::to_string(choice) + " of " + file + " is in no use (0 is None.)";
+  return {};
+}
+
+std::string LoopBoxesProblem(platform::HWND dialog, const std::string& file, const std::vector<hostapp::Loop>& loops) {
+  using namespace resources::sample_list;
+  for (auto [box, what] : {std::pair{kSustainLoop, "Sustain Loop"}, std::pair{kReleaseLoop, "Release Loop"}}) {
+    const platform::HWND h = platform::GetDlgItem(dialog, box);
+    if (h == 0 || !platform::IsWindowEnabled(h)) continue;
+    const auto at = static_cast<int>(platform::SendMessage(h, platform::CB_GETCURSEL, 0, 0));
+    if (std::string problem = LoopChoiceProblem(what, at, file, loops); !problem.empty()) return problem;
+  }
+  return {};
 }
 
 }  // namespace jobs

@@ -2,8 +2,12 @@
 // the channel and the two loop boxes), the answers they make, and the voice a dialog shows.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "hostapp/wave.h"
 #include "jobs/answers.h"
 #include "platform/user.h"
 
@@ -21,5 +25,16 @@ frontends::SampleListAnswers AnswersOf(const DialogChoices& choices, bool sendin
 
 // The voice selected in the voice dialog's list, 1..64; 0 when none is.
 int ListedVoice(platform::HWND dialog);
+
+// Why loop `choice` (1..8, 0 none) cannot be a mark of a wave of `file` with these loops:
+// "--sustain 8: tone.wav has 2 loops (0 is None.)", "--sustain 2: loop 2 of tone.wav is in no
+// use (0 is None.)", `what` naming the choice (the option, or the dialog's box); empty when
+// it can.
+std::string LoopChoiceProblem(const std::string& what, int choice, const std::string& file,
+                              const std::vector<hostapp::Loop>& loops);
+
+// What is wrong with the loop boxes of a send's voice dialog for a wave of `file` with these
+// loops, in the same words; empty when nothing is (or the boxes are not in use).
+std::string LoopBoxesProblem(platform::HWND dialog, const std::string& file, const std::vector<hostapp::Loop>& loops);
 
 }  // namespace jobs

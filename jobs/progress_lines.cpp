@@ -1,8 +1,5 @@
 #include "jobs/progress_lines.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <sstream>
 
@@ -51,12 +48,6 @@ std::string FitToWidth(const std::string& text, int columns, const std::string& 
     lineHasWord = true;
   }
   return out;
-}
-
-std::optional<int> TerminalColumns(int fd) {
-  winsize size{};
-  if (!isatty(fd) || ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
-  return size.ws_col;
 }
 
 void ProgressLines::Print(const std::string& percent, const std::string& figures) {

@@ -44,7 +44,4 @@ bool IsProgressWindow(platform::HWND window);
 // the first indented by `indent`; a word longer than a line stands alone on its line.
 std::string FitToWidth(const std::string& text, int columns, const std::string& indent = "    ");
 
-// The columns of the terminal on fd, if it is one that says.
-std::optional<int> TerminalColumns(int fd);
-
 }  // namespace frontends

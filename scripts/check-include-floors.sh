@@ -4,6 +4,7 @@
 # disk/ (the FZ-1's floppy images, over the host's voice files) and audio/ (playback), then
 # editing/ and hostapp/, with emulator/ beside them, then the driver's folders, then
 # platform/. command_line/ (the rule both programs' command lines share) includes no folder.
+# A job knows nothing of terminals, GTK or CLI11: jobs/ includes none of their headers.
 # Test programs (a folder's tests/) may drive their floor from above (the driver's tests answer
 # its dialogs with the jobs' scripted frontend), but never through a face (a face's own test
 # helpers, in its tests/, they may share).
@@ -32,17 +33,18 @@ floors=(
 
 # Says each include of a folder in `above` by the files named (NUL-separated) on standard
 # input, which are of `folder`; `allowed`, when given, matches includes that are let be.
+# $pattern and $why, when set, say what else is looked for and why it is wrong.
 wrong=0
 check() {
   local folder=$1 above=$2 allowed=${3:-} hit file rest included
-  local pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(tr ' ' '|' <<<"$above"))/"
+  local pattern=${pattern:-"^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($(tr ' ' '|' <<<"$above"))/"}
   while IFS= read -r hit; do
       [ -n "$allowed" ] && grep -qE "$allowed" <<<"$hit" && continue
       [ -n "$hit" ] || continue
       file=${hit%%:*}
       rest=${hit#*:}
-      included=$(sed -E 's/.*include[[:space:]]*"([^"]*)".*/\1/' <<<"${rest#*:}")
-      echo "$file:${rest%%:*}: includes $included, above the floor of $folder/" >&2
+      included=$(sed -E 's/.*include[[:space:]]*[<"]([^">]*)[">].*/\1/' <<<"${rest#*:}")
+      echo "$file:${rest%%:*}: includes $included, ${why:-above the floor of $folder/}" >&2
       wrong=1
   done < <(xargs -0 -r grep -nE "$pattern" /dev/null || true)
 }
@@ -60,4 +62,9 @@ for floor in "${floors[@]}"; do
     fi
   done
 done
+# The headers of a terminal, the toolkit and the command-line parser, which no job includes.
+if [ -d jobs ]; then
+  pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(CLI/|gtk/|gdk/|termios\.h|sys/ioctl\.h)' \
+    why="a terminal's, GTK's or CLI11's, which no job knows" check jobs "" < <(find jobs -path jobs/tests -prune -o \( -name '*.h' -o -name '*.cpp' \) -print0)
+fi
 exit $wrong

@@ -151,6 +151,12 @@ std::string Place(const std::vector<std::string>& rows, int top, int left) {
 
 }  // namespace
 
+std::optional<int> TerminalColumns(int fd) {
+  winsize size{};
+  if (!isatty(fd) || ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+  return size.ws_col;
+}
+
 bool TerminalFits(int fd, std::string* note) {
   if (!isatty(fd)) return false;
   std::optional<std::pair<int, int>> size = TerminalSize(fd);
@@ -244,6 +250,15 @@ void TerminalFrontend::RunModalLoop(HWND dialog) {
     }
   }
   std::string digits;
+  std::string refused;  // why OK was not passed on, shown under the dialog until the next key
+  // OK goes on only when the check lets it.
+  auto press = [&](HWND button) {
+    if (button != 0 && platform::GetDlgCtrlID(button) == platform::IDOK && okCheck_) {
+      refused = okCheck_(dialog);
+      if (!refused.empty()) return;
+    }
+    Press(button);
+  };
   std::pair<int, int> size{kMinTerminalColumns, kMinTerminalRows};
   while (!platform::IsDialogEnded(dialog)) {
     order = FocusOrder(dialog);
@@ -263,6 +278,13 @@ void TerminalFrontend::RunModalLoop(HWND dialog) {
     std::string drawn = Place(screen.rows, top, left) +
                         Place({"\x1b[0;2m" + std::string(kDialogFooter) + "\x1b[0m"},
                               top + static_cast<int>(screen.rows.size()), std::max(0, (now.first - footerColumns) / 2));
+    // The reason OK was refused, in bold red under the keys, else that row cleared.
+    const std::string reason = refused.substr(0, static_cast<std::size_t>(std::max(0, now.first - 2)));
+    drawn += MoveTo(top + static_cast<int>(screen.rows.size()) + 1, 0) + "\x1b[0m\x1b[2K";
+    if (!reason.empty())
+      drawn += MoveTo(top + static_cast<int>(screen.rows.size()) + 1,
+                      std::max(0, (now.first - static_cast<int>(reason.size())) / 2)) +
+               "\x1b[1;31m" + reason + "\x1b[0m";
     if (now != size) {
       size = now;
       dialogShown_.clear();
@@ -275,6 +297,7 @@ void TerminalFrontend::RunModalLoop(HWND dialog) {
     KeyPress k = ReadKey(in_, 500);
     std::optional<WindowInfo> w = platform::DescribeWindow(h);
     if (k.key != Key::kDigit) digits.clear();
+    if (k.key != Key::kNone) refused.clear();
     switch (k.key) {
       case Key::kNone: break;
       case Key::kTab: focus = (focus + 1) % order.size(); break;
@@ -283,11 +306,11 @@ void TerminalFrontend::RunModalLoop(HWND dialog) {
       case Key::kInterrupted: Press(platform::GetDlgItem(dialog, platform::IDCANCEL)); break;
       case Key::kF1: Press(platform::GetDlgItem(dialog, resources::sample_list::kHelp)); break;
       case Key::kEnter:
-        if (IsPushButton(*w)) Press(h);
-        else Press(platform::GetDlgItem(dialog, platform::IDOK));
+        if (IsPushButton(*w)) press(h);
+        else press(platform::GetDlgItem(dialog, platform::IDOK));
         break;
       case Key::kSpace:
-        if (IsPushButton(*w) || IsRadio(*w)) Press(h);
+        if (IsPushButton(*w) || IsRadio(*w)) press(h);
         break;
       case Key::kUp:
       case Key::kDown:

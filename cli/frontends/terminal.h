@@ -40,6 +40,9 @@ inline constexpr int kMinTerminalRows = 24;
 // so ("the terminal is 60 x 20, smaller than the 80 x 24 that the dialogs need").
 bool TerminalFits(int fd, std::string* note = nullptr);
 
+// The columns of the terminal on fd, if it is one that says.
+std::optional<int> TerminalColumns(int fd);
+
 class TerminalFrontend : public platform::Frontend {
  public:
   // Keys come from inFd and the screen goes to outFd; both must be the terminal. When they
@@ -57,6 +60,9 @@ class TerminalFrontend : public platform::Frontend {
   // The host's lines shown with the progress, asked for at each drawing; empty ones are
   // left out.
   void SetStatusLines(std::function<std::vector<std::string>()> source) { statusLines_ = std::move(source); }
+  // Asked before OK is pressed in a dialog: a reason not to pass it on ("Sustain Loop 8:
+  // tone.wav has 2 loops (0 is None.)"), shown under the dialog, which stays; empty: pass it.
+  void SetOkCheck(std::function<std::string(platform::HWND dialog)> check) { okCheck_ = std::move(check); }
   // Whether every frame of the transfer has moved: the percentage then reads 100, whatever
   // the driver's last step was.
   void SetCompleteSource(std::function<bool()> source) { complete_ = std::move(source); }
@@ -94,6 +100,7 @@ class TerminalFrontend : public platform::Frontend {
   std::function<std::vector<std::string>()> statusLines_;
   std::function<void()> cancelKey_;
   std::function<bool()> complete_;
+  std::function<std::string(platform::HWND)> okCheck_;
   bool completeShown_ = false;
   bool inTransfer_ = false;
   platform::HWND progress_ = 0;

@@ -543,6 +543,30 @@ TEST_F(DesktopTest, TheReleaseBoxOpensItsOwnList) {
   Quit(host, *gui);
 }
 
+// OK with a sustain mark on a loop the wave lacks is not passed on: a message says why in the
+// command line's words and the dialog stays; with a loop the wave has, the send goes.
+TEST_F(DesktopTest, OkWithALoopTheWaveLacksIsRefusedAndTheDialogStays) {
+  auto gui = Start({"gui", File("tone.wav")});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  Keys(host, "ctrl+1 ctrl+t");
+  std::string dialog = WaitForWindow("Select A Sample Location");
+  ASSERT_FALSE(dialog.empty());
+  // The sustain box's last entry, loop 8, from the keyboard: Tab to the box, End.
+  Keys(dialog, "Tab End");
+  ClickControl(dialog, kOk());
+  ASSERT_TRUE(WaitForOutput("Not sent so: Sustain Loop 8: " + File("tone.wav") + " has 1 loop (0 is None.)"));
+  std::string message = WaitForWindow("FZ1: not sent");
+  ASSERT_FALSE(message.empty());
+  Keys(message, "Escape");
+  EXPECT_TRUE(WaitForGone("FZ1: not sent"));
+  EXPECT_FALSE(Xdo("search --onlyvisible --name '^Select A Sample Location$'").empty()) << "the dialog stays open";
+  Keys(dialog, "Home Return");
+  EXPECT_TRUE(WaitForOutput("Sent slot 1 to FZ-1 voice 1 (18000 frames at 36000 Hz; sustain none, release none)."));
+  Quit(host, *gui);
+}
+
 // Quit with a received slot not saved asks first; staying keeps fz1 running, and the second
 // answer quits.
 TEST_F(DesktopTest, QuitWithWorkNotSavedAsks) {

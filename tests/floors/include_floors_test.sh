@@ -23,6 +23,12 @@ cases=(
   'desktop/window.cpp|#include "jobs/answers.h"|pass'
   'jobs/verify.cpp|#include "hostapp/host.h"|pass'
   'emulator/command.cpp|#include "command_line/decimal_option.h"|pass'
+  'jobs/bank_progress.cpp|#include <termios.h>|fail'
+  'jobs/bank_progress.cpp|#include <sys/ioctl.h>|fail'
+  'jobs/options.h|#include <CLI/CLI.hpp>|fail'
+  'jobs/view.h|#include <gtk/gtk.h>|fail'
+  'jobs/session.cpp|#include <unistd.h>|pass'
+  'cli/bank_run_lines.cpp|#include <termios.h>|pass'
   'fz1/tests/transfer_test.cpp|#include "jobs/scripted.h"|pass'
   'jobs/tests/verify_test.cpp|#include "cli/options.h"|fail'
   'hostapp/tests/host_test.cpp|#include "desktop/waveform.h"|fail'
@@ -40,7 +46,7 @@ for c in "${cases[@]}"; do
   "$check" "$tree" 2>"$tree.err"
   status=$?
   if [ "$expected" = fail ]; then
-    included=$(sed -E 's/.*"([^"]*)".*/\1/' <<<"$line")
+    included=$(sed -E 's/.*[<"]([^">]*)[">].*/\1/' <<<"$line")
     if [ $status -ne 1 ] || ! grep -qF "$file:2: includes $included" "$tree.err"; then
       echo "FAIL: $file with '$line' should be refused (status $status): $(cat "$tree.err")"
       failures=$((failures + 1))
