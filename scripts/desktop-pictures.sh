@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the pictures of the desktop in docs/: the host window of fz1 gui with two slots
-# filled, the voice dialog of a send over it, and the progress display of a receive over it.
+# filled, the voice dialog of a send over it, the progress display of a receive over it, and
+# the window during a send with the time remaining.
 # Runs fz1 on an Xvfb of its own (the display number the server picks) against a bank of its
 # own, and works the windows with xdotool, as the desktop tests do. Builds first.
 set -euo pipefail
@@ -59,3 +60,15 @@ keys "$dialog" Return
 wait_for Progress >/dev/null
 sleep 6
 picture desktop-progress.png
+# The receive cancelled, and its drain stopped now; then a send of slot 1, some seconds into
+# its data, the transfer panel showing the time remaining.
+keys "$(wait_for Progress)" Escape
+sleep 1
+keys "$host" alt+s
+for _ in $(seq 300); do grep -q "holds the part of" "$work/gui.log" && break; sleep 0.1; done
+keys "$host" ctrl+1 ctrl+t
+dialog=$(wait_for "Select A Sample Location")
+keys "$dialog" 6 Return
+wait_for Progress >/dev/null
+sleep 4
+picture desktop-send.png

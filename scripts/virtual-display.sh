@@ -1,15 +1,19 @@
 # Sourced by the scripts that take pictures on a display of their own:
 #   start_virtual_display PREFIX
-# makes $work, a scratch folder /tmp/PREFIX-XXXXXX, starts an Xvfb of 1280 x 800 in it on the
-# display number the server picks, and exports DISPLAY. At exit the processes whose ids are
-# in the array pids (the Xvfb and those the script adds) are ended and $work is removed.
+# makes $work, a scratch folder /tmp/PREFIX-XXXXXX, starts an Xvfb of a laptop's 1366 x 768
+# in it on the display number the server picks, with openbox as its window manager, and
+# exports DISPLAY. At exit the processes whose ids are in the array pids (the Xvfb, openbox
+# and those the script adds) are ended and $work is removed.
 start_virtual_display() {
   work=$(mktemp -d "/tmp/$1-XXXXXX")
   pids=()
   trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
   exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(head -n1 "$work/display")"
+  openbox >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
 }

@@ -404,8 +404,11 @@ TEST_F(MistakesTest, TheUsersFoldersFollowOneRule) {
   const std::string notSaved = "fz1: warning: the settings are not saved: cannot write " + dir_.string() + "/a-file/fz1/QZ.INI: ";
   RunRows({
       {"XDG_CONFIG_HOME a file: said once", "XDG_CONFIG_HOME=" + File("a-file") + " " + installed + " receive " +
-           File("r7.wav") + " --voice 7 --bank " + File("b7"),
-       1, {notSaved}, [&] { EXPECT_EQ(Read(dir_ / "a-file"), "no folder"); }},
+           File("r7.wav") + " --voice 7 --bank " + File("b7") + " 2>&1 | grep -c 'settings are not saved'",
+       0, {"1\n"}, [&] { EXPECT_EQ(Read(dir_ / "a-file"), "no folder"); }},
+      {"XDG_CONFIG_HOME a file: what is said", "XDG_CONFIG_HOME=" + File("a-file") + " " + installed + " receive " +
+           File("r8.wav") + " --voice 7 --bank " + File("b8"),
+       1, {notSaved}},
       {"no HOME: the settings", here + "-u HOME " + installed + " --version", 0, {settings}},
       {"a relative HOME: the settings", here + "HOME=rel " + installed + " --version", 0, {settings}},
       {"no HOME: the bank", here + "-u HOME " + installed + " ports", 0, {bank}},
