@@ -143,7 +143,10 @@ class GuiHost {
   int Run(const std::vector<std::string>& files, const std::optional<std::string>& backupFolder) {
     hostapp::Host& host = hostapp::TheHost();
     pl::Frontend* previous = pl::SetFrontend(&frontend_);
-    frontend_.SetModalEndHook([this](pl::HWND dialog) { outcome_ = ReadDialog(dialog); });
+    frontend_.SetModalEndHook([this](pl::HWND dialog) {
+      outcome_ = ReadDialog(dialog);
+      dialogAnswered_ = true;
+    });
     frontend_.SetPollHook([this] { Follow(); });
     frontend_.SetWindowGoneHook([this](pl::HWND window) {
       if (watch_ && frontends::IsProgressWindow(window)) watch_->DataPhaseEnded();
@@ -229,6 +232,7 @@ class GuiHost {
     watch_->SetWaitHook([this] { Follow(); });
     sending_ = sending;
     cancelTold_ = false;
+    dialogAnswered_ = false;
     lastShown_ = pl::GetTickCount() - kPanelMs;
     lastSaid_.clear();
     inbox_.TakeStopNow();
@@ -246,8 +250,12 @@ class GuiHost {
       watch_->CancelPressed();
       cancelTold_ = true;
     }
-    const hostapp::TransferReport r = watch_->Report();
+    hostapp::TransferReport r = watch_->Report();
     using Phase = hostapp::TransferReport::Phase;
+    if (!dialogAnswered_) {
+      // Nothing goes to the FZ-1 before the voice dialog is answered.
+      r.wait.clear();
+    }
     const bool canStop = !watch_->Stopped() && (r.cancelPressed || r.phase == Phase::kFinishing ||
                                                 r.phase == Phase::kCancelled || !r.wait.empty());
     if (inbox_.TakeStopNow() && canStop) watch_->Stop();
@@ -261,13 +269,15 @@ class GuiHost {
     const std::string percent = r.Percent();
     p.fraction = r.framesTotal > 0 ? static_cast<double>(r.framesMoved) / static_cast<double>(r.framesTotal) : 0.0;
     p.figures = percent.empty() ? r.Figures() : percent + " % · " + r.Figures();
-    std::string activity = r.Activity();
+    std::string activity = dialogAnswered_ ? r.Activity() : "the driver's dialog asks which voice";
     if (!r.wait.empty()) activity += (activity.empty() ? "" : "; ") + r.wait;
     if (canStop) activity += std::string(activity.empty() ? "" : " · ") + "Stop now ends it at once";
     p.activity = activity;
     p.canStop = canStop;
     // Each new thing it waits for or does is said on standard output too, once.
-    const std::string said = r.wait.empty() ? r.Activity(false) : r.wait.substr(0, r.wait.find(':'));
+    const std::string said = !dialogAnswered_ ? std::string()
+                             : r.wait.empty() ? r.Activity(false)
+                                              : r.wait.substr(0, r.wait.find(':'));
     if (said != lastSaid_) {
       lastSaid_ = said;
       if (!said.empty()) std::cout << "  " << said << "\n" << std::flush;
@@ -587,6 +597,7 @@ class GuiHost {
   std::unique_ptr<hostapp::TransferWatch> watch_;  // the transfer under way
   bool sending_ = false;
   bool cancelTold_ = false;
+  bool dialogAnswered_ = false;  // the voice dialog of the transfer under way has ended
   std::uint32_t lastShown_ = 0;
   std::string lastSaid_;
 };
