@@ -295,6 +295,7 @@ class GuiHost {
       if (!jobs::PrepareSendWave(path, false, warnings, &sendProblem) && sendProblem.empty()) sendProblem = "cannot send " + path;
       hostapp::TheHost().SetSlot(slot, wave);
       histories_[slot].Clear();
+      savedState_[slot] = histories_[slot].State();
       slots_[slot] = SlotFacts{path, {}, true, false, sendProblem, wave.parameterBlock, false, {}, {}};
       // The file's marks; without them, until the person picks others in a send's dialog,
       // the sustain mark is the first loop.
@@ -323,6 +324,7 @@ class GuiHost {
       hostapp::SaveWaveFile(path, wave);
       slots_[slot].file = path;
       slots_[slot].unsaved = false;
+      savedState_[slot] = histories_[slot].State();
       slots_[slot].partial.clear();
       Publish(slot);
       Status("Saved " + Slot(slot) + " to " + path + ".");
@@ -363,6 +365,7 @@ class GuiHost {
     // The marks the driver found have no place in the slot's records: its send dialog has them.
     const std::string voice = "FZ-1 voice " + std::to_string(outcome_.voice);
     histories_[slot].Clear();
+    savedState_[slot].reset();
     slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}, {}, true, {}, voice};
     const bool part = frontend_.CancelPressed() || (stopped && moved < total);
     if (part && total > 0)
@@ -386,7 +389,10 @@ class GuiHost {
       // Converted in the slot, so what is shown is what goes; the slot is then not saved.
       try {
         const hostapp::Wave before = hostapp::TheHost().GetSlot(slot);
-        hostapp::TheHost().SetSlot(slot, hostapp::ResampleToNearestFz1Rate(before));
+        // An edit of the slot like any other, so Ctrl+Z takes it back.
+        hostapp::Wave w = EditedWave(slot);
+        histories_[slot].Apply(w, "Resample for the send", [](hostapp::Wave& x) { x = hostapp::ResampleToNearestFz1Rate(x); });
+        hostapp::TheHost().SetSlot(slot, w);
         slots_[slot].unsaved = true;
         Publish(slot);
         Status("Resampled " + Slot(slot) + " from " + std::to_string(before.samplesPerSec) + " Hz to " +
@@ -462,7 +468,8 @@ class GuiHost {
     if (!(marks == slots_[slot].marks)) slots_[slot].marksKnown = true;
     slots_[slot].marks = marks;
     slots_[slot].sendProblem = SendProblem(w);
-    slots_[slot].unsaved = true;
+    // Undone back to the wave last opened or saved, the slot is its file again.
+    slots_[slot].unsaved = !savedState_[slot] || *savedState_[slot] != histories_[slot].State();
     Publish(slot);
   }
 
@@ -591,6 +598,9 @@ class GuiHost {
   desktop::DesktopFrontend frontend_;
   std::array<SlotFacts, desktop::kSlotCount> slots_;
   std::array<editing::EditHistory, desktop::kSlotCount> histories_;
+  // The history's state when the slot was last its file (opened or saved); none after a
+  // change outside the history (a receive, a resampling for a send).
+  std::array<std::optional<std::uint64_t>, desktop::kSlotCount> savedState_;
   DialogOutcome outcome_;
   int current_ = 0;
   const jobs::PortOptions& ports_;

@@ -1,6 +1,7 @@
 #include "editing/edit_history.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace editing {
@@ -58,7 +59,8 @@ bool EditHistory::Apply(hostapp::Wave& wave, std::string what, const std::functi
   Step step{std::move(what), head, tail,
             std::vector<std::uint8_t>(a.begin() + static_cast<std::ptrdiff_t>(head),
                                       a.end() - static_cast<std::ptrdiff_t>(tail)),
-            RecordsOf(before)};
+            RecordsOf(before), state_};
+  state_ = ++states_;
   for (const Step& s : redo_) bytes_ -= s.Size();
   redo_.clear();
   bytes_ += step.Size();
@@ -69,6 +71,9 @@ bool EditHistory::Apply(hostapp::Wave& wave, std::string what, const std::functi
 
 void EditHistory::Swap(hostapp::Wave& wave, Step& step) {
   std::vector<std::uint8_t>& data = wave.data;
+  // A wave changed behind the history's back cannot take the step.
+  if (step.head + step.tail > data.size())
+    throw std::logic_error("the wave is not the one the undo history recorded");
   const auto first = data.begin() + static_cast<std::ptrdiff_t>(step.head);
   const auto last = data.end() - static_cast<std::ptrdiff_t>(step.tail);
   std::vector<std::uint8_t> mine(first, last);
@@ -87,6 +92,7 @@ bool EditHistory::Undo(hostapp::Wave& wave) {
   undo_.pop_back();
   bytes_ -= step.Size();
   Swap(wave, step);
+  std::swap(state_, step.state);
   bytes_ += step.Size();
   redo_.push_back(std::move(step));
   return true;
@@ -98,6 +104,7 @@ bool EditHistory::Redo(hostapp::Wave& wave) {
   redo_.pop_back();
   bytes_ -= step.Size();
   Swap(wave, step);
+  std::swap(state_, step.state);
   bytes_ += step.Size();
   undo_.push_back(std::move(step));
   return true;
@@ -107,6 +114,7 @@ void EditHistory::Clear() {
   undo_.clear();
   redo_.clear();
   bytes_ = 0;
+  state_ = ++states_;
 }
 
 void EditHistory::Trim() {

@@ -42,6 +42,10 @@ class EditHistory {
   // Forgets every step (a new file in the slot).
   void Clear();
 
+  // Which state the wave is in: the same number after undoing or redoing back to a state,
+  // another after each new edit and after Clear; so a slot can tell it is as last saved.
+  std::uint64_t State() const { return state_; }
+
  private:
   struct Step {
     std::string what;
@@ -49,6 +53,7 @@ class EditHistory {
     std::size_t tail = 0;           // bytes at its end the edit kept
     std::vector<std::uint8_t> bytes;  // the other state's bytes between them
     hostapp::Wave records;            // the other state's records, with no data
+    std::uint64_t state = 0;          // the other state's number
     std::size_t Size() const { return bytes.size() + sizeof(Step); }
   };
   static void Swap(hostapp::Wave& wave, Step& step);
@@ -57,6 +62,8 @@ class EditHistory {
   std::size_t maxSteps_;
   std::size_t maxBytes_;
   std::size_t bytes_ = 0;  // held by undo_ and redo_
+  std::uint64_t state_ = 0;
+  std::uint64_t states_ = 0;  // numbers given so far
   std::deque<Step> undo_;
   std::deque<Step> redo_;
 };

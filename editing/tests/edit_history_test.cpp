@@ -58,12 +58,23 @@ TEST(EditHistory, UndoingEveryStepGivesBackEachStateExactly) {
   }
   EXPECT_FALSE(history.Redo(w));
 
+  // The state's number comes back with the state.
+  const std::uint64_t last = history.State();
+  history.Undo(w);
+  EXPECT_NE(history.State(), last);
+  history.Redo(w);
+  EXPECT_EQ(history.State(), last);
+
   // A new edit after an undo ends the redo steps.
   history.Undo(w);
+  const std::uint64_t undone = history.State();
   history.Apply(w, "Silence", [](Wave& x) { Silence(x, {0, 1}); });
   EXPECT_FALSE(history.CanRedo());
+  EXPECT_NE(history.State(), last) << "a new edit is a new state, not the one undone";
+  EXPECT_NE(history.State(), undone);
   history.Undo(w);
   EXPECT_EQ(w, states[states.size() - 2]);
+  EXPECT_EQ(history.State(), undone);
 }
 
 TEST(EditHistory, AFailedOrEmptyEditLeavesWaveAndHistory) {
