@@ -567,6 +567,35 @@ TEST_F(DesktopTest, OkWithALoopTheWaveLacksIsRefusedAndTheDialogStays) {
   Quit(host, *gui);
 }
 
+// After a Cancel in a receive the FZ-1 goes on sending the rest of the voice, which the panel
+// says and counts; Stop now ends that at once, and the slot holds the part received, marked.
+TEST_F(DesktopTest, StopNowEndsTheDrainAfterACancel) {
+  ASSERT_EQ(Run({"tone", File("long.wav"), "--seconds", "3"}), 0);
+  ASSERT_EQ(Run({"send", File("long.wav"), "--voice", "2", "--bank", File("bank"), "--driver", File("libFZ1.so")}), 0)
+      << Read(dir_ / "run.log");
+  auto gui = Start({"gui", "--baud", "31250"});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  Keys(host, "ctrl+r");
+  std::string dialog = WaitForWindow("Select A Sample To Get");
+  ASSERT_FALSE(dialog.empty());
+  Keys(dialog, "2 Return");
+  std::string progress = WaitForWindow("Progress");
+  ASSERT_FALSE(progress.empty());
+  ClickControl(progress, kProgressCancel());
+  ASSERT_TRUE(WaitForOutput("cancelled: the FZ-1 is still sending the rest of the voice"));
+  const auto pressed = std::chrono::steady_clock::now();
+  Keys(host, "alt+s");
+  ASSERT_TRUE(WaitForOutput("Cancelled: slot 1 holds the part of FZ-1 voice 2"));
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 10s) << "the 108 000 frames' drain takes minutes";
+  // The part is work not saved: Quit asks.
+  Keys(host, "ctrl+q");
+  std::string question = WaitForWindow("FZ1: a question");
+  ASSERT_FALSE(question.empty());
+  Keys(question, "alt+q");
+  EXPECT_EQ(gui->Wait(20s), 0);
+}
+
 // Quit with a received slot not saved asks first; staying keeps fz1 running, and the second
 // answer quits.
 TEST_F(DesktopTest, QuitWithWorkNotSavedAsks) {
