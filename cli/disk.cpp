@@ -34,7 +34,8 @@ using Action = DiskOptions::Action;
 void Tell(const std::string& line, bool failure) { (failure ? std::cerr : std::cout) << line << "\n"; }
 void Waiting(const std::string& line) { std::cerr << "fz1: " << line << "\n"; }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// A name from a disk or a file, quoted and escaped: such names may hold any byte.
+std::string Quoted(const std::string& text) { return "\"" + jobs::EscapedCell(text) + "\""; }
 std::string Plural(std::size_t n, const std::string& one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
 
 // "18000 Hz, 4000 frames, loops 1:100-900 2:1000-1999, sustain 1, release 2"
@@ -100,9 +101,9 @@ int ListImage(const std::string& path, bool tsv) {
                 << "\n";
       continue;
     }
-    char head[64];
+    char head[128];
     std::snprintf(head, sizeof head, "  %2d  %-9s  %-12s  %4u sectors", f.number, disk::FileTypeName(f.type).c_str(),
-                  f.name.c_str(), sectors);
+                  jobs::EscapedCell(f.name).c_str(), sectors);
     std::cout << head;
     if (!facts.unreadable.empty()) std::cout << "  cannot be read: " << facts.unreadable;
     else if (f.type == disk::kVoiceFile) std::cout << "  " << VoiceFacts(facts.voices[0].wave);
@@ -262,12 +263,14 @@ int Put(const DiskOptions& o) {
   disk::ImageLock lock(o.image, Waiting);
   disk::Image image = ImageToChange(o.image);
   int failed = 0, added = 0;
+  bool unreadable = false;  // a file that could not be read or taken: exit 2, as for fz1 send
   for (const std::string& file : o.items) {
     std::string why;
     std::optional<Putting> p = PrepareToPut(file, o, &why);
     if (!p) {
       std::cerr << "fz1: " << why << "\n";
       ++failed;
+      unreadable = true;
       continue;
     }
     try {
@@ -283,7 +286,8 @@ int Put(const DiskOptions& o) {
   if (added > 0) disk::WriteImageFile(o.image, image);
   if (failed > 0) std::cerr << "fz1: " << Plural(static_cast<std::size_t>(failed), "file") << " not put; "
                             << (added > 0 ? "the others are on the disk" : o.image + " is as it was") << "\n";
-  return failed > 0 ? kExitFailed : kExitDone;
+  if (failed == 0) return kExitDone;
+  return unreadable ? kExitUsage : kExitFailed;
 }
 
 int Get(const DiskOptions& o) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hostapp/escaped_text.h"
+
 namespace disk {
 
 namespace {
@@ -25,7 +27,9 @@ void PutName(std::uint8_t* p, std::string_view name) {
   std::memcpy(p, name.data(), std::min<std::size_t>(name.size(), directory::kNameBytes));
 }
 
-std::string Described(const DiskFile& f) { return "file " + std::to_string(f.number) + " \"" + f.name + "\""; }
+std::string Described(const DiskFile& f) {
+  return "file " + std::to_string(f.number) + " \"" + hostapp::EscapedCell(f.name) + "\"";
+}
 
 }  // namespace
 

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostapp/escaped_text.h"
 #include "hostapp/wave.h"
 
 namespace jobs {
@@ -80,10 +81,8 @@ void WriteBankTable(const std::filesystem::path& dir, const BankTable& table);
 // The row of a received voice, and the marks and loops of a row as a wave's.
 BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave);
 
-// A cell's text: printable ASCII as it is but the backslash, the rest escaped (\\, \t,
-// \xHH), so that no tab or line break of a name or a driver's text can break a table, and
-// a name from the instrument (ESC and all) prints safely on a terminal.
-std::string EscapedCell(std::string_view text);
+// A cell's text, escaped so that it can break neither a table nor a terminal.
+using hostapp::EscapedCell;
 
 // "07 KICK.wav": the voice number in two digits and the name with every character that a
 // file name on a Linux, FAT or Windows disk cannot hold (and any byte outside printable

@@ -118,7 +118,7 @@ TEST_F(DiskCommandTest, AWavPutOnADiskAndGotBackKeepsSamplesRateNameLoopsAndMark
 
   ASSERT_EQ(Fz1("disk format " + Path("d.img") + " --label WAVES").status, 0);
   const Outcome noChannel = Fz1("disk put " + Path("d.img") + " " + Path("stereo.wav"));
-  EXPECT_EQ(noChannel.status, 1) << noChannel.out;
+  EXPECT_EQ(noChannel.status, 2) << "a missing choice is a usage error, as for fz1 send: " << noChannel.out;
   EXPECT_NE(noChannel.out.find("is stereo: give --channel left, right or sum"), std::string::npos) << noChannel.out;
   const Outcome put = Fz1("disk put " + Path("d.img") + " " + Path("gaps.wav") + " " + Path("eight.wav"));
   ASSERT_EQ(put.status, 0) << put.out;
@@ -225,14 +225,16 @@ TEST_F(DiskCommandTest, AnImageThatIsNoFz1DiskIsListedAsFarAsItGoesAndNeverChang
   std::string bytes = Read(At("x.img"));
   bytes[1024 + 16 + 14] = static_cast<char>(0x10);
   bytes[1024 + 16 + 15] = static_cast<char>(0x05);
+  bytes[1024 + 16 + 5] = '\x1b';  // "short" + ESC: a name from a disk may hold any byte
   std::ofstream(At("x.img"), std::ios::binary) << bytes;
 
   const Outcome list = Fz1("disk list " + Path("x.img"));
   EXPECT_EQ(list.status, 2) << list.out;
   EXPECT_NE(list.out.find("no FZ-1 disk"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("file 2 \"short\": its first sector 1296 lies outside the disk's sectors 2 to 1279"),
+  EXPECT_NE(list.out.find("file 2 \"short\\x1B\": its first sector 1296 lies outside the disk's sectors 2 to 1279"),
             std::string::npos)
       << list.out;
+  EXPECT_EQ(list.out.find('\x1b'), std::string::npos) << "a name's control bytes never reach the terminal raw";
   EXPECT_NE(list.out.find("36000 Hz, 1000 frames"), std::string::npos) << "the first file is listed: " << list.out;
   for (const std::string& change : {"put " + Path("x.img") + " " + Path("short.wav"), "delete " + Path("x.img") + " 1",
                                     "label " + Path("x.img") + " NEW"}) {
@@ -242,6 +244,10 @@ TEST_F(DiskCommandTest, AnImageThatIsNoFz1DiskIsListedAsFarAsItGoesAndNeverChang
   }
   EXPECT_TRUE(Read(At("x.img")) == bytes);
   EXPECT_EQ(Fz1("disk extract " + Path("x.img") + " " + Path("out")).status, 2);
+
+  ASSERT_EQ(Fz1("disk format " + Path("y.img")).status, 0);
+  const Outcome missing = Fz1("disk put " + Path("y.img") + " " + Path("nothere.wav"));
+  EXPECT_EQ(missing.status, 2) << "an unreadable file is a usage failure, as for fz1 send: " << missing.out;
 }
 
 TEST_F(DiskCommandTest, ASecondProgramChangingAnImageWaitsForTheFirst) {
