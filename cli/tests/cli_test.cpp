@@ -511,6 +511,13 @@ TEST_P(TerminalSessionTest, AsAPersonUsesIt) {
   }
 }
 
+// --fault options that make each of the first N replies MS milliseconds late.
+std::string LateReplies(int n, int ms) {
+  std::string faults;
+  for (int i = 1; i <= n; ++i) faults += (i > 1 ? " " : "") + std::string("--fault delay@") + std::to_string(i) + ":" + std::to_string(ms);
+  return faults;
+}
+
 const SessionCase kSessions[] = {
     {"HelpIsShownOverTheDialogAndDismissed", 80, 24, "", "receive OUT DRIVER BANK",
      {{"", {"Select A Sample To Get", "F1 or ?: Help"}, {}, {}},
@@ -576,8 +583,11 @@ const SessionCase kSessions[] = {
       {"C-c", {"cancelled: the FZ-1 is still sending the rest of the voice"}, {}, {}},
       {"C-c", {}, {}, {}}},
      "0\n", "cancelled: saved the part received of FZ-1 voice 4", true},
-    // A stop before any sample data moved is a Cancel: nothing moved, nothing written.
-    {"TwoCtrlCsBeforeAnyDataMovedAreACancel", 80, 24, "", "receive OUT --voice 1 --fault delay@1:1800 DRIVER BANK",
+    // A stop before any sample data moved is a Cancel: nothing moved, nothing written. Each
+    // of the first sixteen replies comes 1.8 s late (within the 2 s time-out), so the two
+    // presses land before the data however slowly the machine takes them.
+    {"TwoCtrlCsBeforeAnyDataMovedAreACancel", 80, 24, "",
+     "receive OUT --voice 1 " + LateReplies(16, 1800) + " DRIVER BANK",
      {{"", {"waiting for the FZ-1 to answer"}, {}, {}}, {"C-c C-c", {}, {}, {}}},
      "3\n", "receive stopped before any sample data moved", false},
     {"ATerminalTooSmallForTheDialogIsAUsageError", 60, 20, "", "receive OUT DRIVER BANK", {},
