@@ -1,6 +1,7 @@
 // A JACK client of a test's own that hears what a program plays: two input ports that keep
-// every frame they receive from the first cycle a player is connected to them (so however
-// long the player takes to start on a loaded machine, the frames kept are its own).
+// every frame they receive from the first one that is not silent on either channel (so
+// however long the player takes to connect and start on a loaded machine, the silence before
+// it takes no room and the frames kept are its own).
 #pragma once
 
 #include <jack/jack.h>
@@ -39,19 +40,20 @@ class JackCapture {
     jack_client_close(client_);
   }
   bool open() const { return client_ != nullptr; }
+  // The frames kept: from the first one that is not silent.
   std::size_t count() const { return count_.load(); }
-  // Waits until `frames` frames are captured (at most 60 s, for a loaded machine).
+  // Waits until `frames` frames are kept (at most 3 minutes, for a loaded machine; the wait
+  // ends as soon as they are there).
   bool WaitFor(std::size_t frames) const {
-    for (int i = 0; i < 6000 && count() < frames; ++i) std::this_thread::sleep_for(10ms);
+    const auto giveUp = std::chrono::steady_clock::now() + 180s;
+    while (count() < frames && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(10ms);
     return count() >= frames;
   }
   // Channel c as 16-bit values, from the first frame that is not silent on either channel.
   std::vector<int> Heard(int c) const {
     const std::size_t n = count();
-    std::size_t first = 0;
-    while (first < n && frames_[0][first] == 0.0f && frames_[1][first] == 0.0f) ++first;
     std::vector<int> out;
-    for (std::size_t i = first; i < n; ++i) out.push_back(static_cast<int>(std::lround(frames_[c][i] * 32768.0f)));
+    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<int>(std::lround(frames_[c][i] * 32768.0f)));
     return out;
   }
 
@@ -59,12 +61,14 @@ class JackCapture {
   static int Process(jack_nframes_t n, void* self) {
     auto* capture = static_cast<JackCapture*>(self);
     const std::size_t at = capture->count_.load();
-    if (at == 0 && jack_port_connected(capture->ports_[0]) == 0 && jack_port_connected(capture->ports_[1]) == 0) return 0;
-    const std::size_t take = std::min<std::size_t>(n, capture->frames_[0].size() - at);
-    for (int c = 0; c < 2; ++c) {
-      const auto* in = static_cast<const float*>(jack_port_get_buffer(capture->ports_[c], n));
-      std::memcpy(capture->frames_[c].data() + at, in, take * sizeof(float));
+    const float* in[2];
+    for (int c = 0; c < 2; ++c) in[c] = static_cast<const float*>(jack_port_get_buffer(capture->ports_[c], n));
+    std::size_t from = 0;
+    if (at == 0) {
+      while (from < n && in[0][from] == 0.0f && in[1][from] == 0.0f) ++from;
     }
+    const std::size_t take = std::min<std::size_t>(n - from, capture->frames_[0].size() - at);
+    for (int c = 0; c < 2; ++c) std::memcpy(capture->frames_[c].data() + at, in[c] + from, take * sizeof(float));
     capture->count_.store(at + take);
     return 0;
   }

@@ -112,7 +112,7 @@ TEST_F(PlayTest, CapturedSamplesAreTheFilesAtItsOwnRateOrAsTheFz1) {
     const tests::Outcome run = tests::RunLine(env_ + cli_test::Fz1Line("play " + c.args + " --audio jack"));
     ASSERT_EQ(run.status, 0) << c.what << ": " << run.out;
     EXPECT_NE(run.out.find("through JACK"), std::string::npos) << run.out;
-    ASSERT_TRUE(capture.WaitFor(capture.count() + 1024));
+    ASSERT_TRUE(capture.WaitFor(c.left.size() + 1024)) << c.what << ": frames heard: " << capture.count();
     for (int channel = 0; channel < 2; ++channel) {
       const std::vector<int>& expected = channel == 0 ? c.left : c.right;
       const std::vector<int> heard = capture.Heard(channel);

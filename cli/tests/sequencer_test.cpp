@@ -32,6 +32,14 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 bool OnPath(const std::string& program) { return RunLine("command -v " + program).status == 0; }
 
+// Waits until the file is there (up to a minute): the instrument stores a voice when the end
+// message of its send has come, which the sender does not wait for.
+bool WaitForFile(const fs::path& file) {
+  const auto giveUp = std::chrono::steady_clock::now() + 60s;
+  while (!fs::exists(file) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(20ms);
+  return fs::exists(file);
+}
+
 enum class Stack { kJack, kAlsa };
 void PrintTo(Stack stack, std::ostream* os) { *os << (stack == Stack::kJack ? "JACK" : "ALSA sequencer"); }
 
@@ -40,8 +48,9 @@ std::string StackName(const ::testing::TestParamInfo<Stack>& info) {
 }
 
 // A directory and a JACK server name of this run's own, so that runs at once never meet; a
-// copy of the driver with a short time-out (2 s) in the QZ.INI beside it, and the shortest
-// wait after a send's end message (10 ms), so its ports close at once after it.
+// copy of the driver with the shortest wait after a send's end message (10 ms) in the QZ.INI
+// beside it, so its ports close at once after it, and a long time-out (10 s): on a machine
+// loaded by other work a JACK cycle can come late, and nothing here is timed.
 class SequencerTest : public ::testing::TestWithParam<Stack> {
  protected:
   void SetUp() override {
@@ -50,7 +59,7 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
 #endif
     server_ = "fz1-test-" + std::to_string(getpid()) + "-" + dir_.filename().string().substr(14);
     fs::copy_file(kBin / "libFZ1.so", dir_ / "libFZ1.so");
-    std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=200\r\nFZ1_ShortTimeOut=1\r\n";
+    std::ofstream(dir_ / "QZ.INI") << "[Wavoria]\r\nFZ1_LongTimeOut=1000\r\nFZ1_ShortTimeOut=1\r\n";
     driver_ = " --driver " + (dir_ / "libFZ1.so").string();
     // The ALSA test names a JACK server that does not run, so the sequencer is taken.
     env_ = "JACK_DEFAULT_SERVER=" + server_ + " ";
@@ -199,7 +208,7 @@ TEST_P(JackNamesTest, ANameIsOnePortAndTheEmulatorEndsWithItsServer) {
   ASSERT_EQ(Fz1("tone " + File("tone.wav") + " --seconds 0.05").status, 0);
   const Outcome sent = Fz1("send " + File("tone.wav") + " --voice 43 --port rtmidi:FZ" + driver_);
   ASSERT_EQ(sent.status, 0) << sent.out;
-  EXPECT_TRUE(fs::exists(dir_ / "fz-bank" / "voice-43.fz1v"));
+  EXPECT_TRUE(WaitForFile(dir_ / "fz-bank" / "voice-43.fz1v")) << Read(dir_ / "fz.log");
   EXPECT_FALSE(fs::exists(dir_ / "xfz-bank" / "voice-43.fz1v")) << "XFZ's ports only contain the name";
 
   struct Row {

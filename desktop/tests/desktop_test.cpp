@@ -236,12 +236,35 @@ class DesktopTest : public ::testing::Test {
     RunProgram(kBin / "fz1-screenshot", {File("failure.png")});
     return "\n(the screen: " + File("failure.png") + ")";
   }
-  // Keys as a person types them into the window: the pointer rests on it and it has the focus.
+  // Keys as a person types them into the window: the pointer rests on it and it has the focus
+  // (waited for, up to 20 s; the keys go then in any case, so a test that expected them
+  // elsewhere says what it missed).
   void Keys(const std::string& window, const std::string& keys) {
     Xdo("mousemove --window " + window + " 30 60");
     Xdo("windowfocus " + window);
-    std::this_thread::sleep_for(150ms);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (Xdo("getwindowfocus") != window + "\n" && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(20ms);
     Xdo("key --delay 60 " + keys);
+  }
+  // Whether one of a drop-down list's entries are shown (the toolkit's pop-up menu window).
+  bool DropDownShown() {
+    std::istringstream ids(Xdo("search --onlyvisible --name '^fz1$'"));
+    for (std::string id; std::getline(ids, id);) {
+      if (tests::StandardOutput("DISPLAY=" + display_->name() + " xprop -id " + id + " _NET_WM_WINDOW_TYPE 2>/dev/null")
+              .find("_NET_WM_WINDOW_TYPE_POPUP_MENU") != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+  // Waits until a drop-down list's entries are shown (`shown`) or gone.
+  bool WaitForDropDown(bool shown, std::chrono::seconds timeout = 30s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (DropDownShown() != shown) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
   }
   // A path typed into the focused field of a file chooser, and Enter.
   void Type(const std::string& text) {
@@ -535,9 +558,9 @@ TEST_F(DesktopTest, TheReleaseBoxOpensItsOwnList) {
   ASSERT_FALSE(dialog.empty());
   ClickControl(dialog, kReleaseBox());
   // The list's entries: None. (checked), 1, ...; the second one is loop 1.
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(WaitForDropDown(true)) << "the release list did not open" << Picture();
   Xdo("key --delay 80 Down Down Return");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(WaitForDropDown(false)) << "the release list did not close" << Picture();
   ClickControl(dialog, kOk());
   EXPECT_TRUE(WaitForOutput("Sent slot 1 to FZ-1 voice 1 (18000 frames at 36000 Hz; sustain loop 1, release loop 1)."));
   Quit(host, *gui);
@@ -825,8 +848,7 @@ TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
   ASSERT_TRUE(WaitForOutput("Opened " + File("noise.wav") + " into slot 1"));
   Keys(host, "ctrl+1 space");
   ASSERT_TRUE(WaitForOutput("Slot 1: playing 9000 frames at 36000 Hz through JACK"));
-  const std::size_t started = capture.count();
-  ASSERT_TRUE(capture.WaitFor(started + 9000 + 4096)) << "frames heard: " << capture.count();
+  ASSERT_TRUE(capture.WaitFor(9000 + 4096)) << "frames heard: " << capture.count();
   Quit(host, *gui);
   for (int c = 0; c < 2; ++c) {
     const std::vector<int> heard = capture.Heard(c);
