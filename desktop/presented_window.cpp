@@ -106,6 +106,7 @@ void PresentedWindow::SetSideText(const std::string& text) {
 PresentedWindow::~PresentedWindow() {
   gtk_widget_destroy(GTK_WIDGET(window_));
   if (surface_ != nullptr) cairo_surface_destroy(surface_);
+  if (press_ != nullptr) gdk_event_free(press_);
 }
 
 void PresentedWindow::Update(const WindowPicture& picture) {
@@ -163,10 +164,31 @@ void PresentedWindow::PopUpChoices(platform::HWND combo, const platform::RECT& b
   g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* m, gpointer) {
                      g_idle_add([](gpointer w) { gtk_widget_destroy(GTK_WIDGET(w)); return G_SOURCE_REMOVE; }, m);
                    }), nullptr);
-  GdkRectangle r{(box.left + picture_.clientLeft) * scale_, (box.top + picture_.clientTop) * scale_,
-                 box.Width() * scale_, box.Height() * scale_};
-  gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(area_), &r, GDK_GRAVITY_SOUTH_WEST,
-                         GDK_GRAVITY_NORTH_WEST, nullptr);
+  auto* popUp = new PopUp{menu, GDK_WINDOW(g_object_ref(gtk_widget_get_window(area_))),
+                          GdkRectangle{(box.left + picture_.clientLeft) * scale_, (box.top + picture_.clientTop) * scale_,
+                                       box.Width() * scale_, box.Height() * scale_},
+                          press_ != nullptr ? gdk_event_copy(press_) : nullptr, 0};
+  if (TryPopUp(popUp) == G_SOURCE_CONTINUE) g_timeout_add(50, &PresentedWindow::TryPopUp, popUp);
+}
+
+// The list takes the pointer and the keyboard while it is shown. The press that opened it is
+// its trigger, so the release of that press (which on a loaded machine may come only after
+// the list is up) leaves it open. While another program still holds the pointer the toolkit
+// shows nothing; it is tried again every 50 ms for 3 s.
+gboolean PresentedWindow::TryPopUp(gpointer data) {
+  auto* popUp = static_cast<PopUp*>(data);
+  const bool gone = gdk_window_is_destroyed(popUp->window);  // its dialog closed meanwhile
+  if (!gone) {
+    gtk_menu_popup_at_rect(GTK_MENU(popUp->menu), popUp->window, &popUp->box, GDK_GRAVITY_SOUTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, popUp->trigger);
+  }
+  const bool shown = !gone && gtk_widget_get_visible(popUp->menu);
+  if (!shown && !gone && ++popUp->tries < 60) return G_SOURCE_CONTINUE;
+  if (!shown) gtk_widget_destroy(popUp->menu);
+  g_object_unref(popUp->window);
+  if (popUp->trigger != nullptr) gdk_event_free(popUp->trigger);
+  delete popUp;
+  return G_SOURCE_REMOVE;
 }
 
 gboolean PresentedWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
@@ -188,6 +210,7 @@ gboolean PresentedWindow::OnButton(GtkWidget*, GdkEventButton* e, gpointer data)
     gtk_window_begin_move_drag(self->window_, 1, static_cast<gint>(e->x_root), static_cast<gint>(e->y_root), e->time);
     return TRUE;
   }
+  if (e->type == GDK_BUTTON_PRESS) self->KeepPress(reinterpret_cast<GdkEvent*>(e));
   InputEvent in;
   in.kind = e->type == GDK_BUTTON_PRESS ? InputEvent::kButtonDown : InputEvent::kButtonUp;
   in.window = self->picture_.hwnd;
@@ -215,8 +238,14 @@ gboolean PresentedWindow::OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data)
   return TRUE;
 }
 
+void PresentedWindow::KeepPress(GdkEvent* press) {
+  if (press_ != nullptr) gdk_event_free(press_);
+  press_ = press != nullptr ? gdk_event_copy(press) : nullptr;
+}
+
 gboolean PresentedWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   auto* self = static_cast<PresentedWindow*>(data);
+  self->KeepPress(nullptr);  // a list a key opens has no press to wait out
   const bool alt = (e->state & GDK_MOD1_MASK) != 0;
   InputEvent in;
   in.window = self->picture_.hwnd;

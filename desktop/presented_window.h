@@ -48,6 +48,18 @@ class PresentedWindow {
                     int selection);
 
  private:
+  // A drop-down list waiting to be shown.
+  struct PopUp {
+    GtkWidget* menu;
+    GdkWindow* window;
+    GdkRectangle box;
+    GdkEvent* trigger;  // the press that opened it; null when a key did
+    int tries;
+  };
+  static gboolean TryPopUp(gpointer data);
+  // The newest button press on the window, or null after a key press.
+  void KeepPress(GdkEvent* press);
+
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
   static gboolean OnButton(GtkWidget*, GdkEventButton* e, gpointer self);
   static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer self);
@@ -63,6 +75,7 @@ class PresentedWindow {
   Inbox& inbox_;
   GtkWindow* window_ = nullptr;
   GtkWidget* area_ = nullptr;
+  GdkEvent* press_ = nullptr;
   GtkWidget* side_ = nullptr;
   cairo_surface_t* surface_ = nullptr;
 };
