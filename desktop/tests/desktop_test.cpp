@@ -843,6 +843,8 @@ TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
 // by typing its name and Enter (as a double-click on it) opens its file into the selected
 // slot, and the slot saved is that file.
 TEST_F(EditorTest, BankPanelListsABackupAndOpensAVoice) {
+  // Voice 1's row in the panel: from the window's right edge, and from its top.
+  constexpr int kBankRowX = 250, kBankRowY = 133;
   ASSERT_EQ(Run({"backup", File("backup"), "--voices", "1-3", "--bank", File("bank"), "--driver", File("libFZ1.so")}), 0)
       << Read(dir_ / "run.log");
   auto gui = Start({"gui", "--backup-folder", File("backup")});
@@ -861,6 +863,20 @@ TEST_F(EditorTest, BankPanelListsABackupAndOpensAVoice) {
   const std::string opened = log.substr(at + 7, log.find(" into slot", at) - at - 7);
   EXPECT_NE(log.find(opened + " into slot 3 ("), std::string::npos) << log;
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 3, "voice2.wav"));
-  Quit(host, *gui);
   EXPECT_EQ(Read(dir_ / "voice2.wav"), Read(opened)) << opened;
+
+  // A double-click of the mouse on voice 1's row opens voice 1 into slot 2 (the panel fills
+  // the window's right side; its rows start below the folder line and the column titles).
+  Keys(host, "ctrl+2");
+  const Geometry g = GeometryOf(host);
+  Xdo("mousemove --window " + host + " " + std::to_string(g.width - kBankRowX) + " " + std::to_string(kBankRowY));
+  Xdo("click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(WaitForOutput("Opened " + File("backup") + "/01 "));
+  const std::string after = Read(dir_ / "gui.log");
+  const std::size_t at1 = after.find("Opened " + File("backup") + "/01 ");
+  const std::string first = after.substr(at1 + 7, after.find(" into slot", at1) - at1 - 7);
+  EXPECT_NE(after.find(first + " into slot 2 ("), std::string::npos) << after;
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 2, "voice1.wav"));
+  Quit(host, *gui);
+  EXPECT_EQ(Read(dir_ / "voice1.wav"), Read(first)) << first;
 }
