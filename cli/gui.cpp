@@ -283,6 +283,16 @@ class GuiHost {
       if (!said.empty()) std::cout << "  " << said << "\n" << std::flush;
     }
     toolkit_.Post([w = window_, p] { w->ShowTransfer(p); });
+    // Beside the driver's progress display too: the part, the frames, the times.
+    std::string beside;
+    if (!r.Figures().empty()) {
+      beside = (percent.empty() ? "" : percent + " %\n") + std::to_string(r.framesMoved) + " of " +
+               std::to_string(r.framesTotal) + " frames\n" + hostapp::FormatDuration(r.elapsedMs) + " elapsed";
+      if (r.DataComplete()) beside += "\nall in";
+      else if (r.remainingMs) beside += "\nabout " + hostapp::FormatDuration(*r.remainingMs) + " remaining";
+    }
+    if (!activity.empty()) beside += (beside.empty() ? "" : "\n\n") + activity;
+    frontend_.ShowBesideProgress(beside);
   }
 
   void Open(int slot, const std::string& path) {

@@ -105,6 +105,14 @@ void DesktopFrontend::Publish(pl::HWND window, bool shown) {
   });
 }
 
+void DesktopFrontend::ShowBesideProgress(const std::string& text) {
+  toolkit_.Post([presented = presented_, text] {
+    for (auto& [hwnd, window] : *presented) {
+      if (!window->Modal()) window->SetSideText(text);
+    }
+  });
+}
+
 void DesktopFrontend::WindowShown(pl::HWND window) { Publish(window, true); }
 void DesktopFrontend::WindowChanged(pl::HWND window) { Publish(window, false); }
 

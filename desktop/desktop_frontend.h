@@ -51,6 +51,8 @@ class DesktopFrontend : public platform::Frontend {
   // window that goes: where the host follows a transfer.
   void SetPollHook(std::function<void()> hook) { pollHook_ = std::move(hook); }
   void SetWindowGoneHook(std::function<void(platform::HWND)> hook) { goneHook_ = std::move(hook); }
+  // Lines beside the progress display while one is up (the host's figures); empty: none.
+  void ShowBesideProgress(const std::string& text);
   // Whether the person pressed Cancel on a progress display since the last Reset.
   bool CancelPressed() const { return cancelPressed_; }
   void ResetCancel() { cancelPressed_ = false; }

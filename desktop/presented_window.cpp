@@ -72,7 +72,17 @@ PresentedWindow::PresentedWindow(const WindowPicture& picture, int scale, GtkWin
   gtk_window_set_modal(window_, picture.modal);
   area_ = gtk_drawing_area_new();
   gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK);
-  gtk_container_add(GTK_CONTAINER(window_), area_);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_box_pack_start(GTK_BOX(row), area_, FALSE, FALSE, 0);
+  side_ = gtk_label_new(nullptr);
+  gtk_label_set_xalign(GTK_LABEL(side_), 0);
+  gtk_label_set_yalign(GTK_LABEL(side_), 0.5);
+  gtk_label_set_line_wrap(GTK_LABEL(side_), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(side_), 28);
+  gtk_widget_set_margin_start(side_, 12);
+  gtk_widget_set_margin_end(side_, 12);
+  gtk_box_pack_start(GTK_BOX(row), side_, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), row);
   g_signal_connect(area_, "draw", G_CALLBACK(OnDraw), this);
   g_signal_connect(area_, "button-press-event", G_CALLBACK(OnButton), this);
   g_signal_connect(area_, "button-release-event", G_CALLBACK(OnButton), this);
@@ -82,7 +92,15 @@ PresentedWindow::PresentedWindow(const WindowPicture& picture, int scale, GtkWin
   SetPixels(picture.pixels);
   gtk_window_move(window_, picture.x * scale_, picture.y * scale_);
   gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_widget_hide(side_);
   gtk_window_present(window_);
+}
+
+void PresentedWindow::SetSideText(const std::string& text) {
+  gtk_label_set_text(GTK_LABEL(side_), text.c_str());
+  const bool shown = gtk_widget_get_visible(side_);
+  gtk_widget_set_visible(side_, !text.empty());
+  if (shown && text.empty()) gtk_window_resize(window_, 1, 1);
 }
 
 PresentedWindow::~PresentedWindow() {

@@ -38,6 +38,10 @@ class PresentedWindow {
   GtkWindow* Window() const { return window_; }
   void Update(const WindowPicture& picture);
   void SetBusy(bool busy);
+  // Lines shown to the right of the picture (the host's figures beside a progress display);
+  // empty hides them.
+  void SetSideText(const std::string& text);
+  bool Modal() const { return picture_.modal; }
   // Shows the entries of a drop-down list under its box (client rectangle, platform pixels);
   // the one chosen goes to the host as a kChoose event for `combo`.
   void PopUpChoices(platform::HWND combo, const platform::RECT& box, const std::vector<std::string>& items,
@@ -59,6 +63,7 @@ class PresentedWindow {
   Inbox& inbox_;
   GtkWindow* window_ = nullptr;
   GtkWidget* area_ = nullptr;
+  GtkWidget* side_ = nullptr;
   cairo_surface_t* surface_ = nullptr;
 };
 

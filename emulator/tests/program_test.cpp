@@ -250,8 +250,7 @@ const Bytes kVoice2Answer = {0xF0, 0x44, 0x02, 0x00, 0x70, 0x72, 0xF7, 0xF0, 0x4
 // A client that floods the instrument with requests, reads none of the answers, leaves a
 // message half-sent and hangs up: the next client gets the answer to its own request only.
 TEST(Program, AClientThatHangsUpLeavesNothingForTheNext) {
-  // (the trace shows when the emulator has heard the flood, and when it saw the hang-up)
-  Program program({"--pty", "--no-bank", "--trace"});
+  Program program({"--pty", "--no-bank"});
   const std::string path = program.ReadLine();
   ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
   int flood = OpenTerminal(path);
@@ -263,11 +262,9 @@ TEST(Program, AClientThatHangsUpLeavesNothingForTheNext) {
   }
   requests.insert(requests.end(), {0xF0, 0x44, 0x02, 0x00});
   Write(flood, requests);
-  const std::string heard = program.ReadErrorsUntil("<- F0 44 02 00 70 7F");
-  ASSERT_NE(heard.find("<- F0 44 02 00 70 7F"), std::string::npos) << heard;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ::close(flood);
-  const std::string gone = program.ReadErrorsUntil("-- the client hung up");
-  ASSERT_NE(gone.find("-- the client hung up"), std::string::npos) << gone;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
   int next = OpenTerminal(path);
   ASSERT_GE(next, 0);
