@@ -7,6 +7,8 @@
 #include <future>
 #include <memory>
 
+#include "platform/helper_thread.h"
+
 namespace desktop {
 
 namespace {
@@ -47,7 +49,7 @@ bool Toolkit::Start(std::string* why) {
   }
   std::promise<ScreenFacts> opened;
   std::future<ScreenFacts> facts = opened.get_future();
-  thread_ = std::thread([&opened] {
+  thread_ = platform::StartHelperThread([&opened] {
     ScreenFacts f;
     if (!gtk_init_check(nullptr, nullptr)) {
       f.why = "cannot open the display";

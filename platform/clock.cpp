@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/helper_thread.h"
+
 namespace platform {
 namespace {
 
@@ -228,7 +230,7 @@ class Clock {
 
   void StartSchedulerLocked() {
     if (scheduler_.joinable() || stopping_) return;
-    scheduler_ = std::thread([this] { RunScheduler(); });
+    scheduler_ = StartHelperThread([this] { RunScheduler(); });
   }
 
   // The real clock's scheduler thread: runs each event at its time.

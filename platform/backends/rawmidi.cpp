@@ -19,6 +19,7 @@
 #include "platform/backends/input_batch.h"
 #include "platform/backends/loopback.h"
 #include "platform/backends/serial_line.h"
+#include "platform/helper_thread.h"
 
 namespace platform {
 namespace {
@@ -178,7 +179,7 @@ class RawMidiDevice : public MidiDevice {
     lastError_.clear();
     writeError_.clear();
     readError_.clear();
-    io_ = std::thread([this] { RunIo(); });
+    io_ = platform::StartHelperThread([this] { RunIo(); });
     return MMSYSERR_NOERROR;
   }
 
