@@ -21,24 +21,11 @@ common=(--bank "$work/bank" --driver "$work/libFZ1.so")
 "$bin/fz1" receive "$work/kick.wav" --voice 1 "${common[@]}" >/dev/null 2>&1
 "$bin/fz1" tone "$work/strings.wav" --name STRINGS --frequency 110 --seconds 1.2 --rate 18000 >/dev/null
 
-wait_for() {  # the visible window with exactly this title
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [ -n "$id" ] && { echo "$id"; return; }
-    sleep 0.1
-  done
-  echo "no window \"$1\" appeared" >&2
-  exit 1
-}
 keys() {  # keys typed into a window
   xdotool mousemove --window "$1" 30 60 windowfocus "$1" 2>/dev/null
   sleep 0.2
   shift
   xdotool key --delay 60 "$@" 2>/dev/null
-}
-picture() {  # the host window's part of the screen, with whatever lies over it
-  eval "$(xdotool getwindowgeometry --shell "$host")"
-  "$bin/fz1-screenshot" "docs/$1" "$X" "$Y" "$WIDTH" "$HEIGHT"
-  echo "docs/$1"
 }
 
 "$bin/fz1" gui "$work/kick.wav" "$work/strings.wav" "${common[@]}" --baud 31250 > "$work/gui.log" 2>&1 &

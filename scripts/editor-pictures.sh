@@ -14,19 +14,6 @@ export HOME=$work XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 "$bin/fz1" tone "$work/strings.wav" --name STRINGS --frequency 110 --seconds 1.2 --rate 18000 >/dev/null
 "$bin/fz1" tone "$work/lead.wav" --name LEAD --frequency 660 --seconds 0.6 >/dev/null
 
-wait_for() {  # the visible window with exactly this title
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [ -n "$id" ] && { echo "$id"; return; }
-    sleep 0.1
-  done
-  echo "no window \"$1\" appeared" >&2
-  exit 1
-}
-picture() {  # the host window's part of the screen, with whatever lies over it
-  eval "$(xdotool getwindowgeometry --shell "$host")"
-  "$bin/fz1-screenshot" "docs/$1" "$X" "$Y" "$WIDTH" "$HEIGHT"
-  echo "docs/$1"
-}
 
 "$bin/fz1" gui "$work/strings.wav" "$work/lead.wav" --bank "$work/bank" > "$work/gui.log" 2>&1 &
 pids+=($!)

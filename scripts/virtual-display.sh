@@ -17,3 +17,20 @@ start_virtual_display() {
   pids+=($!)
   for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
 }
+
+# The id of the visible window with exactly this title, once it shows (10 s at most).
+wait_for() {  # the visible window with exactly this title
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.1
+  done
+  echo "no window \"$1\" appeared" >&2
+  exit 1
+}
+
+# docs/NAME: a picture of the window $host (with whatever lies over it), by $bin/fz1-screenshot.
+picture() {  # the host window's part of the screen, with whatever lies over it
+  eval "$(xdotool getwindowgeometry --shell "$host")"
+  "$bin/fz1-screenshot" "docs/$1" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  echo "docs/$1"
+}
