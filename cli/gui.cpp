@@ -540,7 +540,6 @@ class GuiHost {
     }
   }
 
-  // The bank panel shows the backup folder's bank.tsv.
   // A backup folder, or a disk image or full dump: its voices are extracted into a folder
   // of the host's own (as fz1 restore does), shown read-only, and removed when another
   // source is shown or the window ends.
@@ -548,7 +547,9 @@ class GuiHost {
     std::string folder = given;
     std::string shownAs = given;
     std::error_code ec;
-    if (bankExtract_ && given == bankExtract_->voices.string()) {
+    std::unique_ptr<Extracted> fresh;
+    const bool reshown = bankExtract_ && given == bankExtract_->voices.string();
+    if (reshown) {
       shownAs = bankExtract_->source;  // the extracted folder again, after a restore from it
     } else if (fs::is_regular_file(given, ec)) {
       std::string pattern = (fs::temp_directory_path() / "fz1-bank-XXXXXX").string();
@@ -558,24 +559,17 @@ class GuiHost {
         return;
       }
       auto extract = std::make_unique<Extracted>(fs::path(pattern), given);
-      int failed = 0;
       try {
         jobs::ExtractToFolder(given, extract->voices, [&](const std::string& line, bool failure) {
-          if (failure) {
-            ++failed;
-            Status(line);
-          }
+          if (failure) Status(line);
         });
       } catch (const std::exception& e) {
         Status("The bank panel is as it was.", "Cannot read the voices of " + given, e.what());
         return;
       }
-      bankExtract_ = std::move(extract);
-      folder = bankExtract_->voices.string();
-    } else {
-      bankExtract_.reset();
+      fresh = std::move(extract);
+      folder = fresh->voices.string();
     }
-    const bool readOnly = bankExtract_ != nullptr;
     jobs::BankTable table;
     try {
       table = jobs::ReadBankTable(folder);
@@ -583,6 +577,9 @@ class GuiHost {
       Status("The bank panel is as it was.", "Cannot read the backup in " + folder, e.what());
       return;
     }
+    // The source shown until now (and its extracted folder) goes only once this one is read.
+    if (!reshown) bankExtract_ = std::move(fresh);
+    const bool readOnly = bankExtract_ != nullptr;
     std::vector<desktop::BankVoice> voices;
     for (const auto& [voice, row] : table) {
       desktop::BankVoice v{voice, row.file, row.name, row.rate, row.frames, {}, {}};
