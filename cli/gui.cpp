@@ -4,7 +4,11 @@
 // inside the driver's calls the desktop frontend turns the person's input into the window
 // messages the driver's dialogs answer.
 #include <chrono>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -25,6 +29,7 @@
 #include "hostapp/wave_file.h"
 #include "jobs/bank_run.h"
 #include "jobs/bank_table.h"
+#include "jobs/disk_folders.h"
 #include "emulator/command.h"
 #include "jobs/driver_session.h"
 #include "jobs/progress_lines.h"
@@ -37,6 +42,7 @@ namespace cli {
 namespace {
 
 namespace pl = platform;
+namespace fs = std::filesystem;
 using namespace resources::sample_list;
 
 // What the voice dialog ended on: the voice (1..64, 0 when not confirmed) and, for a send,
@@ -534,8 +540,36 @@ class GuiHost {
     }
   }
 
-  // The bank panel shows the backup folder's bank.tsv.
-  void ShowBank(const std::string& folder) {
+  // A backup folder, or a disk image or full dump: its voices are extracted into a folder
+  // of the host's own (as fz1 restore does), shown read-only, and removed when another
+  // source is shown or the window ends.
+  void ShowBank(const std::string& given) {
+    std::string folder = given;
+    std::string shownAs = given;
+    std::error_code ec;
+    std::unique_ptr<Extracted> fresh;
+    const bool reshown = bankExtract_ && given == bankExtract_->voices.string();
+    if (reshown) {
+      shownAs = bankExtract_->source;  // the extracted folder again, after a restore from it
+    } else if (fs::is_regular_file(given, ec)) {
+      std::string pattern = (fs::temp_directory_path() / "fz1-bank-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) {
+        Status("The bank panel is as it was.", "Cannot make a folder in " + fs::temp_directory_path().string(),
+               std::strerror(errno));
+        return;
+      }
+      auto extract = std::make_unique<Extracted>(fs::path(pattern), given);
+      try {
+        jobs::ExtractToFolder(given, extract->voices, [&](const std::string& line, bool failure) {
+          if (failure) Status(line);
+        });
+      } catch (const std::exception& e) {
+        Status("The bank panel is as it was.", "Cannot read the voices of " + given, e.what());
+        return;
+      }
+      fresh = std::move(extract);
+      folder = fresh->voices.string();
+    }
     jobs::BankTable table;
     try {
       table = jobs::ReadBankTable(folder);
@@ -543,6 +577,9 @@ class GuiHost {
       Status("The bank panel is as it was.", "Cannot read the backup in " + folder, e.what());
       return;
     }
+    // The source shown until now (and its extracted folder) goes only once this one is read.
+    if (!reshown) bankExtract_ = std::move(fresh);
+    const bool readOnly = bankExtract_ != nullptr;
     std::vector<desktop::BankVoice> voices;
     for (const auto& [voice, row] : table) {
       desktop::BankVoice v{voice, row.file, row.name, row.rate, row.frames, {}, {}};
@@ -555,9 +592,14 @@ class GuiHost {
       v.state = row.state == jobs::BankRow::State::kOk ? "ok" : row.state == jobs::BankRow::State::kEmpty ? "empty" : "failed";
       voices.push_back(std::move(v));
     }
-    toolkit_.Post([w = window_, folder, voices] { w->ShowBank(folder, voices); });
-    Status("The bank panel shows " + folder + " (" + std::to_string(table.size()) + " voices in its " +
-           std::string(jobs::kBankTableName) + ").");
+    toolkit_.Post([w = window_, folder, shownAs, readOnly, voices] { w->ShowBank(folder, shownAs, readOnly, voices); });
+    if (readOnly)
+      Status("The bank panel shows " + shownAs + " (" + std::to_string(table.size()) +
+             (table.size() == 1 ? " voice" : " voices") + ", read-only: its files are in " + folder +
+             " while it is shown).");
+    else
+      Status("The bank panel shows " + folder + " (" + std::to_string(table.size()) + " voices in its " +
+             std::string(jobs::kBankTableName) + ").");
   }
 
   // Backup or Restore of the bank panel: the jobs of fz1 backup and fz1 restore.
@@ -600,6 +642,19 @@ class GuiHost {
     ShowBank(r.path);
   }
   static constexpr std::uint32_t kPanelMs = 100;
+
+  // The folder a disk image or dump shown in the bank panel was extracted into.
+  struct Extracted {
+    Extracted(fs::path made, std::string from) : root(std::move(made)), voices(root / "voices"), source(std::move(from)) {}
+    ~Extracted() {
+      std::error_code ec;
+      fs::remove_all(root, ec);
+    }
+    fs::path root;
+    fs::path voices;
+    std::string source;
+  };
+  std::unique_ptr<Extracted> bankExtract_;
 
   desktop::Toolkit& toolkit_;
   desktop::Inbox& inbox_;

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   desk->add_option("FILE", gui.files, "WAV or AIFF files for the slots 0, 1, 2, 3 in order");
   desk->add_option("--audio", gui.audio, "the sound system Play goes through: jack, pulse or alsa (default: the first of them reachable)")
       ->check(CLI::IsMember({"jack", "pulse", "alsa"}));
-  desk->add_option("--backup-folder", gui.backupFolder, "a backup folder (made by fz1 backup) to show in the bank panel");
+  desk->add_option("--backup-folder", gui.backupFolder, "a backup folder (made by fz1 backup), or a disk image or full dump (.fzf) to list read-only, to show in the bank panel");
   AddPortOptions(desk, gui.ports);
   desk->footer(kTransferFooter);
 

@@ -28,22 +28,15 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
   gtk_label_set_xalign(GTK_LABEL(folderLabel_), 0);
   GtkWidget* choose = gtk_button_new_with_label("Folder…");
   gtk_widget_set_tooltip_text(choose, "Show a backup folder (its bank.tsv), or choose where a backup goes");
+  GtkWidget* image = gtk_button_new_with_label("Image…");
+  gtk_widget_set_tooltip_text(image, "Show the voices of a disk image (.img) or a full dump (.fzf), read-only");
   gtk_box_pack_start(GTK_BOX(head), title, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(head), folderLabel_, TRUE, TRUE, 0);
+  gtk_box_pack_end(GTK_BOX(head), image, FALSE, FALSE, 0);
   gtk_box_pack_end(GTK_BOX(head), choose, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box_), head, FALSE, FALSE, 0);
-  g_signal_connect(choose, "clicked", G_CALLBACK(+[](GtkButton*, gpointer s) {
-                     auto* self = static_cast<BankPanel*>(s);
-                     GtkWidget* chooser = gtk_file_chooser_dialog_new(
-                         "Choose a backup folder", self->hooks_.window(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
-                         GTK_RESPONSE_CANCEL, "_Choose", GTK_RESPONSE_ACCEPT, nullptr);
-                     if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-                       gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-                       if (path != nullptr) self->hooks_.ask(HostRequest(HostRequest::kShowBank, 0, path));
-                       g_free(path);
-                     }
-                     gtk_widget_destroy(chooser);
-                   }), this);
+  g_signal_connect(choose, "clicked", G_CALLBACK(+[](GtkButton*, gpointer s) { static_cast<BankPanel*>(s)->Choose(false); }), this);
+  g_signal_connect(image, "clicked", G_CALLBACK(+[](GtkButton*, gpointer s) { static_cast<BankPanel*>(s)->Choose(true); }), this);
 
   store_ = gtk_list_store_new(kColumns, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
                               G_TYPE_STRING, G_TYPE_STRING);
@@ -101,13 +94,35 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
   gtk_progress_bar_set_text(GTK_PROGRESS_BAR(progress_), "");
   gtk_progress_bar_set_ellipsize(GTK_PROGRESS_BAR(progress_), PANGO_ELLIPSIZE_END);
   gtk_box_pack_start(GTK_BOX(box_), progress_, FALSE, FALSE, 0);
-  ShowBank({}, {});
+  ShowBank({}, {}, false, {});
 }
 
-void BankPanel::ShowBank(const std::string& folder, const std::vector<BankVoice>& voices) {
+void BankPanel::Choose(bool image) {
+  GtkWidget* chooser = gtk_file_chooser_dialog_new(
+      image ? "Choose a disk image or a full dump" : "Choose a backup folder", hooks_.window(),
+      image ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL,
+      "_Choose", GTK_RESPONSE_ACCEPT, nullptr);
+  if (image) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, "Disk images and full dumps (*.img, *.fzf)");
+    for (const char* pattern : {"*.img", "*.IMG", "*.fzf", "*.FZF"}) gtk_file_filter_add_pattern(filter, pattern);
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+  }
+  if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+    if (path != nullptr) hooks_.ask(HostRequest(HostRequest::kShowBank, 0, path));
+    g_free(path);
+  }
+  gtk_widget_destroy(chooser);
+}
+
+void BankPanel::ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly,
+                         const std::vector<BankVoice>& voices) {
   folder_ = folder;
-  gtk_label_set_text(GTK_LABEL(folderLabel_), folder.empty() ? "no backup folder" : folder.c_str());
-  gtk_widget_set_tooltip_text(folderLabel_, folder.c_str());
+  readOnly_ = readOnly;
+  const std::string head = folder.empty() ? "no backup folder" : readOnly ? shownAs + " (read-only)" : shownAs;
+  gtk_label_set_text(GTK_LABEL(folderLabel_), head.c_str());
+  gtk_widget_set_tooltip_text(folderLabel_, head.c_str());
   std::map<int, const BankVoice*> byVoice;
   for (const BankVoice& v : voices) byVoice[v.voice] = &v;
   gtk_list_store_clear(store_);
@@ -126,7 +141,7 @@ void BankPanel::ShowBank(const std::string& folder, const std::vector<BankVoice>
                        rate.c_str(), kLoops, v.loops.c_str(), kState, v.state.c_str(), kFile, v.file.c_str(), -1);
   }
   gtk_widget_set_sensitive(restore_, !folder.empty() && !running_);
-  gtk_widget_set_sensitive(backup_, !folder.empty() && !running_);
+  gtk_widget_set_sensitive(backup_, !folder.empty() && !readOnly_ && !running_);
 }
 
 std::string BankPanel::SelectedVoices() const {
@@ -144,7 +159,7 @@ std::string BankPanel::SelectedVoices() const {
 }
 
 void BankPanel::Run(bool backup) {
-  if (folder_.empty() || running_ || hooks_.busy()) return;
+  if (folder_.empty() || running_ || hooks_.busy() || (backup && readOnly_)) return;
   HostRequest r(backup ? HostRequest::kBackup : HostRequest::kRestore, hooks_.selectedSlot(), folder_);
   r.what = SelectedVoices();
   r.verify = !backup && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(verify_));
@@ -156,7 +171,7 @@ void BankPanel::ShowRun(double part, const std::string& line, bool running) {
   gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress_), std::clamp(part, 0.0, 1.0));
   gtk_progress_bar_set_text(GTK_PROGRESS_BAR(progress_), line.c_str());
   gtk_widget_set_sensitive(stop_, running);
-  gtk_widget_set_sensitive(backup_, !running && !folder_.empty());
+  gtk_widget_set_sensitive(backup_, !running && !folder_.empty() && !readOnly_);
   gtk_widget_set_sensitive(restore_, !running && !folder_.empty());
 }
 

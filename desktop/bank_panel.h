@@ -1,4 +1,5 @@
-// The bank panel beside the slots (toolkit thread only): a backup folder's bank.tsv as a
+// The bank panel beside the slots (toolkit thread only): a backup folder's bank.tsv (or that of a
+// disk image or full dump extracted by the host, shown read-only) as a
 // list of its 64 voices (name, length, rate, loops, state), Backup and Restore of all or the
 // selected voices with the whole run's progress and a Stop, and a double-click (or Enter) on
 // a voice that opens its file into the selected slot. The runs are the jobs of fz1 backup
@@ -39,7 +40,9 @@ class BankPanel {
   GtkWidget* Widget() const { return box_; }
 
   // The folder's voices (rows for the voices it does not list are shown as not backed up).
-  void ShowBank(const std::string& folder, const std::vector<BankVoice>& voices);
+  // `shownAs` heads the list (the folder, or the disk image or dump it was extracted from);
+  // a read-only source offers no Backup into it.
+  void ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly, const std::vector<BankVoice>& voices);
   // The run's progress: part 0..1 and a line; `running` false once the run has ended.
   void ShowRun(double part, const std::string& line, bool running);
   // The Stop presses since the window opened (the host's thread reads it during a run).
@@ -49,6 +52,7 @@ class BankPanel {
 
  private:
   void Run(bool backup);
+  void Choose(bool image);
   std::string SelectedVoices() const;
 
   Hooks hooks_;
@@ -62,6 +66,7 @@ class BankPanel {
   GtkWidget* stop_ = nullptr;
   GtkWidget* progress_ = nullptr;
   std::string folder_;
+  bool readOnly_ = false;
   std::atomic<int> stops_ = 0;
   bool running_ = false;
 };

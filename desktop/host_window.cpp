@@ -518,8 +518,9 @@ gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   }
 }
 
-void HostWindow::ShowBank(const std::string& folder, const std::vector<BankVoice>& voices) {
-  bank_->ShowBank(folder, voices);
+void HostWindow::ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly,
+                          const std::vector<BankVoice>& voices) {
+  bank_->ShowBank(folder, shownAs, readOnly, voices);
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(bankToggle_), TRUE);
 }
 

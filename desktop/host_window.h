@@ -74,7 +74,9 @@ class HostWindow {
   // While a request runs the buttons rest and the window cannot be closed.
   void SetBusy(bool busy);
   // The bank panel: a backup folder's voices, and a run's progress (see bank_panel.h).
-  void ShowBank(const std::string& folder, const std::vector<BankVoice>& voices);
+  // The bank panel's voices, their files in `folder`, headed `shownAs` (the image or dump
+  // they came from, when read-only).
+  void ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly, const std::vector<BankVoice>& voices);
   void ShowBankRun(double part, const std::string& line, bool running);
   // The Stop presses of the bank panel (any thread may read them).
   int BankStopPresses() const;

@@ -865,6 +865,8 @@ TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
 // by typing its name and Enter (as a double-click on it) opens its file into the selected
 // slot, and the slot saved is that file.
 TEST_F(EditorTest, BankPanelListsABackupAndOpensAVoice) {
+  // Voice 1's row in the panel: from the window's right edge, and from its top.
+  constexpr int kBankRowX = 250, kBankRowY = 133;
   ASSERT_EQ(Run({"backup", File("backup"), "--voices", "1-3", "--bank", File("bank"), "--driver", File("libFZ1.so")}), 0)
       << Read(dir_ / "run.log");
   auto gui = Start({"gui", "--backup-folder", File("backup")});
@@ -883,6 +885,48 @@ TEST_F(EditorTest, BankPanelListsABackupAndOpensAVoice) {
   const std::string opened = log.substr(at + 7, log.find(" into slot", at) - at - 7);
   EXPECT_NE(log.find(opened + " into slot 3 ("), std::string::npos) << log;
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 3, "voice2.wav"));
-  Quit(host, *gui);
   EXPECT_EQ(Read(dir_ / "voice2.wav"), Read(opened)) << opened;
+
+  // A double-click of the mouse on voice 1's row opens voice 1 into slot 2 (the panel fills
+  // the window's right side; its rows start below the folder line and the column titles).
+  Keys(host, "ctrl+2");
+  const Geometry g = GeometryOf(host);
+  Xdo("mousemove --window " + host + " " + std::to_string(g.width - kBankRowX) + " " + std::to_string(kBankRowY));
+  Xdo("click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(WaitForOutput("Opened " + File("backup") + "/01 "));
+  const std::string after = Read(dir_ / "gui.log");
+  const std::size_t at1 = after.find("Opened " + File("backup") + "/01 ");
+  const std::string first = after.substr(at1 + 7, after.find(" into slot", at1) - at1 - 7);
+  EXPECT_NE(after.find(first + " into slot 2 ("), std::string::npos) << after;
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 2, "voice1.wav"));
+  Quit(host, *gui);
+  EXPECT_EQ(Read(dir_ / "voice1.wav"), Read(first)) << first;
+}
+
+// A disk image in the panel: its voices are listed read-only from a folder they are extracted
+// into; a double-click opens one, and the folder goes when the window ends.
+TEST_F(EditorTest, BankPanelShowsADiskImageAndOpensItsVoice) {
+  constexpr int kBankRowX = 250, kBankRowY = 133;  // voice 1's row, as above
+  ASSERT_EQ(Run({"disk", "format", File("disk.img")}), 0) << Read(dir_ / "run.log");
+  ASSERT_EQ(Run({"disk", "put", File("disk.img"), File("tone.wav")}), 0) << Read(dir_ / "run.log");
+  auto gui = Start({"gui", "--backup-folder", File("disk.img")});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  const std::string shown = "The bank panel shows " + File("disk.img") + " (1 voice, read-only: its files are in ";
+  ASSERT_TRUE(WaitForOutput(shown));
+  std::string log = Read(dir_ / "gui.log");
+  const std::size_t from = log.find(shown) + shown.size();
+  const fs::path extracted = log.substr(from, log.find(" while it is shown", from) - from);
+  ASSERT_TRUE(fs::exists(extracted / "bank.tsv")) << extracted;
+  Keys(host, "ctrl+4");
+  const Geometry g = GeometryOf(host);
+  Xdo("mousemove --window " + host + " " + std::to_string(g.width - kBankRowX) + " " + std::to_string(kBankRowY));
+  Xdo("click --repeat 2 --delay 80 1");
+  const std::string opened = "Opened " + (extracted / "01 GUI TONE.wav").string() + " into slot 4 (18000 frames at 36000 Hz).";
+  ASSERT_TRUE(WaitForOutput(opened));
+  const std::string voiceFile = Read(extracted / "01 GUI TONE.wav");
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 4, "from-disk.wav"));
+  Quit(host, *gui);
+  EXPECT_EQ(Read(dir_ / "from-disk.wav"), voiceFile);
+  EXPECT_FALSE(fs::exists(extracted.parent_path())) << "the extracted folder is left behind";
 }
