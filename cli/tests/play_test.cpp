@@ -64,9 +64,11 @@ class PlayTest : public ::testing::Test {
 #ifndef FZ1_HAVE_RTAUDIO
     GTEST_SKIP() << "this build has no sound (librtaudio-dev was not installed)";
 #endif
+    // A long period (57 ms): a machine loaded by other work makes the server late for fewer
+    // of its cycles, and a late cycle loses frames between the player and the capture.
     server_ = std::make_unique<cli_test::JackServer>(
         "fz1-play-" + std::to_string(getpid()) + "-" + dir_.filename().string().substr(9),
-        std::vector<std::string>{"-r", "36000", "-p", "256", "-C", "0", "-P", "0"}, dir_ / "jackd.log");
+        std::vector<std::string>{"-r", "36000", "-p", "2048", "-C", "0", "-P", "0"}, dir_ / "jackd.log");
     ASSERT_TRUE(server_->ready()) << "jackd did not start:\n" << server_->Log();
     env_ = "JACK_DEFAULT_SERVER=" + server_->name() + " ";
   }
