@@ -7,27 +7,27 @@
 
 namespace jobs {
 
-hostapp::Wave MakeTone(const ToneSpec& o) {
+hostapp::Wave MakeTone(const Tone& tone) {
   hostapp::Wave wave;
   wave.channels = 1;
   wave.bitsPerSample = 16;
-  wave.samplesPerSec = static_cast<std::uint32_t>(o.rate);
-  std::size_t frames = static_cast<std::size_t>(std::lround(o.seconds * o.rate));
+  wave.samplesPerSec = static_cast<std::uint32_t>(tone.rate);
+  std::size_t frames = static_cast<std::size_t>(std::lround(tone.seconds * tone.rate));
   if (frames == 0) frames = 1;
   wave.data.resize(frames * 2);
   for (std::size_t n = 0; n < frames; ++n) {
-    double v = 0.5 * std::sin(2.0 * std::numbers::pi * o.frequency * static_cast<double>(n) / o.rate);
+    double v = 0.5 * std::sin(2.0 * std::numbers::pi * tone.frequency * static_cast<double>(n) / tone.rate);
     auto s = static_cast<std::int16_t>(std::lround(v * 32767.0));
     wave.data[2 * n] = static_cast<std::uint8_t>(s & 0xFF);
     wave.data[2 * n + 1] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
   }
-  wave.name = o.name;
+  wave.name = tone.name;
   hostapp::Sampler sampler;
-  sampler.unityNote = static_cast<std::uint32_t>(std::clamp<long>(std::lround(69.0 + 12.0 * std::log2(o.frequency / 440.0)), 0, 127));
-  sampler.samplePeriod = static_cast<std::uint32_t>(std::lround(1e9 / o.rate));
+  sampler.unityNote = static_cast<std::uint32_t>(std::clamp<long>(std::lround(69.0 + 12.0 * std::log2(tone.frequency / 440.0)), 0, 127));
+  sampler.samplePeriod = static_cast<std::uint32_t>(std::lround(1e9 / tone.rate));
   wave.sampler = sampler;
   // A sustain loop over the whole periods of the second half, so it plays back smoothly.
-  double period = o.rate / o.frequency;
+  double period = tone.rate / tone.frequency;
   std::size_t start = frames / 2;
   std::size_t periods = static_cast<std::size_t>((frames - start) / period);
   if (periods > 0) {

@@ -9,7 +9,8 @@
 
 namespace jobs {
 
-struct ToneSpec {
+// The tone to make.
+struct Tone {
   int rate = 36000;  // samples a second
   double seconds = 1.0;
   double frequency = 440.0;  // Hz
@@ -17,6 +18,6 @@ struct ToneSpec {
 };
 
 // At least one frame long.
-hostapp::Wave MakeTone(const ToneSpec& spec);
+hostapp::Wave MakeTone(const Tone& tone);
 
 }  // namespace jobs
