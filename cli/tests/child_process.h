@@ -3,8 +3,10 @@
 // standard error in a log file. Ended with SIGTERM, then SIGKILL if it does not go.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,13 +42,33 @@ class ChildProcess {
     }
     close(fds[1]);
     out_ = fdopen(fds[0], "r");
+    if (pid_ > 0) exited_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   }
-  ~ChildProcess() { Stop(); }
+  ~ChildProcess() {
+    Stop();
+    if (exited_ >= 0) close(exited_);
+  }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
+  // Readable once the program has ended (its pidfd), for a wait on several things at once.
+  int ExitDescriptor() const { return exited_; }
+  // True when the program ends within `limit` (it is then reaped: Running() is false).
+  bool WaitForExit(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return true;
+    pollfd p{exited_, POLLIN, 0};
+    if (exited_ >= 0) ::poll(&p, 1, static_cast<int>(limit.count()));
+    return !Running();
+  }
+  // Waits until the program is stopped (SIGSTOP) or has ended; true when it is stopped.
+  bool WaitUntilStopped() {
+    if (pid_ <= 0) return false;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) return false;
+    return info.si_code == CLD_STOPPED;
+  }
   // The first line the program printed, without its newline; empty if it ended first.
   std::string FirstLine() {
     char line[512] = {};
@@ -81,10 +102,9 @@ class ChildProcess {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       int status = 0;
-      pid_t done = 0;
-      for (int i = 0; i < 400 && (done = waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
+      pollfd p{exited_, POLLIN, 0};
+      if (exited_ >= 0) ::poll(&p, 1, 20000);
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
       if (done == 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status, 0);
@@ -99,6 +119,7 @@ class ChildProcess {
 
  private:
   pid_t pid_ = -1;
+  int exited_ = -1;  // the program's pidfd
   FILE* out_ = nullptr;
   int exitStatus_ = -1;
 };

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <future>
 #include <span>
 #include <sstream>
@@ -25,6 +24,7 @@
 #include "host/records.h"
 #include "hostapp/wave_file.h"
 
+#include "tests/folder_wait.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -145,8 +145,7 @@ TEST_F(CommandTest, VersionNamesTheDriverModuleAndItsDescription) {
   EXPECT_NE(alone.out.find("cannot read " + installed + ": No such file"), std::string::npos) << alone.out;
 }
 
-// A line of /proc/PID/status (or of a thread's, /proc/PID/task/TID/status) as a mask of
-// signals: SigCgt the caught ones, ShdPnd those pending for the process.
+// A line of /proc/PID/status as a mask of signals (SigCgt: the caught ones).
 std::uint64_t SignalMask(const fs::path& status, const std::string& field) {
   const std::string text = Read(status);
   const std::size_t at = text.find("\n" + field + ":");
@@ -154,23 +153,14 @@ std::uint64_t SignalMask(const fs::path& status, const std::string& field) {
 }
 constexpr std::uint64_t Bit(int signal) { return 1ull << (signal - 1); }
 
-// Polls `done` every millisecond for up to 20 s.
-bool WaitUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 20000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 // A receive ended by a signal (the terminal closed, a kill, a third Ctrl-C) while the voice
 // comes in leaves nothing beside the file it was to write: the temporary file the receive
 // wrote into is gone and the earlier file is kept. TERM and HUP end the program by the
-// signal, the third Ctrl-C with 130. Each signal goes once fz1 counts Ctrl-C presses (it
-// catches SIGINT). The three presses must reach fz1 as three: the first is waited for until
-// fz1 has taken it; the second and the third go while fz1 is stopped (SIGSTOP), one to the
-// process and one to its main thread, so that neither merges with the other and fz1 cannot
-// act on the second (stop the receive and end) before the third is counted.
+// signal, the third Ctrl-C with 130. Each signal goes once the progress is shown (fz1 then
+// counts Ctrl-C presses). The three presses must reach fz1 as three: the first is taken when
+// fz1 says the receive is cancelled; the second and the third go while fz1 is stopped
+// (SIGSTOP), one to the process and one to its main thread, so that neither merges with the
+// other, and fz1, whose signals only its main thread takes, counts both before it acts on one.
 TEST_F(CommandTest, AReceiveEndedByASignalLeavesNoTemporaryFile) {
   const struct {
     const char* name;
@@ -186,9 +176,10 @@ TEST_F(CommandTest, AReceiveEndedByASignalLeavesNoTemporaryFile) {
     const fs::path folder = dir_ / c.name;
     fs::create_directory(folder);
     std::ofstream(folder / "out.wav") << "the earlier file";
+    const fs::path log = dir_ / (std::string(c.name) + ".log");
     ChildProcess fz1({(kBin / "fz1").string(), "receive", (folder / "out.wav").string(), "--voice", "1", "--baud",
                       "31250", "--bank", (dir_ / "bank").string(), "--driver", (dir_ / "libFZ1.so").string()},
-                     {}, dir_ / (std::string(c.name) + ".log"));
+                     {}, log);
     ASSERT_TRUE(fz1.started());
     const pid_t pid = fz1.pid();
     const fs::path status = "/proc/" + std::to_string(pid) + "/status";
@@ -197,24 +188,21 @@ TEST_F(CommandTest, AReceiveEndedByASignalLeavesNoTemporaryFile) {
         if (entry.path().filename() != "out.wav") return true;
       return false;
     };
-    ASSERT_TRUE(WaitUntil([&] { return temporaryFileThere() && (SignalMask(status, "SigCgt") & Bit(SIGINT)); }))
-        << "fz1 did not begin the receive: " << Read(dir_ / (std::string(c.name) + ".log"));
+    ASSERT_TRUE(tests::WaitForText(log, "% completed", std::chrono::seconds(60))) << "fz1 did not begin the receive: " << Read(log);
+    ASSERT_TRUE(temporaryFileThere());
+    ASSERT_TRUE(SignalMask(status, "SigCgt") & Bit(SIGINT));
     if (c.signal != SIGINT) {
       ::kill(pid, c.signal);
     } else {
       ::kill(pid, SIGINT);
-      ASSERT_TRUE(WaitUntil([&] { return (SignalMask(status, "ShdPnd") & Bit(SIGINT)) == 0; }));
+      ASSERT_TRUE(tests::WaitForText(log, "cancelled: the FZ-1 is still sending", std::chrono::seconds(60))) << Read(log);
       ::kill(pid, SIGSTOP);
-      ASSERT_TRUE(WaitUntil([&] {
-        const std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
-        const std::size_t after = stat.rfind(')');
-        return after != std::string::npos && stat.compare(after, 4, ") T ") == 0;
-      }));
+      ASSERT_TRUE(fz1.WaitUntilStopped());
       ::kill(pid, SIGINT);
       ::syscall(SYS_tgkill, pid, pid, SIGINT);
       ::kill(pid, SIGCONT);
     }
-    EXPECT_EQ(fz1.Wait(), c.ending) << Read(dir_ / (std::string(c.name) + ".log"));
+    EXPECT_EQ(fz1.Wait(), c.ending) << Read(log);
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"out.wav"});

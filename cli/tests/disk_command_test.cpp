@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,6 +23,7 @@
 #include "hostapp/voice_file.h"
 #include "hostapp/wave_file.h"
 #include "jobs/bank_table.h"
+#include "tests/folder_wait.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -257,11 +257,8 @@ TEST_F(DiskCommandTest, ASecondProgramChangingAnImageWaitsForTheFirst) {
   cli_test::ChildProcess label({(kBin / "fz1").string(), "disk", "label", image, "SECOND"}, {}, At("label.log"));
   ASSERT_TRUE(label.started());
   // Its notice, then it waits as long as the image is held.
-  std::string told;
-  for (int i = 0; i < 400 && told.find("waiting for another program") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    told = Read(At("label.log"));
-  }
+  EXPECT_TRUE(tests::WaitForText(At("label.log"), "waiting for another program", std::chrono::seconds(60)));
+  const std::string told = Read(At("label.log"));
   EXPECT_NE(told.find("waiting for another program that changes " + image), std::string::npos) << told;
   EXPECT_TRUE(label.Running());
   EXPECT_EQ(disk::ReadImageFile(image).Label(), "FIRST");

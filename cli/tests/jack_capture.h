@@ -10,9 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace cli_test {
@@ -45,9 +46,8 @@ class JackCapture {
   // Waits until `frames` frames are kept (at most 3 minutes, for a loaded machine; the wait
   // ends as soon as they are there).
   bool WaitFor(std::size_t frames) const {
-    const auto giveUp = std::chrono::steady_clock::now() + 180s;
-    while (count() < frames && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(10ms);
-    return count() >= frames;
+    std::unique_lock lock(waiting_);
+    return kept_.wait_for(lock, 180s, [&] { return count() >= frames; });
   }
   // Channel c as 16-bit values, from the first frame that is not silent on either channel.
   std::vector<int> Heard(int c) const {
@@ -70,6 +70,9 @@ class JackCapture {
     const std::size_t take = std::min<std::size_t>(n - from, capture->frames_[0].size() - at);
     for (int c = 0; c < 2; ++c) std::memcpy(capture->frames_[c].data() + at, in[c] + from, take * sizeof(float));
     capture->count_.store(at + take);
+    // Each cycle wakes a waiter (told without the lock, so the sound thread never waits for
+    // it: a wake lost between a waiter's look and its sleep is made up by the next cycle).
+    capture->kept_.notify_all();
     return 0;
   }
 
@@ -77,6 +80,8 @@ class JackCapture {
   jack_port_t* ports_[2] = {};
   std::vector<float> frames_[2];
   std::atomic<std::size_t> count_ = 0;
+  mutable std::mutex waiting_;
+  mutable std::condition_variable kept_;
 };
 
 }  // namespace cli_test

@@ -1,19 +1,21 @@
 // A JACK server of a test's own: the dummy backend (no sound hardware), a name no other run
 // uses, synchronous (each cycle waits for every client, so a loaded machine makes a test
-// slower but never drops a cycle). JACK runs at most 8 servers on a machine at once: while
-// other runs hold them all, this waits for one (up to 3 minutes).
+// slower but never drops a cycle; a client is dropped only after 10 s). JACK runs at most 8
+// servers on a machine at once: while other runs hold them all, this waits for one to go
+// (up to 3 minutes).
 #pragma once
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/tests/child_process.h"
+#include "tests/folder_wait.h"
 #include "tests/shell_command.h"
 
 namespace cli_test {
@@ -25,7 +27,7 @@ class JackServer {
       : name_(std::move(name)), log_(std::move(log)) {
     using namespace std::chrono_literals;
     namespace fs = std::filesystem;
-    const fs::path socket = "/dev/shm/jack_" + name_ + "_" + std::to_string(getuid()) + "_0";
+    const fs::path socket = std::string(kServerFolder) + "/jack_" + name_ + "_" + std::to_string(getuid()) + "_0";
     const auto giveUp = std::chrono::steady_clock::now() + 180s;
     for (;;) {
       std::vector<std::string> argv{"jackd", "--no-realtime", "--sync", "--timeout", "10000", "--port-max", "32",
@@ -33,22 +35,31 @@ class JackServer {
       argv.insert(argv.end(), driverArgs.begin(), driverArgs.end());
       jackd_ = std::make_unique<ChildProcess>(argv, std::vector<std::pair<std::string, std::string>>{{"JACK_NO_AUDIO_RESERVATION", "1"}},
                                               log_);
-      for (int i = 0; i < 200 && !fs::exists(socket) && jackd_->Running(); ++i) std::this_thread::sleep_for(50ms);
+      // Up when its socket is there; refused when it ends first.
+      tests::WaitInFolder(kServerFolder, [&] { return fs::exists(socket) || !jackd_->Running(); }, 10s,
+                          jackd_->ExitDescriptor());
       if (fs::exists(socket) || Log().find("Too many servers already active") == std::string::npos ||
           std::chrono::steady_clock::now() > giveUp) {
         break;
       }
       jackd_->Stop();
-      std::this_thread::sleep_for(1s);
+      // Until another server goes (its socket with it).
+      const std::size_t servers = Servers();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+      tests::WaitInFolder(kServerFolder, [&] { return Servers() < servers; }, std::max(left, 0ms));
     }
     ready_ = fs::exists(socket);
   }
-  ~JackServer() {
+  ~JackServer() { Stop(); }
+  // Ends the server (a test may stop it while its clients run).
+  void Stop() {
+    if (!jackd_) return;
     jackd_->Stop();
+    jackd_.reset();
     // jackd removes its socket and semaphores when it stops; whatever a killed one left
     // under this server's name goes too (the registry shared by all servers stays).
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(kServerFolder, ec)) {
       if (entry.path().filename().string().find("_" + name_ + "_") != std::string::npos)
         std::filesystem::remove(entry.path(), ec);
     }
@@ -61,6 +72,18 @@ class JackServer {
   std::string Log() const { return tests::Read(log_); }
 
  private:
+  static constexpr const char* kServerFolder = "/dev/shm";
+  // The servers running on this machine: a socket each in kServerFolder.
+  static std::size_t Servers() {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(kServerFolder, ec)) {
+      const std::string file = entry.path().filename().string();
+      if (file.rfind("jack_", 0) == 0 && file.size() > 2 && file.compare(file.size() - 2, 2, "_0") == 0) ++n;
+    }
+    return n;
+  }
+
   std::string name_;
   std::filesystem::path log_;
   std::unique_ptr<ChildProcess> jackd_;

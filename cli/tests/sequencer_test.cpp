@@ -10,11 +10,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/tests/child_process.h"
 #include "cli/tests/command_line.h"
+#include "cli/tests/jack_server.h"
+#include "tests/folder_wait.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -31,14 +32,6 @@ using tests::RunLine;
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 bool OnPath(const std::string& program) { return RunLine("command -v " + program).status == 0; }
-
-// Waits until the file is there (up to a minute): the instrument stores a voice when the end
-// message of its send has come, which the sender does not wait for.
-bool WaitForFile(const fs::path& file) {
-  const auto giveUp = std::chrono::steady_clock::now() + 60s;
-  while (!fs::exists(file) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(20ms);
-  return fs::exists(file);
-}
 
 enum class Stack { kJack, kAlsa };
 void PrintTo(Stack stack, std::ostream* os) { *os << (stack == Stack::kJack ? "JACK" : "ALSA sequencer"); }
@@ -72,40 +65,14 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
       return;
     }
     ASSERT_TRUE(OnPath("jackd")) << "jackd is not installed: scripts/install-deps.sh installs jackd2";
-    // Synchronous: each cycle waits for every client, so a machine loaded by other work makes
-    // the test slower but never skips a client's cycle (which drops the MIDI events of that
-    // cycle, as JACK does under an overrun); a client is dropped only after 10 s.
-    // JACK runs at most 8 servers on a machine at once: while other runs hold them all, wait.
-    const fs::path socket = "/dev/shm/jack_" + server_ + "_" + std::to_string(getuid()) + "_0";
-    const auto giveUp = std::chrono::steady_clock::now() + 180s;
-    for (;;) {
-      jackd_ = std::make_unique<ChildProcess>(
-          std::vector<std::string>{"jackd", "--no-realtime", "--sync", "--timeout", "10000", "--port-max", "32",
-                                   "--name", server_, "-d", "dummy", "-r", "48000", "-p", "256"},
-          std::vector<std::pair<std::string, std::string>>{{"JACK_NO_AUDIO_RESERVATION", "1"}}, dir_ / "jackd.log");
-      ASSERT_TRUE(jackd_->started());
-      for (int i = 0; i < 200 && !fs::exists(socket) && jackd_->Running(); ++i) std::this_thread::sleep_for(50ms);
-      if (fs::exists(socket) || !Contains(Read(dir_ / "jackd.log"), "Too many servers already active") ||
-          std::chrono::steady_clock::now() > giveUp) {
-        break;
-      }
-      jackd_->Stop();
-      std::this_thread::sleep_for(1s);
-    }
-    ASSERT_TRUE(fs::exists(socket)) << "jackd did not start:\n" << Read(dir_ / "jackd.log");
+    jackd_ = std::make_unique<cli_test::JackServer>(server_, std::vector<std::string>{"-r", "48000", "-p", "256"},
+                                                    dir_ / "jackd.log");
+    ASSERT_TRUE(jackd_->ready()) << "jackd did not start:\n" << Read(dir_ / "jackd.log");
   }
 
   void TearDown() override {
     emulator_.reset();
-    if (jackd_) {
-      jackd_->Stop();
-      // jackd removes its socket and semaphores when it stops; whatever a killed one left
-      // under this run's server name goes too (the registry shared by all servers stays).
-      std::error_code ec;
-      for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
-        if (Contains(entry.path().filename().string(), "_" + server_ + "_")) fs::remove(entry.path(), ec);
-      }
-    }
+    jackd_.reset();
   }
 
   // fz1 emulator --virtual NAME on the bank, its standard error in LOG.
@@ -132,7 +99,7 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
   std::string server_;
   std::string driver_;
   std::string env_;
-  std::unique_ptr<ChildProcess> jackd_;
+  std::unique_ptr<cli_test::JackServer> jackd_;
   std::unique_ptr<ChildProcess> emulator_;
 };
 
@@ -208,7 +175,9 @@ TEST_P(JackNamesTest, ANameIsOnePortAndTheEmulatorEndsWithItsServer) {
   ASSERT_EQ(Fz1("tone " + File("tone.wav") + " --seconds 0.05").status, 0);
   const Outcome sent = Fz1("send " + File("tone.wav") + " --voice 43 --port rtmidi:FZ" + driver_);
   ASSERT_EQ(sent.status, 0) << sent.out;
-  EXPECT_TRUE(WaitForFile(dir_ / "fz-bank" / "voice-43.fz1v")) << Read(dir_ / "fz.log");
+  // The instrument stores a voice when the end message of its send has come, which the sender
+  // does not wait for.
+  EXPECT_TRUE(tests::WaitForFile(dir_ / "fz-bank" / "voice-43.fz1v", 60s)) << Read(dir_ / "fz.log");
   EXPECT_FALSE(fs::exists(dir_ / "xfz-bank" / "voice-43.fz1v")) << "XFZ's ports only contain the name";
 
   struct Row {
@@ -234,8 +203,7 @@ TEST_P(JackNamesTest, ANameIsOnePortAndTheEmulatorEndsWithItsServer) {
   EXPECT_FALSE(fs::exists(dir_ / "fz-bank" / "voice-44.fz1v"));
 
   jackd_->Stop();
-  for (int i = 0; i < 200 && fz->Running(); ++i) std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(fz->Running()) << "the emulator outlived its JACK server by 10 s";
+  EXPECT_TRUE(fz->WaitForExit(10s)) << "the emulator outlived its JACK server by 10 s";
   EXPECT_EQ(fz->Stop(), 1);
   EXPECT_TRUE(Contains(Read(dir_ / "fz.log"), "the JACK server went away")) << Read(dir_ / "fz.log");
   EXPECT_EQ(RunLine("flock --nonblock " + File("fz-bank") + " true").status, 0) << "the bank is free";
