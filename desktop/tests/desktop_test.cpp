@@ -198,6 +198,13 @@ class DesktopTest : public ::testing::Test {
     return std::make_unique<Child>(args, env, dir_ / "gui.log");
   }
 
+  // fz1 gui with tone.wav, which it has opened into slot 1 when this is true; `host` is its window.
+  bool StartWithTone(std::unique_ptr<Child>* gui, std::string* host) {
+    *gui = Start({"gui", File("tone.wav")});
+    *host = WaitForWindow("FZ1");
+    return !host->empty() && WaitForOutput("Opened " + File("tone.wav") + " into slot 1");
+  }
+
   // xdotool on the test's display; its standard output.
   std::string Xdo(const std::string& args) {
     return tests::StandardOutput("DISPLAY=" + display_->name() + " xdotool " + args + " 2>/dev/null");
@@ -354,10 +361,9 @@ const auto kReleaseBox = [](int scale = kScale) { return DesktopTest::ControlCen
 // slot and the request, the voice is clicked in the list (or typed), OK clicked or Enter
 // pressed, the received slot saved through the file chooser; the file saved is the one sent.
 TEST_F(DesktopTest, SendThenReceiveThroughTheWindows) {
-  auto gui = Start({"gui", File("tone.wav")});
-  std::string host = WaitForWindow("FZ1");
-  ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  std::unique_ptr<Child> gui;
+  std::string host;
+  ASSERT_TRUE(StartWithTone(&gui, &host));
 
   // Send slot 1 into voice 4: the fourth entry clicked, then OK clicked.
   Keys(host, "ctrl+1 ctrl+t");
@@ -496,10 +502,9 @@ TEST_F(DesktopTest, WhatASendRefusesIsNotSentAndAPartReceivedKeepsItsOwnLoops) {
 // On a laptop's screen the window opens inside the screen, under the window manager's title
 // bar; it can be made about 500 pixels high, and the status line stays in it.
 TEST_F(DesktopTest, TheWindowFitsALaptopScreen) {
-  auto gui = Start({"gui", File("tone.wav")});
-  std::string host = WaitForWindow("FZ1");
-  ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  std::unique_ptr<Child> gui;
+  std::string host;
+  ASSERT_TRUE(StartWithTone(&gui, &host));
   const Geometry opened = GeometryOf(host);
   EXPECT_GE(opened.y, 0);
   EXPECT_LE(opened.y + opened.height, kScreenHeight) << "the window's foot is on the screen";
@@ -549,10 +554,9 @@ TEST_F(DesktopTest, AFailedReceiveShowsBothDriverTextsInAMessageDialog) {
 // A press on the Release Loop box opens the release list (not the sustain one under which it
 // lies): the loop picked there is the release mark the send gives.
 TEST_F(DesktopTest, TheReleaseBoxOpensItsOwnList) {
-  auto gui = Start({"gui", File("tone.wav")});
-  std::string host = WaitForWindow("FZ1");
-  ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  std::unique_ptr<Child> gui;
+  std::string host;
+  ASSERT_TRUE(StartWithTone(&gui, &host));
   Keys(host, "ctrl+1 ctrl+t");
   std::string dialog = WaitForWindow("Select A Sample Location");
   ASSERT_FALSE(dialog.empty());
@@ -569,10 +573,9 @@ TEST_F(DesktopTest, TheReleaseBoxOpensItsOwnList) {
 // OK with a sustain mark on a loop the wave lacks is not passed on: a message says why in the
 // command line's words and the dialog stays; with a loop the wave has, the send goes.
 TEST_F(DesktopTest, OkWithALoopTheWaveLacksIsRefusedAndTheDialogStays) {
-  auto gui = Start({"gui", File("tone.wav")});
-  std::string host = WaitForWindow("FZ1");
-  ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  std::unique_ptr<Child> gui;
+  std::string host;
+  ASSERT_TRUE(StartWithTone(&gui, &host));
   Keys(host, "ctrl+1 ctrl+t");
   std::string dialog = WaitForWindow("Select A Sample Location");
   ASSERT_FALSE(dialog.empty());
@@ -749,10 +752,9 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
   const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
   ASSERT_EQ(tone.loops.size(), 1u);
   ASSERT_EQ(tone.loops[0].end, 17999u);
-  auto gui = Start({"gui", File("tone.wav")});
-  std::string host = WaitForWindow("FZ1");
-  ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  std::unique_ptr<Child> gui;
+  std::string host;
+  ASSERT_TRUE(StartWithTone(&gui, &host));
   const Scale scale = Measure(host, kWaveY);
   ASSERT_GT(scale.pixelsPerFrame, 0.01) << Read(dir_ / "gui.log");
 
@@ -784,10 +786,9 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
 // undone (Ctrl+Z): the file saved is the file opened, byte for byte; redone (Ctrl+Shift+Z),
 // the slot holds the selection's frames alone.
 TEST_F(EditorTest, TrimThenUndoSavesTheOriginalFile) {
-  auto gui = Start({"gui", File("tone.wav")});
-  std::string host = WaitForWindow("FZ1");
-  ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  std::unique_ptr<Child> gui;
+  std::string host;
+  ASSERT_TRUE(StartWithTone(&gui, &host));
   Press(host, 150, kWaveY);
   DragTo(host, 150, 300, kWaveY);
   std::size_t seen = 0;
