@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -288,14 +287,7 @@ TEST(Program, AClientSilentForItsTimeOutIsForgotten) {
   ServeOptions options;
   options.forgetAfterMs = 200;
   options.clientsComeAndGo = true;
-  // The serving thread says when it has forgotten the client and dropped what it left unread.
-  std::promise<void> forgotten;
-  bool told = false;
-  options.discardUnread = [&] {
-    DiscardUnread(pty);
-    if (!told) forgotten.set_value();
-    told = true;
-  };
+  options.discardUnread = [&pty] { DiscardUnread(pty); };
   std::atomic<bool> stop{false};
   std::thread serving([&] { ServeOnFd(pty.master, fz1, options, stop); });
 
@@ -305,8 +297,9 @@ TEST(Program, AClientSilentForItsTimeOutIsForgotten) {
   // Answers come, then go when the client has been silent for its time-out.
   pollfd p{client, POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, kLimitMs), 1) << "answers came";
-  EXPECT_EQ(forgotten.get_future().wait_for(std::chrono::milliseconds(kLimitMs)), std::future_status::ready)
-      << "the silent client is forgotten";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+  while (::poll(&p, 1, 0) != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(::poll(&p, 1, 0), 0) << "the unread answers are gone";
   Write(client, testing::RemoteSave(1));
   EXPECT_EQ(ReadBytes(client, kVoice2Answer.size()), kVoice2Answer);
