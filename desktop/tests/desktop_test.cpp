@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -114,10 +115,18 @@ class VirtualDisplay {
       _exit(127);
     }
     close(fds[1]);
-    char buffer[32] = {};
-    ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    // Xvfb writes the number and its newline apart: the pipe stays open until the newline is
+    // in, or the server, failing that second write, ends and another run's server takes its
+    // number (this test would then drive that one's windows).
+    std::string said;
+    char c = 0;
+    for (ssize_t n; said.size() < 16 && (n = read(fds[0], &c, 1)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || c == '\n') break;
+      said += c;
+    }
     close(fds[0]);
-    if (n > 0) name_ = ":" + std::string(buffer, static_cast<std::size_t>(n - (buffer[n - 1] == '\n')));
+    if (c == '\n' && !said.empty()) name_ = ":" + said;
   }
   ~VirtualDisplay() {
     if (pid_ > 0) {
