@@ -168,7 +168,7 @@ class GuiHost {
         case desktop::HostRequest::kOpen: Open(r.slot, r.path); break;
         case desktop::HostRequest::kSaveAs: SaveAs(r.slot, r.path); break;
         case desktop::HostRequest::kReceive: Receive(r.slot); break;
-        case desktop::HostRequest::kSend: Send(r.slot, r.resample); break;
+        case desktop::HostRequest::kSend: Send(r.slot, r.resample, r.voice); break;
         case desktop::HostRequest::kEdit: Edit(r.slot, r.what, r.edit); break;
         case desktop::HostRequest::kUndo: StepHistory(r.slot, true); break;
         case desktop::HostRequest::kRedo: StepHistory(r.slot, false); break;
@@ -392,7 +392,8 @@ class GuiHost {
     else Status("Received " + named + " into " + where + " (" + Frames(w) + ").");
   }
 
-  void Send(int slot, bool resample) {
+  // `voice` > 0: the voice dialog opens on that voice (the slot was dropped on it in the bank panel).
+  void Send(int slot, bool resample, int voice) {
     if (!slots_[slot].filled) {
       Status("Slot " + std::to_string(slot + 1) + " is empty: open a file into it or receive a voice first.");
       return;
@@ -428,6 +429,7 @@ class GuiHost {
       preset.sustain = m.sustain;
       preset.release = m.release;
     }
+    if (voice > 0) preset.entry = voice - 1;
     frontend_.Preset(preset);
     std::string name = slots_[slot].file.empty() ? "slot" + std::to_string(slot + 1) + ".wav" : slots_[slot].file;
     // OK goes on only while the loop boxes name loops the slot's wave has.

@@ -1,5 +1,6 @@
 #include "desktop/bank_panel.h"
 
+#include <cstdlib>
 #include <map>
 
 namespace desktop {
@@ -52,7 +53,9 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
   gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(list_)), GTK_SELECTION_MULTIPLE);
   // Typing in the list finds a voice by its name; Enter then opens it.
   gtk_tree_view_set_search_column(GTK_TREE_VIEW(list_), kName);
-  gtk_widget_set_tooltip_text(list_, "Double-click (or Enter) a voice to open its file into the selected slot");
+  gtk_widget_set_tooltip_text(list_,
+                              "Double-click (or Enter) a voice to open its file into the selected slot; drop a slot (dragged "
+                              "by its header line) on a voice to send it to that FZ-1 voice");
   g_signal_connect(list_, "row-activated", G_CALLBACK(+[](GtkTreeView* view, GtkTreePath* path, GtkTreeViewColumn*, gpointer s) {
                      auto* self = static_cast<BankPanel*>(s);
                      GtkTreeIter it;
@@ -68,6 +71,38 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
                        return;
                      }
                      self->hooks_.ask(HostRequest(HostRequest::kOpen, self->hooks_.selectedSlot(), self->folder_ + "/" + name));
+                   }), this);
+  // A slot dropped on a row is sent to that row's voice; the row under the pointer is marked
+  // while a slot is dragged over the list.
+  gtk_drag_dest_set(list_, GTK_DEST_DEFAULT_ALL, &kSlotDragTarget, 1, GDK_ACTION_COPY);
+  // (after the list's own handler, which clears the mark when the list takes no rows)
+  g_signal_connect_after(list_, "drag-motion", G_CALLBACK(+[](GtkWidget* view, GdkDragContext*, gint x, gint y, guint, gpointer) {
+                     GtkTreePath* path = nullptr;
+                     if (gtk_tree_view_get_dest_row_at_pos(GTK_TREE_VIEW(view), x, y, &path, nullptr)) {
+                       gtk_tree_view_set_drag_dest_row(GTK_TREE_VIEW(view), path, GTK_TREE_VIEW_DROP_INTO_OR_BEFORE);
+                       gtk_tree_path_free(path);
+                     }
+                     return FALSE;
+                   }), nullptr);
+  g_signal_connect(list_, "drag-leave", G_CALLBACK(+[](GtkWidget* view, GdkDragContext*, guint, gpointer) {
+                     gtk_tree_view_set_drag_dest_row(GTK_TREE_VIEW(view), nullptr, GTK_TREE_VIEW_DROP_BEFORE);
+                   }), nullptr);
+  g_signal_connect(list_, "drag-data-received", G_CALLBACK(+[](GtkWidget* view, GdkDragContext*, gint x, gint y,
+                                                               GtkSelectionData* data, guint, guint, gpointer s) {
+                     auto* self = static_cast<BankPanel*>(s);
+                     const gint length = gtk_selection_data_get_length(data);
+                     if (length <= 0 || length > 2) return;
+                     const std::string text(reinterpret_cast<const char*>(gtk_selection_data_get_data(data)),
+                                            static_cast<std::size_t>(length));
+                     const int slot = std::atoi(text.c_str());
+                     GtkTreePath* path = nullptr;
+                     if (!gtk_tree_view_get_dest_row_at_pos(GTK_TREE_VIEW(view), x, y, &path, nullptr)) return;
+                     GtkTreeIter it;
+                     gint voice = 0;
+                     if (gtk_tree_model_get_iter(gtk_tree_view_get_model(GTK_TREE_VIEW(view)), &it, path))
+                       gtk_tree_model_get(gtk_tree_view_get_model(GTK_TREE_VIEW(view)), &it, kVoice, &voice, -1);
+                     gtk_tree_path_free(path);
+                     if (voice >= 1 && voice <= 64 && !self->running_ && !self->hooks_.busy()) self->hooks_.sendSlot(slot, voice);
                    }), this);
   GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);

@@ -2,7 +2,8 @@
 // disk image or full dump extracted by the host, shown read-only) as a
 // list of its 64 voices (name, length, rate, loops, state), Backup and Restore of all or the
 // selected voices with the whole run's progress and a Stop, and a double-click (or Enter) on
-// a voice that opens its file into the selected slot. The runs are the jobs of fz1 backup
+// a voice that opens its file into the selected slot, and a slot dropped on a voice (dragged
+// by its header line, kSlotDragTarget) that is sent to that voice. The runs are the jobs of fz1 backup
 // and fz1 restore, done on the host's thread (HostRequest::kBackup, kRestore, kShowBank).
 #pragma once
 
@@ -16,6 +17,9 @@
 #include "desktop/inbox.h"
 
 namespace desktop {
+
+// What a slot's header line gives when dragged: the slot's index (0..3) as text, within fz1.
+inline const GtkTargetEntry kSlotDragTarget{const_cast<gchar*>("application/x-fz1-slot"), GTK_TARGET_SAME_APP, 0};
 
 // A voice of the list as the host's thread reads it from bank.tsv.
 struct BankVoice {
@@ -35,6 +39,7 @@ class BankPanel {
     std::function<int()> selectedSlot;
     std::function<bool()> busy;
     std::function<GtkWindow*()> window;
+    std::function<void(int slot, int voice)> sendSlot;  // a slot dropped on voice 1..64
   };
   explicit BankPanel(Hooks hooks);
   GtkWidget* Widget() const { return box_; }

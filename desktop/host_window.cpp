@@ -107,6 +107,20 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   bankHooks.selectedSlot = [this] { return selected_; };
   bankHooks.busy = [this] { return busy_; };
   bankHooks.window = [this] { return window_; };
+  // After the drop has ended: asking about the rate then opens a dialog of its own.
+  bankHooks.sendSlot = [this](int slot, int voice) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    struct Drop {
+      HostWindow* window;
+      int slot, voice;
+    };
+    g_idle_add(+[](gpointer d) {
+      const std::unique_ptr<Drop> drop(static_cast<Drop*>(d));
+      drop->window->Select(drop->slot);
+      drop->window->Ask(HostRequest::kSend, drop->slot, drop->voice);
+      return G_SOURCE_REMOVE;
+    }, new Drop{this, slot, voice});
+  };
   bank_ = std::make_unique<BankPanel>(std::move(bankHooks));
   gtk_container_set_border_width(GTK_CONTAINER(bank_->Widget()), 8);
   gtk_box_pack_start(GTK_BOX(beside), bank_->Widget(), FALSE, FALSE, 0);
@@ -145,7 +159,31 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
     gtk_label_set_xalign(GTK_LABEL(slot->facts), 0);
     gtk_box_pack_start(GTK_BOX(line), slot->title, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(line), slot->facts, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(left), line, FALSE, FALSE, 0);
+    // The header line is the slot's handle: dragged onto a voice of the bank panel, the slot
+    // is sent there (the waveform's own drag selects and moves loops).
+    GtkWidget* handle = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(handle), line);
+    gtk_widget_set_tooltip_text(handle, "Drag onto a voice of the bank panel to send the slot to that FZ-1 voice");
+    gtk_drag_source_set(handle, GDK_BUTTON1_MASK, &kSlotDragTarget, 1, GDK_ACTION_COPY);
+    // The pointer carries the slot's title while it is dragged.
+    g_signal_connect(handle, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer s) {
+                       auto* self = static_cast<Slot*>(s);
+                       self->owner->Select(self->index);
+                       GtkWidget* icon = gtk_window_new(GTK_WINDOW_POPUP);
+                       GtkWidget* label = gtk_label_new(gtk_label_get_text(GTK_LABEL(self->title)));
+                       gtk_container_set_border_width(GTK_CONTAINER(icon), 4);
+                       gtk_container_add(GTK_CONTAINER(icon), label);
+                       gtk_widget_show_all(icon);
+                       gtk_drag_set_icon_widget(context, icon, -8, -8);
+                       g_object_set_data_full(G_OBJECT(context), "fz1-icon", icon, reinterpret_cast<GDestroyNotify>(gtk_widget_destroy));
+                     }), slot.get());
+    g_signal_connect(handle, "drag-data-get", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint,
+                                                             guint, gpointer s) {
+                       const std::string index = std::to_string(static_cast<Slot*>(s)->index);
+                       gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                                              reinterpret_cast<const guchar*>(index.data()), static_cast<gint>(index.size()));
+                     }), slot.get());
+    gtk_box_pack_start(GTK_BOX(left), handle, FALSE, FALSE, 0);
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_box_pack_start(GTK_BOX(left), row, TRUE, TRUE, 0);
     slot->area = gtk_drawing_area_new();
@@ -432,7 +470,7 @@ int HostWindow::AskResample(int slot) {
   return answer == kResample ? 1 : answer == kAsItIs ? 0 : -1;
 }
 
-void HostWindow::Ask(HostRequest::Kind kind, int slot) {
+void HostWindow::Ask(HostRequest::Kind kind, int slot, int voice) {
   if (busy_) return;
   if (kind == HostRequest::kOpen || kind == HostRequest::kSaveAs) {
     ChooseFile(slot, kind == HostRequest::kSaveAs);
@@ -444,6 +482,7 @@ void HostWindow::Ask(HostRequest::Kind kind, int slot) {
     const int resample = AskResample(slot);
     if (resample < 0) return;
     r.resample = resample == 1;
+    r.voice = voice;
   }
   inbox_.PushRequest(r);
 }

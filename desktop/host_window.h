@@ -89,7 +89,8 @@ class HostWindow {
   static gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer slot);
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
-  void Ask(HostRequest::Kind kind, int slot);
+  // `voice` (kSend): the FZ-1 voice the voice dialog opens on, 0 for the driver's own choice.
+  void Ask(HostRequest::Kind kind, int slot, int voice = 0);
   void Select(int slot);
   void ChooseFile(int slot, bool save);
   void UpdateSlotText(int slot);

@@ -45,6 +45,7 @@ struct HostRequest {
   std::function<void(hostapp::Wave&)> edit;
   bool verify = false;
   bool resample = false;  // kSend: converted to the FZ-1 rate first
+  int voice = 0;          // kSend: the FZ-1 voice the voice dialog opens on (0: the driver's own choice)
 };
 
 class Inbox {

@@ -913,6 +913,34 @@ TEST_F(EditorTest, BankPanelListsABackupAndOpensAVoice) {
   EXPECT_EQ(Read(dir_ / "voice1.wav"), Read(first)) << first;
 }
 
+// Slot 1 dragged by its header line onto voice 5's row of the bank panel: the voice dialog
+// opens on voice 5, Enter sends it there, and the FZ-1's voice 5 then gives the file back.
+TEST_F(EditorTest, ASlotDroppedOnAPanelVoiceIsSentToThatVoice) {
+  constexpr int kHeaderX = 220, kHeaderY = 74;          // slot 1's header line
+  constexpr int kBankRowX = 250, kBankRowY = 133 + 4 * 23;  // voice 5's row (rows 23 pixels apart)
+  std::unique_ptr<Child> gui;
+  std::string host;
+  ASSERT_TRUE(StartWithTone(&gui, &host));
+  Keys(host, "ctrl+b");
+  const Geometry g = GeometryOf(host);
+  Press(host, kHeaderX, kHeaderY);
+  const int toX = g.width - kBankRowX;
+  for (int step = 1; step <= 8; ++step) {
+    Xdo("mousemove --window " + host + " " + std::to_string(kHeaderX + (toX - kHeaderX) * step / 8) + " " +
+        std::to_string(kHeaderY + (kBankRowY - kHeaderY) * step / 8));
+    std::this_thread::sleep_for(60ms);
+  }
+  Xdo("mouseup 1");
+  const std::string dialog = WaitForWindow("Select A Sample Location");
+  ASSERT_FALSE(dialog.empty());
+  Keys(dialog, "Return");
+  ASSERT_TRUE(WaitForOutput("Sent slot 1 to FZ-1 voice 5 (18000 frames at 36000 Hz; sustain loop 1, release none)."));
+  Quit(host, *gui);
+  ASSERT_EQ(Run({"receive", File("voice5.wav"), "--voice", "5", "--bank", File("bank"), "--driver", File("libFZ1.so")}), 0)
+      << Read(dir_ / "run.log");
+  EXPECT_EQ(Read(dir_ / "voice5.wav"), Read(dir_ / "tone.wav"));
+}
+
 // A disk image in the panel: its voices are listed read-only from a folder they are extracted
 // into; a double-click opens one, and the folder goes when the window ends.
 TEST_F(EditorTest, BankPanelShowsADiskImageAndOpensItsVoice) {
