@@ -1,8 +1,10 @@
 // A JACK server of a test's own: the dummy backend (no sound hardware), a name no other run
 // uses, synchronous (each cycle waits for every client, so a loaded machine makes a test
-// slower but never drops a cycle; a client is dropped only after 10 s). JACK runs at most 8
-// servers on a machine at once: while other runs hold them all, this waits for one to go
-// (up to 3 minutes).
+// slower but never drops a cycle; a client is dropped only after 10 s), in a /dev/shm of the
+// test's own (tests/private_shared_memory.h), which the test's clients and the programs it
+// starts afterwards share. Where that cannot be made, the server is among the machine's
+// others: JACK runs at most 8 at once, and while other runs hold them all this waits for one
+// to go (up to 3 minutes).
 #pragma once
 
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include "cli/tests/child_process.h"
 #include "tests/folder_wait.h"
+#include "tests/private_shared_memory.h"
 #include "tests/shell_command.h"
 
 namespace cli_test {
@@ -24,7 +27,7 @@ class JackServer {
  public:
   // `driverArgs` follow "-d dummy" (rate, period, ports); its log goes to `log`.
   JackServer(std::string name, const std::vector<std::string>& driverArgs, std::filesystem::path log)
-      : name_(std::move(name)), log_(std::move(log)) {
+      : name_(std::move(name)), log_(std::move(log)), alone_(tests::PrivateSharedMemory()) {
     using namespace std::chrono_literals;
     namespace fs = std::filesystem;
     const fs::path socket = std::string(kServerFolder) + "/jack_" + name_ + "_" + std::to_string(getuid()) + "_0";
@@ -69,7 +72,10 @@ class JackServer {
 
   bool ready() const { return ready_; }
   const std::string& name() const { return name_; }
-  std::string Log() const { return tests::Read(log_); }
+  // What jackd said, and why the server shares the machine's /dev/shm when it does.
+  std::string Log() const {
+    return tests::Read(log_) + (alone_.empty() ? "" : "(the server runs among the machine's others: " + alone_ + ")\n");
+  }
 
  private:
   static constexpr const char* kServerFolder = "/dev/shm";
@@ -87,6 +93,7 @@ class JackServer {
   std::string name_;
   std::filesystem::path log_;
   std::unique_ptr<ChildProcess> jackd_;
+  std::string alone_;  // empty: /dev/shm is the test's own
   bool ready_ = false;
 };
 

@@ -67,7 +67,7 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
     ASSERT_TRUE(OnPath("jackd")) << "jackd is not installed: scripts/install-deps.sh installs jackd2";
     jackd_ = std::make_unique<cli_test::JackServer>(server_, std::vector<std::string>{"-r", "48000", "-p", "256"},
                                                     dir_ / "jackd.log");
-    ASSERT_TRUE(jackd_->ready()) << "jackd did not start:\n" << Read(dir_ / "jackd.log");
+    ASSERT_TRUE(jackd_->ready()) << "jackd did not start:\n" << jackd_->Log();
   }
 
   void TearDown() override {
@@ -90,7 +90,7 @@ class SequencerTest : public ::testing::TestWithParam<Stack> {
   Outcome Fz1(const std::string& args) { return RunLine(env_ + cli_test::Fz1Line(args)); }
   // What the emulator and jackd said, for a failure's message.
   std::string Logs() const {
-    return "\n-- fz1 emulator:\n" + Read(dir_ / "emulator.log") + "-- jackd:\n" + Read(dir_ / "jackd.log");
+    return "\n-- fz1 emulator:\n" + Read(dir_ / "emulator.log") + "-- jackd:\n" + (jackd_ ? jackd_->Log() : "");
   }
   std::string File(const char* name) const { return (dir_ / name).string(); }
 
