@@ -3,7 +3,8 @@
 // against the wall time, and the round trip of one exchange (from a message out to the first
 // message back, as the platform's trace of the cable times them). JACK moves MIDI once each
 // process cycle, so an exchange takes about two cycles; the bench starts a jackd of its own
-// with the dummy backend at the period given (default 256 frames at 48 kHz: 5.3 ms).
+// with the dummy backend at the period given (default 256 frames at 48 kHz: 5.3 ms),
+// synchronous.
 //
 //   jack_bench [--samples N] [--period FRAMES] [--long-timeout T]
 //
@@ -95,7 +96,9 @@ int main(int argc, char** argv) {
   setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
-  ChildProgram jackd = bench::Spawn({"jackd", "--no-realtime", "--port-max", "32", "--name", server, "-d", "dummy",
+  // Synchronous, as the tests' servers: an asynchronous server without real-time priority
+  // (as it runs here) loses the messages of a client that is late for a cycle (an xrun).
+  ChildProgram jackd = bench::Spawn({"jackd", "--no-realtime", "--sync", "--port-max", "32", "--name", server, "-d", "dummy",
                                      "-r", std::to_string(kJackRate), "-p", std::to_string(o.period)},
                                     dir / "jackd.log");
   const fs::path socket = "/dev/shm/jack_" + server + "_" + std::to_string(getuid()) + "_0";
