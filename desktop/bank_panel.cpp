@@ -26,6 +26,7 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
   gtk_label_set_markup(GTK_LABEL(title), "<b>Bank</b>");
   folderLabel_ = gtk_label_new("no backup folder");
   gtk_label_set_ellipsize(GTK_LABEL(folderLabel_), PANGO_ELLIPSIZE_START);
+  gtk_label_set_max_width_chars(GTK_LABEL(folderLabel_), 16);  // a long path takes no room from the slots
   gtk_label_set_xalign(GTK_LABEL(folderLabel_), 0);
   GtkWidget* choose = gtk_button_new_with_label("Folder…");
   gtk_widget_set_tooltip_text(choose, "Show a backup folder (its bank.tsv), or choose where a backup goes");
@@ -211,7 +212,6 @@ void BankPanel::ShowRun(double part, const std::string& line, bool running) {
 }
 
 void BankPanel::Focus() {
-  gtk_widget_grab_focus(list_);
   GtkTreePath* path = nullptr;
   gtk_tree_view_get_cursor(GTK_TREE_VIEW(list_), &path, nullptr);
   if (path == nullptr) {
@@ -219,6 +219,7 @@ void BankPanel::Focus() {
     gtk_tree_view_set_cursor(GTK_TREE_VIEW(list_), path, nullptr, FALSE);
   }
   gtk_tree_path_free(path);
+  gtk_widget_grab_focus(list_);
 }
 
 }  // namespace desktop

@@ -941,6 +941,41 @@ TEST_F(EditorTest, ASlotDroppedOnAPanelVoiceIsSentToThatVoice) {
   EXPECT_EQ(Read(dir_ / "voice5.wav"), Read(dir_ / "tone.wav"));
 }
 
+// The panel's Backup of the voice selected in it, then, in a window on an empty bank, its
+// Restore with Verify: the backup holds the voice as a receive saves it, and the restored
+// bank gives it back.
+TEST_F(EditorTest, BankPanelBacksUpASelectedVoiceAndRestoresItVerified) {
+  ASSERT_EQ(Run({"send", File("tone.wav"), "--voice", "2", "--bank", File("bank"), "--driver", File("libFZ1.so")}), 0)
+      << Read(dir_ / "run.log");
+  fs::create_directories(dir_ / "backup");
+  auto gui = Start({"gui", "--backup-folder", File("backup")});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("The bank panel shows " + File("backup")));
+  // Into the list (on voice 1), down to voice 2, on to Backup, pressed.
+  Keys(host, "ctrl+b Down Tab space");
+  ASSERT_TRUE(WaitForOutput("backup of voices 2 into " + File("backup") + ": 1 received, 0 empty, 0 failed."));
+  Quit(host, *gui);
+  EXPECT_EQ(Read(dir_ / "backup" / "02 GUI TONE.wav"), Read(dir_ / "tone.wav"));
+  EXPECT_NE(Read(dir_ / "backup" / "bank.tsv").find("GUI TONE"), std::string::npos);
+
+  // Another window, on a bank of its own that holds nothing yet: voice 2 selected, Verify
+  // ticked (Backup, Restore, Verify in turn), then Restore.
+  std::vector<std::string> args{(kBin / "fz1").string(), "gui", "--backup-folder", File("backup"),
+                                "--bank", File("bank2"), "--driver", File("libFZ1.so")};
+  auto second = std::make_unique<Child>(args, env_, dir_ / "gui.log");
+  host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("The bank panel shows " + File("backup")));
+  Keys(host, "ctrl+b Down Tab Tab Tab space shift+Tab space");
+  ASSERT_TRUE(WaitForOutput("Restoring from " + File("backup") + ", each voice verified..."));
+  ASSERT_TRUE(WaitForOutput("restore from " + File("backup") + ": 1 sent, 0 failed."));
+  Quit(host, *second);
+  ASSERT_EQ(Run({"receive", File("restored.wav"), "--voice", "2", "--bank", File("bank2"), "--driver", File("libFZ1.so")}), 0)
+      << Read(dir_ / "run.log");
+  EXPECT_EQ(Read(dir_ / "restored.wav"), Read(dir_ / "tone.wav"));
+}
+
 // A disk image in the panel: its voices are listed read-only from a folder they are extracted
 // into; a double-click opens one, and the folder goes when the window ends.
 TEST_F(EditorTest, BankPanelShowsADiskImageAndOpensItsVoice) {
