@@ -13,13 +13,13 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/tests/command_line.h"
 #include "emulator/bank_store.h"
 #include "emulator/voice.h"
 #include "hostapp/wave_file.h"
+#include "tests/folder_wait.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -264,7 +264,8 @@ TEST_F(BankCommandTest, AVoiceThatFailsIsRecordedAndTheOthersComplete) {
 // while): the voice is cancelled, the backup stops with voice 3 kept, and --resume goes on.
 TEST_F(BankCommandTest, AStopInTheMiddleKeepsWhatWasCompleteAndResumes) {
   const fs::path log = Path("log");
-  const std::string command = cli_test::Fz1Line("backup " + Path("out").string() + " --voices 3,5,6 --baud 31250" +
+  // --trace: the first message out after voice 3's line shows that voice 5 has begun.
+  const std::string command = cli_test::Fz1Line("backup " + Path("out").string() + " --voices 3,5,6 --baud 31250 --trace" +
                                                 Bank("bank")) +
                               " </dev/null >" + log.string() + " 2>&1";
   const pid_t pid = fork();
@@ -273,10 +274,15 @@ TEST_F(BankCommandTest, AStopInTheMiddleKeepsWhatWasCompleteAndResumes) {
     execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Read(Path("out/bank.tsv")).find("\n3\t") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const bool begun = tests::WaitInFolder(
+      log.parent_path(),
+      [&] {
+        const std::string said = Read(log);
+        const std::size_t voice3 = said.find("voice 3 \"NOISE HAT\": ");
+        return voice3 != std::string::npos && said.find(" ms  out ", voice3) != std::string::npos;
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(begun) << Read(log);
   kill(pid, SIGINT);  // the program this test started
   int status = 0;
   waitpid(pid, &status, 0);
