@@ -76,18 +76,29 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
   // A slot dropped on a row is sent to that row's voice; the row under the pointer is marked
   // while a slot is dragged over the list.
   gtk_drag_dest_set(list_, GTK_DEST_DEFAULT_ALL, &kSlotDragTarget, 1, GDK_ACTION_COPY);
-  // (after the list's own handler, which clears the mark when the list takes no rows)
-  g_signal_connect_after(list_, "drag-motion", G_CALLBACK(+[](GtkWidget* view, GdkDragContext*, gint x, gint y, guint, gpointer) {
+  // (after the list's own handler, which clears the mark when the list takes no rows); the
+  // status line says where the drop will send the slot.
+  g_signal_connect_after(list_, "drag-motion", G_CALLBACK(+[](GtkWidget* view, GdkDragContext* context, gint x, gint y,
+                                                              guint, gpointer s) {
+                     auto* self = static_cast<BankPanel*>(s);
                      GtkTreePath* path = nullptr;
-                     if (gtk_tree_view_get_dest_row_at_pos(GTK_TREE_VIEW(view), x, y, &path, nullptr)) {
-                       gtk_tree_view_set_drag_dest_row(GTK_TREE_VIEW(view), path, GTK_TREE_VIEW_DROP_INTO_OR_BEFORE);
-                       gtk_tree_path_free(path);
+                     if (!gtk_tree_view_get_dest_row_at_pos(GTK_TREE_VIEW(view), x, y, &path, nullptr)) return FALSE;
+                     gtk_tree_view_set_drag_dest_row(GTK_TREE_VIEW(view), path, GTK_TREE_VIEW_DROP_INTO_OR_BEFORE);
+                     const int voice = gtk_tree_path_get_indices(path)[0] + 1;
+                     gtk_tree_path_free(path);
+                     GtkWidget* source = gtk_drag_get_source_widget(context);
+                     if (voice != self->dragOver_ && source != nullptr && self->hooks_.tell) {
+                       const int slot = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(source), kSlotDragIndex));
+                       self->hooks_.tell("Drop here to send slot " + std::to_string(slot + 1) + " to FZ-1 voice " +
+                                         std::to_string(voice) + ".");
                      }
+                     self->dragOver_ = voice;
                      return FALSE;
-                   }), nullptr);
-  g_signal_connect(list_, "drag-leave", G_CALLBACK(+[](GtkWidget* view, GdkDragContext*, guint, gpointer) {
+                   }), this);
+  g_signal_connect(list_, "drag-leave", G_CALLBACK(+[](GtkWidget* view, GdkDragContext*, guint, gpointer s) {
                      gtk_tree_view_set_drag_dest_row(GTK_TREE_VIEW(view), nullptr, GTK_TREE_VIEW_DROP_BEFORE);
-                   }), nullptr);
+                     static_cast<BankPanel*>(s)->dragOver_ = 0;
+                   }), this);
   g_signal_connect(list_, "drag-data-received", G_CALLBACK(+[](GtkWidget* view, GdkDragContext*, gint x, gint y,
                                                                GtkSelectionData* data, guint, guint, gpointer s) {
                      auto* self = static_cast<BankPanel*>(s);

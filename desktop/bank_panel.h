@@ -20,6 +20,8 @@ namespace desktop {
 
 // What a slot's header line gives when dragged: the slot's index (0..3) as text, within fz1.
 inline const GtkTargetEntry kSlotDragTarget{const_cast<gchar*>("application/x-fz1-slot"), GTK_TARGET_SAME_APP, 0};
+// The slot's index is also kept on the dragged widget under this key, for the hint during a drag.
+inline constexpr const char* kSlotDragIndex = "fz1-slot";
 
 // A voice of the list as the host's thread reads it from bank.tsv.
 struct BankVoice {
@@ -40,6 +42,7 @@ class BankPanel {
     std::function<bool()> busy;
     std::function<GtkWindow*()> window;
     std::function<void(int slot, int voice)> sendSlot;  // a slot dropped on voice 1..64
+    std::function<void(const std::string&)> tell;       // a line for the status line
   };
   explicit BankPanel(Hooks hooks);
   GtkWidget* Widget() const { return box_; }
@@ -74,6 +77,7 @@ class BankPanel {
   bool readOnly_ = false;
   std::atomic<int> stops_ = 0;
   bool running_ = false;
+  int dragOver_ = 0;  // the voice a slot is dragged over, 0 for none
 };
 
 }  // namespace desktop

@@ -107,6 +107,7 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   bankHooks.selectedSlot = [this] { return selected_; };
   bankHooks.busy = [this] { return busy_; };
   bankHooks.window = [this] { return window_; };
+  bankHooks.tell = [this](const std::string& line) { Tell(line); };
   // After the drop has ended: asking about the rate then opens a dialog of its own.
   bankHooks.sendSlot = [this](int slot, int voice) {
     if (slot < 0 || slot >= kSlotCount) return;
@@ -165,6 +166,7 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
     gtk_container_add(GTK_CONTAINER(handle), line);
     gtk_widget_set_tooltip_text(handle, "Drag onto a voice of the bank panel to send the slot to that FZ-1 voice");
     gtk_drag_source_set(handle, GDK_BUTTON1_MASK, &kSlotDragTarget, 1, GDK_ACTION_COPY);
+    g_object_set_data(G_OBJECT(handle), kSlotDragIndex, GINT_TO_POINTER(i));
     // The pointer carries the slot's title while it is dragged.
     g_signal_connect(handle, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer s) {
                        auto* self = static_cast<Slot*>(s);

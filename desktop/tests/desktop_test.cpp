@@ -257,10 +257,7 @@ class DesktopTest : public ::testing::Test {
   // elsewhere says what it missed).
   void Keys(const std::string& window, const std::string& keys) {
     Xdo("mousemove --window " + window + " 30 60");
-    Xdo("windowfocus " + window);
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (Xdo("getwindowfocus") != window + "\n" && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(20ms);
+    tests::StandardOutput("DISPLAY=" + display_->name() + " timeout 20 xdotool windowfocus --sync " + window + " 2>/dev/null");
     Xdo("key --delay 60 " + keys);
   }
   // Whether one of a drop-down list's entries are shown (the toolkit's pop-up menu window).
@@ -924,12 +921,14 @@ TEST_F(EditorTest, ASlotDroppedOnAPanelVoiceIsSentToThatVoice) {
   Keys(host, "ctrl+b");
   const Geometry g = GeometryOf(host);
   Press(host, kHeaderX, kHeaderY);
+  // In steps onto the row (each move made before the next); the drop goes once the panel has
+  // taken the slot there, which it says.
   const int toX = g.width - kBankRowX;
   for (int step = 1; step <= 8; ++step) {
-    Xdo("mousemove --window " + host + " " + std::to_string(kHeaderX + (toX - kHeaderX) * step / 8) + " " +
+    Xdo("mousemove --sync --window " + host + " " + std::to_string(kHeaderX + (toX - kHeaderX) * step / 8) + " " +
         std::to_string(kHeaderY + (kBankRowY - kHeaderY) * step / 8));
-    std::this_thread::sleep_for(60ms);
   }
+  ASSERT_TRUE(WaitForOutput("Drop here to send slot 1 to FZ-1 voice 5."));
   Xdo("mouseup 1");
   const std::string dialog = WaitForWindow("Select A Sample Location");
   ASSERT_FALSE(dialog.empty());
