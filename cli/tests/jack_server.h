@@ -7,9 +7,13 @@
 // to go (up to 3 minutes).
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -51,7 +55,12 @@ class JackServer {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
       tests::WaitInFolder(kServerFolder, [&] { return Servers() < servers; }, std::max(left, 0ms));
     }
-    ready_ = fs::exists(socket);
+    // The socket is made (bound) a moment before the server listens on it: a client that
+    // connects in between is refused. Up is when a connection is taken; the server drops one
+    // that asks nothing, as it drops a client's check for a running server.
+    while (fs::exists(socket) && jackd_->Running() && !Listening(socket) && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(1ms);
+    ready_ = fs::exists(socket) && jackd_->Running() && Listening(socket);
   }
   ~JackServer() { Stop(); }
   // Ends the server (a test may stop it while its clients run).
@@ -79,6 +88,17 @@ class JackServer {
 
  private:
   static constexpr const char* kServerFolder = "/dev/shm";
+  static bool Listening(const std::filesystem::path& socketFile) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketFile.native().size() >= sizeof address.sun_path) return false;
+    std::strcpy(address.sun_path, socketFile.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool taken = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return taken;
+  }
   // The servers running on this machine: a socket each in kServerFolder.
   static std::size_t Servers() {
     std::size_t n = 0;
