@@ -301,14 +301,18 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   gtk_box_pack_start(GTK_BOX(column), detail_, FALSE, FALSE, 0);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
-  gtk_widget_show_all(GTK_WIDGET(window_));
-  // The size asked for, even where the slots would like more: they scroll.
-  gtk_window_resize(window_, width, height);
+  // What is hidden at first is hidden before the window maps, so the size hints it maps
+  // with are never those of a window with every panel shown.
+  gtk_widget_show_all(header_);
+  gtk_widget_show_all(beside);
   gtk_widget_hide(summary_);
   gtk_widget_hide(detail_);
   gtk_widget_hide(bank_->Widget());
   gtk_widget_hide(transfer_);
   for (auto& slot : slots_) slot->editor->Show(slot->picture);
+  gtk_widget_show(GTK_WIDGET(window_));
+  // The size asked for, even where the slots would like more: they scroll.
+  gtk_window_resize(window_, width, height);
   Select(0);
 }
 
