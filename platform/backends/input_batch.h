@@ -6,6 +6,7 @@
 // read brings a byte or a few).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,10 +25,31 @@ class MidiInputBatch {
   // Drops the bytes held and forgets any SysEx under way (the input was closed or reopened).
   void Reset();
   bool Empty() const { return held_.empty(); }
+  // While a SysEx is under way: how many of its bytes are still to come if it is as long as
+  // the last whole one that began with the same kHeadLength bytes (its maker, device and
+  // command); 0 when none did, or it is already as long. Messages of one kind are of one
+  // length, so a reader may leave that many bytes to collect.
+  std::size_t SysexBytesExpected() const;
+  bool InSysex() const { return inSysex_; }
+
+  static constexpr std::size_t kHeadLength = 6;
 
  private:
+  void Count(std::uint8_t sysexByte);
+  void Remember(std::size_t length);
+
+  struct Kind {
+    std::array<std::uint8_t, kHeadLength> head{};
+    std::size_t length = 0;  // F0 to F7
+  };
+  static constexpr std::size_t kKindsKept = 8;
+
   std::vector<std::uint8_t> held_;
   bool inSysex_ = false;
+  std::size_t sysexSoFar_ = 0;  // the bytes of the SysEx under way, its F0 among them
+  std::array<std::uint8_t, kHeadLength> head_{};  // its first bytes
+  std::array<Kind, kKindsKept> kinds_{};          // the lengths seen, the oldest replaced first
+  std::size_t nextKind_ = 0;
 };
 
 }  // namespace platform

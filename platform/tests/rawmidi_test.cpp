@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/backends/midi_port.h"
@@ -154,6 +157,37 @@ TEST_F(RawMidi, SysexBothWaysAcrossAPseudoTerminal) {
   EXPECT_EQ(answered, kExchanges);
   EXPECT_EQ(seen, std::vector<Bytes>(requests.begin(), requests.begin() + seen.size()));
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kExchanges));
+}
+
+// Messages of one kind (one head) that come at a cable's pace, a few bytes every 2 ms: the
+// reader leaves one as long as the last to collect, and still hands every one over whole,
+// a longer one and a shorter one too.
+TEST_F(RawMidi, PacedMessagesComeWholeWhateverTheirLengths) {
+  std::vector<Bytes> messages = {Message(136, 1), Message(136, 2), Message(300, 3), Message(7, 4), Message(136, 5)};
+  for (Bytes& m : messages) std::copy_n(messages[0].begin(), 6, m.begin());
+  std::vector<std::unique_ptr<MidiBuffer>> buffers;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    buffers.push_back(std::make_unique<MidiBuffer>(300));
+    ASSERT_EQ(midiInPrepareHeader(in, buffers.back()->header(), 28), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiInAddBuffer(in, buffers.back()->header(), 28), MMSYSERR_NOERROR);
+  }
+  ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
+  std::thread instrument([&] {
+    for (const Bytes& m : messages) {
+      for (std::size_t at = 0; at < m.size(); at += 6) {
+        pty.Write(Bytes(m.begin() + static_cast<std::ptrdiff_t>(at), m.begin() + static_cast<std::ptrdiff_t>(std::min(at + 6, m.size()))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the cable's pace
+      }
+    }
+  });
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    ASSERT_TRUE(WaitDone(*buffers[i], 10'000)) << "message " << i;
+    EXPECT_EQ(buffers[i]->Recorded(), messages[i]) << "message " << i;
+  }
+  instrument.join();
+  midiInStop(in);
+  midiInReset(in);
+  for (auto& b : buffers) EXPECT_EQ(midiInUnprepareHeader(in, b->header(), 28), MMSYSERR_NOERROR);
 }
 
 TEST_F(RawMidi, AMessageLargerThanTheTerminalBufferGoesOutAsTheOtherSideReads) {
