@@ -297,7 +297,12 @@ class RawMidiDevice : public MidiDevice {
           // the pace is measured, and kept for the messages that follow.
           if (sysexWasUnderWay) {
             bytesSinceFirstRead += static_cast<std::size_t>(n);
-            if (bytesSinceFirstRead >= kBytesToMeasurePace) pace = (readAt - firstRead) / bytesSinceFirstRead;
+            // A read comes some time after its bytes did, so this can only be slower than
+            // their pace; a MIDI cable carries no byte in less than its 320 µs, so the wait
+            // for the rest, at that pace at the slowest, ends before the rest has come.
+            if (bytesSinceFirstRead >= kBytesToMeasurePace)
+              pace = std::min<Clock::duration>((readAt - firstRead) / bytesSinceFirstRead,
+                                               std::chrono::microseconds(kMidiMicrosecondsPerByte));
           } else if (batch_.InSysex()) {
             firstRead = readAt;
             bytesSinceFirstRead = 0;
