@@ -12,9 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
-#include <thread>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,16 +35,20 @@ class JackServer {
     namespace fs = std::filesystem;
     const fs::path socket = std::string(kServerFolder) + "/jack_" + name_ + "_" + std::to_string(getuid()) + "_0";
     const auto giveUp = std::chrono::steady_clock::now() + 180s;
+    // Up when its socket takes a connection: jackd makes (binds) the socket a moment before it
+    // listens on it, and a client that connects in between is refused. It makes its freewheel
+    // semaphore in the same folder after it listens, so a wait on the folder wakes then. (A
+    // connection that asks nothing is dropped by the server.)
+    const auto up = [&] { return fs::exists(socket) && Listening(socket); };
     for (;;) {
       std::vector<std::string> argv{"jackd", "--no-realtime", "--sync", "--timeout", "10000", "--port-max", "32",
                                     "--name", name_, "-d", "dummy"};
       argv.insert(argv.end(), driverArgs.begin(), driverArgs.end());
       jackd_ = std::make_unique<ChildProcess>(argv, std::vector<std::pair<std::string, std::string>>{{"JACK_NO_AUDIO_RESERVATION", "1"}},
                                               log_);
-      // Up when its socket is there; refused when it ends first.
-      tests::WaitInFolder(kServerFolder, [&] { return fs::exists(socket) || !jackd_->Running(); }, 10s,
-                          jackd_->ExitDescriptor());
-      if (fs::exists(socket) || Log().find("Too many servers already active") == std::string::npos ||
+      // Up, or refused when it ends first.
+      tests::WaitInFolder(kServerFolder, [&] { return up() || !jackd_->Running(); }, 10s, jackd_->ExitDescriptor());
+      if (up() || Log().find("Too many servers already active") == std::string::npos ||
           std::chrono::steady_clock::now() > giveUp) {
         break;
       }
@@ -55,12 +58,7 @@ class JackServer {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
       tests::WaitInFolder(kServerFolder, [&] { return Servers() < servers; }, std::max(left, 0ms));
     }
-    // The socket is made (bound) a moment before the server listens on it: a client that
-    // connects in between is refused. Up is when a connection is taken; the server drops one
-    // that asks nothing, as it drops a client's check for a running server.
-    while (fs::exists(socket) && jackd_->Running() && !Listening(socket) && std::chrono::steady_clock::now() < giveUp)
-      std::this_thread::sleep_for(1ms);
-    ready_ = fs::exists(socket) && jackd_->Running() && Listening(socket);
+    ready_ = jackd_->Running() && up();
   }
   ~JackServer() { Stop(); }
   // Ends the server (a test may stop it while its clients run).

@@ -43,6 +43,7 @@ void MidiInputBatch::Reset() {
   inSysex_ = false;
   sysexSoFar_ = 0;
   kinds_ = {};
+  nextKind_ = 0;
 }
 
 void MidiInputBatch::Count(std::uint8_t b) {

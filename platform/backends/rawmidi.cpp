@@ -35,13 +35,13 @@ constexpr std::size_t kReadChunk = 4096;
 // message shorter than the last of its kind can be handed over late by). On a paced line
 // this reads a message in three or four reads instead of one for every few bytes.
 constexpr auto kCollectMargin = std::chrono::milliseconds(2);
+constexpr auto kMaxCollect = std::chrono::milliseconds(50);
 // The last bytes of a message are read as they come: a sender's bytes come in bursts, and
 // a wait for a few of them would wait for the next burst.
 constexpr std::size_t kFewestBytesToCollect = 16;
 // The pace is measured over at least this many bytes (a read's timing is only roughly the
 // bytes' own).
 constexpr std::size_t kBytesToMeasurePace = 32;
-constexpr auto kMaxCollect = std::chrono::milliseconds(50);
 // How long a close waits for output beyond the time its bytes need at 31 250 baud.
 constexpr int kDrainSlackMs = 1000;
 

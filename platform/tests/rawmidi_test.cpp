@@ -176,7 +176,9 @@ TEST_F(RawMidi, PacedMessagesComeWholeWhateverTheirLengths) {
     for (const Bytes& m : messages) {
       for (std::size_t at = 0; at < m.size(); at += 6) {
         pty.Write(Bytes(m.begin() + static_cast<std::ptrdiff_t>(at), m.begin() + static_cast<std::ptrdiff_t>(std::min(at + 6, m.size()))));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the cable's pace
+        // The cable being modelled, not a wait for the reader: whatever its pauses come to on
+        // a busy machine, every message must come whole, and nothing here waits on them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     }
   });
