@@ -65,8 +65,9 @@ int main(int argc, char** argv) {
   cli::TransferOptions receive;
   CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file (or an FZ-1 voice file, .fzv)");
   rx->add_option("OUT.wav", receive.file,
-                 "the WAV file to write (an FZ-1 voice file when the name ends in .fzv): a file (replaced only "
-                 "when the receive succeeds), a device, a FIFO, or - for standard output")
+                 "the WAV file to write (AIFF when the name ends in .aif or .aiff, FLAC in .flac, an FZ-1 voice "
+                 "file in .fzv; another extension is refused): a file (replaced only when the receive succeeds), a "
+                 "device, a FIFO, or - for standard output")
       ->required();
   rx->add_option("--voice", receive.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
       ->transform(command_line::DecimalWhole());
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
 
   cli::ToneOptions tone;
   CLI::App* gen = app.add_subcommand("tone", "write a test tone as a WAV file (with a loop marked as the FZ-1's sustain loop)");
-  gen->add_option("OUT.wav", tone.file, "the WAV file to write")->required();
+  gen->add_option("OUT.wav", tone.file, "the WAV file to write (AIFF or FLAC when the name ends so)")->required();
   gen->add_option("--rate", tone.rate, "sample rate in Hz (default 36000)")->check(CLI::Range(1000, 192000))
       ->transform(command_line::DecimalWhole());
   gen->add_option("--seconds", tone.seconds, "length (default 1.0)")->check(CLI::Range(0.001, 60.0))

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "hostapp/resample.h"
+#include "hostapp/saved_format.h"
 #include "hostapp/wave_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/send_wave.h"
@@ -13,6 +14,13 @@ namespace cli {
 
 int WriteTone(const ToneOptions& o) {
   const hostapp::Wave wave = jobs::MakeTone({.rate = o.rate, .seconds = o.seconds, .frequency = o.frequency, .name = o.name});
+  try {
+    hostapp::SavedFormatOf(o.file);
+  } catch (const std::exception& e) {
+    return UsageError(e.what());
+  }
+  if (std::string leftOut = hostapp::LeftOutOnSaving(wave, o.file); !leftOut.empty())
+    std::cerr << "fz1: " << o.file << ": " << leftOut << "\n";
   try {
     hostapp::SaveWaveFile(o.file, wave);
   } catch (const std::exception& e) {

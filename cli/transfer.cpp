@@ -20,6 +20,7 @@
 #include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
 #include "hostapp/resample.h"
+#include "hostapp/saved_format.h"
 #include "hostapp/sent_voice.h"
 #include "hostapp/transfer_watch.h"
 #include "hostapp/wave_file.h"
@@ -130,6 +131,7 @@ int RunTransfer(const TransferOptions& o) {
   std::unique_ptr<hostapp::OutputFile> output;
   if (!o.sending) {
     try {
+      hostapp::SavedFormatOf(o.file);  // a name in no format that is written is refused here
       output = std::make_unique<hostapp::OutputFile>(
           o.file, [](const std::string& notice) { std::cerr << "fz1: " << notice << "\n"; });
     } catch (const std::exception& e) {
@@ -247,6 +249,8 @@ int RunTransfer(const TransferOptions& o) {
   for (std::uint16_t loop : hostapp::KeepLoopsWithinWave(received))
     std::cerr << "fz1: loop " << loop << " of the voice lies beyond the " << received.Frames()
               << " frames received: the file leaves it out\n";
+  if (std::string leftOut = hostapp::LeftOutOnSaving(received, o.file); !leftOut.empty())
+    std::cerr << "fz1: " << o.file << ": " << leftOut << "\n";
   try {
     output->Commit(hostapp::EncodeWaveFile(received, o.file));
   } catch (const std::exception& e) {

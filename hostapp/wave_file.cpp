@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "host/records.h"
+#include "hostapp/aiff_instrument.h"
 #include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
+#include "hostapp/saved_format.h"
 #include "hostapp/voice_file.h"
 
 
@@ -341,7 +343,7 @@ Wave LoadWaveFile(const std::string& path) { return ReadWaveFile(path).wave; }
 
 namespace {
 
-// A WAV file made in memory: libsndfile's virtual I/O over a growing byte vector.
+// A sound file made in memory: libsndfile's virtual I/O over a growing byte vector.
 struct MemoryFile {
   std::vector<std::uint8_t> bytes;
   sf_count_t position = 0;
@@ -374,10 +376,12 @@ struct MemoryFile {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeWaveFile(const Wave& w, const std::string& path) {
-  if (IsVoiceFileName(path)) return EncodeVoiceFile(w, path);
+std::vector<std::uint8_t> EncodeWaveFile(const Wave& wave, const std::string& path) {
+  const SavedFormat format = SavedFormatOf(path);
+  if (format == SavedFormat::kVoiceFile) return EncodeVoiceFile(wave, path);
+  const Wave w = WhatTheFormatKeeps(format, wave).wave;
   if (w.channels != 1 && w.channels != 2)
-    Fail("write", path, std::to_string(w.channels) + " channels; a WAV of a slot is mono or stereo");
+    Fail("write", path, std::to_string(w.channels) + " channels; a file of a slot is mono or stereo");
   if (w.bitsPerSample != 8 && w.bitsPerSample != 16)
     Fail("write", path, std::to_string(w.bitsPerSample) + " bits per sample; a slot holds 8 or 16");
   if (w.samplesPerSec == 0 || w.samplesPerSec > 0x7FFFFFFF) Fail("write", path, "no sample rate");
@@ -385,7 +389,13 @@ std::vector<std::uint8_t> EncodeWaveFile(const Wave& w, const std::string& path)
   SF_INFO info{};
   info.samplerate = static_cast<int>(w.samplesPerSec);
   info.channels = w.channels;
-  info.format = SF_FORMAT_WAV | (w.bitsPerSample == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+  // 8-bit samples are unsigned in a WAV file and signed in the others.
+  switch (format) {
+    case SavedFormat::kAiff: info.format = SF_FORMAT_AIFF; break;
+    case SavedFormat::kFlac: info.format = SF_FORMAT_FLAC; break;
+    default: info.format = SF_FORMAT_WAV; break;
+  }
+  info.format |= w.bitsPerSample == 16 ? SF_FORMAT_PCM_16 : format == SavedFormat::kWav ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
 
   MemoryFile memory;
   SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Tell};
@@ -398,7 +408,8 @@ std::vector<std::uint8_t> EncodeWaveFile(const Wave& w, const std::string& path)
   for (const Loop& l : w.loops)
     if (l.type != host::loop::kTypeEmpty && l.end != 0xFFFFFFFFu && loops.size() < host::loop::kEntries)
       loops.push_back(&l);
-  if (w.sampler || !loops.empty()) {
+  // An AIFF file's instrument chunk is put in after (hostapp/aiff_instrument.h).
+  if ((w.sampler || !loops.empty()) && format == SavedFormat::kWav) {
     SF_INSTRUMENT inst{};
     inst.gain = 1;
     inst.basenote = static_cast<char>(w.sampler ? std::min<std::uint32_t>(w.sampler->unityNote & 0xFF, 127) : 60);
@@ -425,6 +436,7 @@ std::vector<std::uint8_t> EncodeWaveFile(const Wave& w, const std::string& path)
       static_cast<sf_count_t>(frames))
     Fail("write", path, sf_strerror(f.get()));
   if (int e = sf_close(f.release()); e != 0) Fail("write", path, sf_error_number(e));
+  if (format == SavedFormat::kAiff) return WithAiffInstrument(std::move(memory.bytes), w);
   return std::move(memory.bytes);
 }
 

@@ -357,6 +357,29 @@ TEST_F(MistakesTest, AReceiveWritesWhatWasNamedAndNothingElse) {
     EXPECT_EQ(entry.path().filename().string().find(".wav."), std::string::npos) << "a temporary file left: " << entry.path();
 }
 
+// A receive writes the format its name says, and says what that format cannot keep; a name
+// in no format it writes is refused before anything moves.
+TEST_F(MistakesTest, AReceiveWritesTheFormatItsNameSays) {
+  const auto receive = [&](const std::string& out, const std::string& bank) {
+    return Fz1Bank("receive " + File(out) + " --voice 1", bank);
+  };
+  RunRows({
+      {"FLAC", receive("out.flac", "b1"), 0, {"received FZ-1 voice 1", "out.flac: loop 1", "FLAC keeps no loops"},
+       [&] { EXPECT_EQ(Read(dir_ / "out.flac").substr(0, 4), "fLaC"); }},
+      {"AIFF, in capitals", receive("OUT.AIFF", "b2") + " && " + Fz1Line("info " + File("OUT.AIFF")), 0,
+       {"(AIFF)", "loop 1   18000 to 18900", "marks    sustain loop 1, release none"}, {}, {"left out"}},
+      {"a name in no format", receive("out.mp3", "b3"), 2,
+       {"cannot write " + File("out.mp3") + ": .mp3 is no format", "WAV (.wav), AIFF (.aif, .aiff), FLAC (.flac)"},
+       [&] {
+         EXPECT_FALSE(fs::exists(dir_ / "out.mp3"));
+         EXPECT_FALSE(fs::exists(dir_ / "b3")) << "nothing reached the FZ-1";
+       },
+       {"Receiving"}},
+      {"a tone", Fz1Line("tone " + File("tone.ogg")), 2, {".ogg is no format"}},
+  });
+  EXPECT_EQ(Read(dir_ / "OUT.AIFF").substr(0, 4), "FORM");
+}
+
 // --port takes devices and FIFOs; a regular file, a directory or a missing path is refused
 // before anything is opened, and the file is left as it was.
 TEST_F(MistakesTest, APortMustBeADevice) {
