@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli/command_mistakes.h"
 #include "cli/commands.h"
 #include "cli/desktop.h"
 #include "cli/options.h"
@@ -270,7 +271,7 @@ int main(int argc, char** argv) {
 
   std::string infoFile;
   CLI::App* info = app.add_subcommand("info", "show what a WAV, AIFF or FZ-1 voice file (.fzv) holds: format, name, loops, note");
-  info->add_option("FILE", infoFile, "the file")->required();
+  info->add_option("FILE", infoFile, "the file, or - for standard input (what receive - writes)")->required();
 
   app.footer(kTransferFooter);
 
@@ -285,6 +286,11 @@ int main(int argc, char** argv) {
          "print the program's version, the driver module it loads, that module's description and its settings file")
       ->trigger_on_parse();
 
+  if (std::optional<std::string> mistake = cli::CommandLineMistake(app, {argv + 1, argv + argc})) {
+    cli::UsageError(*mistake);
+    std::cerr << "Run with --help for more information.\n";
+    return cli::kExitUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

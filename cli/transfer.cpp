@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/command_mistakes.h"
 #include "cli/commands.h"
 #include "cli/desktop.h"
 #include "cli/dialogs.h"
@@ -103,6 +104,7 @@ int RunTransfer(const TransferOptions& o) {
   // dialogs in the terminal take the whole screen and leave nothing of it.
   std::string warnings;
   if (o.sending) {
+    if (std::optional<std::string> disk = DiskGivenToSend(o.file)) return UsageError(*disk);
     std::string why;
     std::ostringstream said;
     std::optional<hostapp::Wave> prepared = jobs::PrepareSendWave(o.file, o.resample, said, &why);

@@ -21,6 +21,7 @@
 
 #include <sys/types.h>
 
+#include <istream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,10 @@ struct WaveFileContents {
 // (hostapp/voice_file.h); throws WaveFileError when it cannot be read, with the reason (a
 // header with a sample rate of 0 is named as such).
 WaveFileContents ReadWaveFile(const std::string& path);
+// Reads a sound file from a stream (standard input, as `receive -` writes it), as
+// ReadWaveFile reads a named one but for a voice file, which has no mark of its own to be
+// known by; `name` names it in errors.
+WaveFileContents ReadWaveStream(std::istream& in, const std::string& name);
 // ReadWaveFile's wave alone.
 Wave LoadWaveFile(const std::string& path);
 
