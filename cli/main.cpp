@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
   // A reader of the output that has gone (`fz1 backup D | head -2`) ends no transfer: its
   // writes fail (the streams then print nothing more) and the work goes on to its end.
   std::signal(SIGPIPE, SIG_IGN);
-  CLI::App app{"fz1: move samples between WAV or AIFF files and a Casio FZ-1 sampler over MIDI"};
+  CLI::App app{"fz1: move samples between WAV, AIFF or FLAC files and a Casio FZ-1 sampler over MIDI"};
   app.require_subcommand(1);
   cli::TransferOptions receive;
-  CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file (or an FZ-1 voice file, .fzv)");
+  CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV, AIFF or FLAC file (or an FZ-1 voice file, .fzv)");
   rx->add_option("OUT.wav", receive.file,
                  "the WAV file to write (AIFF when the name ends in .aif or .aiff, FLAC in .flac, an FZ-1 voice "
                  "file in .fzv; another extension is refused): a file (replaced only when the receive succeeds), a "
@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
   cli::TransferOptions send;
   send.sending = true;
   std::string channel;
-  CLI::App* tx = app.add_subcommand("send", "send a WAV, AIFF or FZ-1 voice file (.fzv) into an FZ-1 voice");
-  tx->add_option("IN.wav", send.file, "the WAV, AIFF or FZ-1 voice file (.fzv) to send")->required();
+  CLI::App* tx = app.add_subcommand("send", "send a WAV, AIFF, FLAC or FZ-1 voice file (.fzv) into an FZ-1 voice");
+  tx->add_option("IN.wav", send.file, "the WAV, AIFF, FLAC or FZ-1 voice file (.fzv) to send")->required();
   tx->add_option("--voice", send.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
       ->transform(command_line::DecimalWhole());
   tx->add_option("--channel", channel, "what a stereo wave sends: left, right or sum")
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     diskActions.push_back({c, action});
     return c;
   };
-  CLI::App* dFormat = diskCommand("format", "make a new, empty FZ-1 disk image of 1 310 720 bytes", DiskAction::kFormat);
+  CLI::App* dFormat = diskCommand("format", "make a new, empty FZ-1 disk image of 1310720 bytes", DiskAction::kFormat);
   dFormat->add_option("IMG", diskOptions.image, "the image file to write")->required();
   dFormat->add_option("--label", diskOptions.label, "the disk's label, 12 characters (default: the file's name)");
   dFormat->add_flag("--force", diskOptions.force, "replace an existing file");
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
   dBuild->add_flag("--force", diskOptions.force, "replace images that exist");
   dBuild->footer("One voice file a voice, in voice order. A disk holds 1277 sectors and 64 files; voices that do not "
                  "fit go onto the next image, and fz1 says which voices went where.");
-  dk->footer("Images are 1 310 720 bytes: 80 tracks, 2 sides, 8 sectors of 1024 bytes. An image is changed by writing a "
+  dk->footer("Images are 1310720 bytes: 80 tracks, 2 sides, 8 sectors of 1024 bytes. An image is changed by writing a "
              "new one beside it and renaming it over the old, one program at a time; an image that is no FZ-1 disk "
              "(wrong size, no label sector, a directory entry pointing outside, runs that loop or overlap, counts that "
              "disagree) is never changed, and fz1 disk list shows what it can of it. Exit status: 0 done, 1 a file "
@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
              "read, or no sound system reachable.");
 
   std::string infoFile;
-  CLI::App* info = app.add_subcommand("info", "show what a WAV, AIFF or FZ-1 voice file (.fzv) holds: format, name, loops, note");
+  CLI::App* info = app.add_subcommand("info", "show what a WAV, AIFF, FLAC or FZ-1 voice file (.fzv) holds: format, name, loops, note");
   info->add_option("FILE", infoFile, "the file, or - for standard input (what receive - writes)")->required();
 
   app.footer(kTransferFooter);

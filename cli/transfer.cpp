@@ -175,6 +175,9 @@ int RunTransfer(const TransferOptions& o) {
   if (!o.sending && (result == host::kResultDone || dialogs->DataPhaseBegan()))
     found = jobs::ReadSendChoices(*session, o.slot).marks;
   dialogs->Finish();
+  // The terminal's dialogs took the whole screen: what the send warned of is said again,
+  // whatever the outcome (desktop windows left the terminal as it was).
+  if (!warnings.empty() && !o.gui && frontends::TerminalFits(STDOUT_FILENO)) std::cerr << warnings;
   // A send stopped in its data phase ends without the end message: the instrument stays in
   // remote load mode, so there is nothing to wait for.
   if (o.sending && !dialogs->Stopped()) session->WaitForBuiltInInstrument();
@@ -206,7 +209,6 @@ int RunTransfer(const TransferOptions& o) {
   }
 
   int voice = dialogs->ChosenVoice();
-  if (!warnings.empty() && frontends::TerminalFits(STDOUT_FILENO)) std::cerr << warnings;
   const bool stoppedShort = dialogs->Stopped() && dialogs->FramesMoved() < dialogs->FramesTotal();
   if (o.sending) {
     hostapp::Wave sent = host.GetSlot(o.slot);
