@@ -232,7 +232,7 @@ std::unique_ptr<Restore> Restore::Prepare(const fs::path& given, const std::opti
         if (failure) extractNotes.push_back({line, true});
       });
       extractNotes.push_back({"the " + std::to_string(n) + (n == 1 ? " voice" : " voices") + " of " + given.string() +
-                                  " go into FZ-1 voices 1" + (n > 1 ? " to " + std::to_string(n) : ""),
+                                  (n == 1 ? " goes into FZ-1 voice 1" : " go into FZ-1 voices 1 to " + std::to_string(n)),
                               false});
     } catch (const std::exception& e) {
       *problem = "cannot restore " + given.string() + ": " + e.what();

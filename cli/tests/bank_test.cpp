@@ -203,6 +203,10 @@ TEST_F(BankCommandTest, VoicesAndResume) {
   EXPECT_NE(one.out.find("kept from the earlier backup: voice 1\n"), std::string::npos) << one.out;
   const Outcome single = Fz1("backup " + Path("single").string() + " --voices 3" + Bank("bank"));
   EXPECT_NE(single.out.find("backup of voice 3 in "), std::string::npos) << single.out;
+  ASSERT_EQ(Fz1("receive " + Path("one.fzv").string() + " --voice 3" + Bank("bank")).status, 0);
+  const Outcome fromFile = Fz1("restore " + Path("one.fzv").string() + Bank("from-file"));
+  EXPECT_NE(fromFile.out.find("the 1 voice of " + Path("one.fzv").string() + " goes into FZ-1 voice 1\n"), std::string::npos)
+      << fromFile.out;
   const Outcome empties = Fz1("backup " + Path("empties").string() + " --voices 6-9,12,3" + Bank("bank"));
   ASSERT_EQ(empties.status, 0) << empties.out;
   const std::size_t emptyLine = empties.out.find("\nvoices 7-9,12: empty\n");
