@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "host/records.h"
+#include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
 
 namespace hostapp {
@@ -103,6 +104,19 @@ KeptWave KeptByAiff(Wave w) {
   return kept;
 }
 
+// The voice file holds one channel and one of the FZ-1's rates (hostapp/voice_file.h).
+KeptWave KeptByVoiceFile(Wave w) {
+  std::vector<std::string> said;
+  if (w.channels == 2) said.push_back("the right channel is left out: an FZ-1 voice file holds one channel, the left");
+  if (!IsFz1Rate(w.samplesPerSec))
+    said.push_back("its rate of " + std::to_string(w.samplesPerSec) + " Hz is no FZ-1 rate: the voice file says " +
+                   std::to_string(NearestFz1Rate(w.samplesPerSec)) + " Hz, and " + Fz1PlaybackNote(w.samplesPerSec));
+  KeptWave kept;
+  for (const std::string& s : said) kept.leftOut += (kept.leftOut.empty() ? "" : "; ") + s;
+  kept.wave = std::move(w);
+  return kept;
+}
+
 }  // namespace
 
 SavedFormat SavedFormatOf(const std::string& path) {
@@ -121,8 +135,8 @@ KeptWave WhatTheFormatKeeps(SavedFormat format, Wave wave) {
   switch (format) {
     case SavedFormat::kAiff: return KeptByAiff(std::move(wave));
     case SavedFormat::kFlac: return KeptByFlac(std::move(wave));
-    case SavedFormat::kWav:
-    case SavedFormat::kVoiceFile: break;
+    case SavedFormat::kVoiceFile: return KeptByVoiceFile(std::move(wave));
+    case SavedFormat::kWav: break;
   }
   return {std::move(wave), ""};
 }

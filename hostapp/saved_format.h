@@ -10,7 +10,8 @@
 //                                             forward or alternating
 //   .flac                 FLAC                samples, rate and name: no loops, no unity note,
 //                                             no marks
-//   .fzv                  an FZ-1 voice file  (hostapp/voice_file.h)
+//   .fzv                  an FZ-1 voice file  one channel (the left of a stereo wave) at one of
+//                                             the FZ-1's rates (hostapp/voice_file.h)
 //   anything else         refused, naming the formats above
 //
 // The extension is matched in any case ("TAKE.AIFF").

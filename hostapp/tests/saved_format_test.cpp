@@ -100,6 +100,9 @@ TEST(SavedFormat, WhatEachFormatLeavesOutIsSaid) {
   bare.loops.clear();
   bare.marks.reset();
   bare.sampler.reset();
+  Wave stereo = Ramp(16);
+  stereo.channels = 2;
+  stereo.samplesPerSec = 44100;
   struct Case {
     const char* what;
     Wave wave;
@@ -109,6 +112,9 @@ TEST(SavedFormat, WhatEachFormatLeavesOutIsSaid) {
   const std::vector<Case> cases = {
       {"WAV keeps all", Ramp(16), "a.wav", ""},
       {"a voice file", Ramp(16), "a.fzv", ""},
+      {"a voice file of a stereo wave off the FZ-1's rates", stereo, "a.fzv",
+       "the right channel is left out: an FZ-1 voice file holds one channel, the left; its rate of 44100 Hz is no "
+       "FZ-1 rate: the voice file says 36000 Hz, and the FZ-1 plays it at 36000 Hz, 3.5 semitones low"},
       {"AIFF: the loop no mark names", Ramp(16), "a.aiff", "loop 1 is left out: AIFF keeps two loops (a WAV file keeps all eight)"},
       {"AIFF: two loops are kept", twoLoops, "a.aif", ""},
       {"AIFF: a backward loop", backward, "a.aiff",
