@@ -32,8 +32,8 @@ int RunBackup(const BankOptions& o) {
   session->Close();
 
   std::ostringstream summary;
-  summary << (run.stopped ? "stopped: " : "") << "backup of " << (run.stopped ? "part of " : "") << "voices "
-          << jobs::VoiceList(backup->Voices()) << " in " << o.dir << ": " << run.done << " received, " << run.empty
+  summary << (run.stopped ? "stopped: " : "") << "backup of " << (run.stopped ? "part of " : "")
+          << (backup->Voices().size() == 1 ? "voice " : "voices ") << jobs::VoiceList(backup->Voices()) << " in " << o.dir << ": " << run.done << " received, " << run.empty
           << " empty, " << run.failed << " failed";
   if (!backup->Kept().empty()) summary << ", " << backup->Kept().size() << " kept from before";
   if (run.tableUnwritten) summary << "; " << jobs::kBankTableName << " could not be written";

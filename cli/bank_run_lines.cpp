@@ -36,7 +36,7 @@ std::string BankRunLine(const jobs::BankFigures& f, bool keyHint) {
     const std::string activity = f.activity + (keyHint && f.drainStoppable ? " (Escape again ends that)" : "");
     if (!activity.empty()) line += "; " + activity;
   } else {
-    line = std::to_string(f.voicesDone) + " of " + std::to_string(f.voices) + " voices";
+    line = std::to_string(f.voicesDone) + " of " + std::to_string(f.voices) + (f.voices == 1 ? " voice" : " voices");
   }
   line += "; " + std::to_string(static_cast<int>(f.part * 100.0)) + " % done, " + std::to_string(f.framesMoved) +
           (f.frames ? " of " + std::to_string(*f.frames) : "") + " frames in all; " +
@@ -73,6 +73,7 @@ BankRunLines::BankRunLines(std::ostream& out)
 }
 
 BankRunLines::~BankRunLines() {
+  SayEmptyVoices();
   ClearLine();
   out_.flush();
   if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_->modes);
@@ -113,7 +114,17 @@ void BankRunLines::Update(const jobs::BankProgress& run, bool now) {
   drawn_ = true;
 }
 
+void BankRunLines::SayEmpty(int voice, const std::string&) { empty_.push_back(voice); }
+
+void BankRunLines::SayEmptyVoices() {
+  if (empty_.empty()) return;
+  const std::string voices = (empty_.size() == 1 ? "voice " : "voices ") + jobs::VoiceList(empty_);
+  empty_.clear();
+  Say(voices + ": empty", false);
+}
+
 void BankRunLines::Say(const std::string& line, bool failure) {
+  SayEmptyVoices();
   ClearLine();
   out_.flush();
   (failure ? std::cerr : out_) << line << "\n";

@@ -1,6 +1,7 @@
 // How fz1 backup and restore show a run over many voices (jobs/bank_progress.h): on a
 // terminal (standard input and output) one line that changes in place under the lines of the
-// voices done; elsewhere a line on standard error every ten seconds. Escape, c or Ctrl-C is a
+// voices done; elsewhere a line on standard error every ten seconds. Empty voices one after
+// the other are said in one line when the run goes past them ("voices 8-64: empty"). Escape, c or Ctrl-C is a
 // stop press; a third Ctrl-C puts the terminal back and ends the program with 130.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "jobs/bank_progress.h"
 
@@ -31,9 +33,12 @@ class BankRunLines : public jobs::BankRunFace {
   int StopPresses() const override;
   void Update(const jobs::BankProgress& run, bool now) override;
   void Say(const std::string& line, bool failure) override;
+  void SayEmpty(int voice, const std::string& line) override;
 
  private:
   void ClearLine();
+  // Says the empty voices not said yet, in one line.
+  void SayEmptyVoices();
 
   std::ostream& out_;
   const bool terminal_;
@@ -41,6 +46,7 @@ class BankRunLines : public jobs::BankRunFace {
   bool drawn_ = false;
   struct Terminal;
   std::unique_ptr<Terminal> saved_;  // the terminal's settings before the run
+  std::vector<int> empty_;           // the empty voices just passed, not said yet
 };
 
 }  // namespace cli

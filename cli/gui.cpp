@@ -25,6 +25,7 @@
 #include "hostapp/host.h"
 #include "hostapp/loop_marks.h"
 #include "hostapp/resample.h"
+#include "hostapp/saved_format.h"
 #include "hostapp/transfer_watch.h"
 #include "hostapp/wave_file.h"
 #include "jobs/bank_run.h"
@@ -343,7 +344,8 @@ class GuiHost {
       savedState_[slot] = histories_[slot].State();
       slots_[slot].partial.clear();
       Publish(slot);
-      Status("Saved " + Slot(slot) + " to " + path + ".");
+      const std::string leftOut = hostapp::LeftOutOnSaving(wave, path);
+      Status("Saved " + Slot(slot) + " to " + path + (leftOut.empty() ? "." : "; " + leftOut + "."));
     } catch (const std::exception& e) {
       Failure(Slot(slot) + " was not saved.", "Cannot save " + path, e.what());
     }

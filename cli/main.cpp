@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli/command_mistakes.h"
 #include "cli/commands.h"
 #include "cli/desktop.h"
 #include "cli/options.h"
@@ -60,13 +61,14 @@ int main(int argc, char** argv) {
   // A reader of the output that has gone (`fz1 backup D | head -2`) ends no transfer: its
   // writes fail (the streams then print nothing more) and the work goes on to its end.
   std::signal(SIGPIPE, SIG_IGN);
-  CLI::App app{"fz1: move samples between WAV or AIFF files and a Casio FZ-1 sampler over MIDI"};
+  CLI::App app{"fz1: move samples between WAV, AIFF or FLAC files and a Casio FZ-1 sampler over MIDI"};
   app.require_subcommand(1);
   cli::TransferOptions receive;
-  CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV file (or an FZ-1 voice file, .fzv)");
+  CLI::App* rx = app.add_subcommand("receive", "receive an FZ-1 voice into a WAV, AIFF or FLAC file (or an FZ-1 voice file, .fzv)");
   rx->add_option("OUT.wav", receive.file,
-                 "the WAV file to write (an FZ-1 voice file when the name ends in .fzv): a file (replaced only "
-                 "when the receive succeeds), a device, a FIFO, or - for standard output")
+                 "the WAV file to write (AIFF when the name ends in .aif or .aiff, FLAC in .flac, an FZ-1 voice "
+                 "file in .fzv; another extension is refused): a file (replaced only when the receive succeeds), a "
+                 "device, a FIFO, or - for standard output")
       ->required();
   rx->add_option("--voice", receive.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
       ->transform(command_line::DecimalWhole());
@@ -79,8 +81,8 @@ int main(int argc, char** argv) {
   cli::TransferOptions send;
   send.sending = true;
   std::string channel;
-  CLI::App* tx = app.add_subcommand("send", "send a WAV, AIFF or FZ-1 voice file (.fzv) into an FZ-1 voice");
-  tx->add_option("IN.wav", send.file, "the WAV, AIFF or FZ-1 voice file (.fzv) to send")->required();
+  CLI::App* tx = app.add_subcommand("send", "send a WAV, AIFF, FLAC or FZ-1 voice file (.fzv) into an FZ-1 voice");
+  tx->add_option("IN.wav", send.file, "the WAV, AIFF, FLAC or FZ-1 voice file (.fzv) to send")->required();
   tx->add_option("--voice", send.voice, "the FZ-1 voice, 1 to 64")->check(CLI::Range(1, 64))
       ->transform(command_line::DecimalWhole());
   tx->add_option("--channel", channel, "what a stereo wave sends: left, right or sum")
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
     diskActions.push_back({c, action});
     return c;
   };
-  CLI::App* dFormat = diskCommand("format", "make a new, empty FZ-1 disk image of 1 310 720 bytes", DiskAction::kFormat);
+  CLI::App* dFormat = diskCommand("format", "make a new, empty FZ-1 disk image of 1310720 bytes", DiskAction::kFormat);
   dFormat->add_option("IMG", diskOptions.image, "the image file to write")->required();
   dFormat->add_option("--label", diskOptions.label, "the disk's label, 12 characters (default: the file's name)");
   dFormat->add_flag("--force", diskOptions.force, "replace an existing file");
@@ -210,7 +212,7 @@ int main(int argc, char** argv) {
   dBuild->add_flag("--force", diskOptions.force, "replace images that exist");
   dBuild->footer("One voice file a voice, in voice order. A disk holds 1277 sectors and 64 files; voices that do not "
                  "fit go onto the next image, and fz1 says which voices went where.");
-  dk->footer("Images are 1 310 720 bytes: 80 tracks, 2 sides, 8 sectors of 1024 bytes. An image is changed by writing a "
+  dk->footer("Images are 1310720 bytes: 80 tracks, 2 sides, 8 sectors of 1024 bytes. An image is changed by writing a "
              "new one beside it and renaming it over the old, one program at a time; an image that is no FZ-1 disk "
              "(wrong size, no label sector, a directory entry pointing outside, runs that loop or overlap, counts that "
              "disagree) is never changed, and fz1 disk list shows what it can of it. Exit status: 0 done, 1 a file "
@@ -238,7 +240,7 @@ int main(int argc, char** argv) {
 
   cli::ToneOptions tone;
   CLI::App* gen = app.add_subcommand("tone", "write a test tone as a WAV file (with a loop marked as the FZ-1's sustain loop)");
-  gen->add_option("OUT.wav", tone.file, "the WAV file to write")->required();
+  gen->add_option("OUT.wav", tone.file, "the WAV file to write (AIFF or FLAC when the name ends so)")->required();
   gen->add_option("--rate", tone.rate, "sample rate in Hz (default 36000)")->check(CLI::Range(1000, 192000))
       ->transform(command_line::DecimalWhole());
   gen->add_option("--seconds", tone.seconds, "length (default 1.0)")->check(CLI::Range(0.001, 60.0))
@@ -268,8 +270,8 @@ int main(int argc, char** argv) {
              "read, or no sound system reachable.");
 
   std::string infoFile;
-  CLI::App* info = app.add_subcommand("info", "show what a WAV, AIFF or FZ-1 voice file (.fzv) holds: format, name, loops, note");
-  info->add_option("FILE", infoFile, "the file")->required();
+  CLI::App* info = app.add_subcommand("info", "show what a WAV, AIFF, FLAC or FZ-1 voice file (.fzv) holds: format, name, loops, note");
+  info->add_option("FILE", infoFile, "the file, or - for standard input (what receive - writes)")->required();
 
   app.footer(kTransferFooter);
 
@@ -284,6 +286,11 @@ int main(int argc, char** argv) {
          "print the program's version, the driver module it loads, that module's description and its settings file")
       ->trigger_on_parse();
 
+  if (std::optional<std::string> mistake = cli::CommandLineMistake(app, {argv + 1, argv + argc})) {
+    cli::UsageError(*mistake);
+    std::cerr << "Run with --help for more information.\n";
+    return cli::kExitUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -1,6 +1,7 @@
 // fz1 restore: the voices of a backup's folder back into their FZ-1 voices
 // (jobs/bank_run.h), the run shown on the terminal or as plain lines, and what it did said at
 // its end.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -14,6 +15,8 @@ namespace cli {
 
 int RunRestore(const BankOptions& o) {
   if (std::optional<std::string> problem = jobs::PortOptionsProblem("restore", o.ports)) return UsageError(*problem);
+  if (std::error_code ec; !std::filesystem::exists(o.dir, ec))
+    return UsageError("cannot restore from " + o.dir + ": no such folder, disk image or full dump");
   std::string why;
   std::unique_ptr<jobs::Restore> restore = jobs::Restore::Prepare(o.dir, o.voices, &why);
   if (!restore) return UsageError(why);

@@ -1,9 +1,12 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <optional>
 #include <sstream>
 
 #include "cli/commands.h"
 #include "hostapp/resample.h"
+#include "hostapp/saved_format.h"
 #include "hostapp/wave_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/send_wave.h"
@@ -14,6 +17,13 @@ namespace cli {
 int WriteTone(const ToneOptions& o) {
   const hostapp::Wave wave = jobs::MakeTone({.rate = o.rate, .seconds = o.seconds, .frequency = o.frequency, .name = o.name});
   try {
+    hostapp::SavedFormatOf(o.file);
+  } catch (const std::exception& e) {
+    return UsageError(e.what());
+  }
+  if (std::string leftOut = hostapp::LeftOutOnSaving(wave, o.file); !leftOut.empty())
+    std::cerr << "fz1: " << o.file << ": " << leftOut << "\n";
+  try {
     hostapp::SaveWaveFile(o.file, wave);
   } catch (const std::exception& e) {
     std::cerr << "fz1: " << e.what() << "\n";
@@ -23,10 +33,15 @@ int WriteTone(const ToneOptions& o) {
   return kExitDone;
 }
 
-int ShowInfo(const std::string& file) {
+int ShowInfo(const std::string& given) {
+  // "-" is standard input, as a receive's "-" is standard output.
+  const bool standardInput = given == "-";
+  const std::string file = standardInput ? "standard input" : given;
+  if (standardInput && isatty(STDIN_FILENO))
+    return UsageError("cannot read standard input: it is a terminal (pipe a file in: fz1 receive - --voice 1 | fz1 info -)");
   hostapp::WaveFileContents contents;
   try {
-    contents = hostapp::ReadWaveFile(file);
+    contents = standardInput ? hostapp::ReadWaveStream(std::cin, file) : hostapp::ReadWaveFile(file);
   } catch (const std::exception& e) {
     return UsageError(e.what());
   }
@@ -64,7 +79,7 @@ int ShowInfo(const std::string& file) {
   std::cout << "  a send   ";
   std::string why;
   std::ostringstream warnings;
-  const std::optional<hostapp::Wave> sent = jobs::PrepareSendWave(file, false, warnings, &why);
+  const std::optional<hostapp::Wave> sent = jobs::PrepareSendWave(contents, file, false, warnings, &why);
   if (!sent) {
     std::cout << "refuses it: " << why << "\n";
     return kExitDone;
@@ -80,7 +95,10 @@ int ShowInfo(const std::string& file) {
   if (!hostapp::IsFz1Rate(wave.samplesPerSec))
     std::cout << ";\n           plays it at " << hostapp::NearestFz1Rate(wave.samplesPerSec)
               << " Hz, off its pitch, unless --resample converts it";
-  std::cout << ";\n           names the voice \"" << sent->name.value_or("") << "\"";
+  if (standardInput && !wave.name)
+    std::cout << ";\n           names the voice after the name of the file it is sent from";
+  else
+    std::cout << ";\n           names the voice \"" << sent->name.value_or("") << "\"";
   // A restore sends the name that the voice had on the FZ-1 as it was, whatever its bytes.
   if (wave.name && *wave.name != sent->name && wave.name->size() <= jobs::kFz1NameLength)
     std::cout << " (a restore from its backup keeps \"" << jobs::EscapedCell(*wave.name) << "\", as the FZ-1 had it)";

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/command_mistakes.h"
 #include "cli/commands.h"
 #include "cli/desktop.h"
 #include "cli/dialogs.h"
@@ -20,6 +21,7 @@
 #include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
 #include "hostapp/resample.h"
+#include "hostapp/saved_format.h"
 #include "hostapp/sent_voice.h"
 #include "hostapp/transfer_watch.h"
 #include "hostapp/wave_file.h"
@@ -102,6 +104,7 @@ int RunTransfer(const TransferOptions& o) {
   // dialogs in the terminal take the whole screen and leave nothing of it.
   std::string warnings;
   if (o.sending) {
+    if (std::optional<std::string> disk = DiskGivenToSend(o.file)) return UsageError(*disk);
     std::string why;
     std::ostringstream said;
     std::optional<hostapp::Wave> prepared = jobs::PrepareSendWave(o.file, o.resample, said, &why);
@@ -130,6 +133,7 @@ int RunTransfer(const TransferOptions& o) {
   std::unique_ptr<hostapp::OutputFile> output;
   if (!o.sending) {
     try {
+      hostapp::SavedFormatOf(o.file);  // a name in no format that is written is refused here
       output = std::make_unique<hostapp::OutputFile>(
           o.file, [](const std::string& notice) { std::cerr << "fz1: " << notice << "\n"; });
     } catch (const std::exception& e) {
@@ -171,6 +175,9 @@ int RunTransfer(const TransferOptions& o) {
   if (!o.sending && (result == host::kResultDone || dialogs->DataPhaseBegan()))
     found = jobs::ReadSendChoices(*session, o.slot).marks;
   dialogs->Finish();
+  // The terminal's dialogs took the whole screen: what the send warned of is said again,
+  // whatever the outcome (desktop windows left the terminal as it was).
+  if (!warnings.empty() && !o.gui && frontends::TerminalFits(STDOUT_FILENO)) std::cerr << warnings;
   // A send stopped in its data phase ends without the end message: the instrument stays in
   // remote load mode, so there is nothing to wait for.
   if (o.sending && !dialogs->Stopped()) session->WaitForBuiltInInstrument();
@@ -202,7 +209,6 @@ int RunTransfer(const TransferOptions& o) {
   }
 
   int voice = dialogs->ChosenVoice();
-  if (!warnings.empty() && frontends::TerminalFits(STDOUT_FILENO)) std::cerr << warnings;
   const bool stoppedShort = dialogs->Stopped() && dialogs->FramesMoved() < dialogs->FramesTotal();
   if (o.sending) {
     hostapp::Wave sent = host.GetSlot(o.slot);
@@ -247,6 +253,8 @@ int RunTransfer(const TransferOptions& o) {
   for (std::uint16_t loop : hostapp::KeepLoopsWithinWave(received))
     std::cerr << "fz1: loop " << loop << " of the voice lies beyond the " << received.Frames()
               << " frames received: the file leaves it out\n";
+  if (std::string leftOut = hostapp::LeftOutOnSaving(received, o.file); !leftOut.empty())
+    std::cerr << "fz1: " << o.file << ": " << leftOut << "\n";
   try {
     output->Commit(hostapp::EncodeWaveFile(received, o.file));
   } catch (const std::exception& e) {

@@ -71,7 +71,8 @@ std::optional<std::vector<std::uint16_t>> Places(std::string_view list, std::siz
     list.remove_prefix(comma + 1);
   }
   if (places.size() != fileLoops) {
-    why = "it places " + std::to_string(places.size()) + " loops, the file has " + std::to_string(fileLoops);
+    why = "it places " + std::to_string(places.size()) + (places.size() == 1 ? " loop" : " loops") + ", the file has " +
+          std::to_string(fileLoops);
     return std::nullopt;
   }
   return places;

@@ -48,10 +48,10 @@ std::string TransferReport::Activity(bool counts) const {
       // The driver takes whatever more comes until one long time-out passes without any:
       // the normal end of every receive, not a fault.
       std::string text = "all " + std::to_string(framesTotal) + " frames received; the driver waits ";
-      if (waitLengthMs == 0 || !counts) return text + "for anything more, as after every receive";
+      if (waitLengthMs == 0) return text + "for anything more, as after every receive";
       const std::string length = std::to_string((waitLengthMs + 999) / 1000);
-      return text + length + " s for anything more, as after every receive: " + std::to_string(waitedMs / 1000) +
-             " s of " + length;
+      text += length + " s for anything more, as after every receive";
+      return counts ? text + ": " + std::to_string(waitedMs / 1000) + " s of " + length : text;
     }
     case Phase::kCancelled: {
       if (sending) return "cancelled: ending the send";

@@ -12,13 +12,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "host/records.h"
+#include "hostapp/aiff_instrument.h"
 #include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
+#include "hostapp/saved_format.h"
 #include "hostapp/voice_file.h"
 
 
@@ -120,9 +124,8 @@ double Extended80(const unsigned char* b) {
   return (b[0] & 0x80) ? -value : value;
 }
 
-DeclaredHeader ReadDeclaredHeader(const std::string& path) {
+DeclaredHeader ReadDeclaredHeader(std::istream& in) {
   DeclaredHeader h;
-  std::ifstream in(path, std::ios::binary);
   unsigned char head[12];
   if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return h;
   const bool wav = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
@@ -157,10 +160,9 @@ DeclaredHeader ReadDeclaredHeader(const std::string& path) {
 // A WAV's INFO comment (chunk LIST of type INFO, sub-chunk ICMT) as the file holds it, up to
 // its first NUL: libsndfile drops one longer than its own buffer (about 2 kB) without a
 // word, and with it the line of the FZ-1's marks. Nothing when the file has none.
-std::optional<std::string> WavInfoComment(const std::string& path) {
+std::optional<std::string> WavInfoComment(std::istream& in) {
   // More than any comment that carries a line of marks; the rest is not read.
   constexpr std::uint32_t kMostCommentBytes = 1u << 20;
-  std::ifstream in(path, std::ios::binary);
   unsigned char head[12];
   if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return std::nullopt;
   if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return std::nullopt;
@@ -191,6 +193,37 @@ std::optional<std::string> WavInfoComment(const std::string& path) {
   }
   return std::nullopt;
 }
+
+// A sound file in memory, made or read: libsndfile's virtual I/O over a growing byte vector.
+struct MemoryFile {
+  std::vector<std::uint8_t> bytes;
+  sf_count_t position = 0;
+
+  static MemoryFile& Of(void* user) { return *static_cast<MemoryFile*>(user); }
+  static sf_count_t Length(void* user) { return static_cast<sf_count_t>(Of(user).bytes.size()); }
+  static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+    MemoryFile& m = Of(user);
+    sf_count_t base = whence == SEEK_CUR ? m.position : whence == SEEK_END ? Length(user) : 0;
+    m.position = std::max<sf_count_t>(0, base + offset);
+    return m.position;
+  }
+  static sf_count_t Read(void* out, sf_count_t count, void* user) {
+    MemoryFile& m = Of(user);
+    sf_count_t n = std::clamp<sf_count_t>(Length(user) - m.position, 0, count);
+    std::memcpy(out, m.bytes.data() + m.position, static_cast<std::size_t>(n));
+    m.position += n;
+    return n;
+  }
+  static sf_count_t Write(const void* in, sf_count_t count, void* user) {
+    MemoryFile& m = Of(user);
+    const auto end = static_cast<std::size_t>(m.position + count);
+    if (m.bytes.size() < end) m.bytes.resize(end);
+    std::memcpy(m.bytes.data() + m.position, in, static_cast<std::size_t>(count));
+    m.position += count;
+    return count;
+  }
+  static sf_count_t Tell(void* user) { return Of(user).position; }
+};
 
 // The samples as the slot holds them. 8-bit files arrive from libsndfile as value << 8;
 // 16-bit ones as they are; all others as floats (-1..1 for integer data) rounded to 16
@@ -241,24 +274,15 @@ std::string EntryKind(mode_t mode) {
   return "it is no regular file";
 }
 
-WaveFileContents ReadWaveFile(const std::string& path) {
-  // Only a regular file is read, and opening it never waits (a FIFO with no writer would).
-  struct Descriptor {
-    int fd;
-    ~Descriptor() {
-      if (fd >= 0) ::close(fd);
-    }
-  } opened{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-  if (opened.fd < 0) Fail("read", path, std::strerror(errno));
-  struct stat st {};
-  if (::fstat(opened.fd, &st) != 0) Fail("read", path, std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) Fail("read", path, EntryKind(st.st_mode) + ", not a sound file");
-  if (IsVoiceFileName(path)) return ReadVoiceFile(path);
-  SF_INFO info{};
-  File f(sf_open_fd(opened.fd, SFM_READ, &info, SF_FALSE));
+namespace {
+
+// The contents of a sound file that libsndfile has opened (or failed to: `f` null); `reread`
+// gives its bytes from the start again, for what libsndfile keeps to itself.
+WaveFileContents ReadOpenedFile(File f, const SF_INFO& info, const std::string& path,
+                                const std::function<std::unique_ptr<std::istream>()>& reread) {
   if (!f) {
     std::string why = sf_strerror(nullptr);
-    if (DeclaredHeader h = ReadDeclaredHeader(path); h.rate && *h.rate < 1.0)
+    if (DeclaredHeader h = ReadDeclaredHeader(*reread()); h.rate && *h.rate < 1.0)
       why = "its header gives a sample rate of 0 Hz";
     Fail("read", path, why);
   }
@@ -283,7 +307,7 @@ WaveFileContents ReadWaveFile(const std::string& path) {
   w.data = ReadSamples(f.get(), info, w.bitsPerSample, facts.notANumber);
   if (sf_error(f.get()) != SF_ERR_NO_ERROR) Fail("read", path, sf_strerror(f.get()));
   facts.framesPresent = w.Frames();
-  facts.framesClaimed = std::max<std::uint64_t>(ReadDeclaredHeader(path).frames.value_or(0), facts.framesPresent);
+  facts.framesClaimed = std::max<std::uint64_t>(ReadDeclaredHeader(*reread()).frames.value_or(0), facts.framesPresent);
 
   if (const char* title = sf_get_string(f.get(), SF_STR_TITLE); title != nullptr && *title != '\0')
     w.name = title;
@@ -317,7 +341,7 @@ WaveFileContents ReadWaveFile(const std::string& path) {
   std::optional<std::string> comment;
   if (const char* given = sf_get_string(f.get(), SF_STR_COMMENT); given != nullptr) comment = given;
   if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
-    std::optional<std::string> held = WavInfoComment(path);
+    std::optional<std::string> held = WavInfoComment(*reread());
     if (held && (!comment || comment->size() < held->size())) comment = std::move(held);
   }
   if (comment) {
@@ -337,47 +361,55 @@ WaveFileContents ReadWaveFile(const std::string& path) {
   return contents;
 }
 
-Wave LoadWaveFile(const std::string& path) { return ReadWaveFile(path).wave; }
-
-namespace {
-
-// A WAV file made in memory: libsndfile's virtual I/O over a growing byte vector.
-struct MemoryFile {
-  std::vector<std::uint8_t> bytes;
-  sf_count_t position = 0;
-
-  static MemoryFile& Of(void* user) { return *static_cast<MemoryFile*>(user); }
-  static sf_count_t Length(void* user) { return static_cast<sf_count_t>(Of(user).bytes.size()); }
-  static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
-    MemoryFile& m = Of(user);
-    sf_count_t base = whence == SEEK_CUR ? m.position : whence == SEEK_END ? Length(user) : 0;
-    m.position = std::max<sf_count_t>(0, base + offset);
-    return m.position;
-  }
-  static sf_count_t Read(void* out, sf_count_t count, void* user) {
-    MemoryFile& m = Of(user);
-    sf_count_t n = std::clamp<sf_count_t>(Length(user) - m.position, 0, count);
-    std::memcpy(out, m.bytes.data() + m.position, static_cast<std::size_t>(n));
-    m.position += n;
-    return n;
-  }
-  static sf_count_t Write(const void* in, sf_count_t count, void* user) {
-    MemoryFile& m = Of(user);
-    const auto end = static_cast<std::size_t>(m.position + count);
-    if (m.bytes.size() < end) m.bytes.resize(end);
-    std::memcpy(m.bytes.data() + m.position, in, static_cast<std::size_t>(count));
-    m.position += count;
-    return count;
-  }
-  static sf_count_t Tell(void* user) { return Of(user).position; }
-};
-
 }  // namespace
 
-std::vector<std::uint8_t> EncodeWaveFile(const Wave& w, const std::string& path) {
-  if (IsVoiceFileName(path)) return EncodeVoiceFile(w, path);
+WaveFileContents ReadWaveFile(const std::string& path) {
+  // Only a regular file is read, and opening it never waits (a FIFO with no writer would).
+  struct Descriptor {
+    int fd;
+    ~Descriptor() {
+      if (fd >= 0) ::close(fd);
+    }
+  } opened{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  if (opened.fd < 0) Fail("read", path, std::strerror(errno));
+  struct stat st {};
+  if (::fstat(opened.fd, &st) != 0) Fail("read", path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) Fail("read", path, EntryKind(st.st_mode) + ", not a sound file");
+  if (IsVoiceFileName(path)) return ReadVoiceFile(path);
+  SF_INFO info{};
+  File f(sf_open_fd(opened.fd, SFM_READ, &info, SF_FALSE));
+  return ReadOpenedFile(std::move(f), info, path, [&] { return std::make_unique<std::ifstream>(path, std::ios::binary); });
+}
+
+WaveFileContents ReadWaveStream(std::istream& in, const std::string& name) {
+  // More than any sound file whose samples a slot holds (24-bit samples, say, take more
+  // bytes than the 16-bit ones they become).
+  constexpr std::size_t kMostBytes = std::size_t{kMaxWaveBytes} * 4;
+  MemoryFile memory;
+  std::vector<char> chunk(1 << 16);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    memory.bytes.insert(memory.bytes.end(), chunk.begin(), chunk.begin() + in.gcount());
+    if (memory.bytes.size() > kMostBytes)
+      Fail("read", name, "more than " + std::to_string(kMostBytes >> 20) + " MiB, longer than any wave slot holds");
+  }
+  if (in.bad()) Fail("read", name, std::strerror(errno));
+  if (memory.bytes.empty()) Fail("read", name, "it is empty");
+  SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Tell};
+  SF_INFO info{};
+  File f(sf_open_virtual(&io, SFM_READ, &info, &memory));
+  const std::string text(memory.bytes.begin(), memory.bytes.end());
+  return ReadOpenedFile(std::move(f), info, name, [&] { return std::make_unique<std::istringstream>(text); });
+}
+
+Wave LoadWaveFile(const std::string& path) { return ReadWaveFile(path).wave; }
+
+
+std::vector<std::uint8_t> EncodeWaveFile(const Wave& wave, const std::string& path) {
+  const SavedFormat format = SavedFormatOf(path);
+  if (format == SavedFormat::kVoiceFile) return EncodeVoiceFile(wave, path);
+  const Wave w = WhatTheFormatKeeps(format, wave).wave;
   if (w.channels != 1 && w.channels != 2)
-    Fail("write", path, std::to_string(w.channels) + " channels; a WAV of a slot is mono or stereo");
+    Fail("write", path, std::to_string(w.channels) + " channels; a file of a slot is mono or stereo");
   if (w.bitsPerSample != 8 && w.bitsPerSample != 16)
     Fail("write", path, std::to_string(w.bitsPerSample) + " bits per sample; a slot holds 8 or 16");
   if (w.samplesPerSec == 0 || w.samplesPerSec > 0x7FFFFFFF) Fail("write", path, "no sample rate");
@@ -385,7 +417,13 @@ std::vector<std::uint8_t> EncodeWaveFile(const Wave& w, const std::string& path)
   SF_INFO info{};
   info.samplerate = static_cast<int>(w.samplesPerSec);
   info.channels = w.channels;
-  info.format = SF_FORMAT_WAV | (w.bitsPerSample == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+  // 8-bit samples are unsigned in a WAV file and signed in the others.
+  switch (format) {
+    case SavedFormat::kAiff: info.format = SF_FORMAT_AIFF; break;
+    case SavedFormat::kFlac: info.format = SF_FORMAT_FLAC; break;
+    default: info.format = SF_FORMAT_WAV; break;
+  }
+  info.format |= w.bitsPerSample == 16 ? SF_FORMAT_PCM_16 : format == SavedFormat::kWav ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
 
   MemoryFile memory;
   SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Tell};
@@ -398,7 +436,8 @@ std::vector<std::uint8_t> EncodeWaveFile(const Wave& w, const std::string& path)
   for (const Loop& l : w.loops)
     if (l.type != host::loop::kTypeEmpty && l.end != 0xFFFFFFFFu && loops.size() < host::loop::kEntries)
       loops.push_back(&l);
-  if (w.sampler || !loops.empty()) {
+  // An AIFF file's instrument chunk is put in after (hostapp/aiff_instrument.h).
+  if ((w.sampler || !loops.empty()) && format == SavedFormat::kWav) {
     SF_INSTRUMENT inst{};
     inst.gain = 1;
     inst.basenote = static_cast<char>(w.sampler ? std::min<std::uint32_t>(w.sampler->unityNote & 0xFF, 127) : 60);
@@ -425,6 +464,7 @@ std::vector<std::uint8_t> EncodeWaveFile(const Wave& w, const std::string& path)
       static_cast<sf_count_t>(frames))
     Fail("write", path, sf_strerror(f.get()));
   if (int e = sf_close(f.release()); e != 0) Fail("write", path, sf_error_number(e));
+  if (format == SavedFormat::kAiff) return WithAiffInstrument(std::move(memory.bytes), w);
   return std::move(memory.bytes);
 }
 

@@ -1,5 +1,6 @@
-// WAV and AIFF files for the wave slots, through libsndfile; and, by the name's extension,
-// the FZ-1's own voice files (.fzv, hostapp/voice_file.h).
+// Sound files for the wave slots, through libsndfile (WAV, AIFF, FLAC and whatever else it
+// reads); and, by the name's extension, the FZ-1's own voice files (.fzv,
+// hostapp/voice_file.h).
 //
 // Loading presents the file as a slot holds it: 8-bit files (unsigned in WAV, signed in
 // AIFF) become 8-bit unsigned data, 16-bit files stay 16-bit signed little-endian, every
@@ -7,9 +8,10 @@
 // stereo only. The title string gives the name; the instrument (sampler) chunk gives the
 // unity note and up to 8 loops; a line of the comment gives the FZ-1's sustain and release
 // marks and the places of the loops in the FZ-1's loop table (hostapp/loop_marks.h).
-// Saving writes a WAV file with the slot's format, the name as its title, a 'smpl' chunk
-// when the wave has sampler information or loops (the loops in use), and the comment line
-// when it has marks or loops out of their places.
+// Saving writes the format the name's extension gives (hostapp/saved_format.h: WAV, AIFF or
+// FLAC) with the slot's sample format, the name as its title, the loops in use and the unity
+// note where the format keeps them (a WAV's 'smpl' chunk, an AIFF's instrument chunk), and
+// the comment line when it has marks or loops out of their places.
 //
 // Loop ends: a slot holds a loop's end as the 'smpl' chunk does, the last frame of the
 // loop. libsndfile's instrument record counts the end one past it (for WAV it adds 1 on
@@ -19,6 +21,7 @@
 
 #include <sys/types.h>
 
+#include <istream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -65,18 +68,24 @@ struct WaveFileContents {
 // (hostapp/voice_file.h); throws WaveFileError when it cannot be read, with the reason (a
 // header with a sample rate of 0 is named as such).
 WaveFileContents ReadWaveFile(const std::string& path);
+// Reads a sound file from a stream (standard input, as `receive -` writes it), as
+// ReadWaveFile reads a named one but for a voice file, which has no mark of its own to be
+// known by; `name` names it in errors.
+WaveFileContents ReadWaveStream(std::istream& in, const std::string& name);
 // ReadWaveFile's wave alone.
 Wave LoadWaveFile(const std::string& path);
 
-// The bytes of the WAV file of a wave (only whole frames), or of its FZ-1 voice file when
-// `path` ends in .fzv (the left channel of a stereo wave); `path` names it in errors.
+// The bytes of the file of a wave (only whole frames) in the format that `path` names
+// (hostapp/saved_format.h), as much of the wave as that format keeps; an FZ-1 voice file
+// holds the left channel of a stereo wave. `path` names it in errors; a name in no format
+// that is written throws.
 std::vector<std::uint8_t> EncodeWaveFile(const Wave& wave, const std::string& path);
 
-// Writes the WAV (or .fzv) file where OutputFile says (a regular file through a temporary file beside
-// it and a rename, so a failed save leaves neither a half-written file nor a changed old
-// one; a device, a FIFO or "-" straight).
+// Writes the file (in the format that `path` names) where OutputFile says (a regular file
+// through a temporary file beside it and a rename, so a failed save leaves neither a
+// half-written file nor a changed old one; a device, a FIFO or "-" straight).
 void SaveWaveFile(const std::string& path, const Wave& wave);
-// Writes the WAV file as an entry of a folder the program keeps (OutputFile::Written::
+// Writes the file as an entry of a folder the program keeps (OutputFile::Written::
 // kAsFolderEntry): a regular file renamed over whatever has the name, nothing followed.
 void SaveWaveFileInFolder(const std::string& path, const Wave& wave);
 

@@ -77,12 +77,17 @@ void BankProgress::Verifying(int slot) {
 void BankProgress::VoiceEnds(const std::string& line, bool failed) {
   if (display_ != 0) WindowDestroyed(display_);
   if (!verifying_) figures_ = Figures();
+  const bool empty = !sending_ && !failed && !cancelled_ && !Stopped() && !DataPhaseBegan() &&
+                     figures_.voiceFramesMoved == 0;
+  const int voice = figures_.voice;
   watch_.reset();
   answers_.reset();
   const std::uint32_t took = Since(voiceStart_);
-  fixedMs_ += took > voiceDataMs_ ? took - voiceDataMs_ : 0;
-  dataMs_ += voiceDataMs_;
-  dataFrames_ += figures_.voiceFramesMoved;
+  if (figures_.voiceFramesMoved > 0)
+    seen_.Full(took > voiceDataMs_ ? took - voiceDataMs_ : 0, voiceDataMs_, figures_.voiceFramesMoved);
+  else
+    seen_.Empty(took);  // no samples moved: empty, or failed before its data
+  framesDone_ += figures_.voiceFramesMoved;
   ++figures_.voicesDone;
   figures_.voice = 0;
   figures_.voiceFrames.reset();
@@ -90,7 +95,12 @@ void BankProgress::VoiceEnds(const std::string& line, bool failed) {
   figures_.activity.clear();
   figures_.drainStoppable = false;
   verifying_ = false;
-  Say(line, failed);
+  if (empty) {
+    face_.SayEmpty(voice, line);
+    face_.Update(*this, true);
+  } else {
+    Say(line, failed);
+  }
 }
 
 void BankProgress::Say(const std::string& line, bool failure) {
@@ -151,7 +161,7 @@ BankFigures BankProgress::Figures() const {
     }
   }
   f.elapsedMs = Since(start_);
-  f.framesMoved = dataFrames_ + f.voiceFramesMoved;
+  f.framesMoved = framesDone_ + f.voiceFramesMoved;
 
   // What is known of the frames of the run: those moved, and those to come (a voice's length
   // once the driver has it, else as known beforehand).
@@ -182,18 +192,18 @@ BankFigures BankProgress::Figures() const {
   f.part = std::clamp(f.part, 0.0, 1.0);
   f.unknownVoices = unknown;
 
-  if (f.voicesDone > 0) {
-    // So much time outside the data phase a voice, and in it a frame, as the voices done
-    // took; a voice of unknown length as long as they were on average.
-    const int notBegun = f.voices - f.voicesDone - (f.voice > 0 ? 1 : 0);
-    const double fixedEach = static_cast<double>(fixedMs_) / f.voicesDone;
-    const double msAFrame = dataFrames_ > 0 ? static_cast<double>(dataMs_) / static_cast<double>(dataFrames_) : 0.0;
-    const double framesLeft =
-        static_cast<double>(knownLeft) + static_cast<double>(dataFrames_) / f.voicesDone * unknown;
-    double left = framesLeft * msAFrame + fixedEach * notBegun;
-    if (f.voice > 0 && !f.voiceFrames) left += std::max(0.0, fixedEach - Since(voiceStart_));
-    f.remainingMs = static_cast<std::uint32_t>(std::min(left, 4e9));
+  std::optional<VoiceUnderWay> underWay;
+  if (f.voice > 0) {
+    const std::uint32_t inVoice = Since(voiceStart_);
+    const std::uint64_t inData = voiceDataMs_ + (display_ != 0 ? Since(dataStart_) : 0);
+    underWay = VoiceUnderWay{f.voiceFrames, f.voiceFramesMoved, inVoice > inData ? inVoice - inData : 0};
   }
+  std::vector<std::optional<std::uint64_t>> toCome;
+  for (std::size_t i = at + (f.voice > 0 ? 1 : 0); i < order_.size(); ++i) {
+    const auto e = expected_.find(order_[i]);
+    toCome.push_back(e != expected_.end() ? std::optional<std::uint64_t>(e->second) : std::nullopt);
+  }
+  f.remainingMs = RemainingMs(seen_, underWay, toCome);
   return f;
 }
 

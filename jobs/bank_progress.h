@@ -14,8 +14,9 @@
 // The part done is counted in frames when the run knows them all beforehand (a restore, from
 // bank.tsv; a backup into a folder whose earlier bank.tsv has every voice), else in voices (a
 // voice's length is known once its parameters are in). The time left is estimated from the
-// voices done, their time outside the data phase a voice and their data phase a frame, for
-// the length of each voice to come as known beforehand, else as long as those done on average.
+// voices done, those that held samples and those that held none apart (jobs/run_estimate.h).
+// A backup's voice that ends with no failure before any data phase is an empty one: the
+// driver finds its length of zero before any sample moves.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@
 
 #include "hostapp/transfer_watch.h"
 #include "jobs/dialog_choices.h"
+#include "jobs/run_estimate.h"
 #include "jobs/scripted.h"
 #include "platform/backends/device_table.h"
 #include "platform/user.h"
@@ -69,6 +71,9 @@ class BankRunFace {
   // A line of its own above the progress: a voice done or skipped, a warning; `failure`: a
   // failure or a warning.
   virtual void Say(const std::string& line, bool failure) = 0;
+  // A backup's voice (1..64) found empty, and the line that says so; a face may say a run of
+  // them in one line. Said as any line unless the face does otherwise.
+  virtual void SayEmpty(int /*voice*/, const std::string& line) { Say(line, false); }
 };
 
 class BankProgress : public platform::Frontend {
@@ -135,11 +140,9 @@ class BankProgress : public platform::Frontend {
   std::uint32_t start_ = 0;
   std::uint32_t voiceStart_ = 0;
   std::uint32_t dataStart_ = 0;
-  // What the voices done took: outside and inside their data phases, and their frames.
-  std::uint64_t fixedMs_ = 0;
-  std::uint64_t dataMs_ = 0;
-  std::uint64_t dataFrames_ = 0;
-  std::uint64_t voiceDataMs_ = 0;
+  VoicesSeen seen_;  // what the voices done took
+  std::uint64_t framesDone_ = 0;   // the frames of the voices done
+  std::uint64_t voiceDataMs_ = 0;  // the data phase of the voice under way
 };
 
 }  // namespace jobs

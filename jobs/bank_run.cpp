@@ -128,7 +128,8 @@ BankRunOutcome Backup::Run(DriverSession& session, BankRunFace& face) {
   for (const auto& [v, row] : table_)
     if (row.state != BankRow::State::kFailed) earlier[v] = row.frames;
   BankProgress progress(kSlot, false, todo_, earlier, face, session.Devices());
-  if (!kept_.empty()) progress.Say("kept from the earlier backup: voices " + VoiceList(kept_));
+  if (!kept_.empty())
+    progress.Say(std::string("kept from the earlier backup: ") + (kept_.size() == 1 ? "voice " : "voices ") + VoiceList(kept_));
   for (int v : todo_) {
     if (progress.StopWanted()) {
       outcome.stopped = true;
@@ -231,7 +232,7 @@ std::unique_ptr<Restore> Restore::Prepare(const fs::path& given, const std::opti
         if (failure) extractNotes.push_back({line, true});
       });
       extractNotes.push_back({"the " + std::to_string(n) + (n == 1 ? " voice" : " voices") + " of " + given.string() +
-                                  " go into FZ-1 voices 1" + (n > 1 ? " to " + std::to_string(n) : ""),
+                                  (n == 1 ? " goes into FZ-1 voice 1" : " go into FZ-1 voices 1 to " + std::to_string(n)),
                               false});
     } catch (const std::exception& e) {
       *problem = "cannot restore " + given.string() + ": " + e.what();
@@ -281,7 +282,10 @@ std::unique_ptr<Restore> Restore::Prepare(const fs::path& given, const std::opti
       restore->rows_.push_back(&row->second);
     }
   }
-  if (!empty.empty()) restore->notes_.push_back({"empty in the backup, left as they are: voices " + VoiceList(empty), false});
+  if (!empty.empty())
+    restore->notes_.push_back(
+        {std::string("empty in the backup, left as they are: ") + (empty.size() == 1 ? "voice " : "voices ") + VoiceList(empty),
+         false});
   return restore;
 }
 

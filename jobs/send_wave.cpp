@@ -58,16 +58,24 @@ std::string Fz1VoiceName(std::string_view name) {
 std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resample, std::ostream& warnings,
                                              std::string* why, const std::optional<std::string>& voiceName,
                                              const std::optional<hostapp::LoopMarks>& backedUpMarks) {
-  const auto refuse = [&](std::string text) -> std::optional<hostapp::Wave> {
-    *why = std::move(text);
-    return std::nullopt;
-  };
   hostapp::WaveFileContents contents;
   try {
     contents = hostapp::ReadWaveFile(file);
   } catch (const std::exception& e) {
-    return refuse(e.what());
+    *why = e.what();
+    return std::nullopt;
   }
+  return PrepareSendWave(std::move(contents), file, resample, warnings, why, voiceName, backedUpMarks);
+}
+
+std::optional<hostapp::Wave> PrepareSendWave(hostapp::WaveFileContents contents, const std::string& file, bool resample,
+                                             std::ostream& warnings, std::string* why,
+                                             const std::optional<std::string>& voiceName,
+                                             const std::optional<hostapp::LoopMarks>& backedUpMarks) {
+  const auto refuse = [&](std::string text) -> std::optional<hostapp::Wave> {
+    *why = std::move(text);
+    return std::nullopt;
+  };
   hostapp::Wave& wave = contents.wave;
   const hostapp::WaveFileFacts& facts = contents.facts;
   const std::uint64_t frames = wave.Frames();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "hostapp/wave.h"
+#include "hostapp/wave_file.h"
 
 namespace jobs {
 
@@ -39,6 +40,11 @@ std::string Fz1VoiceName(std::string_view name);
 // carry a mark on a loop in no use) and are kept; others are told on `warnings` and left out.
 std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resample, std::ostream& warnings,
                                              std::string* why,
+                                             const std::optional<std::string>& voiceName = std::nullopt,
+                                             const std::optional<hostapp::LoopMarks>& backedUpMarks = std::nullopt);
+// The same of a file already read (from standard input, say), which `file` names.
+std::optional<hostapp::Wave> PrepareSendWave(hostapp::WaveFileContents contents, const std::string& file, bool resample,
+                                             std::ostream& warnings, std::string* why,
                                              const std::optional<std::string>& voiceName = std::nullopt,
                                              const std::optional<hostapp::LoopMarks>& backedUpMarks = std::nullopt);
 

@@ -198,6 +198,23 @@ TEST_F(BankCommandTest, VoicesAndResume) {
   EXPECT_TRUE(fs::exists(Path("out/02 SAW C3.wav")));
   EXPECT_EQ(Rows(Path("out")).size(), 6u);
 
+  // One voice is "voice", and empty voices one after the other are one line.
+  const Outcome one = Fz1("backup " + out + " --voices 1 --resume" + Bank("bank"));
+  EXPECT_NE(one.out.find("kept from the earlier backup: voice 1\n"), std::string::npos) << one.out;
+  const Outcome single = Fz1("backup " + Path("single").string() + " --voices 3" + Bank("bank"));
+  EXPECT_NE(single.out.find("backup of voice 3 in "), std::string::npos) << single.out;
+  ASSERT_EQ(Fz1("receive " + Path("one.fzv").string() + " --voice 3" + Bank("bank")).status, 0);
+  const Outcome fromFile = Fz1("restore " + Path("one.fzv").string() + Bank("from-file"));
+  EXPECT_NE(fromFile.out.find("the 1 voice of " + Path("one.fzv").string() + " goes into FZ-1 voice 1\n"), std::string::npos)
+      << fromFile.out;
+  const Outcome empties = Fz1("backup " + Path("empties").string() + " --voices 6-9,12,3" + Bank("bank"));
+  ASSERT_EQ(empties.status, 0) << empties.out;
+  const std::size_t emptyLine = empties.out.find("\nvoices 7-9,12: empty\n");
+  EXPECT_NE(emptyLine, std::string::npos) << empties.out;
+  EXPECT_LT(empties.out.find("voice 6 \"SQUARE A2\""), emptyLine);
+  EXPECT_GT(empties.out.find("backup of voices 3,6-9,12 in "), emptyLine) << "said before the run's end";
+  EXPECT_EQ(empties.out.find("voice 8: empty"), std::string::npos) << empties.out;
+
   const Outcome restoreSome = Fz1("restore " + out + " --voices 3,9" + Bank("other"));
   EXPECT_EQ(restoreSome.status, 1) << restoreSome.out;
   EXPECT_NE(restoreSome.out.find("voice 9 is not in the backup"), std::string::npos) << restoreSome.out;
@@ -206,6 +223,7 @@ TEST_F(BankCommandTest, VoicesAndResume) {
   // Mistakes: each refused before anything goes to the FZ-1.
   std::ofstream(Path("plain-file")) << "x";
   fs::create_directories(Path("broken"));
+  fs::create_directories(Path("empty-folder"));
   std::ofstream(Path("broken/bank.tsv")) << "voice\tfile\n1\tx.wav\n";
   // Tables whose cells are out of their range, under the header a backup writes.
   const std::string header = Read(Path("out/bank.tsv")).substr(0, Read(Path("out/bank.tsv")).find('\n') + 1);
@@ -226,7 +244,8 @@ TEST_F(BankCommandTest, VoicesAndResume) {
       {"backup " + out + " --voices x", "not a voice number"},
       {"backup " + Path("plain-file").string(), "it is no folder"},
       {"backup " + Path("broken").string(), "no bank table"},
-      {"restore " + Path("nothing-here").string(), "holds no bank.tsv"},
+      {"restore " + Path("nothing-here").string(), "no such folder, disk image or full dump"},
+      {"restore " + Path("empty-folder").string(), "holds no bank.tsv"},
       {"restore " + Path("voice-99").string(), "line 2: voice \"99\" is not a whole number from 1 to 64"},
       {"restore " + Path("voice-0").string(), "line 2: voice \"0\" is not a whole number from 1 to 64"},
       {"restore " + Path("sustain-9").string(), "line 2: sustain \"9\" is not a whole number from 0 to 8"},
@@ -296,7 +315,7 @@ TEST_F(BankCommandTest, AStopInTheMiddleKeepsWhatWasCompleteAndResumes) {
 
   const Outcome resumed = Fz1("backup " + Path("out").string() + " --voices 3,5,6 --resume" + Bank("bank"));
   EXPECT_EQ(resumed.status, 0) << resumed.out;
-  EXPECT_NE(resumed.out.find("kept from the earlier backup: voices 3"), std::string::npos) << resumed.out;
+  EXPECT_NE(resumed.out.find("kept from the earlier backup: voice 3\n"), std::string::npos) << resumed.out;
   EXPECT_EQ(Rows(Path("out")).size(), 3u);
 }
 

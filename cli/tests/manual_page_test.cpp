@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -204,6 +205,28 @@ TEST(ManualPage, ManRendersEachPageWithoutWarningsInTheUsualSections) {
   tests::Outcome shown = RunLine("MANWIDTH=80 man -E UTF-8 -l " + (kDocs / "fz1.1").string());
   for (const char* section : {"COMMANDS", "FILES", "ENVIRONMENT", "EXAMPLES"}) {
     EXPECT_NE(shown.out.find(std::string("\n") + section + "\n"), std::string::npos) << "fz1.1: " << section;
+  }
+}
+
+// Numbers are written one way in what fz1 says and in its page: "36000 Hz", "1310720 bytes",
+// never "1 310 720" beside "1310720".
+TEST(ManualPage, NumbersAreWrittenOneWay) {
+  const std::regex grouped("[0-9] [0-9]{3}([^0-9]|$)");
+  std::vector<std::string> commands = {""};
+  for (const std::string& name : ParseHelp(HelpOf("")).subcommands) {
+    commands.push_back(name);
+    for (const std::string& sub : ParseHelp(HelpOf(name)).subcommands) commands.push_back(name + " " + sub);
+  }
+  for (const std::string& command : commands) {
+    for (const std::string& line : Lines(HelpOf(command))) {
+      EXPECT_FALSE(std::regex_search(line, grouped)) << "fz1 " << command << " --help: " << line;
+    }
+  }
+  for (const char* name : {"fz1.1", "fz1-emulator.1"}) {
+    std::ifstream in(kDocs / name);
+    for (std::string raw; std::getline(in, raw);) {
+      EXPECT_FALSE(std::regex_search(Unescape(raw), grouped)) << name << ": " << raw;
+    }
   }
 }
 

@@ -357,6 +357,71 @@ TEST_F(MistakesTest, AReceiveWritesWhatWasNamedAndNothingElse) {
     EXPECT_EQ(entry.path().filename().string().find(".wav."), std::string::npos) << "a temporary file left: " << entry.path();
 }
 
+// A receive writes the format its name says, and says what that format cannot keep; a name
+// in no format it writes is refused before anything moves.
+TEST_F(MistakesTest, AReceiveWritesTheFormatItsNameSays) {
+  const auto receive = [&](const std::string& out, const std::string& bank) {
+    return Fz1Bank("receive " + File(out) + " --voice 1", bank);
+  };
+  RunRows({
+      {"FLAC", receive("out.flac", "b1"), 0, {"received FZ-1 voice 1", "out.flac: loop 1", "FLAC keeps no loops"},
+       [&] { EXPECT_EQ(Read(dir_ / "out.flac").substr(0, 4), "fLaC"); }},
+      {"AIFF, in capitals", receive("OUT.AIFF", "b2") + " && " + Fz1Line("info " + File("OUT.AIFF")), 0,
+       {"(AIFF)", "loop 1   18000 to 18900", "marks    sustain loop 1, release none"}, {}, {"left out"}},
+      {"a name in no format", receive("out.mp3", "b3"), 2,
+       {"cannot write " + File("out.mp3") + ": .mp3 is no format", "WAV (.wav), AIFF (.aif, .aiff), FLAC (.flac)"},
+       [&] {
+         EXPECT_FALSE(fs::exists(dir_ / "out.mp3"));
+         EXPECT_FALSE(fs::exists(dir_ / "b3")) << "nothing reached the FZ-1";
+       },
+       {"Receiving"}},
+      {"a tone", Fz1Line("tone " + File("tone.ogg")), 2, {".ogg is no format"}},
+  });
+  EXPECT_EQ(Read(dir_ / "OUT.AIFF").substr(0, 4), "FORM");
+}
+
+// Words where another belongs: a command mistyped, a voice number given as the file, a
+// folder that is not there, a disk image given to a send; and "-" for info's standard input.
+TEST_F(MistakesTest, WordsOutOfPlaceAreNamedAsTheyWereTyped) {
+  WriteWav(dir_ / "tone.wav", {});
+  ASSERT_EQ(RunLine(Fz1Line("disk format " + File("my.img"))).status, 0);
+  std::ofstream(dir_ / "image.bin", std::ios::binary) << std::string(1'310'720, '\0');
+  const auto nothingSent = [&](const char* bank) {
+    return [this, bank] { EXPECT_FALSE(fs::exists(dir_ / bank)) << "nothing reached the FZ-1"; };
+  };
+  RunRows({
+      {"a command mistyped", Fz1Line("sned " + File("tone.wav") + " --voice 1"), 2,
+       {"fz1: unknown command 'sned' (did you mean 'send'?)"}},
+      {"a command begun", Fz1Line("rec " + File("x.wav")), 2, {"(did you mean 'receive'?)"}},
+      {"a disk command mistyped", Fz1Line("disk lsit " + File("my.img")), 2, {"unknown command 'disk lsit' (did you mean 'disk list'?)"}},
+      {"no command near it", Fz1Line("frobnicate"), 2, {"unknown command 'frobnicate'; the commands are receive, send,"},
+       {}, {"did you mean"}},
+      {"a voice number for the file", Fz1Bank("receive 3 " + File("out.wav"), "b1"), 2,
+       {"receive: 3 is no file but a voice number", "fz1 receive " + File("out.wav") + " --voice 3"},
+       [&] {
+         EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
+         nothingSent("b1")();
+       },
+       {"not expected"}},
+      {"a voice number alone", Fz1Bank("receive 12", "b2"), 2, {"give it as --voice 12 (fz1 receive OUT.wav --voice 12)"},
+       nothingSent("b2")},
+      {"a voice number after the file and a flag", Fz1Bank("send " + File("tone.wav") + " --resample 7", "b3"), 2,
+       {"send: 7 is no file but a voice number", "fz1 send " + File("tone.wav") + " --voice 7"}, nothingSent("b3")},
+      {"a folder that is not there", Fz1Bank("restore " + File("nothere"), "b4"), 2,
+       {"cannot restore from " + File("nothere") + ": no such folder, disk image or full dump"}, nothingSent("b4"),
+       {"bank.tsv"}},
+      {"a disk image to send", Fz1Bank("send " + File("my.img") + " --voice 1", "b5"), 2,
+       {"cannot send " + File("my.img") + ": it is an FZ-1 disk image", "fz1 restore " + File("my.img"),
+        "fz1 disk get " + File("my.img")},
+       nothingSent("b5"), {"Format not recognised"}},
+      {"an image named otherwise", Fz1Bank("send " + File("image.bin") + " --voice 1", "b6"), 2,
+       {"it is an FZ-1 disk image"}, nothingSent("b6")},
+      {"info of standard input", Fz1Bank("receive - --voice 2", "b7") + " 2>/dev/null | " + Fz1Line("info -"), 0,
+       {"standard input\n", "name     SAW C3", "loop 2   8280 to 9660", "names the voice \"SAW C3\""}},
+      {"info of an empty standard input", Fz1Line("info - </dev/null"), 2, {"cannot read standard input: it is empty"}},
+  });
+}
+
 // --port takes devices and FIFOs; a regular file, a directory or a missing path is refused
 // before anything is opened, and the file is left as it was.
 TEST_F(MistakesTest, APortMustBeADevice) {

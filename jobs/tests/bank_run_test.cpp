@@ -107,7 +107,7 @@ TEST_F(BankRunTest, ABackupAndItsRestoreTellTheFaceEachVoiceAndTheWholeRun) {
   EXPECT_EQ(outcome.done, 1);
   EXPECT_EQ(outcome.failed, 0);
   EXPECT_FALSE(outcome.stopped);
-  EXPECT_EQ(restored.lines, (std::vector<std::string>{"empty in the backup, left as they are: voices 7",
+  EXPECT_EQ(restored.lines, (std::vector<std::string>{"empty in the backup, left as they are: voice 7",
                                                       "voice 5 \"KICK\": 9000 frames from 05 KICK.wav, verified"}));
   EXPECT_EQ(restored.last.frames, std::optional<std::uint64_t>(9000u)) << "a restore knows its frames beforehand";
   EXPECT_DOUBLE_EQ(restored.last.part, 1.0);

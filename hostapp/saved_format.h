@@ -1,0 +1,44 @@
+// The format a wave is saved in, chosen by the name it is saved under, and what that format
+// keeps of the wave:
+//
+//   the name ends in      written as          it keeps
+//   .wav, .wave, or has   WAV                 all a slot holds: samples, rate, name, the unity
+//   no extension (a                           note, up to 8 loops ('smpl'), the FZ-1's marks
+//   device, a FIFO, "-")                      and the loops' places (the comment's line)
+//   .aif, .aiff           AIFF                the same with two loops at most: its instrument
+//                                             chunk has a sustain and a release loop, each
+//                                             forward or alternating
+//   .flac                 FLAC                samples, rate and name: no loops, no unity note,
+//                                             no marks
+//   .fzv                  an FZ-1 voice file  one channel (the left of a stereo wave) at one of
+//                                             the FZ-1's rates (hostapp/voice_file.h)
+//   anything else         refused, naming the formats above
+//
+// The extension is matched in any case ("TAKE.AIFF").
+#pragma once
+
+#include <string>
+
+#include "hostapp/wave.h"
+
+namespace hostapp {
+
+enum class SavedFormat { kWav, kAiff, kFlac, kVoiceFile };
+
+// The format a wave saved as `path` is written in; throws WaveFileError "cannot write PATH:
+// ..." for a name whose extension names none of them.
+SavedFormat SavedFormatOf(const std::string& path);
+
+// The wave as a file of that format keeps it, and what it leaves out in words ("loop 3 and
+// the release mark are left out: AIFF keeps two loops"), empty when it keeps everything.
+struct KeptWave {
+  Wave wave;
+  std::string leftOut;
+};
+KeptWave WhatTheFormatKeeps(SavedFormat format, Wave wave);
+
+// What saving the wave as `path` leaves out (WhatTheFormatKeeps's words); empty when the
+// file keeps everything, or when the name is refused (which the save itself says).
+std::string LeftOutOnSaving(const Wave& wave, const std::string& path);
+
+}  // namespace hostapp
