@@ -17,7 +17,7 @@ int RunGui(const GuiOptions& options);
 
 // The driver's dialogs on the desktop, the choices given preselected, the person
 // confirming with OK; null with the reason when there is no display.
-std::unique_ptr<TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoices& choices, bool sending, std::string* why);
+std::unique_ptr<jobs::TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoices& choices, bool sending, std::string* why);
 
 // Says that `command` needs a display and what does the same work without one; returns
 // the usage status.

@@ -151,7 +151,7 @@ int RunTransfer(const TransferOptions& o) {
   if (missing && !o.gui && !frontends::TerminalFits(STDOUT_FILENO, &small))
     return UsageError(give + " (" + small + ")");
 
-  std::unique_ptr<TransferDialogs> dialogs;
+  std::unique_ptr<jobs::TransferDialogs> dialogs;
   if (o.gui) {
     std::string why;
     dialogs = MakeDesktopDialogs(choices, o.sending, &why);

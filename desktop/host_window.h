@@ -31,20 +31,12 @@
 #include "desktop/inbox.h"
 #include "desktop/waveform.h"
 #include "hostapp/wave.h"
+#include "jobs/wave_slots.h"
 
 namespace desktop {
 
-inline constexpr int kSlotCount = 4;
-
-// A slot as the host's thread hands it over (immutable once made).
-struct SlotPicture {
-  std::shared_ptr<const hostapp::Wave> wave;  // null: the slot is empty
-  std::string file;                           // where it was loaded from or saved to
-  hostapp::LoopMarks marks;
-  bool unsaved = false;  // it differs from its file, or has none
-  std::string partial;   // "partial: 5152 of 21600 frames" for the part of a voice; else empty
-  std::string origin;    // where unsaved work came from ("FZ-1 voice 4"), for the questions
-};
+using jobs::kSlotCount;
+using jobs::SlotPicture;
 
 // What a transfer under way is doing, for the transfer panel.
 struct TransferPicture {

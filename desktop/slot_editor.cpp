@@ -136,7 +136,7 @@ void SlotEditor::SyncScrollBar() {
   showing_ = false;
 }
 
-void SlotEditor::Show(const SlotPicture& picture) {
+void SlotEditor::Show(const jobs::SlotPicture& picture) {
   const std::size_t before = Frames();
   if (picture.wave != wave_) StopPlaying();
   wave_ = picture.wave;

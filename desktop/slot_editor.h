@@ -18,10 +18,9 @@
 #include "desktop/wave_view.h"
 #include "desktop/waveform_view.h"
 #include "editing/frame_range.h"
+#include "jobs/wave_slots.h"
 
 namespace desktop {
-
-struct SlotPicture;
 
 class SlotEditor {
  public:
@@ -46,7 +45,7 @@ class SlotEditor {
   GtkWidget* Controls() const { return controls_; }
   GtkWidget* Seam() const { return seam_; }
 
-  void Show(const SlotPicture& picture);
+  void Show(const jobs::SlotPicture& picture);
   // A key for the selected slot; false when it is not the editor's.
   bool Key(const GdkEventKey* e);
   // Stops this slot's play (another slot starts one, or the wave changes).

@@ -24,6 +24,18 @@ int ListedVoice(platform::HWND dialog) {
   return entry < 0 ? 0 : static_cast<int>(entry) + 1;
 }
 
+VoiceDialogOutcome ReadVoiceDialog(platform::HWND dialog) {
+  using namespace resources::sample_list;
+  VoiceDialogOutcome out;
+  if (platform::DialogEndCode(dialog) != platform::IDOK) return out;
+  out.voice = ListedVoice(dialog);
+  if (platform::IsWindowEnabled(platform::GetDlgItem(dialog, kSustainLoop))) {
+    out.sustain = static_cast<int>(platform::SendDlgItemMessage(dialog, kSustainLoop, platform::CB_GETCURSEL, 0, 0));
+    out.release = static_cast<int>(platform::SendDlgItemMessage(dialog, kReleaseLoop, platform::CB_GETCURSEL, 0, 0));
+  }
+  return out;
+}
+
 std::string LoopChoiceProblem(const std::string& what, int choice, const std::string& file,
                               const std::vector<hostapp::Loop>& loops) {
   if (choice <= 0) return {};

@@ -26,6 +26,16 @@ frontends::SampleListAnswers AnswersOf(const DialogChoices& choices, bool sendin
 // The voice selected in the voice dialog's list, 1..64; 0 when none is.
 int ListedVoice(platform::HWND dialog);
 
+// What the voice dialog ended on: the voice (1..64, 0 when not confirmed) and, for a send,
+// the loop box positions (-1 when the boxes were not in use).
+struct VoiceDialogOutcome {
+  int voice = 0;
+  int sustain = -1;
+  int release = -1;
+};
+// Read from the dialog when its modal loop has ended (the window still exists).
+VoiceDialogOutcome ReadVoiceDialog(platform::HWND dialog);
+
 // Why loop `choice` (1..8, 0 none) cannot be a mark of a wave of `file` with these loops:
 // "--sustain 8: tone.wav has 2 loops (0 is None.)", "--sustain 2: loop 2 of tone.wav is in no
 // use (0 is None.)", `what` naming the choice (the option, or the dialog's box); empty when
