@@ -217,11 +217,7 @@ Dialogs::~Dialogs() {
 
 void Dialogs::CheckLoopBoxes(const std::string& file, int slot) { frontend_->CheckLoopBoxes(file, slot); }
 int Dialogs::ChosenVoice() const { return frontend_->chosenVoice_; }
-bool Dialogs::Cancelled() const { return frontend_->cancelled_; }
-bool Dialogs::Stopped() const { return frontend_->watch().Stopped(); }
-bool Dialogs::DataPhaseBegan() const { return frontend_->watch().DataPhaseBegan(); }
-std::int64_t Dialogs::FramesMoved() const { return frontend_->watch().FramesMovedInDataPhase(); }
-std::int64_t Dialogs::FramesTotal() const { return frontend_->watch().Report().framesTotal; }
+jobs::TransferSeen Dialogs::Seen() const { return jobs::SeenBy(frontend_->watch(), frontend_->cancelled_); }
 
 void Dialogs::Finish() {
   if (platform::GetFrontend() == frontend_.get()) {

@@ -32,11 +32,7 @@ class Dialogs : public jobs::TransferDialogs {
 
   void CheckLoopBoxes(const std::string& file, int slot) override;
   int ChosenVoice() const override;
-  bool Cancelled() const override;
-  bool Stopped() const override;
-  bool DataPhaseBegan() const override;
-  std::int64_t FramesMoved() const override;
-  std::int64_t FramesTotal() const override;
+  jobs::TransferSeen Seen() const override;
   // Puts the terminal back as it was (Ctrl-C keeps its meaning until the destructor).
   void Finish() override;
 

@@ -31,7 +31,12 @@ class DesktopDialogs : public jobs::TransferDialogs {
       return jobs::LoopBoxesProblem(dialog, file, hostapp::TheHost().GetSlot(slot).loops);
     });
   }
-  bool Cancelled() const override { return frontend_ ? frontend_->CancelPressed() : cancelled_; }
+  // The desktop's dialogs do not watch the transfer: the Cancel pressed is all they see.
+  jobs::TransferSeen Seen() const override {
+    jobs::TransferSeen seen;
+    seen.cancelled = frontend_ ? frontend_->CancelPressed() : cancelled_;
+    return seen;
+  }
   void Finish() override {
     if (!frontend_) return;
     if (pl::GetFrontend() == frontend_.get()) pl::SetFrontend(previous_);

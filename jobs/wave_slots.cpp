@@ -1,14 +1,13 @@
 #include "jobs/wave_slots.h"
 
 #include <sstream>
+#include <utility>
 
 #include "host/records.h"
 #include "hostapp/host.h"
-#include "hostapp/loop_marks.h"
 #include "hostapp/resample.h"
 #include "hostapp/wave_file.h"
 #include "jobs/send_wave.h"
-#include "jobs/unseen_transfer.h"
 
 namespace jobs {
 
@@ -20,17 +19,10 @@ std::string Frames(const hostapp::Wave& w) {
   return std::to_string(w.Frames()) + " frames at " + std::to_string(w.samplesPerSec) + " Hz";
 }
 
-// What a send refuses of an edited wave (its samples are numbers, as an edit leaves them).
-std::string SendProblem(const hostapp::Wave& w) {
-  if (w.Frames() == 0) return "it has no frames";
-  if (w.Frames() > kMaxFz1Frames)
-    return std::to_string(w.Frames()) + " frames, more than an FZ-1 holds (" + std::to_string(kMaxFz1Frames) + ")";
-  for (std::size_t i = 0; i < w.loops.size(); ++i) {
-    const hostapp::Loop& l = w.loops[i];
-    if (l.type != host::loop::kTypeEmpty && (l.end >= w.Frames() || l.start > l.end))
-      return "loop " + std::to_string(i + 1) + " does not lie within the wave";
-  }
-  return {};
+// The driver's two texts of a failure; a result word no host expects of it, said as such.
+std::pair<std::string, std::string> Texts(const TransferResult& r) {
+  if (r.result == host::kResultFailed) return {r.summary, r.detail};
+  return {"The driver answered " + std::to_string(r.result), r.summary};
 }
 
 }  // namespace
@@ -96,39 +88,36 @@ void WaveSlots::SaveAs(int slot, const std::string& path) {
 
 void WaveSlots::Received(DriverSession& session, int slot, const TransferResult& r, const TransferSeen& seen,
                          const VoiceDialogOutcome& dialog) {
-  const bool stopped = seen.stopped, stoppedInData = stopped && seen.dataPhaseBegan;
-  const std::int64_t moved = seen.framesMoved, total = seen.framesTotal;
+  const TransferEnd end = EndTransfer(session, false, r, seen);
   const std::string where = Slot(slot);
-  if (r.result == host::kResultListCancelled) {
+  using Kind = TransferEnd::Kind;
+  if (end.kind == Kind::kListCancelled) {
     face_.Status("Receive cancelled in the voice dialog; " + where + " is as it was.");
     return;
   }
-  // A stop after the data began ends the receive as a Cancel does: the part that came is kept.
-  if (r.result != host::kResultDone && !stoppedInData) {
+  if (end.kind != Kind::kDone) {
     // The driver may have rewritten the slot's wave description before it failed.
     slots_[slot].filled = hostapp::TheHost().GetSlot(slot).Frames() > 0 || slots_[slot].filled;
     Publish(slot);
-    face_.Failure("Receive into " + where + " failed.", r.summary, r.detail);
+    if (end.kind == Kind::kStoppedBeforeData)
+      face_.Status("Stopped before any sample data moved; " + where + " is as it was.");
+    else
+      face_.Failure("Receive into " + where + " failed.", Texts(r).first, Texts(r).second);
     return;
   }
-  hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
-  if (stopped && moved < static_cast<std::int64_t>(w.Frames()))
-    w.data.resize(static_cast<std::size_t>(moved) * static_cast<std::size_t>(w.BytesPerFrame()));
-  // A part of a voice (a receive cancelled) keeps only the loops that lie in it.
-  w.marks = ReadSendChoices(session, slot).marks;
-  hostapp::KeepLoopsWithinWave(w);
+  ReceivedWave received = WaveReceived(session, slot, end);
+  const hostapp::Wave& w = received.wave;
   hostapp::TheHost().SetSlot(slot, w);
   // The marks the driver found have no place in the slot's records: its send dialog has them.
   const std::string voice = "FZ-1 voice " + std::to_string(dialog.voice);
   histories_[slot].Clear();
   savedState_[slot].reset();
   slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}, {}, true, {}, voice};
-  const bool part = seen.cancelled || (stopped && moved < total);
-  if (part && total > 0)
-    slots_[slot].partial = "partial: " + std::to_string(w.Frames()) + " of " + std::to_string(total) + " frames";
+  if (end.partial && seen.framesTotal > 0)
+    slots_[slot].partial = "partial: " + std::to_string(w.Frames()) + " of " + std::to_string(seen.framesTotal) + " frames";
   Publish(slot);
   const std::string named = voice + " \"" + w.name.value_or("") + "\"";
-  if (part)
+  if (end.partial)
     face_.Status(std::string(seen.cancelled ? "Cancelled" : "Stopped") + ": " + where + " holds the part of " + named +
                  " received (" + Frames(w) + ").");
   else
@@ -181,9 +170,7 @@ std::string WaveSlots::SendName(int slot) const {
 
 void WaveSlots::Sent(DriverSession& session, int slot, const TransferResult& r, const TransferSeen& seen,
                      const VoiceDialogOutcome& dialog) {
-  const bool stopped = seen.stopped, stoppedInData = stopped && seen.dataPhaseBegan;
-  // A send stopped in its data phase ends without the end message: nothing to wait for.
-  if (!stopped) session.WaitForBuiltInInstrument();
+  const TransferEnd end = EndTransfer(session, true, r, seen);
   const std::string where = Slot(slot);
   if (dialog.sustain >= 0) {
     slots_[slot].marks = {static_cast<std::uint16_t>(dialog.sustain), static_cast<std::uint16_t>(dialog.release)};
@@ -193,18 +180,21 @@ void WaveSlots::Sent(DriverSession& session, int slot, const TransferResult& r, 
   hostapp::Wave w = hostapp::TheHost().GetSlot(slot);
   const std::string playback = hostapp::Fz1PlaybackNote(w.samplesPerSec);
   const std::string sentAs = Frames(w) + (playback.empty() ? "" : ": " + playback);
-  if (r.result == host::kResultListCancelled) {
+  using Kind = TransferEnd::Kind;
+  if (end.kind == Kind::kListCancelled) {
     face_.Status("Send cancelled in the voice dialog; nothing was sent.");
-  } else if (stoppedInData) {
+  } else if (end.kind == Kind::kStoppedBeforeData) {
+    face_.Status("Stopped before any sample data moved; nothing was sent.");
+  } else if (end.kind != Kind::kDone) {
+    face_.Failure("Send of " + where + " failed.", Texts(r).first, Texts(r).second);
+  } else if (end.stoppedInData) {
     face_.Status("Stopped: sent " + std::to_string(seen.framesMoved) + " of " + std::to_string(seen.framesTotal) +
                  " frames of " + where + " to FZ-1 voice " + std::to_string(dialog.voice) +
                  "; the FZ-1 did not get the end message of the send.");
-  } else if (r.result != host::kResultDone) {
-    face_.Failure("Send of " + where + " failed.", r.summary, r.detail);
   } else {
     const hostapp::LoopMarks& m = slots_[slot].marks;
     auto mark = [](std::uint16_t loop) { return loop == 0 ? std::string("none") : "loop " + std::to_string(loop); };
-    face_.Status(std::string(seen.cancelled ? "Cancelled: sent part of " : "Sent ") + where + " to FZ-1 voice " +
+    face_.Status(std::string(seen.cancelled ? "Cancelled: sent part of " : end.partial ? "Stopped: sent part of " : "Sent ") + where + " to FZ-1 voice " +
                  std::to_string(dialog.voice) + " (" + sentAs + "; sustain " + mark(m.sustain) + ", release " +
                  mark(m.release) + ").");
   }
@@ -222,7 +212,7 @@ void WaveSlots::StoreEdited(int slot, const hostapp::Wave& w) {
   const hostapp::LoopMarks marks = w.marks.value_or(hostapp::LoopMarks{});
   if (!(marks == slots_[slot].marks)) slots_[slot].marksKnown = true;
   slots_[slot].marks = marks;
-  slots_[slot].sendProblem = SendProblem(w);
+  slots_[slot].sendProblem = SendRefusal(w, SendName(slot), false);
   // Undone back to the wave last opened or saved, the slot is its file again.
   slots_[slot].unsaved = !savedState_[slot] || *savedState_[slot] != histories_[slot].State();
   Publish(slot);
