@@ -1,4 +1,4 @@
-// The desktop face of fz1 (GTK 3, built when the toolkit is installed): the host window of
+// The desktop face of fz1 (GTK 3, built when the toolkit is installed): the slots window of
 // fz1 gui, and the driver's dialogs as desktop windows for fz1 send and receive --gui.
 // Without a display (or without the toolkit) both refuse with the usage status, saying that
 // the command line does the same work.

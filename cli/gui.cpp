@@ -11,7 +11,7 @@
 #include "cli/session.h"
 #include "desktop/desktop_dialogs.h"
 #include "desktop/desktop_host.h"
-#include "desktop/host_window.h"
+#include "desktop/slots_window.h"
 #include "desktop/inbox.h"
 #include "desktop/toolkit.h"
 #include "emulator/command.h"
@@ -47,15 +47,15 @@ int RunGui(const GuiOptions& o) {
   std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
   if (!session) return kExitFailed;
   desktop::Inbox inbox;
-  std::promise<desktop::HostWindow*> made;
+  std::promise<desktop::SlotsWindow*> made;
   const audio::SoundSystem sound =
       o.audio ? audio::SoundSystemNamed(*o.audio).value_or(audio::SoundSystem::kFirstReachable) : audio::SoundSystem::kFirstReachable;
   toolkit.Post([&made, &inbox, sound, port = PortText(o.ports)] {
-    auto* window = new desktop::HostWindow(inbox, sound);
+    auto* window = new desktop::SlotsWindow(inbox, sound);
     window->SetSubtitle(port);
     made.set_value(window);
   });
-  desktop::HostWindow* window = made.get_future().get();
+  desktop::SlotsWindow* window = made.get_future().get();
   {
     desktop::DesktopHost host(toolkit, inbox, *session, window, o.ports);
     host.Run(o.files, o.backupFolder);

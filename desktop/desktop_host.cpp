@@ -22,7 +22,7 @@ std::string Slot(int slot) { return "slot " + std::to_string(slot + 1); }
 // lines on the status line, the panel's Stop as the stop presses.
 class PanelFace : public jobs::BankRunFace {
  public:
-  PanelFace(Toolkit& toolkit, HostWindow* window, std::function<void(const std::string&)> say)
+  PanelFace(Toolkit& toolkit, SlotsWindow* window, std::function<void(const std::string&)> say)
       : toolkit_(toolkit), window_(window), say_(std::move(say)), stopsBefore_(window->BankStopPresses()) {}
   void Poll() override {}
   int StopPresses() const override { return window_->BankStopPresses() - stopsBefore_; }
@@ -43,7 +43,7 @@ class PanelFace : public jobs::BankRunFace {
 
  private:
   Toolkit& toolkit_;
-  HostWindow* window_;
+  SlotsWindow* window_;
   std::function<void(const std::string&)> say_;
   int stopsBefore_;
   std::chrono::steady_clock::time_point shown_{};
@@ -51,7 +51,7 @@ class PanelFace : public jobs::BankRunFace {
 
 }  // namespace
 
-DesktopHost::DesktopHost(Toolkit& toolkit, Inbox& inbox, jobs::DriverSession& session, HostWindow* window,
+DesktopHost::DesktopHost(Toolkit& toolkit, Inbox& inbox, jobs::DriverSession& session, SlotsWindow* window,
                          const jobs::PortOptions& ports)
     : toolkit_(toolkit), inbox_(inbox), session_(session), window_(window),
       frontend_(toolkit, inbox, [window] { return window->Window(); }), ports_(ports) {}

@@ -1,4 +1,4 @@
-// The host of fz1 gui on its own thread: it takes the host window's requests from the inbox
+// The host of fz1 gui on its own thread: it takes the slots window's requests from the inbox
 // one at a time, does each with the slots and the bank panel (jobs/wave_slots.h,
 // jobs/shown_bank.h) and the driver session, and shows what they tell in the window, posted
 // to the toolkit's thread. While the driver runs a transfer it follows it: the Cancel pressed
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "desktop/desktop_frontend.h"
-#include "desktop/host_window.h"
+#include "desktop/slots_window.h"
 #include "desktop/inbox.h"
 #include "desktop/toolkit.h"
 #include "hostapp/transfer_watch.h"
@@ -26,7 +26,7 @@ namespace desktop {
 
 class DesktopHost : private jobs::SlotsFace {
  public:
-  DesktopHost(Toolkit& toolkit, Inbox& inbox, jobs::DriverSession& session, HostWindow* window,
+  DesktopHost(Toolkit& toolkit, Inbox& inbox, jobs::DriverSession& session, SlotsWindow* window,
               const jobs::PortOptions& ports);
 
   // Opens the files into the slots in order and the backup folder in the bank panel, then
@@ -59,7 +59,7 @@ class DesktopHost : private jobs::SlotsFace {
   Toolkit& toolkit_;
   Inbox& inbox_;
   jobs::DriverSession& session_;
-  HostWindow* window_;
+  SlotsWindow* window_;
   DesktopFrontend frontend_;
   const jobs::PortOptions& ports_;
   jobs::WaveSlots slots_{*this};

@@ -1,6 +1,6 @@
 // What reaches the host's thread from the toolkit's: the person's input on the platform's
 // windows (turned into window messages there, by the desktop frontend), and the requests
-// of the host window (open a file, receive, send, ...: jobs/host_request.h). One lock, one
+// of the slots window (open a file, receive, send, ...: jobs/host_request.h). One lock, one
 // wake-up.
 #pragma once
 
@@ -49,7 +49,7 @@ class Inbox {
     }
     wake_.notify_all();
   }
-  // Stop now, pressed in the host window while a transfer runs: taken by the host's thread
+  // Stop now, pressed in the slots window while a transfer runs: taken by the host's thread
   // wherever the driver is (a wait, a poll), so it needs no message loop.
   void PushStopNow() { stopNow_ = true; }
   bool TakeStopNow() { return stopNow_.exchange(false); }

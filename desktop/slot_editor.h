@@ -1,4 +1,4 @@
-// The editor of one slot in the host window (toolkit thread only; its state, apart from the
+// The editor of one slot in the slots window (toolkit thread only; its state, apart from the
 // toolkit, in editor_state.h): the waveform's zoom,
 // scroll bar and time ruler, the cursor and the selection (mouse, Shift+arrows), the loops'
 // ends dragged on the waveform (snapped to the nearest zero crossing the way they moved,
@@ -40,7 +40,7 @@ class SlotEditor {
   // Takes the waveform's drawing area: mouse, wheel and drawing.
   void Attach(GtkWidget* area);
   // The row under the waveform (scroll bar) and the row of controls (play, name, note), and
-  // the seam view, for the host window to place.
+  // the seam view, for the slots window to place.
   GtkWidget* ScrollBar() const { return scroll_; }
   GtkWidget* Controls() const { return controls_; }
   GtkWidget* Seam() const { return seam_; }

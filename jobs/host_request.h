@@ -1,4 +1,4 @@
-// A request of the desktop's host window to the host's thread: open a file into a slot, save
+// A request of the desktop's slots window to the host's thread: open a file into a slot, save
 // it, receive into it, send it, edit it, step through its undo history, show or run a bank.
 #pragma once
 

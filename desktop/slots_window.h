@@ -1,9 +1,9 @@
-// The desktop host window (toolkit thread only): the host's four wave slots, numbered 1 to 4
-// as the keys that pick them, each with its name, rate, length, unity note and format (and,
-// at a rate the FZ-1 does not have, what the FZ-1 will do with it), a mark while it holds
-// work not saved or only part of a voice, its waveform with the loops shaded and the sustain
-// and release loops labelled above it, and the buttons Open, Save as, Receive from FZ-1 and
-// Send to FZ-1; a wave file dropped on a slot opens into it. The slots scroll when the window
+// The slots window, fz1 gui's own (toolkit thread only): the host's four wave slots,
+// numbered 1 to 4 as the keys that pick them, each with its name, rate, length, unity note
+// and format (and, at a rate the FZ-1 does not have, what the FZ-1 will do with it), a mark
+// while it holds work not saved or only part of a voice, its waveform with the loops shaded
+// and the sustain and release loops labelled above it, and the buttons Open, Save as,
+// Receive from FZ-1 and Send to FZ-1; a wave file dropped on a slot opens into it. The slots scroll when the window
 // is too low to show them all, so the window opens no taller than the screen's work area and
 // can be made about 500 pixels high.
 //
@@ -47,13 +47,13 @@ struct TransferPicture {
   bool canStop = false;  // Stop now is offered
 };
 
-class HostWindow {
+class SlotsWindow {
  public:
   // `sound`: the sound system Play goes through (opened at the first Play).
-  explicit HostWindow(Inbox& inbox, audio::SoundSystem sound = audio::SoundSystem::kFirstReachable);
-  ~HostWindow();
-  HostWindow(const HostWindow&) = delete;
-  HostWindow& operator=(const HostWindow&) = delete;
+  explicit SlotsWindow(Inbox& inbox, audio::SoundSystem sound = audio::SoundSystem::kFirstReachable);
+  ~SlotsWindow();
+  SlotsWindow(const SlotsWindow&) = delete;
+  SlotsWindow& operator=(const SlotsWindow&) = delete;
 
   GtkWindow* Window() const { return window_; }
   // The line under the title: where the FZ-1 is.

@@ -1,4 +1,4 @@
-#include "desktop/host_window.h"
+#include "desktop/slots_window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,8 +64,8 @@ std::string SlotFacts(const SlotPicture& p) {
   return facts;
 }
 
-struct HostWindow::Slot {
-  HostWindow* owner = nullptr;
+struct SlotsWindow::Slot {
+  SlotsWindow* owner = nullptr;
   int index = 0;
   GtkWidget* frame = nullptr;
   GtkWidget* title = nullptr;
@@ -76,7 +76,7 @@ struct HostWindow::Slot {
   std::unique_ptr<SlotEditor> editor;
 };
 
-HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), sound_(sound) {
+SlotsWindow::SlotsWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), sound_(sound) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   header_ = gtk_header_bar_new();
   gtk_header_bar_set_title(GTK_HEADER_BAR(header_), "FZ1");
@@ -112,7 +112,7 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   bankHooks.sendSlot = [this](int slot, int voice) {
     if (slot < 0 || slot >= kSlotCount) return;
     struct Drop {
-      HostWindow* window;
+      SlotsWindow* window;
       int slot, voice;
     };
     g_idle_add(+[](gpointer d) {
@@ -130,7 +130,7 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   gtk_widget_set_tooltip_text(bankToggle_, "Show or hide the bank panel: a backup folder's voices, Backup and Restore");
   gtk_widget_set_can_focus(bankToggle_, FALSE);
   g_signal_connect(bankToggle_, "toggled", G_CALLBACK(+[](GtkToggleButton* b, gpointer s) {
-                     gtk_widget_set_visible(static_cast<HostWindow*>(s)->bank_->Widget(), gtk_toggle_button_get_active(b));
+                     gtk_widget_set_visible(static_cast<SlotsWindow*>(s)->bank_->Widget(), gtk_toggle_button_get_active(b));
                    }), this);
   gtk_header_bar_pack_end(GTK_HEADER_BAR(header_), bankToggle_);
   // The slots scroll; what follows them stays in the window at any height.
@@ -278,7 +278,7 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
                                         "a receive keeps the part received");
   gtk_widget_set_valign(stopNow_, GTK_ALIGN_CENTER);
   g_signal_connect(stopNow_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
-                     static_cast<HostWindow*>(self)->inbox_.PushStopNow();
+                     static_cast<SlotsWindow*>(self)->inbox_.PushStopNow();
                    }), this);
   gtk_box_pack_end(GTK_BOX(transfer_), stopNow_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), transfer_, FALSE, FALSE, 0);
@@ -316,16 +316,16 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   Select(0);
 }
 
-HostWindow::~HostWindow() {
+SlotsWindow::~SlotsWindow() {
   for (auto& slot : slots_) slot->editor->StopPlaying();
   gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
-void HostWindow::SetSubtitle(const std::string& text) {
+void SlotsWindow::SetSubtitle(const std::string& text) {
   gtk_header_bar_set_subtitle(GTK_HEADER_BAR(header_), text.c_str());
 }
 
-void HostWindow::ShowSlot(int slot, SlotPicture picture) {
+void SlotsWindow::ShowSlot(int slot, SlotPicture picture) {
   if (slot < 0 || slot >= kSlotCount) return;
   slots_[slot]->picture = std::move(picture);
   slots_[slot]->editor->Show(slots_[slot]->picture);
@@ -333,7 +333,7 @@ void HostWindow::ShowSlot(int slot, SlotPicture picture) {
   gtk_widget_queue_draw(slots_[slot]->area);
 }
 
-void HostWindow::UpdateSlotText(int i) {
+void SlotsWindow::UpdateSlotText(int i) {
   Slot& s = *slots_[i];
   const hostapp::Wave* w = s.picture.wave.get();
   std::string name = w != nullptr && w->name && !w->name->empty() ? *w->name : "";
@@ -356,7 +356,7 @@ void HostWindow::UpdateSlotText(int i) {
   gtk_widget_set_sensitive(s.buttons[3], !busy_ && w != nullptr && w->Frames() > 0);
 }
 
-void HostWindow::SetStatus(const std::string& line, const std::string& summary, const std::string& detail) {
+void SlotsWindow::SetStatus(const std::string& line, const std::string& summary, const std::string& detail) {
   gtk_label_set_text(GTK_LABEL(status_), line.c_str());
   gtk_widget_set_tooltip_text(status_, line.c_str());
   if (summary.empty() && detail.empty()) {
@@ -375,7 +375,7 @@ void HostWindow::SetStatus(const std::string& line, const std::string& summary, 
   gtk_widget_show(detail_);
 }
 
-void HostWindow::ShowFailure(const std::string& title, const std::string& summary, const std::string& detail) {
+void SlotsWindow::ShowFailure(const std::string& title, const std::string& summary, const std::string& detail) {
   SetStatus(title, summary, detail);
   GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_CLOSE, "%s", summary.c_str());
@@ -405,7 +405,7 @@ void HostWindow::ShowFailure(const std::string& title, const std::string& summar
   gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE));
 }
 
-void HostWindow::SetBusy(bool busy) {
+void SlotsWindow::SetBusy(bool busy) {
   busy_ = busy;
   for (int i = 0; i < kSlotCount; ++i) {
     for (GtkWidget* b : slots_[i]->buttons) gtk_widget_set_sensitive(b, !busy);
@@ -413,7 +413,7 @@ void HostWindow::SetBusy(bool busy) {
   }
 }
 
-void HostWindow::ShowTransfer(const TransferPicture& p) {
+void SlotsWindow::ShowTransfer(const TransferPicture& p) {
   gtk_label_set_text(GTK_LABEL(transferTitle_), p.title.c_str());
   gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(transferBar_), std::clamp(p.fraction, 0.0, 1.0));
   gtk_progress_bar_set_text(GTK_PROGRESS_BAR(transferBar_), p.figures.empty() ? " " : p.figures.c_str());
@@ -423,9 +423,9 @@ void HostWindow::ShowTransfer(const TransferPicture& p) {
   gtk_widget_show(transfer_);
 }
 
-void HostWindow::HideTransfer() { gtk_widget_hide(transfer_); }
+void SlotsWindow::HideTransfer() { gtk_widget_hide(transfer_); }
 
-void HostWindow::Select(int slot) {
+void SlotsWindow::Select(int slot) {
   selected_ = slot;
   for (int i = 0; i < kSlotCount; ++i) UpdateSlotText(i);
   for (int i = 0; i < kSlotCount; ++i) {
@@ -436,7 +436,7 @@ void HostWindow::Select(int slot) {
   }
 }
 
-int HostWindow::Question(const std::string& text, const std::string& detail,
+int SlotsWindow::Question(const std::string& text, const std::string& detail,
                          std::initializer_list<std::pair<const char*, int>> buttons, int defaultResponse) {
   GtkWidget* dialog = gtk_message_dialog_new(window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text.c_str());
@@ -449,7 +449,7 @@ int HostWindow::Question(const std::string& text, const std::string& detail,
   return response;
 }
 
-bool HostWindow::MayReplace(int slot, const std::string& doing) {
+bool SlotsWindow::MayReplace(int slot, const std::string& doing) {
   const SlotPicture& p = slots_[slot]->picture;
   if (!p.wave || (!p.unsaved && p.partial.empty())) return true;
   const std::string what = !p.partial.empty() ? "the " + p.partial + (p.origin.empty() ? "" : " of " + p.origin)
@@ -461,7 +461,7 @@ bool HostWindow::MayReplace(int slot, const std::string& doing) {
                   {{"_Keep it", kKeep}, {"_Replace it", kReplace}}, kKeep) == kReplace;
 }
 
-int HostWindow::AskResample(int slot) {
+int SlotsWindow::AskResample(int slot) {
   const hostapp::Wave* w = slots_[slot]->picture.wave.get();
   if (w == nullptr || hostapp::IsFz1Rate(w->samplesPerSec)) return 0;
   const std::string rate = Thousands(hostapp::NearestFz1Rate(w->samplesPerSec));
@@ -476,7 +476,7 @@ int HostWindow::AskResample(int slot) {
   return answer == kResample ? 1 : answer == kAsItIs ? 0 : -1;
 }
 
-void HostWindow::Ask(HostRequest::Kind kind, int slot, int voice) {
+void SlotsWindow::Ask(HostRequest::Kind kind, int slot, int voice) {
   if (busy_) return;
   if (kind == HostRequest::kOpen || kind == HostRequest::kSaveAs) {
     ChooseFile(slot, kind == HostRequest::kSaveAs);
@@ -493,7 +493,7 @@ void HostWindow::Ask(HostRequest::Kind kind, int slot, int voice) {
   inbox_.PushRequest(r);
 }
 
-void HostWindow::ChooseFile(int slot, bool save) {
+void SlotsWindow::ChooseFile(int slot, bool save) {
   if (save && !slots_[slot]->picture.wave) return;
   if (!save && !MayReplace(slot, "open a file into it")) return;
   std::string title = (save ? "Save slot " : "Open a wave into slot ") + std::to_string(slot + 1);
@@ -528,15 +528,15 @@ void HostWindow::ChooseFile(int slot, bool save) {
   gtk_widget_destroy(chooser);
 }
 
-gboolean HostWindow::OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
+gboolean SlotsWindow::OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
   auto* slot = static_cast<Slot*>(data);
   DrawWaveform(cr, slot->picture.wave.get(), slot->picture.marks, gtk_widget_get_allocated_width(area),
                gtk_widget_get_allocated_height(area), kEmptyText, slot->editor->Marks());
   return TRUE;
 }
 
-gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
-  auto* self = static_cast<HostWindow*>(data);
+gboolean SlotsWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+  auto* self = static_cast<SlotsWindow*>(data);
   // Typing into the name or the note goes there; every other key may be the editor's.
   GtkWidget* focus = gtk_window_get_focus(self->window_);
   if ((e->state & GDK_CONTROL_MASK) != 0 && gdk_keyval_to_lower(e->keyval) == GDK_KEY_b) {
@@ -563,17 +563,17 @@ gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   }
 }
 
-void HostWindow::ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly,
+void SlotsWindow::ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly,
                           const std::vector<BankVoice>& voices) {
   bank_->ShowBank(folder, shownAs, readOnly, voices);
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(bankToggle_), TRUE);
 }
 
-void HostWindow::ShowBankRun(double part, const std::string& line, bool running) { bank_->ShowRun(part, line, running); }
+void SlotsWindow::ShowBankRun(double part, const std::string& line, bool running) { bank_->ShowRun(part, line, running); }
 
-int HostWindow::BankStopPresses() const { return bank_->StopPresses(); }
+int SlotsWindow::BankStopPresses() const { return bank_->StopPresses(); }
 
-void HostWindow::Quit() {
+void SlotsWindow::Quit() {
   if (busy_) {
     SetStatus("A request is under way: it ends by itself, or press Cancel in the driver's window first.");
     return;
@@ -598,12 +598,12 @@ void HostWindow::Quit() {
   inbox_.PushRequest({HostRequest::kQuit, 0, {}});  // the host's thread closes the window when it ends
 }
 
-void HostWindow::Tell(const std::string& line) {
+void SlotsWindow::Tell(const std::string& line) {
   std::cout << line << std::endl;
   SetStatus(line);
 }
 
-audio::SoundPlayer* HostWindow::Player(std::string* why) {
+audio::SoundPlayer* SlotsWindow::Player(std::string* why) {
   if (player_) return player_.get();
   try {
     player_ = audio::SoundPlayer::Open(sound_);
@@ -614,8 +614,8 @@ audio::SoundPlayer* HostWindow::Player(std::string* why) {
   return player_.get();
 }
 
-gboolean HostWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
-  static_cast<HostWindow*>(data)->Quit();
+gboolean SlotsWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<SlotsWindow*>(data)->Quit();
   return TRUE;
 }
 
