@@ -37,7 +37,7 @@ class Dialogs::Frontend : public platform::Frontend {
         sending_(sending),
         lines_(std::cerr, kPlainStepPercent, frontends::TerminalColumns(STDERR_FILENO).value_or(0)),
         watch_(hostapp::TheHost(), slot, sending, fz1) {
-    const frontends::SampleListAnswers answers = jobs::AnswersOf(c, sending);
+    const jobs::SampleListAnswers answers = jobs::AnswersOf(c, sending);
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
       terminal_ = std::make_unique<frontends::TerminalFrontend>(STDIN_FILENO, STDOUT_FILENO, std::cerr);
       terminal_->Preset(answers);
@@ -71,7 +71,7 @@ class Dialogs::Frontend : public platform::Frontend {
     else std::cerr << text;
   }
   void WindowShown(platform::HWND window) override {
-    if (!frontends::IsProgressWindow(window)) return;
+    if (!jobs::IsProgressWindow(window)) return;
     progress_ = window;
     if (onTerminal_) terminal_->WindowShown(window);
     else ShowLine(window);
@@ -144,7 +144,7 @@ class Dialogs::Frontend : public platform::Frontend {
     }
     cancelPending_ = false;
     cancelled_ = true;
-    frontends::PostClick(platform::GetDlgItem(progress_, resources::progress::kCancel));
+    jobs::PostClick(platform::GetDlgItem(progress_, resources::progress::kCancel));
   }
 
   std::vector<std::string> StatusLines() const {
@@ -193,8 +193,8 @@ class Dialogs::Frontend : public platform::Frontend {
   bool sending_;
   bool onTerminal_ = false;
   std::unique_ptr<frontends::TerminalFrontend> terminal_;
-  frontends::ScriptedFrontend scripted_;
-  frontends::ProgressLines lines_;
+  jobs::ScriptedFrontend scripted_;
+  jobs::ProgressLines lines_;
   hostapp::TransferWatch watch_;
   platform::HWND progress_ = 0;
   int handled_ = 0;

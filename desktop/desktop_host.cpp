@@ -65,7 +65,7 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
   });
   frontend_.SetPollHook([this] { Follow(); });
   frontend_.SetWindowGoneHook([this](pl::HWND window) {
-    if (watch_ && frontends::IsProgressWindow(window)) watch_->DataPhaseEnded();
+    if (watch_ && jobs::IsProgressWindow(window)) watch_->DataPhaseEnded();
   });
   session_.Open(host.Window().Handle());
   for (std::size_t i = 0; i < files.size(); ++i) slots_.Open(static_cast<int>(i), files[i]);

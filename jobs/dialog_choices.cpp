@@ -7,8 +7,8 @@
 
 namespace jobs {
 
-frontends::SampleListAnswers AnswersOf(const DialogChoices& c, bool sending) {
-  frontends::SampleListAnswers answers;
+SampleListAnswers AnswersOf(const DialogChoices& c, bool sending) {
+  SampleListAnswers answers;
   if (c.voice) answers.entry = *c.voice - 1;
   if (sending) {
     answers.channel = c.channel;

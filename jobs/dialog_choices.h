@@ -21,7 +21,7 @@ struct DialogChoices {
 };
 
 // The answers of the voice dialog that the choices give (a receive takes the voice alone).
-frontends::SampleListAnswers AnswersOf(const DialogChoices& choices, bool sending);
+SampleListAnswers AnswersOf(const DialogChoices& choices, bool sending);
 
 // The voice selected in the voice dialog's list, 1..64; 0 when none is.
 int ListedVoice(platform::HWND dialog);

@@ -152,9 +152,9 @@ bool WaveSlots::MaySend(int slot, bool resample) {
   return true;
 }
 
-frontends::SampleListAnswers WaveSlots::SendPreset(int slot, int voice) const {
+SampleListAnswers WaveSlots::SendPreset(int slot, int voice) const {
   // The loop boxes open on the marks the slot shows.
-  frontends::SampleListAnswers preset;
+  SampleListAnswers preset;
   const hostapp::LoopMarks& m = slots_[slot].marks;
   if (m.sustain || m.release || slots_[slot].marksKnown) {
     preset.sustain = m.sustain;

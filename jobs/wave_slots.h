@@ -81,7 +81,7 @@ class WaveSlots {
   bool MaySend(int slot, bool resample);
   // The voice dialog's presets for a send of the slot (the loop boxes on its marks; `voice`
   // > 0: the list on that voice), and the file name the driver is given.
-  frontends::SampleListAnswers SendPreset(int slot, int voice) const;
+  SampleListAnswers SendPreset(int slot, int voice) const;
   std::string SendName(int slot) const;
   // A send of the slot has ended with `result`.
   void Sent(DriverSession& session, int slot, const TransferResult& result, const TransferSeen& seen,
