@@ -78,6 +78,17 @@ class SlotsWindow {
 
  private:
   struct Slot;
+  // The window's panels, each built once by the constructor: the bank panel beside the
+  // slots, the four slots (each its header line, waveform, editor and buttons), the transfer
+  // panel and the status area under them.
+  void BuildBankPanel(GtkWidget* beside);
+  void BuildSlots(GtkWidget* column);
+  std::unique_ptr<Slot> BuildSlot(int i);
+  GtkWidget* BuildSlotHandle(Slot& slot);
+  void BuildWaveArea(Slot& slot);
+  GtkWidget* BuildSlotButtons(Slot& slot);
+  void BuildTransferPanel(GtkWidget* column);
+  void BuildStatusArea(GtkWidget* column);
   static gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer slot);
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
