@@ -25,7 +25,29 @@ std::pair<std::string, std::string> Texts(const TransferResult& r) {
   return {"The driver answered " + std::to_string(r.result), r.summary};
 }
 
+// "256 MiB", "64 KiB", "100 bytes".
+std::string Amount(std::size_t bytes) {
+  if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// What the undo history keeps after an edit: "3 steps kept", and when its cap pushed the
+// oldest out, which cap.
+std::string HistoryKept(const editing::EditHistory& h) {
+  const std::size_t steps = h.UndoSteps();
+  std::string kept = std::to_string(steps) + (steps == 1 ? " step kept" : " steps kept");
+  if (h.StepsDropped() == 0) return kept;
+  const bool byCount = steps >= h.MaxSteps();
+  return kept + ": the oldest went, the undo history holds at most " +
+         (byCount ? std::to_string(h.MaxSteps()) + " steps" : Amount(h.MaxBytes()));
+}
+
 }  // namespace
+
+WaveSlots::WaveSlots(SlotsFace& face, std::size_t maxSteps, std::size_t maxBytes) : face_(face) {
+  histories_.fill(editing::EditHistory(maxSteps, maxBytes));
+}
 
 void WaveSlots::Publish(int slot) {
   SlotPicture p;
@@ -231,7 +253,7 @@ void WaveSlots::Edit(int slot, const std::string& what, const std::function<void
       return;
     }
     StoreEdited(slot, w);
-    face_.Status(where + ": " + what + " (" + Frames(w) + "; Ctrl+Z undoes it).");
+    face_.Status(where + ": " + what + " (" + Frames(w) + "; Ctrl+Z undoes it; " + HistoryKept(histories_[slot]) + ").");
   } catch (const std::exception& e) {
     face_.Status(where + ": cannot " + what + ": " + e.what() + ".");
   }

@@ -64,12 +64,15 @@ class SlotsFace {
 
 class WaveSlots {
  public:
-  explicit WaveSlots(SlotsFace& face) : face_(face) {}
+  // Each slot's undo history holds at most `maxSteps` steps in `maxBytes` (editing/edit_history.h).
+  explicit WaveSlots(SlotsFace& face, std::size_t maxSteps = editing::EditHistory::kDefaultSteps,
+                     std::size_t maxBytes = editing::EditHistory::kDefaultBytes);
 
   // A file into the slot (its undo history begins anew); a failure leaves the slot as it was.
   void Open(int slot, const std::string& path);
   void SaveAs(int slot, const std::string& path);
-  // An edit called `what` of the slot's wave, recorded in its undo history; an undo or redo.
+  // An edit called `what` of the slot's wave, recorded in its undo history (the line says how
+  // many steps the history keeps, and when its cap pushed the oldest out); an undo or redo.
   void Edit(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit);
   void StepHistory(int slot, bool undo);
 

@@ -51,7 +51,7 @@ TEST_F(WaveSlotsTest, AnEditIsUndoneBackToTheFileAndASendRefusesWhatTheEditBroke
 
   // An edit that leaves the loop behind (the editor's own keep the loops within the wave).
   slots_.Edit(1, "Cut", [](hostapp::Wave& w) { w.data.resize(100); });
-  EXPECT_EQ(face_.lines.back(), "Slot 2: Cut (50 frames at 36000 Hz; Ctrl+Z undoes it).");
+  EXPECT_EQ(face_.lines.back(), "Slot 2: Cut (50 frames at 36000 Hz; Ctrl+Z undoes it; 1 step kept).");
   EXPECT_TRUE(face_.shown[1].unsaved);
   EXPECT_FALSE(slots_.MaySend(1, false)) << "the loop now ends beyond the wave";
   EXPECT_EQ(face_.lines.back(), "Slot 2 was not sent: cannot send " + file + ": loop 1 of " + file +
@@ -69,6 +69,25 @@ TEST_F(WaveSlotsTest, AnEditIsUndoneBackToTheFileAndASendRefusesWhatTheEditBroke
   slots_.Edit(1, "Trim", [](hostapp::Wave& w) { editing::TrimToRange(w, {0, 500}); });
   EXPECT_EQ(face_.lines.back().rfind("Slot 2: cannot Trim: ", 0), 0u) << face_.lines.back();
   EXPECT_EQ(hostapp::TheHost().GetSlot(1).Frames(), 100u);
+}
+
+TEST_F(WaveSlotsTest, AnEditSaysHowManyStepsTheUndoHistoryKeepsAndWhenItsCapPushedOneOut) {
+  // 1000 frames of 16-bit mono, each edit changing all of them: 2000 bytes a step, three in 9000.
+  RecordingFace face;
+  WaveSlots capped(face, 100, 9000);
+  capped.Open(0, Write("big.wav", 1000));
+  const auto gain = [](hostapp::Wave& w) { editing::ChangeGain(w, {0, w.Frames()}, 1.0); };
+  for (int i = 0; i < 3; ++i) capped.Edit(0, "Gain +1 dB", gain);
+  EXPECT_EQ(face.lines.back(), "Slot 1: Gain +1 dB (1000 frames at 36000 Hz; Ctrl+Z undoes it; 3 steps kept).");
+  capped.Edit(0, "Gain +1 dB", gain);
+  EXPECT_EQ(face.lines.back(), "Slot 1: Gain +1 dB (1000 frames at 36000 Hz; Ctrl+Z undoes it; 3 steps kept: the "
+                               "oldest went, the undo history holds at most 9000 bytes).");
+
+  WaveSlots counted(face, 2);
+  counted.Open(1, Write("small.wav", 10));
+  for (int i = 0; i < 3; ++i) counted.Edit(1, "Gain +1 dB", gain);
+  EXPECT_EQ(face.lines.back(), "Slot 2: Gain +1 dB (10 frames at 36000 Hz; Ctrl+Z undoes it; 2 steps kept: the "
+                               "oldest went, the undo history holds at most 2 steps).");
 }
 
 TEST_F(WaveSlotsTest, AnEmptySlotOrAFileThatCannotBeReadIsSaidSo) {
