@@ -82,7 +82,12 @@ void DrawRuler(cairo_t* cr, const WaveView& view, std::uint32_t rate, int width)
   Set(cr, kText);
   cairo_set_font_size(cr, 10);
   cairo_set_line_width(cr, 1);
-  for (const RulerTick& tick : RulerTicks(view, rate, width)) {
+  const auto labelWidth = [cr](const std::string& label) {
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, label.c_str(), &e);
+    return e.x_advance;
+  };
+  for (const RulerTick& tick : RulerTicks(view, rate, width, labelWidth)) {
     cairo_move_to(cr, tick.x, kRulerHeight - 5);
     cairo_line_to(cr, tick.x, kRulerHeight);
     cairo_stroke(cr);
