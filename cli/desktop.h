@@ -1,4 +1,4 @@
-// The desktop face of fz1 (GTK 3, built when the toolkit is installed): the host window of
+// The desktop face of fz1 (GTK 3, built when the toolkit is installed): the slots window of
 // fz1 gui, and the driver's dialogs as desktop windows for fz1 send and receive --gui.
 // Without a display (or without the toolkit) both refuse with the usage status, saying that
 // the command line does the same work.
@@ -17,7 +17,7 @@ int RunGui(const GuiOptions& options);
 
 // The driver's dialogs on the desktop, the choices given preselected, the person
 // confirming with OK; null with the reason when there is no display.
-std::unique_ptr<TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoices& choices, bool sending, std::string* why);
+std::unique_ptr<jobs::TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoices& choices, bool sending, std::string* why);
 
 // Says that `command` needs a display and what does the same work without one; returns
 // the usage status.

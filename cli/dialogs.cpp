@@ -37,7 +37,7 @@ class Dialogs::Frontend : public platform::Frontend {
         sending_(sending),
         lines_(std::cerr, kPlainStepPercent, frontends::TerminalColumns(STDERR_FILENO).value_or(0)),
         watch_(hostapp::TheHost(), slot, sending, fz1) {
-    const frontends::SampleListAnswers answers = jobs::AnswersOf(c, sending);
+    const jobs::SampleListAnswers answers = jobs::AnswersOf(c, sending);
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
       terminal_ = std::make_unique<frontends::TerminalFrontend>(STDIN_FILENO, STDOUT_FILENO, std::cerr);
       terminal_->Preset(answers);
@@ -71,7 +71,7 @@ class Dialogs::Frontend : public platform::Frontend {
     else std::cerr << text;
   }
   void WindowShown(platform::HWND window) override {
-    if (!frontends::IsProgressWindow(window)) return;
+    if (!jobs::IsProgressWindow(window)) return;
     progress_ = window;
     if (onTerminal_) terminal_->WindowShown(window);
     else ShowLine(window);
@@ -144,7 +144,7 @@ class Dialogs::Frontend : public platform::Frontend {
     }
     cancelPending_ = false;
     cancelled_ = true;
-    frontends::PostClick(platform::GetDlgItem(progress_, resources::progress::kCancel));
+    jobs::PostClick(platform::GetDlgItem(progress_, resources::progress::kCancel));
   }
 
   std::vector<std::string> StatusLines() const {
@@ -193,8 +193,8 @@ class Dialogs::Frontend : public platform::Frontend {
   bool sending_;
   bool onTerminal_ = false;
   std::unique_ptr<frontends::TerminalFrontend> terminal_;
-  frontends::ScriptedFrontend scripted_;
-  frontends::ProgressLines lines_;
+  jobs::ScriptedFrontend scripted_;
+  jobs::ProgressLines lines_;
   hostapp::TransferWatch watch_;
   platform::HWND progress_ = 0;
   int handled_ = 0;
@@ -217,11 +217,7 @@ Dialogs::~Dialogs() {
 
 void Dialogs::CheckLoopBoxes(const std::string& file, int slot) { frontend_->CheckLoopBoxes(file, slot); }
 int Dialogs::ChosenVoice() const { return frontend_->chosenVoice_; }
-bool Dialogs::Cancelled() const { return frontend_->cancelled_; }
-bool Dialogs::Stopped() const { return frontend_->watch().Stopped(); }
-bool Dialogs::DataPhaseBegan() const { return frontend_->watch().DataPhaseBegan(); }
-std::int64_t Dialogs::FramesMoved() const { return frontend_->watch().FramesMovedInDataPhase(); }
-std::int64_t Dialogs::FramesTotal() const { return frontend_->watch().Report().framesTotal; }
+jobs::TransferSeen Dialogs::Seen() const { return jobs::SeenBy(frontend_->watch(), frontend_->cancelled_); }
 
 void Dialogs::Finish() {
   if (platform::GetFrontend() == frontend_.get()) {

@@ -16,9 +16,7 @@
 #include "cli/frontends/terminal.h"
 #include "cli/session.h"
 #include "emulator/command.h"
-#include "host/records.h"
 #include "hostapp/host.h"
-#include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
 #include "hostapp/resample.h"
 #include "hostapp/saved_format.h"
@@ -28,6 +26,7 @@
 #include "jobs/bank_table.h"
 #include "jobs/driver_session.h"
 #include "jobs/send_wave.h"
+#include "jobs/transfer_end.h"
 #include "jobs/unseen_transfer.h"
 #include "jobs/verify.h"
 
@@ -155,7 +154,7 @@ int RunTransfer(const TransferOptions& o) {
   if (missing && !o.gui && !frontends::TerminalFits(STDOUT_FILENO, &small))
     return UsageError(give + " (" + small + ")");
 
-  std::unique_ptr<TransferDialogs> dialogs;
+  std::unique_ptr<jobs::TransferDialogs> dialogs;
   if (o.gui) {
     std::string why;
     dialogs = MakeDesktopDialogs(choices, o.sending, &why);
@@ -166,53 +165,39 @@ int RunTransfer(const TransferOptions& o) {
   if (!dialogs) dialogs = std::make_unique<Dialogs>(choices, o.sending, missing, o.slot, session->Devices());
   if (o.sending) dialogs->CheckLoopBoxes(o.file, o.slot);
   session->Open(host.Window().Handle());
-  jobs::TransferResult outcome = o.sending ? session->Send(o.slot, o.file) : session->Receive(o.slot);
-  std::uint16_t result = outcome.result;
-  const std::string& summary = outcome.summary;
-  const std::string& detail = outcome.detail;
-  // What the driver found of the marks: the host's records have no place for them.
-  std::optional<hostapp::LoopMarks> found;
-  if (!o.sending && (result == host::kResultDone || dialogs->DataPhaseBegan()))
-    found = jobs::ReadSendChoices(*session, o.slot).marks;
+  const jobs::TransferResult outcome = o.sending ? session->Send(o.slot, o.file) : session->Receive(o.slot);
   dialogs->Finish();
   // The terminal's dialogs took the whole screen: what the send warned of is said again,
   // whatever the outcome (desktop windows left the terminal as it was).
   if (!warnings.empty() && !o.gui && frontends::TerminalFits(STDOUT_FILENO)) std::cerr << warnings;
-  // A send stopped in its data phase ends without the end message: the instrument stays in
-  // remote load mode, so there is nothing to wait for.
-  if (o.sending && !dialogs->Stopped()) session->WaitForBuiltInInstrument();
-
-  // A stop is the person's: after the data began to move, it ends the transfer as a cancel
-  // does (the exchange it broke fails, and with it the transfer); before, nothing moved.
-  const bool stoppedInData = dialogs->Stopped() && dialogs->DataPhaseBegan();
-  if (result == host::kResultFailed && dialogs->Stopped() && !stoppedInData) {
-    std::cerr << "fz1: " << verb << " stopped before any sample data moved\n";
-    return kExitListCancelled;  // a Cancel before anything moved, as in the voice dialog
-  }
-  if (result == host::kResultFailed && stoppedInData) result = host::kResultDone;
-
-  switch (result) {
-    case host::kResultListCancelled:
+  const jobs::TransferEnd end = jobs::EndTransfer(*session, o.sending, outcome, dialogs->Seen());
+  using Kind = jobs::TransferEnd::Kind;
+  switch (end.kind) {
+    case Kind::kStoppedBeforeData:
+      std::cerr << "fz1: " << verb << " stopped before any sample data moved\n";
+      return kExitListCancelled;  // a Cancel before anything moved, as in the voice dialog
+    case Kind::kListCancelled:
       std::cerr << "fz1: " << verb << " cancelled in the voice dialog\n";
       return kExitListCancelled;
-    case host::kResultFailed:
-      std::cerr << "fz1: " << verb << " failed: " << summary << "\n  " << detail << "\n";
+    case Kind::kFailed:
+      std::cerr << "fz1: " << verb << " failed: " << outcome.summary << "\n  " << outcome.detail << "\n";
       if (!outcome.portError.empty()) std::cerr << "  " << outcome.portError << "\n";
-      if (o.sending && summary == kParametersNotSent && detail == kErrMidi)
+      if (o.sending && outcome.summary == kParametersNotSent && outcome.detail == kErrMidi)
         std::cerr << "  This usually means the sample does not fit the FZ-1's free memory: free some voices, "
                      "or send a shorter or lower-rate wave.\n";
       return kExitFailed;
-    case host::kResultDone: break;
-    default:
-      std::cerr << "fz1: the driver answered " << result << " to the " << verb << "\n";
+    case Kind::kUnknownResult:
+      std::cerr << "fz1: the driver answered " << outcome.result << " to the " << verb << "\n";
       return kExitFailed;
+    case Kind::kDone: break;
   }
 
   int voice = dialogs->ChosenVoice();
-  const bool stoppedShort = dialogs->Stopped() && dialogs->FramesMoved() < dialogs->FramesTotal();
+  const jobs::TransferSeen& seen = end.seen;
+  const char* partly = seen.cancelled ? "cancelled" : "stopped";
   if (o.sending) {
     hostapp::Wave sent = host.GetSlot(o.slot);
-    if (!dialogs->Cancelled() && !stoppedShort) {
+    if (!end.partial) {
       const std::string playback = hostapp::Fz1PlaybackNote(sent.samplesPerSec);
       std::cout << "sent " << o.file << " to FZ-1 voice " << voice << " (" << sent.Frames() << " frames at "
                 << sent.samplesPerSec << " Hz" << (playback.empty() ? "" : ": " + playback) << ")\n";
@@ -235,38 +220,29 @@ int RunTransfer(const TransferOptions& o) {
       std::cout << "verified: FZ-1 voice " << voice << " gives back what was sent\n";
       return kExitDone;
     }
-    std::cout << (dialogs->Cancelled() ? "cancelled" : "stopped") << ": sent part of " << o.file << " to FZ-1 voice "
-              << voice << " (";
-    if (dialogs->FramesTotal() > 0) std::cout << dialogs->FramesMoved() << " of ";
+    std::cout << partly << ": sent part of " << o.file << " to FZ-1 voice " << voice << " (";
+    if (seen.framesTotal > 0) std::cout << seen.framesMoved << " of ";
     std::cout << sent.Frames() << " frames at " << sent.samplesPerSec << " Hz)\n";
-    if (stoppedInData) std::cerr << "fz1: the FZ-1 did not get the end message of the send\n";
+    if (end.stoppedInData) std::cerr << "fz1: the FZ-1 did not get the end message of the send\n";
     return kExitDone;
   }
-  hostapp::Wave received = host.GetSlot(o.slot);
-  received.marks = found;
-  // After a stop the wave holds what came before it (the driver may not have cut it).
-  if (stoppedShort) {
-    const auto keep = static_cast<std::size_t>(dialogs->FramesMoved());
-    if (keep < received.Frames()) received.data.resize(keep * static_cast<std::size_t>(received.BytesPerFrame()));
-  }
-  // A part of the voice keeps only the loops that lie in it, so the file can be sent again.
-  for (std::uint16_t loop : hostapp::KeepLoopsWithinWave(received))
-    std::cerr << "fz1: loop " << loop << " of the voice lies beyond the " << received.Frames()
+  jobs::ReceivedWave received = jobs::WaveReceived(*session, o.slot, end);
+  for (std::uint16_t loop : received.loopsLeftOut)
+    std::cerr << "fz1: loop " << loop << " of the voice lies beyond the " << received.wave.Frames()
               << " frames received: the file leaves it out\n";
-  if (std::string leftOut = hostapp::LeftOutOnSaving(received, o.file); !leftOut.empty())
+  if (std::string leftOut = hostapp::LeftOutOnSaving(received.wave, o.file); !leftOut.empty())
     std::cerr << "fz1: " << o.file << ": " << leftOut << "\n";
   try {
-    output->Commit(hostapp::EncodeWaveFile(received, o.file));
+    output->Commit(hostapp::EncodeWaveFile(received.wave, o.file));
   } catch (const std::exception& e) {
     std::cerr << "fz1: " << e.what() << "\n";
     return kExitFailed;
   }
   // With the wave on standard output, the report goes to standard error.
   (output->IsStandardOutput() ? std::cerr : std::cout)
-      << (dialogs->Cancelled() ? "cancelled: saved the part received of"
-          : stoppedShort ? "stopped: saved the part received of" : "received") << " FZ-1 voice "
-            << voice << " \"" << jobs::EscapedCell(received.name.value_or("")) << "\" into " << o.file << " (" << received.Frames()
-            << " frames at " << received.samplesPerSec << " Hz)\n";
+      << (end.partial ? std::string(partly) + ": saved the part received of" : std::string("received")) << " FZ-1 voice "
+      << voice << " \"" << jobs::EscapedCell(received.wave.name.value_or("")) << "\" into " << o.file << " ("
+      << received.wave.Frames() << " frames at " << received.wave.samplesPerSec << " Hz)\n";
   return kExitDone;
 }
 

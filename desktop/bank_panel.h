@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "desktop/inbox.h"
+#include "jobs/wave_slots.h"
 
 namespace desktop {
 
@@ -23,16 +24,7 @@ inline const GtkTargetEntry kSlotDragTarget{const_cast<gchar*>("application/x-fz
 // The slot's index is also kept on the dragged widget under this key, for the hint during a drag.
 inline constexpr const char* kSlotDragIndex = "fz1-slot";
 
-// A voice of the list as the host's thread reads it from bank.tsv.
-struct BankVoice {
-  int voice = 0;
-  std::string file;  // in the folder; empty for an empty or failed voice
-  std::string name;
-  std::uint32_t rate = 0;
-  std::uint64_t frames = 0;
-  std::string loops;  // "1:100-199 2:..." as bank.tsv has them
-  std::string state;  // ok, empty, failed
-};
+using jobs::BankVoice;
 
 class BankPanel {
  public:

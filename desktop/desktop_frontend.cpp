@@ -251,7 +251,7 @@ void DesktopFrontend::PumpInput() {
 
 void DesktopFrontend::RunModalLoop(pl::HWND dialog) {
   if (preset_) {
-    frontends::ApplyPreset(dialog, *preset_);
+    jobs::ApplyPreset(dialog, *preset_);
     preset_.reset();
   }
   // The focus starts on the list, the control the dialog is about.

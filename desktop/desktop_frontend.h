@@ -41,7 +41,7 @@ class DesktopFrontend : public platform::Frontend {
   DesktopFrontend& operator=(const DesktopFrontend&) = delete;
 
   // Choices set in the next voice dialog before the person acts.
-  void Preset(frontends::SampleListAnswers preset) { preset_ = std::move(preset); }
+  void Preset(jobs::SampleListAnswers preset) { preset_ = std::move(preset); }
   // Asked before OK is pressed in a modal dialog (a click, Enter, Space or Alt+O): a reason
   // not to pass it on, shown in a message over the dialog, which stays; empty: pass it.
   void SetOkCheck(std::function<std::string(platform::HWND dialog)> check) { okCheck_ = std::move(check); }
@@ -84,7 +84,7 @@ class DesktopFrontend : public platform::Frontend {
   std::shared_ptr<HelpWindow> help_;       // likewise
   platform::CursorObserver previousObserver_;
   bool busy_ = false;
-  std::optional<frontends::SampleListAnswers> preset_;
+  std::optional<jobs::SampleListAnswers> preset_;
   std::function<void(platform::HWND)> modalEnd_;
   std::function<void()> pollHook_;
   std::function<void(platform::HWND)> goneHook_;

@@ -1,6 +1,7 @@
 // What reaches the host's thread from the toolkit's: the person's input on the platform's
 // windows (turned into window messages there, by the desktop frontend), and the requests
-// of the host window (open a file, receive, send, ...). One lock, one wake-up.
+// of the slots window (open a file, receive, send, ...: jobs/host_request.h). One lock, one
+// wake-up.
 #pragma once
 
 #include <atomic>
@@ -12,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "hostapp/wave.h"
+#include "jobs/host_request.h"
 #include "platform/user.h"
 
 namespace desktop {
@@ -30,23 +31,7 @@ struct InputEvent {
   int item = 0;  // kChoose: the entry chosen
 };
 
-// A request of the host window. kEdit changes the slot's wave with `edit`, an edit called
-// `what` ("Trim") that the slot's undo history records; kUndo and kRedo step through it.
-// kShowBank reads the backup folder `path` for the bank panel; kBackup and kRestore run
-// over it for the voices listed in `what` ("" all), through the slot, a restore checking
-// each voice when `verify`.
-struct HostRequest {
-  enum Kind { kOpen, kSaveAs, kReceive, kSend, kQuit, kEdit, kUndo, kRedo, kShowBank, kBackup, kRestore };
-  HostRequest(Kind k = kQuit, int s = 0, std::string p = {}) : kind(k), slot(s), path(std::move(p)) {}
-  Kind kind = kQuit;
-  int slot = 0;
-  std::string path;
-  std::string what;
-  std::function<void(hostapp::Wave&)> edit;
-  bool verify = false;
-  bool resample = false;  // kSend: converted to the FZ-1 rate first
-  int voice = 0;          // kSend: the FZ-1 voice the voice dialog opens on (0: the driver's own choice)
-};
+using jobs::HostRequest;
 
 class Inbox {
  public:
@@ -64,7 +49,7 @@ class Inbox {
     }
     wake_.notify_all();
   }
-  // Stop now, pressed in the host window while a transfer runs: taken by the host's thread
+  // Stop now, pressed in the slots window while a transfer runs: taken by the host's thread
   // wherever the driver is (a wait, a poll), so it needs no message loop.
   void PushStopNow() { stopNow_ = true; }
   bool TakeStopNow() { return stopNow_.exchange(false); }

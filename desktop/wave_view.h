@@ -1,9 +1,12 @@
-// The part of a wave that a slot's waveform shows (zoom and scroll), and the mapping between
-// its pixel columns and the wave's frames.
+// The part of a wave that a slot's waveform shows (zoom and scroll), the mapping between its
+// pixel columns and the wave's frames, and what an editor draws over the wave.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+
+#include "editing/frame_range.h"
 
 namespace desktop {
 
@@ -46,6 +49,14 @@ struct WaveView {
     const double left = std::max(0.0, static_cast<double>(v.first) + by);
     return WaveView{static_cast<std::size_t>(left), v.count}.Within(frames);
   }
+};
+
+struct EditorMarks {
+  WaveView view;                                // the whole wave when its count is 0
+  std::optional<editing::FrameRange> selection;
+  std::optional<std::size_t> cursor;            // a frame
+  std::optional<std::size_t> playing;           // the frame a play has reached
+  bool ruler = false;                           // a time ruler along the top
 };
 
 }  // namespace desktop

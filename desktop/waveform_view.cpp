@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
+
+#include "desktop/ruler.h"
 
 namespace desktop {
 
@@ -73,30 +74,25 @@ void Line(cairo_t* cr, const WaveView& view, std::size_t frame, int width, int t
   cairo_stroke(cr);
 }
 
-// Ticks at round seconds (1, 2 or 5 times a power of ten) at least 70 pixels apart, each
-// labelled with its time and frame.
+// The ruler's strip, and its ticks with their labels (ruler.h).
 void DrawRuler(cairo_t* cr, const WaveView& view, std::uint32_t rate, int width) {
   Set(cr, kRuler);
   cairo_rectangle(cr, 0, 0, width, kRulerHeight);
   cairo_fill(cr);
-  if (rate == 0 || view.count == 0 || width <= 0) return;
-  const double secondsAcross = static_cast<double>(view.count) / rate;
-  double step = 1e-4;
-  for (int i = 0; step * width / secondsAcross < 70 && i < 40; ++i) step *= (i % 3 == 1) ? 2.5 : 2;
-  const double start = std::ceil(static_cast<double>(view.first) / rate / step) * step;
   Set(cr, kText);
   cairo_set_font_size(cr, 10);
   cairo_set_line_width(cr, 1);
-  for (double t = start; t * rate < static_cast<double>(view.first + view.count); t += step) {
-    const auto frame = static_cast<std::size_t>(std::llround(t * rate));
-    const double x = std::floor(view.XOf(frame, width)) + 0.5;
-    cairo_move_to(cr, x, kRulerHeight - 5);
-    cairo_line_to(cr, x, kRulerHeight);
+  const auto labelWidth = [cr](const std::string& label) {
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, label.c_str(), &e);
+    return e.x_advance;
+  };
+  for (const RulerTick& tick : RulerTicks(view, rate, width, labelWidth)) {
+    cairo_move_to(cr, tick.x, kRulerHeight - 5);
+    cairo_line_to(cr, tick.x, kRulerHeight);
     cairo_stroke(cr);
-    char label[48];
-    std::snprintf(label, sizeof label, step < 0.01 ? "%.4f s  %zu" : step < 0.1 ? "%.3f s  %zu" : "%.2f s  %zu", t, frame);
-    cairo_move_to(cr, x + 3, kRulerHeight - 5);
-    cairo_show_text(cr, label);
+    cairo_move_to(cr, tick.x + 3, kRulerHeight - 5);
+    cairo_show_text(cr, tick.label.c_str());
   }
 }
 

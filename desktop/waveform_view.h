@@ -8,22 +8,11 @@
 
 #include <cairo.h>
 
-#include <optional>
-
 #include "desktop/wave_view.h"
 #include "desktop/waveform.h"
-#include "editing/frame_range.h"
 #include "hostapp/wave.h"
 
 namespace desktop {
-
-struct EditorMarks {
-  WaveView view;                                // the whole wave when its count is 0
-  std::optional<editing::FrameRange> selection;
-  std::optional<std::size_t> cursor;            // a frame
-  std::optional<std::size_t> playing;           // the frame a play has reached
-  bool ruler = false;                           // a time ruler along the top
-};
 
 // The height of the ruler strip at the top when EditorMarks::ruler is set.
 inline constexpr int kRulerHeight = 16;

@@ -34,7 +34,7 @@ void SwapRecords(hostapp::Wave& a, hostapp::Wave& b) {
 }  // namespace
 
 EditHistory::EditHistory(std::size_t maxSteps, std::size_t maxBytes)
-    : maxSteps_(std::max(maxSteps, kKeptSteps)), maxBytes_(maxBytes) {}
+    : maxSteps_(std::max<std::size_t>(maxSteps, 1)), maxBytes_(maxBytes) {}
 
 bool EditHistory::Apply(hostapp::Wave& wave, std::string what, const std::function<void(hostapp::Wave&)>& edit) {
   hostapp::Wave before = wave;
@@ -65,7 +65,7 @@ bool EditHistory::Apply(hostapp::Wave& wave, std::string what, const std::functi
   redo_.clear();
   bytes_ += step.Size();
   undo_.push_back(std::move(step));
-  Trim();
+  dropped_ = Trim();
   return true;
 }
 
@@ -95,6 +95,7 @@ bool EditHistory::Undo(hostapp::Wave& wave) {
   std::swap(state_, step.state);
   bytes_ += step.Size();
   redo_.push_back(std::move(step));
+  Trim();  // the step undone may hold more than it did
   return true;
 }
 
@@ -107,6 +108,7 @@ bool EditHistory::Redo(hostapp::Wave& wave) {
   std::swap(state_, step.state);
   bytes_ += step.Size();
   undo_.push_back(std::move(step));
+  Trim();
   return true;
 }
 
@@ -117,11 +119,18 @@ void EditHistory::Clear() {
   state_ = ++states_;
 }
 
-void EditHistory::Trim() {
-  while (undo_.size() > maxSteps_ || (bytes_ > maxBytes_ && undo_.size() > kKeptSteps)) {
-    bytes_ -= undo_.front().Size();
-    undo_.pop_front();
+std::size_t EditHistory::Trim() {
+  const auto over = [this] { return undo_.size() + redo_.size() > maxSteps_ || bytes_ > maxBytes_; };
+  std::size_t dropped = 0;
+  for (std::deque<Step>* steps : {&undo_, &redo_}) {
+    // The front of each is the step furthest from the wave as it is.
+    while (over() && steps->size() > 1) {
+      bytes_ -= steps->front().Size();
+      steps->pop_front();
+      ++dropped;
+    }
   }
+  return dropped;
 }
 
 }  // namespace editing

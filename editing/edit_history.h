@@ -18,10 +18,13 @@ namespace editing {
 
 class EditHistory {
  public:
-  // At least kKeptSteps steps are kept; older ones go once there are more than `maxSteps`,
-  // or more than `maxBytes` of them are held.
-  static constexpr std::size_t kKeptSteps = 50;
-  explicit EditHistory(std::size_t maxSteps = 100, std::size_t maxBytes = std::size_t{512} << 20);
+  // The cap: at most `maxSteps` steps holding at most `maxBytes`. Past it the oldest undo
+  // steps go, then the redo steps furthest from the wave as it is; the step nearest to it
+  // each way stays, so the last edit can always be undone (and the last undo redone) even
+  // when it alone holds more than the cap (a slot's wave, and so a step, is at most 64 MiB).
+  static constexpr std::size_t kDefaultSteps = 100;
+  static constexpr std::size_t kDefaultBytes = std::size_t{256} << 20;
+  explicit EditHistory(std::size_t maxSteps = kDefaultSteps, std::size_t maxBytes = kDefaultBytes);
 
   // Runs `edit` on the wave and records it as `what` ("Trim", "Fade in"); the redo steps go.
   // An edit that throws leaves the wave as it was and records nothing (the exception goes
@@ -34,6 +37,12 @@ class EditHistory {
   std::string UndoName() const { return undo_.empty() ? "" : undo_.back().what; }
   std::string RedoName() const { return redo_.empty() ? "" : redo_.back().what; }
   std::size_t UndoSteps() const { return undo_.size(); }
+  // The bytes the steps hold, and the cap.
+  std::size_t Bytes() const { return bytes_; }
+  std::size_t MaxSteps() const { return maxSteps_; }
+  std::size_t MaxBytes() const { return maxBytes_; }
+  // The steps that the last Apply pushed out past the cap.
+  std::size_t StepsDropped() const { return dropped_; }
 
   // Each returns false, leaving the wave alone, when there is no step to take.
   bool Undo(hostapp::Wave& wave);
@@ -57,11 +66,13 @@ class EditHistory {
     std::size_t Size() const { return bytes.size() + sizeof(Step); }
   };
   static void Swap(hostapp::Wave& wave, Step& step);
-  void Trim();
+  // Drops steps past the cap; returns how many.
+  std::size_t Trim();
 
   std::size_t maxSteps_;
   std::size_t maxBytes_;
   std::size_t bytes_ = 0;  // held by undo_ and redo_
+  std::size_t dropped_ = 0;
   std::uint64_t state_ = 0;
   std::uint64_t states_ = 0;  // numbers given so far
   std::deque<Step> undo_;

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto fz1 = std::make_shared<ArbitraryFz1>(std::span<const std::uint8_t>(data + 1, size - 1));
   rig.Connect(platform::RegisterLoopbackDevice(fz1, 0, "arbitrary FZ-1"));
   rig.ResetFrontend();
-  frontends::SampleListAnswers answers;
+  jobs::SampleListAnswers answers;
   answers.entry = voice;
   rig.frontend().Answer(answers);
 

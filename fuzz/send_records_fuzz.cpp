@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       << "[Wavoria]\nFZ1_LongTimeOut=500\nFZ1_ShortTimeOut=50\nChannelSelected=" << in.ConsumeIntegral<std::uint16_t>()
       << "\n";
   rig.ResetFrontend();
-  frontends::SampleListAnswers answers;
+  jobs::SampleListAnswers answers;
   const int voice = in.ConsumeIntegralInRange(0, 63);
   answers.entry = voice;
   if (in.ConsumeBool()) answers.channel = in.ConsumeIntegralInRange(0, 2);

@@ -2,7 +2,7 @@
 
 #include "resources/dialogs.h"
 
-namespace frontends {
+namespace jobs {
 
 using platform::HWND;
 
@@ -29,4 +29,4 @@ void ApplyPreset(HWND dialog, const SampleListAnswers& p) {
   }
 }
 
-}  // namespace frontends
+}  // namespace jobs

@@ -7,7 +7,7 @@
 
 #include "platform/user.h"
 
-namespace frontends {
+namespace jobs {
 
 enum class Button { kOk, kCancel, kHelp };
 
@@ -24,4 +24,4 @@ struct SampleListAnswers {
 // dialog, as a person would before acting: disabled controls take nothing.
 void ApplyPreset(platform::HWND dialog, const SampleListAnswers& preset);
 
-}  // namespace frontends
+}  // namespace jobs

@@ -46,7 +46,7 @@ void BankProgress::Watch(int slot, bool sending) {
 }
 
 void BankProgress::Answer(const DialogChoices& choices) {
-  answers_ = std::make_unique<frontends::ScriptedFrontend>(AnswersOf(choices, sending_));
+  answers_ = std::make_unique<ScriptedFrontend>(AnswersOf(choices, sending_));
 }
 
 void BankProgress::VoiceBegins(int voice, std::string name) {
@@ -117,7 +117,7 @@ void BankProgress::RunModalLoop(platform::HWND dialog) {
 }
 
 void BankProgress::WindowShown(platform::HWND window) {
-  if (!frontends::IsProgressWindow(window) || verifying_) return;
+  if (!IsProgressWindow(window) || verifying_) return;
   display_ = window;
   if (figures_.name.empty()) figures_.name = hostapp::TheHost().GetSlot(slot_).name.value_or("");
   dataStart_ = platform::GetTickCount();
@@ -239,7 +239,7 @@ void BankProgress::PressCancel() {
   }
   cancelPending_ = false;
   cancelled_ = true;
-  frontends::PostClick(platform::GetDlgItem(display_, resources::progress::kCancel));
+  PostClick(platform::GetDlgItem(display_, resources::progress::kCancel));
 }
 
 }  // namespace jobs

@@ -129,7 +129,7 @@ class BankProgress : public platform::Frontend {
   const std::vector<int> order_;
   std::map<int, std::uint64_t> expected_;
   platform::Frontend* previous_ = nullptr;
-  std::unique_ptr<frontends::ScriptedFrontend> answers_;
+  std::unique_ptr<ScriptedFrontend> answers_;
   std::unique_ptr<hostapp::TransferWatch> watch_;  // the transfer under way
   platform::HWND display_ = 0;                     // its progress display, while it is up
   BankFigures figures_;

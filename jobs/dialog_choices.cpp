@@ -7,8 +7,8 @@
 
 namespace jobs {
 
-frontends::SampleListAnswers AnswersOf(const DialogChoices& c, bool sending) {
-  frontends::SampleListAnswers answers;
+SampleListAnswers AnswersOf(const DialogChoices& c, bool sending) {
+  SampleListAnswers answers;
   if (c.voice) answers.entry = *c.voice - 1;
   if (sending) {
     answers.channel = c.channel;
@@ -22,6 +22,18 @@ int ListedVoice(platform::HWND dialog) {
   const platform::LRESULT entry =
       platform::SendDlgItemMessage(dialog, resources::sample_list::kVoiceList, platform::LB_GETCURSEL, 0, 0);
   return entry < 0 ? 0 : static_cast<int>(entry) + 1;
+}
+
+VoiceDialogOutcome ReadVoiceDialog(platform::HWND dialog) {
+  using namespace resources::sample_list;
+  VoiceDialogOutcome out;
+  if (platform::DialogEndCode(dialog) != platform::IDOK) return out;
+  out.voice = ListedVoice(dialog);
+  if (platform::IsWindowEnabled(platform::GetDlgItem(dialog, kSustainLoop))) {
+    out.sustain = static_cast<int>(platform::SendDlgItemMessage(dialog, kSustainLoop, platform::CB_GETCURSEL, 0, 0));
+    out.release = static_cast<int>(platform::SendDlgItemMessage(dialog, kReleaseLoop, platform::CB_GETCURSEL, 0, 0));
+  }
+  return out;
 }
 
 std::string LoopChoiceProblem(const std::string& what, int choice, const std::string& file,

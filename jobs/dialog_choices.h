@@ -21,10 +21,20 @@ struct DialogChoices {
 };
 
 // The answers of the voice dialog that the choices give (a receive takes the voice alone).
-frontends::SampleListAnswers AnswersOf(const DialogChoices& choices, bool sending);
+SampleListAnswers AnswersOf(const DialogChoices& choices, bool sending);
 
 // The voice selected in the voice dialog's list, 1..64; 0 when none is.
 int ListedVoice(platform::HWND dialog);
+
+// What the voice dialog ended on: the voice (1..64, 0 when not confirmed) and, for a send,
+// the loop box positions (-1 when the boxes were not in use).
+struct VoiceDialogOutcome {
+  int voice = 0;
+  int sustain = -1;
+  int release = -1;
+};
+// Read from the dialog when its modal loop has ended (the window still exists).
+VoiceDialogOutcome ReadVoiceDialog(platform::HWND dialog);
 
 // Why loop `choice` (1..8, 0 none) cannot be a mark of a wave of `file` with these loops:
 // "--sustain 8: tone.wav has 2 loops (0 is None.)", "--sustain 2: loop 2 of tone.wav is in no

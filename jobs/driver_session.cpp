@@ -83,6 +83,10 @@ class DriverSession::Request {
   FarPtr block_;
 };
 
+// The built-in virtual FZ-1's device; it leaves the device table with its session, so that
+// another session in the process can make its own.
+constexpr std::string_view kBuiltInName = "virtual FZ-1";
+
 DriverSession::DriverSession(const PortOptions& ports, SessionReports reports)
     : ports_(ports), request_(std::make_unique<Request>()) {
   if (ports.trace && reports.traced) {  // the device registered below is traced, from now
@@ -97,12 +101,15 @@ DriverSession::DriverSession(const PortOptions& ports, SessionReports reports)
     for (const std::string& form : ports.faults) options.faults.push_back(*emulator::ParseFault(form));
     if (reports.builtInProblem) options.report = std::move(reports.builtInProblem);
     builtIn_ = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));
-    ids_ = platform::RegisterLoopbackDevice(builtIn_, ports.baud, "virtual FZ-1");
+    ids_ = platform::RegisterLoopbackDevice(builtIn_, ports.baud, std::string(kBuiltInName));
   }
   driver_ = std::make_unique<DriverModule>(ChooseDriver(ports.driver));
 }
 
-DriverSession::~DriverSession() { Close(); }
+DriverSession::~DriverSession() {
+  Close();
+  if (builtIn_) platform::RemoveMidiDevice(kBuiltInName);
+}
 
 void DriverSession::Open(std::uint16_t hostWindow) {
   request_->Clear();

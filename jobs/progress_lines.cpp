@@ -5,7 +5,7 @@
 
 #include "resources/dialogs.h"
 
-namespace frontends {
+namespace jobs {
 
 using namespace resources::progress;
 
@@ -89,4 +89,4 @@ void ProgressLines::Say(const std::string& text) {
   out_.flush();
 }
 
-}  // namespace frontends
+}  // namespace jobs

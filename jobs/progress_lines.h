@@ -11,7 +11,7 @@
 
 #include "platform/user.h"
 
-namespace frontends {
+namespace jobs {
 
 class ProgressLines {
  public:
@@ -44,4 +44,4 @@ bool IsProgressWindow(platform::HWND window);
 // the first indented by `indent`; a word longer than a line stands alone on its line.
 std::string FitToWidth(const std::string& text, int columns, const std::string& indent = "    ");
 
-}  // namespace frontends
+}  // namespace jobs

@@ -4,7 +4,7 @@
 
 #include "resources/dialogs.h"
 
-namespace frontends {
+namespace jobs {
 
 using namespace resources::sample_list;
 using platform::HWND;
@@ -115,4 +115,4 @@ void ScriptedFrontend::PumpInput() {
   }
 }
 
-}  // namespace frontends
+}  // namespace jobs

@@ -16,7 +16,7 @@
 #include "jobs/progress_lines.h"
 #include "platform/user.h"
 
-namespace frontends {
+namespace jobs {
 
 // A dialog and its controls (by control number; the first control of a number) as they
 // stood.
@@ -70,4 +70,4 @@ void Click(platform::HWND control);
 // while the program is busy (the progress display's poll takes it from the queue).
 void PostClick(platform::HWND control);
 
-}  // namespace frontends
+}  // namespace jobs

@@ -55,6 +55,31 @@ std::string Fz1VoiceName(std::string_view name) {
   return shown;
 }
 
+std::string SendRefusal(const hostapp::Wave& wave, const std::string& file, bool resample) {
+  const std::string refused = "cannot send " + file + ": ";
+  const std::uint64_t frames = wave.Frames();
+  if (frames == 0) return refused + "it holds no sample frames";
+  for (std::size_t i = 0; i < wave.loops.size(); ++i) {
+    const hostapp::Loop& l = wave.loops[i];
+    if (l.type == host::loop::kTypeEmpty) continue;  // a place kept for the loops after it
+    const std::string loop = "loop " + std::to_string(i + 1) + " of " + file;
+    const std::string length = ", beyond the wave's " + std::to_string(frames) + " frames (0 to " +
+                               std::to_string(frames - 1) + ")";
+    if (l.start >= frames) return refused + loop + " starts at frame " + std::to_string(l.start) + length;
+    if (l.end >= frames) return refused + loop + " ends at frame " + std::to_string(l.end) + length;
+    if (l.start > l.end)
+      return refused + loop + " starts at frame " + std::to_string(l.start) + ", after its end at frame " +
+             std::to_string(l.end) + " (the wave has " + std::to_string(frames) + " frames)";
+  }
+  const bool converting = resample && !hostapp::IsFz1Rate(wave.samplesPerSec);
+  const std::uint64_t sentFrames = converting ? hostapp::ResampledFrames(wave) : frames;
+  if (sentFrames > kMaxFz1Frames)
+    return refused + "it is " + std::to_string(sentFrames) + " frames long" +
+           (converting ? " at " + std::to_string(hostapp::NearestFz1Rate(wave.samplesPerSec)) + " Hz" : "") +
+           "; an FZ-1 holds at most " + std::to_string(kMaxFz1Frames) + " frames";
+  return {};
+}
+
 std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resample, std::ostream& warnings,
                                              std::string* why, const std::optional<std::string>& voiceName,
                                              const std::optional<hostapp::LoopMarks>& backedUpMarks) {
@@ -79,7 +104,8 @@ std::optional<hostapp::Wave> PrepareSendWave(hostapp::WaveFileContents contents,
   hostapp::Wave& wave = contents.wave;
   const hostapp::WaveFileFacts& facts = contents.facts;
   const std::uint64_t frames = wave.Frames();
-  if (frames == 0) return refuse("cannot send " + file + ": it holds no sample frames");
+  // A wave of no frames is refused before the warnings of its file.
+  if (frames == 0) return refuse(SendRefusal(wave, file, resample));
   if (facts.notANumber > 0)
     return refuse("cannot send " + file + ": " + std::to_string(facts.notANumber) +
                   " of its samples are not numbers (NaN or infinite)");
@@ -105,32 +131,15 @@ std::optional<hostapp::Wave> PrepareSendWave(hostapp::WaveFileContents contents,
     warnings << "fz1: warning: " << file << ": " << facts.loopsDropped << " of its loops are left out: an FZ-1 voice has "
              << host::loop::kEntries << " loops, and the first " << host::loop::kEntries << " are sent\n";
 
+  if (std::string refusal = SendRefusal(wave, file, resample); !refusal.empty()) return refuse(std::move(refusal));
   for (std::size_t i = 0; i < wave.loops.size(); ++i) {
     const hostapp::Loop& l = wave.loops[i];
-    if (l.type == host::loop::kTypeEmpty) continue;  // a place kept for the loops after it
-    const std::string loop = "loop " + std::to_string(i + 1) + " of " + file;
-    const std::string length = ", beyond the wave's " + std::to_string(frames) + " frames (0 to " +
-                               std::to_string(frames - 1) + ")";
-    if (l.start >= frames)
-      return refuse("cannot send " + file + ": " + loop + " starts at frame " + std::to_string(l.start) + length);
-    if (l.end >= frames)
-      return refuse("cannot send " + file + ": " + loop + " ends at frame " + std::to_string(l.end) + length);
-    if (l.start > l.end)
-      return refuse("cannot send " + file + ": " + loop + " starts at frame " + std::to_string(l.start) +
-                    ", after its end at frame " + std::to_string(l.end) + " (the wave has " + std::to_string(frames) +
-                    " frames)");
-    if (l.start == l.end)
-      warnings << "fz1: warning: " << loop << " starts and ends at frame " << l.start
+    if (l.type != host::loop::kTypeEmpty && l.start == l.end)
+      warnings << "fz1: warning: loop " << i + 1 << " of " << file << " starts and ends at frame " << l.start
                << ": the FZ-1 takes a loop that starts where it ends for one in no use\n";
   }
 
   const bool converting = resample && !hostapp::IsFz1Rate(wave.samplesPerSec);
-  const std::uint64_t sentFrames = converting ? hostapp::ResampledFrames(wave) : frames;
-  if (sentFrames > kMaxFz1Frames)
-    return refuse("cannot send " + file + ": it is " + std::to_string(sentFrames) + " frames long" +
-                  (converting ? " at " + std::to_string(hostapp::NearestFz1Rate(wave.samplesPerSec)) + " Hz" : "") +
-                  "; an FZ-1 holds at most " + std::to_string(kMaxFz1Frames) + " frames");
-
   if (converting) {
     const std::uint32_t from = wave.samplesPerSec;
     try {

@@ -23,10 +23,15 @@ inline constexpr std::size_t kFz1NameLength = 12;
 // bytes that are no UTF-8 counted as one character each, then cut to kFz1NameLength.
 std::string Fz1VoiceName(std::string_view name);
 
+// Why a send refuses `wave`, which comes from `file`: no frames, a loop in use that starts
+// or ends beyond the wave or starts after its end, more than kMaxFz1Frames frames (counted
+// after resampling, when `resample` and the rate is no FZ-1 rate); "cannot send FILE: ...".
+// Empty when it may be sent.
+std::string SendRefusal(const hostapp::Wave& wave, const std::string& file, bool resample);
+
 // Reads `file` for a send, resampling it first when asked. Refused, with the reason in
-// *why and nothing returned: a file that cannot be read, no frames, samples that are no
-// numbers, a loop that ends beyond the wave or starts after its end, more than
-// kMaxFz1Frames frames (counted after resampling), a rate too far to resample. Told on
+// *why and nothing returned: a file that cannot be read, samples that are no numbers, what
+// SendRefusal refuses, a rate too far to resample. Told on
 // `warnings` and sent: a data chunk shorter than its header claims, a rate that is no FZ-1
 // rate (without resampling), a name that the FZ-1 shows otherwise. The wave always has a
 // name: its own or, without one, the file's name without its extension, as the FZ-1

@@ -12,7 +12,7 @@ using namespace resources::sample_list;
 // The scripted frontend in place of the one in use for as long as it lives.
 class InPlace {
  public:
-  explicit InPlace(frontends::ScriptedFrontend& scripted) : previous_(platform::SetFrontend(&scripted)) {}
+  explicit InPlace(ScriptedFrontend& scripted) : previous_(platform::SetFrontend(&scripted)) {}
   ~InPlace() { platform::SetFrontend(previous_); }
   InPlace(const InPlace&) = delete;
   InPlace& operator=(const InPlace&) = delete;
@@ -25,7 +25,7 @@ class InPlace {
 
 SendChoices ReadSendChoices(DriverSession& session, int slot) {
   SendChoices shown;
-  frontends::ScriptedFrontend scripted;  // no answers: the dialog is cancelled after the hook
+  ScriptedFrontend scripted;  // no answers: the dialog is cancelled after the hook
   scripted.SetModalHook([&shown](platform::HWND dialog) {
     auto position = [dialog](int id) {
       const platform::LRESULT at = platform::SendDlgItemMessage(dialog, id, platform::CB_GETCURSEL, 0, 0);
@@ -42,9 +42,9 @@ SendChoices ReadSendChoices(DriverSession& session, int slot) {
 }
 
 TransferResult ReceiveUnseen(DriverSession& session, int slot, int voice) {
-  frontends::SampleListAnswers answers;
+  SampleListAnswers answers;
   answers.entry = voice - 1;
-  frontends::ScriptedFrontend scripted(answers);
+  ScriptedFrontend scripted(answers);
   InPlace inPlace(scripted);
   return session.Receive(slot);
 }

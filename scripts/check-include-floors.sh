@@ -5,6 +5,18 @@
 # editing/ and hostapp/, with emulator/ beside them, then the driver's folders, then
 # platform/. command_line/ (the rule both programs' command lines share) includes no folder.
 # A job knows nothing of terminals, GTK or CLI11: jobs/ includes none of their headers.
+#
+# The driver's folders have floors of their own: fz1/ (the transfers) over ui/ (the dialogs)
+# over midi/ (one exchange) over host/ (the host's wave services), over driver/ (the module's
+# state, settings and start-up), over resources/. Two arrows point up, each through one
+# header, and are let be: driver/entry.cpp dispatches the commands to the transfers
+# (fz1/transfers.h), and the driver's state hands back results in the request block, whose
+# layout the host's records hold (host/records.h) while the host's services read the
+# driver's data segment (driver/state.h).
+#
+# pictures/ (PNG files of framebuffers) stands on platform/ alone and is for test programs:
+# no program's or library's source includes it, so the driver module links no image library.
+#
 # Test programs (a folder's tests/) may drive their floor from above (the driver's tests answer
 # its dialogs with the jobs' scripted frontend), but never through a face (a face's own test
 # helpers, in its tests/, they may share).
@@ -17,18 +29,25 @@ cd "$root"
 
 faces="cli desktop"
 driver="driver host midi fz1 ui resources"
-# A folder, then the folders it may not include.
+# A folder (or folders), the folders it may not include, and the includes of those that are
+# let be (a pattern of "FILE:LINE:TEXT").
 floors=(
-  "desktop|cli"
-  "jobs|$faces"
-  "disk|jobs $faces"
-  "audio|jobs $faces"
-  "editing|disk audio jobs $faces"
-  "hostapp|editing disk audio jobs $faces"
-  "emulator|hostapp editing disk audio jobs $faces"
-  "$driver|emulator hostapp editing disk audio jobs command_line $faces"
-  "platform|$driver emulator hostapp editing disk audio jobs command_line $faces"
-  "command_line|platform $driver emulator hostapp editing disk audio jobs $faces"
+  "desktop|cli pictures"
+  "jobs|$faces pictures"
+  "disk|jobs $faces pictures"
+  "audio|jobs $faces pictures"
+  "editing|disk audio jobs $faces pictures"
+  "hostapp|editing disk audio jobs $faces pictures"
+  "emulator|hostapp editing disk audio jobs $faces pictures"
+  "$driver|emulator hostapp editing disk audio jobs command_line $faces pictures"
+  "ui|fz1 midi"
+  "midi|fz1 ui host"
+  "host|fz1 ui midi resources driver|\"driver/state\.h\""
+  "driver|ui midi fz1 host|^driver/entry\.cpp:[0-9]+:.*\"fz1/transfers\.h\"|\"host/records\.h\""
+  "resources|driver host midi fz1 ui"
+  "pictures|$driver emulator hostapp editing disk audio jobs command_line $faces"
+  "platform|$driver pictures emulator hostapp editing disk audio jobs command_line $faces"
+  "command_line|platform $driver pictures emulator hostapp editing disk audio jobs $faces"
 )
 
 # Says each include of a folder in `above` by the files named (NUL-separated) on standard
@@ -50,12 +69,11 @@ check() {
 }
 
 for floor in "${floors[@]}"; do
-  folders=${floor%%|*}
-  above=${floor#*|}
-  faces_above=$(for f in $above; do [[ " $faces " == *" $f "* ]] && echo "$f"; done | xargs)
+  IFS='|' read -r folders above allowed <<<"$floor"
+  faces_above=$(for f in $above; do if [[ " $faces " == *" $f "* ]]; then echo "$f"; fi; done | xargs)
   for folder in $folders; do
     [ -d "$folder" ] || continue
-    check "$folder" "$above" < <(find "$folder" -path "$folder/tests" -prune -o \( -name '*.h' -o -name '*.cpp' \) -print0)
+    check "$folder" "$above" "$allowed" < <(find "$folder" -path "$folder/tests" -prune -o \( -name '*.h' -o -name '*.cpp' \) -print0)
     if [ -d "$folder/tests" ] && [ -n "$faces_above" ]; then
       check "$folder" "$faces_above" "include[[:space:]]*\"[a-z_]+/tests/" \
         < <(find "$folder/tests" \( -name '*.h' -o -name '*.cpp' \) -print0)

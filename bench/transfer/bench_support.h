@@ -29,7 +29,7 @@ inline hostapp::Wave BenchWave(std::size_t frames) {
 // The voice dialog of the next transfer picks kVoice.
 inline void Choose(proof::DriverRig& rig) {
   rig.ResetFrontend();
-  frontends::SampleListAnswers answers;
+  jobs::SampleListAnswers answers;
   answers.entry = kVoice;
   rig.frontend().Answer(answers);
 }

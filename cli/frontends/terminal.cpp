@@ -108,7 +108,7 @@ std::vector<HWND> FocusOrder(HWND dialog) {
 }
 
 void Press(HWND button) {
-  if (button != 0 && platform::IsWindowEnabled(button)) Click(button);
+  if (button != 0 && platform::IsWindowEnabled(button)) jobs::Click(button);
 }
 
 // Moves a list's or a box's selection by `delta`, within its entries.
@@ -230,7 +230,7 @@ void TerminalFrontend::Write(const std::string& bytes) const {
 
 void TerminalFrontend::RunModalLoop(HWND dialog) {
   if (preset_) {
-    ApplyPreset(dialog, *preset_);
+    jobs::ApplyPreset(dialog, *preset_);
     preset_.reset();
   }
   if (!Usable()) {
@@ -460,7 +460,7 @@ void TerminalFrontend::ReadProgressKeys() {
     if (cancelKey_) {
       cancelKey_();
     } else if (progress_ != 0) {
-      PostClick(platform::GetDlgItem(progress_, resources::progress::kCancel));
+      jobs::PostClick(platform::GetDlgItem(progress_, resources::progress::kCancel));
     }
     break;
   }
@@ -481,7 +481,7 @@ void TerminalFrontend::DrawStatus() {
   // Each line broken at spaces into rows that fit; rows no longer used are cleared.
   std::vector<std::string> rows;
   for (const std::string& l : lines) {
-    std::istringstream fitted(FitToWidth(l, width, "  "));
+    std::istringstream fitted(jobs::FitToWidth(l, width, "  "));
     for (std::string row; std::getline(fitted, row);) rows.push_back(row.substr(0, std::max(0, width)));
   }
   std::string out = "\x1b[0m";

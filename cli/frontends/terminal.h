@@ -56,7 +56,7 @@ class TerminalFrontend : public platform::Frontend {
   bool HasTerminal() const { return terminal_; }
   // Choices set in the next dialog before the person acts (entry, channel, loops; the
   // buttons are ignored).
-  void Preset(SampleListAnswers preset) { preset_ = std::move(preset); }
+  void Preset(jobs::SampleListAnswers preset) { preset_ = std::move(preset); }
   // The host's lines shown with the progress, asked for at each drawing; empty ones are
   // left out.
   void SetStatusLines(std::function<std::vector<std::string>()> source) { statusLines_ = std::move(source); }
@@ -95,8 +95,8 @@ class TerminalFrontend : public platform::Frontend {
   bool terminal_;
   bool noted_ = false;
   std::ostream& plain_;
-  ProgressLines lines_;
-  std::optional<SampleListAnswers> preset_;
+  jobs::ProgressLines lines_;
+  std::optional<jobs::SampleListAnswers> preset_;
   std::function<std::vector<std::string>()> statusLines_;
   std::function<void()> cancelKey_;
   std::function<bool()> complete_;

@@ -333,7 +333,7 @@ class DesktopTest : public ::testing::Test {
     return {g.x + g.width / 2.0, g.y + g.height / 2.0};
   }
 
-  // The selected slot saved through the host window's chooser: the whole path typed into its
+  // The selected slot saved through the slots window's chooser: the whole path typed into its
   // name field. Wrap in ASSERT_NO_FATAL_FAILURE.
   void SaveSlot(const std::string& host, int slot, const std::string& name) {
     Keys(host, "ctrl+s");
@@ -343,7 +343,7 @@ class DesktopTest : public ::testing::Test {
     Type(File(name));
     ASSERT_TRUE(WaitForOutput("Saved slot " + std::to_string(slot) + " to " + File(name) + "."));
   }
-  // Ctrl+Q in the host window: fz1 gui ends with 0.
+  // Ctrl+Q in the slots window: fz1 gui ends with 0.
   void Quit(const std::string& host, Child& gui) {
     Keys(host, "ctrl+q");
     EXPECT_EQ(gui.Wait(20s), 0) << "fz1 gui ends when asked to quit";
@@ -363,7 +363,7 @@ const auto kProgressCancel = [](int scale = kScale) { return DesktopTest::Contro
 // The closed boxes of the send dialog's loop lists.
 const auto kReleaseBox = [](int scale = kScale) { return DesktopTest::ControlCentre(55, 146, 39, 8, scale); };
 
-// A whole send and a whole receive through the windows: the host window's keys pick the
+// A whole send and a whole receive through the windows: the slots window's keys pick the
 // slot and the request, the voice is clicked in the list (or typed), OK clicked or Enter
 // pressed, the received slot saved through the file chooser; the file saved is the one sent.
 TEST_F(DesktopTest, SendThenReceiveThroughTheWindows) {

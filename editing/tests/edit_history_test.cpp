@@ -1,5 +1,5 @@
 // Undo and redo give back each state byte for byte, for edits that change values, lengths,
-// formats and records, and the history holds at least 50 steps.
+// formats and records, and the history keeps within its cap of steps and bytes.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -95,19 +95,53 @@ TEST(EditHistory, AFailedOrEmptyEditLeavesWaveAndHistory) {
   EXPECT_EQ(history.UndoSteps(), 1u);
 }
 
-TEST(EditHistory, KeepsAtLeastFiftySteps) {
+TEST(EditHistory, TheCapIsACapPastItTheOldestStepsGo) {
+  // 256 KiB of 16-bit mono, the whole of it changed by each edit (as Ctrl+A and a gain do),
+  // in a history of 1 MiB: three steps fit, the fourth does not.
+  std::vector<int> ramp;
+  for (int i = 0; i < 131072; ++i) ramp.push_back(i % 20000);
+  Wave w = WaveOf(ramp);
+  EditHistory history(100, std::size_t{1} << 20);
+  std::vector<Wave> states{w};
+  for (int i = 0; i < 50; ++i) {
+    history.Apply(w, "Gain", [i](Wave& x) { ChangeGain(x, {0, x.Frames()}, i % 2 == 0 ? 1.0 : -1.0); });
+    states.push_back(w);
+    ASSERT_LE(history.Bytes(), history.MaxBytes()) << "after " << i + 1 << " edits";
+  }
+  EXPECT_EQ(history.UndoSteps(), 3u);
+  EXPECT_EQ(history.StepsDropped(), 1u) << "the last edit pushed out the oldest step";
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(history.Undo(w));
+    EXPECT_EQ(w, states[states.size() - 2 - i]) << "undo " << i + 1;
+    EXPECT_LE(history.Bytes(), history.MaxBytes());
+  }
+  EXPECT_FALSE(history.Undo(w));
+  while (history.Redo(w)) {
+  }
+  EXPECT_EQ(w, states.back());
+
+  // Counted in steps as well: ten at most, whatever they hold.
+  Wave small = WaveOf({1, 2, 3, 4});
+  EditHistory ten(10);
+  for (int i = 0; i < 60; ++i) ten.Apply(small, "Name", [i](Wave& x) { SetName(x, "N" + std::to_string(i)); });
+  EXPECT_EQ(ten.UndoSteps(), 10u);
+  EXPECT_EQ(ten.MaxSteps(), 10u);
+}
+
+TEST(EditHistory, TheLastStepStaysEvenWhenItAloneIsMoreThanTheCap) {
   std::vector<int> ramp;
   for (int i = 0; i < 200; ++i) ramp.push_back(i * 100);
   Wave w = WaveOf(ramp);
   const Wave original = w;
-  EditHistory history(10, 1);  // asked for fewer steps and bytes than it keeps
-  for (int i = 0; i < 60; ++i) history.Apply(w, "Delete", [](Wave& x) { DeleteRange(x, {0, 1}); });
-  EXPECT_EQ(w.Frames(), 140u);
-  EXPECT_EQ(history.UndoSteps(), 50u);
-  while (history.Undo(w)) {
-  }
-  EXPECT_EQ(w.Frames(), 190u) << "the ten oldest steps went";
-  EXPECT_EQ(w.data, std::vector<std::uint8_t>(original.data.begin() + 20, original.data.end()));
+  EditHistory history(100, 64);  // fewer bytes than any step
+  history.Apply(w, "Delete", [](Wave& x) { DeleteRange(x, {0, 100}); });
+  history.Apply(w, "Silence", [](Wave& x) { Silence(x, {0, 100}); });
+  EXPECT_EQ(history.UndoSteps(), 1u) << "the older step went, the last one stays";
+  ASSERT_TRUE(history.Undo(w));
+  EXPECT_EQ(w.Frames(), 100u);
+  EXPECT_FALSE(history.Undo(w));
+  EXPECT_TRUE(history.Redo(w)) << "the step undone can be redone";
+  EXPECT_NE(w, original);
 }
 
 }  // namespace

@@ -275,7 +275,7 @@ class FaultMatrixTest : public ::testing::Test {
     return fz1;
   }
   void ChooseVoice() {
-    frontends::SampleListAnswers answers;
+    jobs::SampleListAnswers answers;
     answers.entry = kVoice;
     rig_->frontend().Answer(answers);
   }

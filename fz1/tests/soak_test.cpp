@@ -98,9 +98,9 @@ class SoakTest : public ::testing::Test {
 
   void Choose(int entry, bool ok = true) {
     rig_->ResetFrontend();
-    frontends::SampleListAnswers answers;
+    jobs::SampleListAnswers answers;
     answers.entry = entry;
-    if (!ok) answers.buttons = {frontends::Button::kCancel};
+    if (!ok) answers.buttons = {jobs::Button::kCancel};
     rig_->frontend().Answer(answers);
   }
   std::uint16_t Send(int slot, const hostapp::Wave& wave) {

@@ -199,13 +199,13 @@ class TransferTest : public ::testing::Test {
   }
 
   std::uint16_t Receive(int slot, int voice) {
-    frontends::SampleListAnswers a;
+    jobs::SampleListAnswers a;
     a.entry = voice - 1;
     frontend_.Answer(a);
     return Call(driver::kReceive, [slot](FarPtr r) { host::SetSlot(r, static_cast<std::uint8_t>(slot)); });
   }
 
-  std::uint16_t Send(int slot, int voice, frontends::SampleListAnswers a = {}, std::string fileName = "C:\\WAVES\\KICK.WAV") {
+  std::uint16_t Send(int slot, int voice, jobs::SampleListAnswers a = {}, std::string fileName = "C:\\WAVES\\KICK.WAV") {
     a.entry = voice - 1;
     frontend_.Answer(a);
     fileName_.Set(fileName);
@@ -253,7 +253,7 @@ class TransferTest : public ::testing::Test {
 
   tests::ScratchDirectory scratch_{"fz1-transfer"};
   const fs::path dir_ = scratch_.path();
-  frontends::ScriptedFrontend frontend_;
+  jobs::ScriptedFrontend frontend_;
   std::ostringstream progress_;
   std::shared_ptr<emulator::VirtualFz1Peer> fz1_;
   std::shared_ptr<TappedFz1Peer> tap_;
@@ -419,7 +419,7 @@ TEST_F(TransferTest, SendAnnouncesWholeChunksAndFillsUpTheLast) {
     w.data.assign(static_cast<std::size_t>(c.frames) * c.channels * (c.bits / 8), 0x11);
     hostapp::TheHost().SetSlot(0, w);
     platform::FillBytes(hostapp::TheHost().TransferBuffer(), 0, 4096, 0x5A);
-    frontends::SampleListAnswers a;
+    jobs::SampleListAnswers a;
     a.channel = 0;
     ASSERT_EQ(Send(0, 3, a), host::kResultDone) << Detail();
 
@@ -480,7 +480,7 @@ TEST_F(TransferTest, SendOfEachFormatAndChannelTakesItsBytesPerFrame) {
     }
     hostapp::TheHost().SetSlot(0, w);
     hostapp::TheHost().ClearCalls();
-    frontends::SampleListAnswers a;
+    jobs::SampleListAnswers a;
     a.channel = c.channel;
     ASSERT_EQ(Send(0, 40, a), host::kResultDone) << c.what << ": " << Detail();
     std::vector<hostapp::ServiceCall> reads = CallsOf(host::kReadWaveData);
@@ -506,7 +506,7 @@ TEST_F(TransferTest, SendThenReceiveGivesTheSameSamplesNameRateAndLoops) {
   release.end = 2500;
   wave.loops = {sustain, release};
   hostapp::TheHost().SetSlot(0, wave);
-  frontends::SampleListAnswers choices;
+  jobs::SampleListAnswers choices;
   choices.sustain = 1;
   choices.release = 2;
   ASSERT_EQ(Send(0, 33, choices), host::kResultDone) << Detail();
@@ -570,7 +570,7 @@ TEST_F(TransferTest, RecordsAndLoopMarksLieWhereTheLayoutsPutThem) {
 
   // Sent back with the sustain mark moved to loop 2 and no release loop: the instrument finds
   // the marks at bytes 100 + 2i (0 sustain, 1 neither).
-  frontends::SampleListAnswers marks;
+  jobs::SampleListAnswers marks;
   marks.sustain = 3;
   marks.release = 0;
   ASSERT_EQ(Send(1, 13, marks), host::kResultDone) << Detail();
@@ -670,8 +670,8 @@ TEST_F(TransferTest, CancelledListTouchesNothing) {
   for (bool sending : {false, true}) {
     hostapp::TheHost().ClearCalls();
     platform::WriteCString(driver::State().summaryText, 0, "untouched", 80);
-    frontends::SampleListAnswers a;
-    a.buttons = {frontends::Button::kCancel};
+    jobs::SampleListAnswers a;
+    a.buttons = {jobs::Button::kCancel};
     frontend_.Answer(a);
     fileName_.Set("X.WAV");
     std::vector<std::uint8_t> written(host::samp::kSize);
@@ -708,8 +708,8 @@ TEST_F(TransferTest, RequestNameIsTheFileNamePartWithoutItsLastFourCharacters) {
   };
   for (const auto& [fileName, expected] : cases) {
     requestName = "stale";
-    frontends::SampleListAnswers a;
-    a.buttons = {frontends::Button::kCancel};
+    jobs::SampleListAnswers a;
+    a.buttons = {jobs::Button::kCancel};
     EXPECT_EQ(Send(0, 1, a, fileName), host::kResultListCancelled);
     EXPECT_EQ(requestName, expected) << fileName;
   }
@@ -975,7 +975,7 @@ TEST_F(TransferTest, AVoiceFileOfAWaveHoldsWhatASendOfItLeavesInTheInstrument) {
     SCOPED_TRACE(c.file);
     hostapp::TheHost().SetSlot(0, c.wave);
     const hostapp::LoopMarks marks = hostapp::DefaultMarks(c.wave);
-    frontends::SampleListAnswers a;
+    jobs::SampleListAnswers a;
     a.channel = c.channel;
     a.sustain = marks.sustain;
     a.release = marks.release;

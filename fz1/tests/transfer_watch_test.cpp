@@ -42,11 +42,11 @@ constexpr int kVoice = 5;
 constexpr int kFrames = 4000;  // 125 blocks: about 6 s on the cable each way
 
 // The scripted frontend, telling the watch when the progress display goes, as fz1 does.
-class WatchedFrontend : public frontends::ScriptedFrontend {
+class WatchedFrontend : public jobs::ScriptedFrontend {
  public:
   TransferWatch* watch = nullptr;
   void WindowDestroyed(platform::HWND window) override {
-    if (watch != nullptr && frontends::IsProgressWindow(window)) watch->DataPhaseEnded();
+    if (watch != nullptr && jobs::IsProgressWindow(window)) watch->DataPhaseEnded();
     ScriptedFrontend::WindowDestroyed(window);
   }
 };
@@ -98,7 +98,7 @@ class TransferWatchTest : public ::testing::Test {
       reports_.push_back(watch_->Report());
       if (onWait) onWait(*watch_, reports_.back());
     });
-    frontends::SampleListAnswers a;
+    jobs::SampleListAnswers a;
     a.entry = kVoice - 1;
     frontend_.Answer(a);
     if (sending) {
@@ -134,8 +134,8 @@ class TransferWatchTest : public ::testing::Test {
   // Cancel as a person presses it: queued for the display's poll, and told to the watch.
   static void PressCancel(TransferWatch& watch) {
     for (platform::HWND w : platform::TopLevelWindows()) {
-      if (!frontends::IsProgressWindow(w)) continue;
-      frontends::PostClick(platform::GetDlgItem(w, resources::progress::kCancel));
+      if (!jobs::IsProgressWindow(w)) continue;
+      jobs::PostClick(platform::GetDlgItem(w, resources::progress::kCancel));
       watch.CancelPressed();
     }
   }

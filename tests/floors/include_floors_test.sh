@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The floor check (scripts/check-include-floors.sh) run on small source trees of one file
-# each: a wrong arrow fails it and names the file and what it includes; an arrow down, or a
-# test program's into a floor above that is no face, passes.
+# each: a wrong arrow fails it and names the file and what it includes; an arrow down, one of
+# the two arrows up the driver's floors let be, or a test program's into a floor above that is
+# no face, passes.
 set -uo pipefail
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-include-floors.sh
 scratch=$(mktemp -d)
@@ -34,6 +35,29 @@ cases=(
   'hostapp/tests/host_test.cpp|#include "desktop/waveform.h"|fail'
   'desktop/tests/desktop_test.cpp|#include "cli/options.h"|fail'
   'desktop/tests/desktop_test.cpp|#include "cli/tests/child_process.h"|pass'
+  # The driver's own floors, and the two arrows up they let be, each through one header.
+  'fz1/send.cpp|#include "ui/progress.h"|pass'
+  'ui/progress.cpp|#include "fz1/messages.h"|fail'
+  'midi/exchange.cpp|#include "ui/progress.h"|fail'
+  'midi/exchange.cpp|#include "host/wave_services.h"|fail'
+  'host/wave_services.cpp|#include "midi/exchange.h"|fail'
+  'host/wave_services.cpp|#include "driver/state.h"|pass'
+  'host/wave_services.cpp|#include "driver/settings.h"|fail'
+  'driver/entry.cpp|#include "fz1/transfers.h"|pass'
+  'driver/entry.cpp|#include "fz1/messages.h"|fail'
+  'driver/state.cpp|#include "fz1/transfers.h"|fail'
+  'driver/state.cpp|#include "host/records.h"|pass'
+  'driver/state.cpp|#include "host/wave_services.h"|fail'
+  'driver/settings.cpp|#include "ui/sample_list.h"|fail'
+  'resources/dialogs.cpp|#include "driver/state.h"|fail'
+  'resources/dialogs.cpp|#include "platform/user.h"|pass'
+  # pictures/ stands on platform/ alone, and only test programs include it.
+  'pictures/png_file.cpp|#include "platform/gdi.h"|pass'
+  'pictures/png_file.cpp|#include "hostapp/wave.h"|fail'
+  'ui/progress.cpp|#include "pictures/png_file.h"|fail'
+  'hostapp/host.cpp|#include "pictures/png_file.h"|fail'
+  'platform/gdi.cpp|#include "pictures/png_file.h"|fail'
+  'ui/tests/progress_test.cpp|#include "pictures/png_file.h"|pass'
 )
 
 failures=0

@@ -221,10 +221,10 @@ class DriverRig {
   std::string Summary() const { return platform::ReadCString(host::PointerB(request()), 0, 80); }
   std::string Detail() const { return platform::ReadCString(host::PointerA(request()), 0, 80); }
 
-  frontends::ScriptedFrontend& frontend() { return *frontend_; }
+  jobs::ScriptedFrontend& frontend() { return *frontend_; }
   // A fresh frontend: the scripted one keeps a picture of every dialog it answered.
   void ResetFrontend() {
-    auto fresh = std::make_unique<frontends::ScriptedFrontend>();
+    auto fresh = std::make_unique<jobs::ScriptedFrontend>();
     platform::SetFrontend(fresh.get());
     frontend_ = std::move(fresh);
   }
@@ -234,7 +234,7 @@ class DriverRig {
 
   HostBlock request_;
   HostBlock fileName_;
-  std::unique_ptr<frontends::ScriptedFrontend> frontend_ = std::make_unique<frontends::ScriptedFrontend>();
+  std::unique_ptr<jobs::ScriptedFrontend> frontend_ = std::make_unique<jobs::ScriptedFrontend>();
   platform::Frontend* previousFrontend_ = nullptr;
 };
 

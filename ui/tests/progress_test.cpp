@@ -105,7 +105,7 @@ TEST_F(ProgressTest, TellsTheHostBeforeTheDisplayShowsThenSetsUp) {
     hostapp::TheHost().Window().SetStatusHook([&](const std::string&) {
       bool shown = false;
       for (platform::HWND w : platform::TopLevelWindows()) {
-        shown = shown || (frontends::IsProgressWindow(w) && platform::IsWindowVisible(w));
+        shown = shown || (jobs::IsProgressWindow(w) && platform::IsWindowVisible(w));
       }
       displayShown.push_back(shown);
     });

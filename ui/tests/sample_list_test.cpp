@@ -15,8 +15,8 @@
 namespace ui_test {
 namespace {
 
-using frontends::Button;
-using frontends::SampleListAnswers;
+using jobs::Button;
+using jobs::SampleListAnswers;
 using namespace resources::sample_list;
 
 class SampleListTest : public UiTest {
@@ -28,7 +28,7 @@ class SampleListTest : public UiTest {
     frontend.Answer(std::move(answers));
     return ui::ChooseVoice(receiving);
   }
-  const frontends::DialogPicture& Shown() const { return frontend.Dialogs().back(); }
+  const jobs::DialogPicture& Shown() const { return frontend.Dialogs().back(); }
 };
 
 std::vector<std::string> VoiceTexts() {
@@ -44,7 +44,7 @@ TEST_F(SampleListTest, ReceiveOffersNoChannelOrLoopsAndHelpAsksForContext1123) {
   a.buttons = {Button::kHelp, Button::kOk};
   EXPECT_EQ(Choose(true, 0, 2, a), 4);
 
-  const frontends::DialogPicture& d = Shown();
+  const jobs::DialogPicture& d = Shown();
   EXPECT_EQ(d.dialog.text, "Select A Sample To Get");
   EXPECT_EQ(d.dialog.parent, driver::State().hostWindow);
   EXPECT_EQ(d.Control(kPrompt).text, "Voice");
@@ -88,7 +88,7 @@ TEST_F(SampleListTest, StereoSendShowsStoredChannelAndLoopsAndTakesTheUsersChoic
   }
   EXPECT_EQ(Choose(false, 2, 2, a), 9);
 
-  const frontends::DialogPicture& d = Shown();
+  const jobs::DialogPicture& d = Shown();
   EXPECT_EQ(d.dialog.text, "Select A Sample Location");
   EXPECT_EQ(d.Control(kLeft).checked, 0);
   EXPECT_EQ(d.Control(kRight).checked, 1);

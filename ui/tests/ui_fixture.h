@@ -62,7 +62,7 @@ class UiTest : public ::testing::Test {
     return w;
   }
 
-  frontends::ScriptedFrontend frontend;
+  jobs::ScriptedFrontend frontend;
 
  private:
   tests::ScratchDirectory scratch_{"fz1-ui"};

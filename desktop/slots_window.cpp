@@ -1,4 +1,4 @@
-#include "desktop/host_window.h"
+#include "desktop/slots_window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,8 +64,8 @@ std::string SlotFacts(const SlotPicture& p) {
   return facts;
 }
 
-struct HostWindow::Slot {
-  HostWindow* owner = nullptr;
+struct SlotsWindow::Slot {
+  SlotsWindow* owner = nullptr;
   int index = 0;
   GtkWidget* frame = nullptr;
   GtkWidget* title = nullptr;
@@ -76,7 +76,7 @@ struct HostWindow::Slot {
   std::unique_ptr<SlotEditor> editor;
 };
 
-HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), sound_(sound) {
+SlotsWindow::SlotsWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), sound_(sound) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   header_ = gtk_header_bar_new();
   gtk_header_bar_set_title(GTK_HEADER_BAR(header_), "FZ1");
@@ -102,6 +102,28 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   GtkWidget* beside = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_container_add(GTK_CONTAINER(window_), beside);
   gtk_box_pack_start(GTK_BOX(beside), column, TRUE, TRUE, 0);
+  BuildBankPanel(beside);
+  BuildSlots(column);
+  BuildTransferPanel(column);
+  BuildStatusArea(column);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+  // What is hidden at first is hidden before the window maps, so the size hints it maps
+  // with are never those of a window with every panel shown.
+  gtk_widget_show_all(header_);
+  gtk_widget_show_all(beside);
+  gtk_widget_hide(summary_);
+  gtk_widget_hide(detail_);
+  gtk_widget_hide(bank_->Widget());
+  gtk_widget_hide(transfer_);
+  for (auto& slot : slots_) slot->editor->Show(slot->picture);
+  gtk_widget_show(GTK_WIDGET(window_));
+  // The size asked for, even where the slots would like more: they scroll.
+  gtk_window_resize(window_, width, height);
+  Select(0);
+}
+
+void SlotsWindow::BuildBankPanel(GtkWidget* beside) {
   BankPanel::Hooks bankHooks;
   bankHooks.ask = [this](HostRequest r) { inbox_.PushRequest(std::move(r)); };
   bankHooks.selectedSlot = [this] { return selected_; };
@@ -112,7 +134,7 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   bankHooks.sendSlot = [this](int slot, int voice) {
     if (slot < 0 || slot >= kSlotCount) return;
     struct Drop {
-      HostWindow* window;
+      SlotsWindow* window;
       int slot, voice;
     };
     g_idle_add(+[](gpointer d) {
@@ -130,131 +152,152 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   gtk_widget_set_tooltip_text(bankToggle_, "Show or hide the bank panel: a backup folder's voices, Backup and Restore");
   gtk_widget_set_can_focus(bankToggle_, FALSE);
   g_signal_connect(bankToggle_, "toggled", G_CALLBACK(+[](GtkToggleButton* b, gpointer s) {
-                     gtk_widget_set_visible(static_cast<HostWindow*>(s)->bank_->Widget(), gtk_toggle_button_get_active(b));
+                     gtk_widget_set_visible(static_cast<SlotsWindow*>(s)->bank_->Widget(), gtk_toggle_button_get_active(b));
                    }), this);
   gtk_header_bar_pack_end(GTK_HEADER_BAR(header_), bankToggle_);
+}
+
+void SlotsWindow::BuildSlots(GtkWidget* column) {
   // The slots scroll; what follows them stays in the window at any height.
   GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
   gtk_box_pack_start(GTK_BOX(column), scroller, TRUE, TRUE, 0);
   GtkWidget* slots = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_container_add(GTK_CONTAINER(scroller), slots);
+  for (int i = 0; i < kSlotCount; ++i) {
+    slots_[i] = BuildSlot(i);
+    gtk_box_pack_start(GTK_BOX(slots), slots_[i]->frame, TRUE, TRUE, 0);
+    UpdateSlotText(i);
+  }
+}
 
+std::unique_ptr<SlotsWindow::Slot> SlotsWindow::BuildSlot(int i) {
+  auto made = std::make_unique<Slot>();
+  Slot& slot = *made;
+  slot.owner = this;
+  slot.index = i;
+  slot.frame = gtk_frame_new(nullptr);
+  GtkWidget* left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
+  gtk_container_set_border_width(GTK_CONTAINER(left), 6);
+  gtk_container_add(GTK_CONTAINER(slot.frame), left);
+  gtk_box_pack_start(GTK_BOX(left), BuildSlotHandle(slot), FALSE, FALSE, 0);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_box_pack_start(GTK_BOX(left), row, TRUE, TRUE, 0);
+  BuildWaveArea(slot);
+  gtk_box_pack_start(GTK_BOX(row), slot.area, TRUE, TRUE, 0);
+  SlotEditor::Hooks hooks;
+  hooks.ask = [this](HostRequest r) { inbox_.PushRequest(std::move(r)); };
+  hooks.status = [this](const std::string& line) { Tell(line); };
+  hooks.select = [this, i] { Select(i); };
+  hooks.busy = [this] { return busy_; };
+  hooks.player = [this](std::string* why) { return Player(why); };
+  hooks.playing = [this](int playing) {
+    for (int other = 0; other < kSlotCount; ++other)
+      if (other != playing) slots_[other]->editor->StopPlaying();
+  };
+  slot.editor = std::make_unique<SlotEditor>(i, std::move(hooks));
+  slot.editor->Attach(slot.area);
+  gtk_box_pack_start(GTK_BOX(left), slot.editor->ScrollBar(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(left), slot.editor->Controls(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), slot.editor->Seam(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), BuildSlotButtons(slot), FALSE, FALSE, 0);
+  return made;
+}
+
+GtkWidget* SlotsWindow::BuildSlotHandle(Slot& slot) {
+  GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+  slot.title = gtk_label_new(nullptr);
+  slot.facts = gtk_label_new(nullptr);
+  gtk_label_set_ellipsize(GTK_LABEL(slot.facts), PANGO_ELLIPSIZE_END);
+  gtk_label_set_max_width_chars(GTK_LABEL(slot.facts), 40);  // a long line asks no wider window
+  gtk_label_set_xalign(GTK_LABEL(slot.facts), 0);
+  gtk_box_pack_start(GTK_BOX(line), slot.title, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(line), slot.facts, TRUE, TRUE, 0);
+  // The header line is the slot's handle: dragged onto a voice of the bank panel, the slot
+  // is sent there (the waveform's own drag selects and moves loops).
+  GtkWidget* handle = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(handle), line);
+  gtk_widget_set_tooltip_text(handle, "Drag onto a voice of the bank panel to send the slot to that FZ-1 voice");
+  gtk_drag_source_set(handle, GDK_BUTTON1_MASK, &kSlotDragTarget, 1, GDK_ACTION_COPY);
+  g_object_set_data(G_OBJECT(handle), kSlotDragIndex, GINT_TO_POINTER(slot.index));
+  // The pointer carries the slot's title while it is dragged.
+  g_signal_connect(handle, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer s) {
+                     auto* self = static_cast<Slot*>(s);
+                     self->owner->Select(self->index);
+                     GtkWidget* icon = gtk_window_new(GTK_WINDOW_POPUP);
+                     GtkWidget* label = gtk_label_new(gtk_label_get_text(GTK_LABEL(self->title)));
+                     gtk_container_set_border_width(GTK_CONTAINER(icon), 4);
+                     gtk_container_add(GTK_CONTAINER(icon), label);
+                     gtk_widget_show_all(icon);
+                     gtk_drag_set_icon_widget(context, icon, -8, -8);
+                     g_object_set_data_full(G_OBJECT(context), "fz1-icon", icon, reinterpret_cast<GDestroyNotify>(gtk_widget_destroy));
+                   }), &slot);
+  g_signal_connect(handle, "drag-data-get", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint,
+                                                           guint, gpointer s) {
+                     const std::string index = std::to_string(static_cast<Slot*>(s)->index);
+                     gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                                            reinterpret_cast<const guchar*>(index.data()), static_cast<gint>(index.size()));
+                   }), &slot);
+  return handle;
+}
+
+void SlotsWindow::BuildWaveArea(Slot& slot) {
   static const GtkTargetEntry kUris[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+  slot.area = gtk_drawing_area_new();
+  gtk_widget_set_size_request(slot.area, 360, kWaveMinHeight);
+  gtk_widget_add_events(slot.area, GDK_BUTTON_PRESS_MASK);
+  g_signal_connect(slot.area, "draw", G_CALLBACK(OnDraw), &slot);
+  g_signal_connect(slot.area, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer s) {
+                     auto* self = static_cast<Slot*>(s);
+                     self->owner->Select(self->index);
+                     return FALSE;
+                   }), &slot);
+  gtk_drag_dest_set(slot.area, GTK_DEST_DEFAULT_ALL, kUris, 1, GDK_ACTION_COPY);
+  g_signal_connect(slot.area, "drag-data-received",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                                  gpointer s) {
+                     auto* self = static_cast<Slot*>(s);
+                     gchar** uris = gtk_selection_data_get_uris(data);
+                     if (uris == nullptr || uris[0] == nullptr || self->owner->busy_) {
+                       g_strfreev(uris);
+                       return;
+                     }
+                     gchar* path = g_filename_from_uri(uris[0], nullptr, nullptr);
+                     if (path != nullptr) {
+                       self->owner->Select(self->index);
+                       if (self->owner->MayReplace(self->index, "open " + BaseName(path) + " into it"))
+                         self->owner->inbox_.PushRequest({HostRequest::kOpen, self->index, path});
+                     }
+                     g_free(path);
+                     g_strfreev(uris);
+                   }), &slot);
+}
+
+GtkWidget* SlotsWindow::BuildSlotButtons(Slot& slot) {
   static const char* kLabels[] = {"_Open…", "Save _as…", "_Receive from FZ-1", "Sen_d to FZ-1"};
   static const HostRequest::Kind kKinds[] = {HostRequest::kOpen, HostRequest::kSaveAs, HostRequest::kReceive,
                                              HostRequest::kSend};
-  for (int i = 0; i < kSlotCount; ++i) {
-    auto slot = std::make_unique<Slot>();
-    slot->owner = this;
-    slot->index = i;
-    slot->frame = gtk_frame_new(nullptr);
-    GtkWidget* left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
-    gtk_container_set_border_width(GTK_CONTAINER(left), 6);
-    gtk_container_add(GTK_CONTAINER(slot->frame), left);
-    GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-    slot->title = gtk_label_new(nullptr);
-    slot->facts = gtk_label_new(nullptr);
-    gtk_label_set_ellipsize(GTK_LABEL(slot->facts), PANGO_ELLIPSIZE_END);
-    gtk_label_set_max_width_chars(GTK_LABEL(slot->facts), 40);  // a long line asks no wider window
-    gtk_label_set_xalign(GTK_LABEL(slot->facts), 0);
-    gtk_box_pack_start(GTK_BOX(line), slot->title, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(line), slot->facts, TRUE, TRUE, 0);
-    // The header line is the slot's handle: dragged onto a voice of the bank panel, the slot
-    // is sent there (the waveform's own drag selects and moves loops).
-    GtkWidget* handle = gtk_event_box_new();
-    gtk_container_add(GTK_CONTAINER(handle), line);
-    gtk_widget_set_tooltip_text(handle, "Drag onto a voice of the bank panel to send the slot to that FZ-1 voice");
-    gtk_drag_source_set(handle, GDK_BUTTON1_MASK, &kSlotDragTarget, 1, GDK_ACTION_COPY);
-    g_object_set_data(G_OBJECT(handle), kSlotDragIndex, GINT_TO_POINTER(i));
-    // The pointer carries the slot's title while it is dragged.
-    g_signal_connect(handle, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer s) {
+  // Two by two, so a slot needs little height.
+  GtkWidget* buttons = gtk_grid_new();
+  gtk_grid_set_row_spacing(GTK_GRID(buttons), 4);
+  gtk_grid_set_column_spacing(GTK_GRID(buttons), 4);
+  gtk_grid_set_column_homogeneous(GTK_GRID(buttons), TRUE);
+  gtk_widget_set_valign(buttons, GTK_ALIGN_CENTER);
+  for (int b = 0; b < 4; ++b) {
+    slot.buttons[b] = gtk_button_new_with_mnemonic(kLabels[b]);
+    g_object_set_data(G_OBJECT(slot.buttons[b]), "fz1-kind", GINT_TO_POINTER(kKinds[b]));
+    g_signal_connect(slot.buttons[b], "clicked", G_CALLBACK(+[](GtkButton* button, gpointer s) {
                        auto* self = static_cast<Slot*>(s);
+                       auto kind = static_cast<HostRequest::Kind>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "fz1-kind")));
                        self->owner->Select(self->index);
-                       GtkWidget* icon = gtk_window_new(GTK_WINDOW_POPUP);
-                       GtkWidget* label = gtk_label_new(gtk_label_get_text(GTK_LABEL(self->title)));
-                       gtk_container_set_border_width(GTK_CONTAINER(icon), 4);
-                       gtk_container_add(GTK_CONTAINER(icon), label);
-                       gtk_widget_show_all(icon);
-                       gtk_drag_set_icon_widget(context, icon, -8, -8);
-                       g_object_set_data_full(G_OBJECT(context), "fz1-icon", icon, reinterpret_cast<GDestroyNotify>(gtk_widget_destroy));
-                     }), slot.get());
-    g_signal_connect(handle, "drag-data-get", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint,
-                                                             guint, gpointer s) {
-                       const std::string index = std::to_string(static_cast<Slot*>(s)->index);
-                       gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
-                                              reinterpret_cast<const guchar*>(index.data()), static_cast<gint>(index.size()));
-                     }), slot.get());
-    gtk_box_pack_start(GTK_BOX(left), handle, FALSE, FALSE, 0);
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    gtk_box_pack_start(GTK_BOX(left), row, TRUE, TRUE, 0);
-    slot->area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(slot->area, 360, kWaveMinHeight);
-    gtk_widget_add_events(slot->area, GDK_BUTTON_PRESS_MASK);
-    g_signal_connect(slot->area, "draw", G_CALLBACK(OnDraw), slot.get());
-    g_signal_connect(slot->area, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer s) {
-                       auto* self = static_cast<Slot*>(s);
-                       self->owner->Select(self->index);
-                       return FALSE;
-                     }), slot.get());
-    gtk_drag_dest_set(slot->area, GTK_DEST_DEFAULT_ALL, kUris, 1, GDK_ACTION_COPY);
-    g_signal_connect(slot->area, "drag-data-received",
-                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
-                                    gpointer s) {
-                       auto* self = static_cast<Slot*>(s);
-                       gchar** uris = gtk_selection_data_get_uris(data);
-                       if (uris == nullptr || uris[0] == nullptr || self->owner->busy_) {
-                         g_strfreev(uris);
-                         return;
-                       }
-                       gchar* path = g_filename_from_uri(uris[0], nullptr, nullptr);
-                       if (path != nullptr) {
-                         self->owner->Select(self->index);
-                         if (self->owner->MayReplace(self->index, "open " + BaseName(path) + " into it"))
-                           self->owner->inbox_.PushRequest({HostRequest::kOpen, self->index, path});
-                       }
-                       g_free(path);
-                       g_strfreev(uris);
-                     }), slot.get());
-    gtk_box_pack_start(GTK_BOX(row), slot->area, TRUE, TRUE, 0);
-    SlotEditor::Hooks hooks;
-    hooks.ask = [this](HostRequest r) { inbox_.PushRequest(std::move(r)); };
-    hooks.status = [this](const std::string& line) { Tell(line); };
-    hooks.select = [this, i] { Select(i); };
-    hooks.busy = [this] { return busy_; };
-    hooks.player = [this](std::string* why) { return Player(why); };
-    hooks.playing = [this](int playing) {
-      for (int other = 0; other < kSlotCount; ++other)
-        if (other != playing) slots_[other]->editor->StopPlaying();
-    };
-    slot->editor = std::make_unique<SlotEditor>(i, std::move(hooks));
-    slot->editor->Attach(slot->area);
-    gtk_box_pack_start(GTK_BOX(left), slot->editor->ScrollBar(), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(left), slot->editor->Controls(), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(row), slot->editor->Seam(), FALSE, FALSE, 0);
-    // Two by two, so a slot needs little height.
-    GtkWidget* buttons = gtk_grid_new();
-    gtk_grid_set_row_spacing(GTK_GRID(buttons), 4);
-    gtk_grid_set_column_spacing(GTK_GRID(buttons), 4);
-    gtk_grid_set_column_homogeneous(GTK_GRID(buttons), TRUE);
-    gtk_widget_set_valign(buttons, GTK_ALIGN_CENTER);
-    gtk_box_pack_start(GTK_BOX(row), buttons, FALSE, FALSE, 0);
-    for (int b = 0; b < 4; ++b) {
-      slot->buttons[b] = gtk_button_new_with_mnemonic(kLabels[b]);
-      g_object_set_data(G_OBJECT(slot->buttons[b]), "fz1-kind", GINT_TO_POINTER(kKinds[b]));
-      g_signal_connect(slot->buttons[b], "clicked", G_CALLBACK(+[](GtkButton* button, gpointer s) {
-                         auto* self = static_cast<Slot*>(s);
-                         auto kind = static_cast<HostRequest::Kind>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "fz1-kind")));
-                         self->owner->Select(self->index);
-                         self->owner->Ask(kind, self->index);
-                       }), slot.get());
-      gtk_grid_attach(GTK_GRID(buttons), slot->buttons[b], b % 2, b / 2, 1, 1);
-    }
-    gtk_box_pack_start(GTK_BOX(slots), slot->frame, TRUE, TRUE, 0);
-    slots_[i] = std::move(slot);
-    UpdateSlotText(i);
+                       self->owner->Ask(kind, self->index);
+                     }), &slot);
+    gtk_grid_attach(GTK_GRID(buttons), slot.buttons[b], b % 2, b / 2, 1, 1);
   }
+  return buttons;
+}
 
+void SlotsWindow::BuildTransferPanel(GtkWidget* column) {
   // The transfer panel: hidden while no transfer runs.
   transfer_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   GtkWidget* lines = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
@@ -278,11 +321,14 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
                                         "a receive keeps the part received");
   gtk_widget_set_valign(stopNow_, GTK_ALIGN_CENTER);
   g_signal_connect(stopNow_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
-                     static_cast<HostWindow*>(self)->inbox_.PushStopNow();
+                     static_cast<SlotsWindow*>(self)->inbox_.PushStopNow();
                    }), this);
   gtk_box_pack_end(GTK_BOX(transfer_), stopNow_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), transfer_, FALSE, FALSE, 0);
 
+}
+
+void SlotsWindow::BuildStatusArea(GtkWidget* column) {
   // The status area: a line, and after a failure the driver's two texts; each one line
   // (the whole text in its tooltip and, for a failure, in a message dialog).
   status_ = gtk_label_new("Ready.");
@@ -299,33 +345,18 @@ HostWindow::HostWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox), 
   gtk_box_pack_start(GTK_BOX(column), status_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), summary_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), detail_, FALSE, FALSE, 0);
-  g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
-  g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
-  // What is hidden at first is hidden before the window maps, so the size hints it maps
-  // with are never those of a window with every panel shown.
-  gtk_widget_show_all(header_);
-  gtk_widget_show_all(beside);
-  gtk_widget_hide(summary_);
-  gtk_widget_hide(detail_);
-  gtk_widget_hide(bank_->Widget());
-  gtk_widget_hide(transfer_);
-  for (auto& slot : slots_) slot->editor->Show(slot->picture);
-  gtk_widget_show(GTK_WIDGET(window_));
-  // The size asked for, even where the slots would like more: they scroll.
-  gtk_window_resize(window_, width, height);
-  Select(0);
 }
 
-HostWindow::~HostWindow() {
+SlotsWindow::~SlotsWindow() {
   for (auto& slot : slots_) slot->editor->StopPlaying();
   gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
-void HostWindow::SetSubtitle(const std::string& text) {
+void SlotsWindow::SetSubtitle(const std::string& text) {
   gtk_header_bar_set_subtitle(GTK_HEADER_BAR(header_), text.c_str());
 }
 
-void HostWindow::ShowSlot(int slot, SlotPicture picture) {
+void SlotsWindow::ShowSlot(int slot, SlotPicture picture) {
   if (slot < 0 || slot >= kSlotCount) return;
   slots_[slot]->picture = std::move(picture);
   slots_[slot]->editor->Show(slots_[slot]->picture);
@@ -333,7 +364,7 @@ void HostWindow::ShowSlot(int slot, SlotPicture picture) {
   gtk_widget_queue_draw(slots_[slot]->area);
 }
 
-void HostWindow::UpdateSlotText(int i) {
+void SlotsWindow::UpdateSlotText(int i) {
   Slot& s = *slots_[i];
   const hostapp::Wave* w = s.picture.wave.get();
   std::string name = w != nullptr && w->name && !w->name->empty() ? *w->name : "";
@@ -356,7 +387,7 @@ void HostWindow::UpdateSlotText(int i) {
   gtk_widget_set_sensitive(s.buttons[3], !busy_ && w != nullptr && w->Frames() > 0);
 }
 
-void HostWindow::SetStatus(const std::string& line, const std::string& summary, const std::string& detail) {
+void SlotsWindow::SetStatus(const std::string& line, const std::string& summary, const std::string& detail) {
   gtk_label_set_text(GTK_LABEL(status_), line.c_str());
   gtk_widget_set_tooltip_text(status_, line.c_str());
   if (summary.empty() && detail.empty()) {
@@ -375,7 +406,7 @@ void HostWindow::SetStatus(const std::string& line, const std::string& summary, 
   gtk_widget_show(detail_);
 }
 
-void HostWindow::ShowFailure(const std::string& title, const std::string& summary, const std::string& detail) {
+void SlotsWindow::ShowFailure(const std::string& title, const std::string& summary, const std::string& detail) {
   SetStatus(title, summary, detail);
   GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_CLOSE, "%s", summary.c_str());
@@ -405,7 +436,7 @@ void HostWindow::ShowFailure(const std::string& title, const std::string& summar
   gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE));
 }
 
-void HostWindow::SetBusy(bool busy) {
+void SlotsWindow::SetBusy(bool busy) {
   busy_ = busy;
   for (int i = 0; i < kSlotCount; ++i) {
     for (GtkWidget* b : slots_[i]->buttons) gtk_widget_set_sensitive(b, !busy);
@@ -413,7 +444,7 @@ void HostWindow::SetBusy(bool busy) {
   }
 }
 
-void HostWindow::ShowTransfer(const TransferPicture& p) {
+void SlotsWindow::ShowTransfer(const TransferPicture& p) {
   gtk_label_set_text(GTK_LABEL(transferTitle_), p.title.c_str());
   gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(transferBar_), std::clamp(p.fraction, 0.0, 1.0));
   gtk_progress_bar_set_text(GTK_PROGRESS_BAR(transferBar_), p.figures.empty() ? " " : p.figures.c_str());
@@ -423,9 +454,9 @@ void HostWindow::ShowTransfer(const TransferPicture& p) {
   gtk_widget_show(transfer_);
 }
 
-void HostWindow::HideTransfer() { gtk_widget_hide(transfer_); }
+void SlotsWindow::HideTransfer() { gtk_widget_hide(transfer_); }
 
-void HostWindow::Select(int slot) {
+void SlotsWindow::Select(int slot) {
   selected_ = slot;
   for (int i = 0; i < kSlotCount; ++i) UpdateSlotText(i);
   for (int i = 0; i < kSlotCount; ++i) {
@@ -436,7 +467,7 @@ void HostWindow::Select(int slot) {
   }
 }
 
-int HostWindow::Question(const std::string& text, const std::string& detail,
+int SlotsWindow::Question(const std::string& text, const std::string& detail,
                          std::initializer_list<std::pair<const char*, int>> buttons, int defaultResponse) {
   GtkWidget* dialog = gtk_message_dialog_new(window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text.c_str());
@@ -449,7 +480,7 @@ int HostWindow::Question(const std::string& text, const std::string& detail,
   return response;
 }
 
-bool HostWindow::MayReplace(int slot, const std::string& doing) {
+bool SlotsWindow::MayReplace(int slot, const std::string& doing) {
   const SlotPicture& p = slots_[slot]->picture;
   if (!p.wave || (!p.unsaved && p.partial.empty())) return true;
   const std::string what = !p.partial.empty() ? "the " + p.partial + (p.origin.empty() ? "" : " of " + p.origin)
@@ -461,7 +492,7 @@ bool HostWindow::MayReplace(int slot, const std::string& doing) {
                   {{"_Keep it", kKeep}, {"_Replace it", kReplace}}, kKeep) == kReplace;
 }
 
-int HostWindow::AskResample(int slot) {
+int SlotsWindow::AskResample(int slot) {
   const hostapp::Wave* w = slots_[slot]->picture.wave.get();
   if (w == nullptr || hostapp::IsFz1Rate(w->samplesPerSec)) return 0;
   const std::string rate = Thousands(hostapp::NearestFz1Rate(w->samplesPerSec));
@@ -476,7 +507,7 @@ int HostWindow::AskResample(int slot) {
   return answer == kResample ? 1 : answer == kAsItIs ? 0 : -1;
 }
 
-void HostWindow::Ask(HostRequest::Kind kind, int slot, int voice) {
+void SlotsWindow::Ask(HostRequest::Kind kind, int slot, int voice) {
   if (busy_) return;
   if (kind == HostRequest::kOpen || kind == HostRequest::kSaveAs) {
     ChooseFile(slot, kind == HostRequest::kSaveAs);
@@ -493,7 +524,7 @@ void HostWindow::Ask(HostRequest::Kind kind, int slot, int voice) {
   inbox_.PushRequest(r);
 }
 
-void HostWindow::ChooseFile(int slot, bool save) {
+void SlotsWindow::ChooseFile(int slot, bool save) {
   if (save && !slots_[slot]->picture.wave) return;
   if (!save && !MayReplace(slot, "open a file into it")) return;
   std::string title = (save ? "Save slot " : "Open a wave into slot ") + std::to_string(slot + 1);
@@ -528,15 +559,15 @@ void HostWindow::ChooseFile(int slot, bool save) {
   gtk_widget_destroy(chooser);
 }
 
-gboolean HostWindow::OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
+gboolean SlotsWindow::OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
   auto* slot = static_cast<Slot*>(data);
   DrawWaveform(cr, slot->picture.wave.get(), slot->picture.marks, gtk_widget_get_allocated_width(area),
                gtk_widget_get_allocated_height(area), kEmptyText, slot->editor->Marks());
   return TRUE;
 }
 
-gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
-  auto* self = static_cast<HostWindow*>(data);
+gboolean SlotsWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+  auto* self = static_cast<SlotsWindow*>(data);
   // Typing into the name or the note goes there; every other key may be the editor's.
   GtkWidget* focus = gtk_window_get_focus(self->window_);
   if ((e->state & GDK_CONTROL_MASK) != 0 && gdk_keyval_to_lower(e->keyval) == GDK_KEY_b) {
@@ -563,17 +594,17 @@ gboolean HostWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   }
 }
 
-void HostWindow::ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly,
+void SlotsWindow::ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly,
                           const std::vector<BankVoice>& voices) {
   bank_->ShowBank(folder, shownAs, readOnly, voices);
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(bankToggle_), TRUE);
 }
 
-void HostWindow::ShowBankRun(double part, const std::string& line, bool running) { bank_->ShowRun(part, line, running); }
+void SlotsWindow::ShowBankRun(double part, const std::string& line, bool running) { bank_->ShowRun(part, line, running); }
 
-int HostWindow::BankStopPresses() const { return bank_->StopPresses(); }
+int SlotsWindow::BankStopPresses() const { return bank_->StopPresses(); }
 
-void HostWindow::Quit() {
+void SlotsWindow::Quit() {
   if (busy_) {
     SetStatus("A request is under way: it ends by itself, or press Cancel in the driver's window first.");
     return;
@@ -598,12 +629,12 @@ void HostWindow::Quit() {
   inbox_.PushRequest({HostRequest::kQuit, 0, {}});  // the host's thread closes the window when it ends
 }
 
-void HostWindow::Tell(const std::string& line) {
+void SlotsWindow::Tell(const std::string& line) {
   std::cout << line << std::endl;
   SetStatus(line);
 }
 
-audio::SoundPlayer* HostWindow::Player(std::string* why) {
+audio::SoundPlayer* SlotsWindow::Player(std::string* why) {
   if (player_) return player_.get();
   try {
     player_ = audio::SoundPlayer::Open(sound_);
@@ -614,8 +645,8 @@ audio::SoundPlayer* HostWindow::Player(std::string* why) {
   return player_.get();
 }
 
-gboolean HostWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
-  static_cast<HostWindow*>(data)->Quit();
+gboolean SlotsWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<SlotsWindow*>(data)->Quit();
   return TRUE;
 }
 

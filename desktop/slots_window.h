@@ -1,9 +1,9 @@
-// The desktop host window (toolkit thread only): the host's four wave slots, numbered 1 to 4
-// as the keys that pick them, each with its name, rate, length, unity note and format (and,
-// at a rate the FZ-1 does not have, what the FZ-1 will do with it), a mark while it holds
-// work not saved or only part of a voice, its waveform with the loops shaded and the sustain
-// and release loops labelled above it, and the buttons Open, Save as, Receive from FZ-1 and
-// Send to FZ-1; a wave file dropped on a slot opens into it. The slots scroll when the window
+// The slots window, fz1 gui's own (toolkit thread only): the host's four wave slots,
+// numbered 1 to 4 as the keys that pick them, each with its name, rate, length, unity note
+// and format (and, at a rate the FZ-1 does not have, what the FZ-1 will do with it), a mark
+// while it holds work not saved or only part of a voice, its waveform with the loops shaded
+// and the sustain and release loops labelled above it, and the buttons Open, Save as,
+// Receive from FZ-1 and Send to FZ-1; a wave file dropped on a slot opens into it. The slots scroll when the window
 // is too low to show them all, so the window opens no taller than the screen's work area and
 // can be made about 500 pixels high.
 //
@@ -31,20 +31,12 @@
 #include "desktop/inbox.h"
 #include "desktop/waveform.h"
 #include "hostapp/wave.h"
+#include "jobs/wave_slots.h"
 
 namespace desktop {
 
-inline constexpr int kSlotCount = 4;
-
-// A slot as the host's thread hands it over (immutable once made).
-struct SlotPicture {
-  std::shared_ptr<const hostapp::Wave> wave;  // null: the slot is empty
-  std::string file;                           // where it was loaded from or saved to
-  hostapp::LoopMarks marks;
-  bool unsaved = false;  // it differs from its file, or has none
-  std::string partial;   // "partial: 5152 of 21600 frames" for the part of a voice; else empty
-  std::string origin;    // where unsaved work came from ("FZ-1 voice 4"), for the questions
-};
+using jobs::kSlotCount;
+using jobs::SlotPicture;
 
 // What a transfer under way is doing, for the transfer panel.
 struct TransferPicture {
@@ -55,13 +47,13 @@ struct TransferPicture {
   bool canStop = false;  // Stop now is offered
 };
 
-class HostWindow {
+class SlotsWindow {
  public:
   // `sound`: the sound system Play goes through (opened at the first Play).
-  explicit HostWindow(Inbox& inbox, audio::SoundSystem sound = audio::SoundSystem::kFirstReachable);
-  ~HostWindow();
-  HostWindow(const HostWindow&) = delete;
-  HostWindow& operator=(const HostWindow&) = delete;
+  explicit SlotsWindow(Inbox& inbox, audio::SoundSystem sound = audio::SoundSystem::kFirstReachable);
+  ~SlotsWindow();
+  SlotsWindow(const SlotsWindow&) = delete;
+  SlotsWindow& operator=(const SlotsWindow&) = delete;
 
   GtkWindow* Window() const { return window_; }
   // The line under the title: where the FZ-1 is.
@@ -86,6 +78,17 @@ class HostWindow {
 
  private:
   struct Slot;
+  // The window's panels, each built once by the constructor: the bank panel beside the
+  // slots, the four slots (each its header line, waveform, editor and buttons), the transfer
+  // panel and the status area under them.
+  void BuildBankPanel(GtkWidget* beside);
+  void BuildSlots(GtkWidget* column);
+  std::unique_ptr<Slot> BuildSlot(int i);
+  GtkWidget* BuildSlotHandle(Slot& slot);
+  void BuildWaveArea(Slot& slot);
+  GtkWidget* BuildSlotButtons(Slot& slot);
+  void BuildTransferPanel(GtkWidget* column);
+  void BuildStatusArea(GtkWidget* column);
   static gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer slot);
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);

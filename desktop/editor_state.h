@@ -1,0 +1,144 @@
+// The state of one slot's editor apart from the toolkit: the part of the wave shown (zoom and
+// scroll), the cursor, the selection (made with the mouse or Shift+arrows), a loop's end
+// dragged on the waveform, the loop the loop commands act on, and the table of keys and what
+// each does. The GTK editor (slot_editor.h) turns the toolkit's events into calls here and
+// carries out what they give back: a redraw, a line for the status line, an edit or an undo
+// for the host's thread, Play.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop/wave_view.h"
+#include "editing/frame_range.h"
+#include "hostapp/wave.h"
+
+namespace desktop {
+
+// The keys the editor knows, whatever toolkit reads them (letters without their case).
+enum class EditorKey {
+  kOther, kSpace, kPlus, kEquals, kMinus, kZero, kLeft, kRight, kHome, kEnd, kEscape, kDelete,
+  kA, kI, kL, kM, kN, kO, kR, kS, kT, kY, kZ, kBracketLeft, kBracketRight,
+};
+
+struct KeyPress {
+  EditorKey key = EditorKey::kOther;
+  bool ctrl = false;
+  bool shift = false;
+};
+
+// What the editor does, from a key or from its context menu.
+enum class EditorAction {
+  kNone, kUndo, kRedo, kSelectAll, kTogglePlay, kZoomIn, kZoomOut, kWholeWave, kZoomToSelection,
+  kCursorLeft, kCursorRight, kCursorHome, kCursorEnd,  // with Shift they extend the selection
+  kClearSelection, kDeleteSelection, kDeleteLoop, kTrim, kSilence, kMixToMono, kNormalise, kFadeIn,
+  kFadeOut, kGainUp, kGainDown, kMakeLoop, kSustainMark, kClearSustain, kReleaseMark, kClearRelease,
+  kResampleTo36000, kResampleTo18000, kResampleTo9000,
+};
+
+// The key table: what a key does in the editor; kNone when the key is not the editor's.
+EditorAction ActionOf(const KeyPress& key);
+
+// A change of the wave, for the host's thread to make and record in the slot's undo history.
+struct WaveEdit {
+  std::string what;  // "Trim", "Gain +1 dB"
+  std::function<void(hostapp::Wave&)> edit;
+};
+
+// What an action, a click or a drag gives the toolkit's side to do.
+struct EditorEffect {
+  bool handled = false;      // it was the editor's (a key that was not is the window's)
+  bool redraw = false;       // the state shown changed
+  bool viewChanged = false;  // the view changed: the scroll bar follows it
+  bool togglePlay = false;   // Play, or Stop when the slot plays
+  enum class History { kNone, kUndo, kRedo } history = History::kNone;
+  std::optional<WaveEdit> edit;
+  std::string say;  // a line for the status line, without the slot's name; empty: none
+};
+
+class EditorState {
+ public:
+  // How near, in pixels, a press must be to a loop's end to take it.
+  static constexpr double kGrab = 5;
+  // A notch of Ctrl+wheel, and + and -, zoom by this factor; a notch of the wheel scrolls an
+  // eighth of the view.
+  static constexpr double kZoomStep = 1.5;
+
+  // A loop's end taken by the pointer, or a selection being made.
+  struct Drag {
+    enum Kind { kNone, kSelect, kLoopStart, kLoopEnd } kind = kNone;
+    std::uint16_t loop = 0;  // FZ-1 loop number
+    std::size_t from = 0;    // the end's frame (kLoop*) or the anchor (kSelect)
+    std::size_t at = 0;      // where the pointer is
+    bool moved = false;
+  };
+
+  // The wave the host handed back and the slot's marks. A wave of another length (a new
+  // one, a cut) keeps the view and the selection only where they still fit.
+  void Show(std::shared_ptr<const hostapp::Wave> wave, const hostapp::LoopMarks& marks);
+
+  const hostapp::Wave* Wave() const { return wave_.get(); }
+  std::size_t Frames() const { return wave_ ? wave_->Frames() : 0; }
+  const hostapp::LoopMarks& LoopMarks() const { return marks_; }
+  // The view as set (its count 0: the whole wave), and kept within the wave.
+  const WaveView& View() const { return view_; }
+  WaveView Shown() const { return view_.Within(Frames()); }
+  void SetView(WaveView view) { view_ = view.Within(Frames()); }
+  // The scroll bar moved: the view's left edge at `first`.
+  void ScrollTo(std::size_t first) { view_.first = first; }
+  std::size_t Cursor() const { return cursor_; }
+  const Drag& Dragging() const { return drag_; }
+
+  // The selection when it holds frames; or (for edits that take a range) the whole wave.
+  std::optional<editing::FrameRange> Selection() const;
+  editing::FrameRange SelectionOrAll() const;
+  // The loop the loop commands act on: the one last clicked or dragged, else the one under
+  // the cursor, else the sustain loop, else the first in use; 0 for none.
+  std::uint16_t CurrentLoop() const;
+  // The loop end within kGrab pixels of x in a waveform `width` pixels wide, if any (the
+  // nearest): the start drawn at its frame's left edge, the end at its last frame's right.
+  std::optional<Drag> LoopEndNear(double x, int width) const;
+  // The cursor moved by `by` frames within the wave, the selection extended from its fixed
+  // end (`extend`) or cleared; the view follows the cursor.
+  void MoveCursor(std::ptrdiff_t by, bool extend);
+  // "selected frames 100 to 199 (100 frames, 0.003 s)", or where the cursor is.
+  std::string Description() const;
+  // What the waveform draws over the wave.
+  EditorMarks Marks(std::optional<std::size_t> playing) const;
+  // The loop the seam view shows: the current one, or while a loop's end is dragged, the
+  // loop it would make.
+  std::optional<hostapp::Loop> SeamLoop() const;
+
+  // An action of a key or the menu, in a waveform `width` pixels wide (the arrows move the
+  // cursor a pixel's frames).
+  EditorEffect Apply(EditorAction action, bool shift, int width);
+  // The mouse on the waveform: a press of the left button (Shift: the selection extended to
+  // it), the pointer moved with it down, its release (Alt: a loop's end lands on the frame
+  // under the pointer, not snapped to the nearest zero crossing the way it moved).
+  EditorEffect Press(double x, int width, bool shift);
+  EditorEffect Motion(double x, int width);
+  EditorEffect Release(bool alt);
+  // A press of the right button: the loop under the pointer becomes the current one.
+  void PointAt(double x, int width);
+  // `notches` of the wheel (Ctrl: zoom about the frame under x).
+  EditorEffect Scroll(double notches, bool ctrl, double x, int width);
+
+ private:
+  EditorEffect Edit(std::string what, std::function<void(hostapp::Wave&)> edit) const;
+  EditorEffect Described() const;
+
+  std::shared_ptr<const hostapp::Wave> wave_;
+  hostapp::LoopMarks marks_;
+  WaveView view_;
+  std::optional<editing::FrameRange> selection_;
+  std::size_t cursor_ = 0;
+  std::size_t anchor_ = 0;  // the fixed end of a selection made with Shift+arrows
+  std::uint16_t loop_ = 0;  // the loop last clicked or dragged
+  Drag drag_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,244 @@
+// The editor's state with no display: the key table, the cursor and the selection, the loop
+// the loop commands act on, a loop's end taken and dragged by the pointer, and the edits an
+// action asks of the host, applied here to the wave as the host's thread would.
+#include "desktop/editor_state.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "editing/tests/wave_fixture.h"
+
+namespace desktop {
+namespace {
+
+using editing_test::LoopAt;
+using editing_test::WaveOf;
+using A = EditorAction;
+using K = EditorKey;
+
+// 1000 frames at 36000 Hz, silent only at frames 300 and 900 (its zero crossings); loop 1
+// over 100-199, loop 2 over 400-699 with the sustain mark.
+std::shared_ptr<const hostapp::Wave> TwoLoops() {
+  std::vector<int> samples(1000, 100);
+  samples[300] = samples[900] = 0;
+  hostapp::Wave w = WaveOf(samples);
+  w.loops = {LoopAt(0, 100, 199), LoopAt(1, 400, 699)};
+  return std::make_shared<const hostapp::Wave>(std::move(w));
+}
+
+// The editor of TwoLoops(), the whole wave over 1000 pixels: a pixel a frame.
+constexpr int kWidth = 1000;
+EditorState Editing(std::shared_ptr<const hostapp::Wave> wave = TwoLoops()) {
+  EditorState s;
+  s.Show(std::move(wave), hostapp::LoopMarks{2, 0});
+  return s;
+}
+
+// The wave after the host has made the effect's edit.
+hostapp::Wave Edited(const EditorState& s, const EditorEffect& e) {
+  hostapp::Wave w = *s.Wave();
+  e.edit->edit(w);
+  return w;
+}
+
+TEST(EditorKeys, EachKeyDoesWhatTheTableSays) {
+  struct Case {
+    KeyPress key;
+    EditorAction action;
+  };
+  const Case cases[] = {
+      {{K::kZ, true, false}, A::kUndo},          {{K::kZ, true, true}, A::kRedo},
+      {{K::kY, true, false}, A::kRedo},          {{K::kA, true, false}, A::kSelectAll},
+      {{K::kSpace, false, false}, A::kTogglePlay}, {{K::kPlus, false, true}, A::kZoomIn},
+      {{K::kEquals, false, false}, A::kZoomIn},  {{K::kMinus, false, false}, A::kZoomOut},
+      {{K::kZero, false, false}, A::kWholeWave}, {{K::kZ, false, false}, A::kZoomToSelection},
+      {{K::kLeft, false, true}, A::kCursorLeft}, {{K::kEnd, false, false}, A::kCursorEnd},
+      {{K::kEscape, false, false}, A::kClearSelection},
+      {{K::kDelete, false, false}, A::kDeleteSelection}, {{K::kDelete, false, true}, A::kDeleteLoop},
+      {{K::kT, false, true}, A::kTrim},          {{K::kM, false, false}, A::kSilence},
+      {{K::kM, false, true}, A::kMixToMono},     {{K::kBracketRight, false, false}, A::kGainUp},
+      {{K::kBracketLeft, false, false}, A::kGainDown}, {{K::kL, false, false}, A::kMakeLoop},
+      {{K::kS, false, false}, A::kSustainMark},  {{K::kS, false, true}, A::kClearSustain},
+      {{K::kR, false, false}, A::kReleaseMark},  {{K::kR, false, true}, A::kClearRelease},
+      // Not the editor's: the window's own keys, Shift+Z, a key it does not know.
+      {{K::kO, true, false}, A::kNone},          {{K::kS, true, false}, A::kNone},
+      {{K::kZ, false, true}, A::kNone},          {{K::kOther, false, false}, A::kNone},
+      {{K::kLeft, true, false}, A::kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ActionOf(c.key), c.action) << "key " << static_cast<int>(c.key.key) << (c.key.ctrl ? " with Ctrl" : "")
+                                         << (c.key.shift ? " with Shift" : "");
+  }
+}
+
+TEST(EditorState, AnEmptySlotTakesOnlyTheHistoryKeys) {
+  EditorState s;
+  s.Show(nullptr, {});
+  EXPECT_FALSE(s.Apply(A::kTrim, false, kWidth).handled);
+  EXPECT_FALSE(s.Apply(A::kCursorRight, false, kWidth).handled);
+  const EditorEffect undo = s.Apply(A::kUndo, false, kWidth);
+  EXPECT_TRUE(undo.handled);
+  EXPECT_EQ(undo.history, EditorEffect::History::kUndo);
+  EXPECT_TRUE(s.Apply(A::kSelectAll, false, kWidth).handled);
+  EXPECT_FALSE(s.Selection());
+  EXPECT_FALSE(s.Press(10, kWidth, false).handled);
+}
+
+TEST(EditorState, ArrowsMoveTheCursorAPixelAndShiftSelectsFromWhereItWas) {
+  EditorState s = Editing();
+  const int width = 100;  // ten frames a pixel
+  EXPECT_EQ(s.Apply(A::kCursorRight, false, width).say, "cursor at frame 10 (0.000 s)");
+  s.Apply(A::kCursorRight, true, width);
+  const EditorEffect two = s.Apply(A::kCursorRight, true, width);
+  EXPECT_EQ(s.Selection(), (editing::FrameRange{10, 30}));
+  EXPECT_EQ(two.say, "selected frames 10 to 29 (20 frames, 0.001 s)");
+  s.Apply(A::kCursorHome, true, width);
+  EXPECT_EQ(s.Selection(), (editing::FrameRange{0, 10})) << "the selection keeps its fixed end";
+  EXPECT_EQ(s.Apply(A::kCursorEnd, false, width).say, "cursor at frame 999 (0.028 s)");
+  EXPECT_FALSE(s.Selection());
+
+  // Zoomed in, the view follows the cursor.
+  s.Apply(A::kCursorHome, false, width);
+  s.SetView({0, 100});
+  const EditorEffect end = s.Apply(A::kCursorEnd, false, width);
+  EXPECT_TRUE(end.viewChanged);
+  EXPECT_EQ(s.Shown().first, 900u);
+  EXPECT_FALSE(s.Apply(A::kCursorLeft, false, width).viewChanged) << "a step within the view leaves it";
+}
+
+TEST(EditorState, TheLoopCommandsTakeTheLoopClickedElseUnderTheCursorElseTheSustainLoop) {
+  EditorState s = Editing();
+  EXPECT_EQ(s.CurrentLoop(), 2) << "the sustain loop";
+  s.MoveCursor(150, false);
+  EXPECT_EQ(s.CurrentLoop(), 1) << "the loop under the cursor";
+  s.PointAt(500, kWidth);
+  EXPECT_EQ(s.CurrentLoop(), 2) << "the loop clicked";
+
+  EditorState unmarked;
+  unmarked.Show(TwoLoops(), {});
+  unmarked.MoveCursor(800, false);
+  EXPECT_EQ(unmarked.CurrentLoop(), 1) << "the first loop in use";
+  EXPECT_EQ(unmarked.Apply(A::kSustainMark, false, kWidth).edit->what, "Sustain on loop 1");
+  EXPECT_EQ(unmarked.Apply(A::kClearRelease, false, kWidth).edit->what, "Clear release");
+
+  EditorState none = Editing(std::make_shared<const hostapp::Wave>(WaveOf({1, 2, 3})));
+  EXPECT_EQ(none.CurrentLoop(), 0);
+  const EditorEffect mark = none.Apply(A::kSustainMark, false, kWidth);
+  EXPECT_FALSE(mark.edit);
+  EXPECT_EQ(mark.say, "there is no loop to mark.");
+}
+
+TEST(EditorState, APressTakesTheNearestLoopEndWithinFivePixels) {
+  const EditorState s = Editing();
+  struct Case {
+    double x;
+    EditorState::Drag::Kind kind;
+    std::uint16_t loop;
+    std::size_t frame;
+  };
+  const Case cases[] = {
+      {103, EditorState::Drag::kLoopStart, 1, 100},  // a start at its frame's left edge
+      {198, EditorState::Drag::kLoopEnd, 1, 199},    // an end at its last frame's right edge
+      {704.5, EditorState::Drag::kLoopEnd, 2, 699},
+      {106, EditorState::Drag::kNone, 0, 0},
+      {150, EditorState::Drag::kNone, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const auto near = s.LoopEndNear(c.x, kWidth);
+    ASSERT_EQ(near.has_value(), c.kind != EditorState::Drag::kNone) << "x " << c.x;
+    if (!near) continue;
+    EXPECT_EQ(near->kind, c.kind) << "x " << c.x;
+    EXPECT_EQ(near->loop, c.loop) << "x " << c.x;
+    EXPECT_EQ(near->from, c.frame) << "x " << c.x;
+  }
+}
+
+TEST(EditorState, ADraggedLoopEndSnapsToTheZeroCrossingTheWayItMovedUnlessAltIsHeld) {
+  EditorState s = Editing();
+  ASSERT_TRUE(s.Press(699, kWidth, false).handled);
+  s.Motion(851, kWidth);  // the end's line follows the pointer: its frame is the one left of it
+  EXPECT_EQ(s.SeamLoop()->end, 850u) << "the seam shows the loop the drag would make";
+  EXPECT_EQ(s.Marks(std::nullopt).cursor, 850u);
+  const EditorEffect forward = s.Release(false);
+  EXPECT_EQ(forward.say, "the pointer was at frame 850, snapped to the zero crossing at frame 900 (Alt keeps the frame as it is).");
+  ASSERT_TRUE(forward.edit);
+  EXPECT_EQ(forward.edit->what, "Loop 2 end to frame 900");
+  EXPECT_EQ(Edited(s, forward).loops[1].end, 900u);
+
+  s.Press(400, kWidth, false);
+  s.Motion(351, kWidth);
+  EXPECT_EQ(s.Release(false).edit->what, "Loop 2 start to frame 300") << "moved back, it snaps back";
+
+  s.Press(400, kWidth, false);
+  s.Motion(351, kWidth);
+  const EditorEffect kept = s.Release(true);
+  EXPECT_EQ(kept.edit->what, "Loop 2 start to frame 351");
+  EXPECT_TRUE(kept.say.empty());
+
+  s.Press(400, kWidth, false);
+  EXPECT_FALSE(s.Release(false).edit) << "a press that did not move changes nothing";
+}
+
+TEST(EditorState, ADragSelectsAndAClickPlacesTheCursor) {
+  EditorState s = Editing();
+  s.Press(250, kWidth, false);
+  s.Motion(300, kWidth);
+  EXPECT_EQ(s.Release(false).say, "selected frames 250 to 300 (51 frames, 0.001 s)");
+  s.Press(500, kWidth, true);
+  s.Motion(520, kWidth);
+  s.Release(false);
+  EXPECT_EQ(s.Selection(), (editing::FrameRange{250, 521})) << "Shift extends the selection from its fixed end";
+  s.Press(600, kWidth, false);
+  s.Release(false);
+  EXPECT_FALSE(s.Selection());
+  EXPECT_EQ(s.Cursor(), 600u);
+}
+
+TEST(EditorState, AnEditAsksTheHostAndTheSelectionFollowsIt) {
+  EditorState s = Editing();
+  EXPECT_FALSE(s.Apply(A::kTrim, false, kWidth).edit) << "nothing selected: nothing to trim";
+  const EditorEffect loop = s.Apply(A::kMakeLoop, false, kWidth);
+  EXPECT_FALSE(loop.edit);
+  EXPECT_EQ(loop.say, "select the frames of the loop first.");
+
+  s.Press(250, kWidth, false);
+  s.Motion(300, kWidth);
+  s.Release(false);
+  s.SetView({200, 200});
+  const EditorEffect trim = s.Apply(A::kTrim, false, kWidth);
+  ASSERT_TRUE(trim.edit);
+  EXPECT_EQ(trim.edit->what, "Trim");
+  EXPECT_EQ(Edited(s, trim).Frames(), 51u);
+  EXPECT_FALSE(s.Selection());
+  EXPECT_EQ(s.Cursor(), 0u);
+  EXPECT_EQ(s.View().count, 0u) << "the whole of what is left shows";
+
+  // Without a selection a range edit takes the whole wave.
+  const EditorEffect gain = s.Apply(A::kGainDown, false, kWidth);
+  EXPECT_EQ(gain.edit->what, "Gain -1 dB");
+  EXPECT_EQ(s.SelectionOrAll(), (editing::FrameRange{0, 1000}));
+}
+
+TEST(EditorState, AShorterWaveKeepsOnlyTheViewAndSelectionThatStillFit) {
+  EditorState s = Editing();
+  s.Apply(A::kSelectAll, false, kWidth);
+  s.SetView({800, 100});
+  s.MoveCursor(950, true);
+  s.Show(std::make_shared<const hostapp::Wave>(WaveOf(std::vector<int>(500, 1))), {});
+  EXPECT_FALSE(s.Selection());
+  EXPECT_EQ(s.View().count, 0u);
+  EXPECT_EQ(s.Cursor(), 499u);
+
+  EditorState kept = Editing();
+  kept.SetView({10, 100});
+  kept.Press(20, kWidth, false);
+  kept.Motion(40, kWidth);
+  kept.Release(false);
+  kept.Show(std::make_shared<const hostapp::Wave>(WaveOf(std::vector<int>(500, 1))), {});
+  EXPECT_EQ(kept.View().first, 10u);
+  EXPECT_TRUE(kept.Selection());
+}
+
+}  // namespace
+}  // namespace desktop
