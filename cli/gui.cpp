@@ -554,13 +554,13 @@ class GuiHost {
     if (reshown) {
       shownAs = bankExtract_->source;  // the extracted folder again, after a restore from it
     } else if (fs::is_regular_file(given, ec)) {
-      std::string pattern = (fs::temp_directory_path() / "fz1-bank-XXXXXX").string();
-      if (::mkdtemp(pattern.data()) == nullptr) {
-        Status("The bank panel is as it was.", "Cannot make a folder in " + fs::temp_directory_path().string(),
-               std::strerror(errno));
+      std::unique_ptr<Extracted> extract;
+      try {
+        extract = std::make_unique<Extracted>(jobs::ScratchFolder("fz1-bank"), given);
+      } catch (const std::exception& e) {
+        Status("The bank panel is as it was.", e.what());
         return;
       }
-      auto extract = std::make_unique<Extracted>(fs::path(pattern), given);
       try {
         jobs::ExtractToFolder(given, extract->voices, [&](const std::string& line, bool failure) {
           if (failure) Status(line);
@@ -647,12 +647,9 @@ class GuiHost {
 
   // The folder a disk image or dump shown in the bank panel was extracted into.
   struct Extracted {
-    Extracted(fs::path made, std::string from) : root(std::move(made)), voices(root / "voices"), source(std::move(from)) {}
-    ~Extracted() {
-      std::error_code ec;
-      fs::remove_all(root, ec);
-    }
-    fs::path root;
+    Extracted(jobs::ScratchFolder made, std::string from)
+        : root(std::move(made)), voices(root.Path() / "voices"), source(std::move(from)) {}
+    jobs::ScratchFolder root;  // removed with it, and by a signal that ends the program
     fs::path voices;
     std::string source;
   };

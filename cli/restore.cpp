@@ -15,7 +15,7 @@ namespace cli {
 int RunRestore(const BankOptions& o) {
   if (std::optional<std::string> problem = jobs::PortOptionsProblem("restore", o.ports)) return UsageError(*problem);
   std::string why;
-  std::unique_ptr<jobs::Restore> restore = jobs::Restore::Prepare(o.dir, o.voices, &why);
+  std::unique_ptr<jobs::Restore> restore = jobs::Restore::Prepare(o.dir, o.voices, &why, o.secondImage);
   if (!restore) return UsageError(why);
 
   std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
