@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "cli/commands.h"
@@ -324,13 +325,11 @@ int Format(const DiskOptions& o) {
     return UsageError("cannot format " + o.image + ": it exists (--force replaces it with an empty disk)");
   if (fs::is_directory(o.image, ec)) return UsageError("cannot format " + o.image + ": it is a folder");
   const disk::Image image = disk::Image::Formatted(o.label.value_or(jobs::DiskLabelOf(o.image)));
+  std::optional<disk::ImageLock> lock;
+  if (o.force) lock.emplace(o.image, Waiting);
   try {
-    if (o.force) {
-      disk::ImageLock lock(o.image, Waiting);
-      disk::WriteImageFile(o.image, image);
-    } else {
-      disk::WriteNewImageFile(o.image, image);  // another program's image of the name is never replaced
-    }
+    if (o.force) disk::WriteImageFile(o.image, image);
+    else disk::WriteNewImageFile(o.image, image);  // another program's image of the name is never replaced
   } catch (const disk::DiskError& e) {
     std::cerr << "fz1: " << e.what() << "\n";
     return kExitFailed;

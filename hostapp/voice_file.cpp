@@ -214,6 +214,7 @@ std::string VoiceNameOf(const VoiceParameterBlock& block) {
 CheckedVoice CheckVoice(const VoiceParameterBlock& block, std::uint64_t memoryAddress, std::uint64_t memorySamples,
                         std::string_view memoryName) {
   CheckedVoice c;
+  c.block = block;  // as it is, for a voice refused
   const std::uint32_t start = Read32(block, kWaveStart), end = Read32(block, kWaveEnd);
   const std::string addresses = "wave start " + std::to_string(start) + ", wave end " + std::to_string(end);
   if (end <= start) {
@@ -237,7 +238,6 @@ CheckedVoice CheckVoice(const VoiceParameterBlock& block, std::uint64_t memoryAd
   }
   c.first = start - memoryAddress;
   c.length = end - start;
-  c.block = block;
   VoiceParameterBlock& b = c.block;
   Write32(b, kWaveStart, 0);
   Write32(b, kWaveEnd, c.length);
@@ -394,7 +394,7 @@ std::vector<std::uint8_t> EncodeVoiceFile(const VoiceFile& voice) {
   return bytes;
 }
 
-VoiceFile DecodeVoiceFile(std::span<const std::uint8_t> bytes, const std::string& path) {
+VoiceOfFile CheckVoiceFile(std::span<const std::uint8_t> bytes, const std::string& path) {
   if (bytes.size() < voice_block::kSize)
     Fail("read", path, "it is " + std::to_string(bytes.size()) + " bytes long, shorter than a voice's " +
                            std::to_string(voice_block::kSize) + "-byte parameter block");
@@ -409,15 +409,22 @@ VoiceFile DecodeVoiceFile(std::span<const std::uint8_t> bytes, const std::string
   VoiceParameterBlock block{};
   std::copy_n(bytes.begin(), voice_block::kSize, block.begin());
   const std::size_t present = bytes.size() > kVoiceFileSector ? (bytes.size() - kVoiceFileSector) / 2 : 0;
-  CheckedVoice checked = CheckVoice(block, Read32(block, kWaveStart), present, "the file");
-  if (!checked.refusal.empty()) Fail("read", path, "its voice: " + checked.refusal);
-  VoiceFile voice;
-  voice.block = checked.block;
-  voice.warnings = std::move(checked.warnings);
-  voice.samples.resize(checked.length);
-  for (std::size_t n = 0; n < voice.samples.size(); ++n)
-    voice.samples[n] = static_cast<std::int16_t>(bytes[kVoiceFileSector + 2 * n] | bytes[kVoiceFileSector + 2 * n + 1] << 8);
-  return voice;
+  VoiceOfFile read;
+  read.checked = CheckVoice(block, Read32(block, kWaveStart), present, "the file");
+  if (!read.checked.refusal.empty()) return read;
+  read.voice.block = read.checked.block;
+  read.voice.warnings = read.checked.warnings;
+  read.voice.samples.resize(read.checked.length);
+  for (std::size_t n = 0; n < read.voice.samples.size(); ++n)
+    read.voice.samples[n] =
+        static_cast<std::int16_t>(bytes[kVoiceFileSector + 2 * n] | bytes[kVoiceFileSector + 2 * n + 1] << 8);
+  return read;
+}
+
+VoiceFile DecodeVoiceFile(std::span<const std::uint8_t> bytes, const std::string& path) {
+  VoiceOfFile read = CheckVoiceFile(bytes, path);
+  if (!read.checked.refusal.empty()) Fail("read", path, "its voice: " + read.checked.refusal);
+  return std::move(read.voice);
 }
 
 WaveFileContents VoiceFileContents(const VoiceFile& voice) {

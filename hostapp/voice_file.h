@@ -199,7 +199,7 @@ std::int64_t VoiceLength(const VoiceParameterBlock& block);
 // file's own samples start at its wave start; a full dump's wave memory at 0).
 struct CheckedVoice {
   // Its block with the addresses made its own: wave start 0, its range and loops counted
-  // from it, the loops dropped not in use.
+  // from it, the loops dropped not in use (for a voice refused, the block as it is).
   VoiceParameterBlock block{};
   std::uint64_t first = 0;  // its first sample, counted in the memory
   std::uint32_t length = 0;
@@ -237,9 +237,16 @@ std::vector<std::uint8_t> EncodeVoiceFile(const Wave& wave, const std::string& p
 // head included.
 std::vector<std::uint8_t> EncodeVoiceFile(const VoiceFile& voice);
 
-// A voice file's block and samples by the one rule; throws WaveFileError "cannot read PATH:
-// <reason>" for bytes that hold none: shorter than a block, longer than any voice file, a
-// head of another type, or a voice the rule refuses.
+// A voice file's voice by the one rule: its checked block, and its samples when the rule
+// takes it (`checked.refusal` empty). Throws WaveFileError "cannot read PATH: <reason>" for
+// bytes that are no voice file: shorter than a block, longer than any voice file, a head of
+// another type.
+struct VoiceOfFile {
+  CheckedVoice checked;
+  VoiceFile voice;
+};
+VoiceOfFile CheckVoiceFile(std::span<const std::uint8_t> bytes, const std::string& path);
+// The same, its voice refused as the file: throws WaveFileError for a voice the rule refuses.
 VoiceFile DecodeVoiceFile(std::span<const std::uint8_t> bytes, const std::string& path);
 
 // A voice file as ReadWaveFile gives a file: the wave with its block, and its facts (what

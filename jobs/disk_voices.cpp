@@ -84,8 +84,13 @@ Fz1FileKind KindOfFz1File(const std::string& path, std::span<const std::uint8_t>
 
 Fz1FileBytes ReadFz1File(const std::string& path) {
   Fz1FileBytes file;
-  file.bytes = hostapp::ReadBoundedFile(path, kLargestFile, "any FZ-1 file (a full dump at its largest, " +
-                                                                 std::to_string(kLargestFile) + " bytes)");
+  // No longer than the kind its name gives; a voice file's name may hold a full dump, which
+  // its head then says.
+  const Fz1FileKind named = KindOfFz1File(path, {});
+  file.bytes = named == Fz1FileKind::kVoiceFile
+                   ? hostapp::ReadBoundedFile(path, kLargestFile, "any FZ-1 file (a full dump at its largest, " +
+                                                                      std::to_string(kLargestFile) + " bytes)")
+                   : hostapp::ReadBoundedFile(path, LargestOf(named), LongestOf(named));
   file.kind = KindOfFz1File(path, file.bytes);
   if (file.bytes.size() > LargestOf(file.kind))
     throw hostapp::WaveFileError("cannot read " + path + ": it is " + std::to_string(file.bytes.size()) +
@@ -127,7 +132,17 @@ std::vector<FoundVoice> VoicesOfFullDump(std::shared_ptr<const disk::FullDump> d
 }
 
 std::vector<FoundVoice> VoicesOfDiskFile(const disk::Image& image, const disk::DiskFile& f, const disk::Image* second) {
-  if (f.type == disk::kVoiceFile) return {VoiceOf(hostapp::DecodeVoiceFile(image.FileData(f), FileFrom(f)), FileFrom(f))};
+  if (f.type == disk::kVoiceFile) {
+    hostapp::VoiceOfFile read = hostapp::CheckVoiceFile(image.FileData(f), FileFrom(f));
+    if (read.checked.refusal.empty()) return {VoiceOf(std::move(read.voice), FileFrom(f))};
+    FoundVoice refused;  // named, with the reason, and no samples to be had
+    refused.from = FileFrom(f);
+    refused.name = hostapp::VoiceNameOf(read.checked.block);
+    refused.checked = std::move(read.checked);
+    const std::string why = "cannot read " + FileFrom(f) + ": " + refused.checked.refusal;
+    refused.load = [why]() -> hostapp::VoiceFile { throw disk::DiskError(why); };
+    return {refused};
+  }
   if (f.type == disk::kFullDump) return VoicesOfFullDump(DumpOfDiskFile(image, f, second), FileFrom(f), FileFrom(f) + ", ");
   return {};
 }
