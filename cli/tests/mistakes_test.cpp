@@ -746,14 +746,14 @@ TEST_F(MistakesTest, DiskGetWritesOnlyIntoTheFolderAndOverNothingUnasked) {
 TEST_F(MistakesTest, TwoWritersOfANewNameNeverBothSucceed) {
   const std::string backup = File("backup");
   ASSERT_EQ(RunLine(Fz1Bank("backup " + backup + " --voices 1-2", "bank")).status, 0);
-  WriteBytes(dir_ / "src.img", DiskOf({.name = "SRC"}, "SRC"));
+  WriteBytes(dir_ / "src.fzv", by_hand::VoiceFile({.name = "SRC"}, true));
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string image = File("nb" + std::to_string(round) + ".img"), folder = File("ex" + std::to_string(round));
     auto a = std::async(std::launch::async, RunLine, Fz1Line("disk build " + image + " " + backup));
     auto b = std::async(std::launch::async, RunLine, Fz1Line("disk format " + image + " --label OTHER"));
-    auto c = std::async(std::launch::async, RunLine, Fz1Line("disk extract " + File("src.img") + " " + folder));
-    auto d = std::async(std::launch::async, RunLine, Fz1Line("disk extract " + backup + "/../src.img " + folder));
+    auto c = std::async(std::launch::async, RunLine, Fz1Line("disk extract " + File("src.fzv") + " " + folder));
+    auto d = std::async(std::launch::async, RunLine, Fz1Line("disk extract " + backup + "/../src.fzv " + folder));
     const Outcome built = a.get(), formatted = b.get(), first = c.get(), second = d.get();
     EXPECT_NE(built.status == 0, formatted.status == 0) << built.out << "\n" << formatted.out;
     const Outcome list = RunLine(Fz1Line("disk list " + image));
