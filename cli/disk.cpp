@@ -459,6 +459,7 @@ int Get(const DiskOptions& o) {
     try {
       if (g.wave) {
         const jobs::FoundVoice v = jobs::VoicesOfDiskFile(image, f).front();
+        if (!v.Readable()) throw disk::DiskError(v.checked.refusal);
         for (const std::string& w : v.checked.warnings)
           std::cerr << "fz1: warning: file " << f.number << " " << Quoted(f.name) << ": " << w << "\n";
         hostapp::SaveWaveFileInFolder(g.path.string(), v.Wave());

@@ -222,9 +222,10 @@ std::unique_ptr<Restore> Restore::Prepare(const fs::path& given, const std::opti
         if (failure) extractNotes.push_back({line, true});
       }, secondImage);
       const int voices = n.written + n.failedVoices;
-      extractNotes.push_back({"the " + std::to_string(n.written) + (n.written == 1 ? " voice" : " voices") + " of " +
-                                  given.string() + (secondImage ? " and " + *secondImage : "") + " go into FZ-1 voices " +
-                                  "1" + (voices > 1 ? " to " + std::to_string(voices) : "") + " in their order",
+      extractNotes.push_back({std::string(voices == 1 ? "the voice of " : "the " + std::to_string(voices) + " voices of ") +
+                                  given.string() + (secondImage ? " and " + *secondImage : "") +
+                                  (voices == 1 ? " goes into FZ-1 voice 1" : " go into FZ-1 voices 1 to " + std::to_string(voices) +
+                                                                              " in their order"),
                               false});
       unreadable = n.unreadableFiles;
     } catch (const std::exception& e) {
