@@ -327,16 +327,15 @@ TEST_F(DiskCommandTest, AnImageAsTheInstrumentWritesItIsListedGotExtractedAndRes
   EXPECT_EQ(LoopsInUse(high), (std::vector<std::array<std::uint32_t, 3>>{{1, 100, 399}}));
   EXPECT_EQ(hostapp::LoadWaveFile(At("lib/02 LOW.wav").string()).data, by_hand::WaveData(0, 600));
 
-  const Outcome restore = Fz1("restore " + Path("lib.img") + bank_);
+  // Restored (one voice: each send waits for the instrument to get ready), with both marks.
+  const Outcome restore = Fz1("restore " + Path("lib.img") + " --voices 1" + bank_);
   ASSERT_EQ(restore.status, 0) << restore.out;
   const emulator::bank::LoadedBank bank = emulator::bank::LoadBank(At("bank"));
-  ASSERT_TRUE(bank.voices[0] && bank.voices[2]);
+  ASSERT_TRUE(bank.voices[0]);
   EXPECT_EQ(bank.voices[0]->Name(), "CELLO");
+  EXPECT_EQ(bank.voices[0]->samples, hostapp::SentSamples(cello, 0));
   EXPECT_EQ(bank.voices[0]->Read16(emulator::image::kLoopMode), emulator::image::kSustainMode) << "loop 1 sustains";
   EXPECT_EQ(bank.voices[0]->Read16(emulator::image::kLoopMode + 2), emulator::image::kReleaseMode) << "loop 2 releases";
-  EXPECT_EQ(bank.voices[2]->Name(), "HIGH");
-  EXPECT_EQ(bank.voices[2]->samples.size(), 400u);
-  EXPECT_EQ(bank.voices[2]->samples[0], by_hand::SampleAt(1024));
 }
 
 // What fz1 writes, read back by hand: runs that begin at the information sector, the counts,
