@@ -823,9 +823,26 @@ TEST_F(MistakesTest, DiskExtractPrintsNamesEscaped) {
   });
 }
 
+// The peak resident size, in kilobytes, of the program a shell command line runs (the shell
+// becomes it), with AddressSanitizer (in a sanitizer build) keeping no freed memory aside, so
+// that the figure is what the program holds.
+long PeakKilobytes(const std::string& line) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("ASAN_OPTIONS", "quarantine_size_mb=0", 1);
+    ::execl("/bin/sh", "sh", "-c", ("exec " + line + " >/dev/null 2>&1").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  return usage.ru_maxrss;
+}
+
 // Reading the largest FZ-1 files fz1 takes costs a few times their size, however their voices
 // point: a 16 MB dump is refused unread, and a dump of the largest size whose eight voices each
-// cover all of its 2 MB of samples is listed and extracted one voice at a time.
+// cover all of its 2 MB of samples is listed and extracted one voice at a time. Each run is
+// measured against fz1 doing nothing (--version).
 TEST_F(MistakesTest, HostileDumpsAreReadInBoundedMemory) {
   std::ofstream(dir_ / "big.fzf").close();
   fs::resize_file(dir_ / "big.fzf", 16u << 20);
@@ -839,9 +856,14 @@ TEST_F(MistakesTest, HostileDumpsAreReadInBoundedMemory) {
       {"overlapping voices listed", Fz1Line("disk list " + File("wide.fzf")), 0, {"8  \"ALL\": 18000 Hz, 1048576 frames"}},
       {"overlapping voices extracted", Fz1Line("disk extract " + File("wide.fzf") + " " + File("wide")), 0, {"extracted 8 voices"}},
   });
-  rusage usage{};
-  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "kilobytes at most in any fz1 run (the largest dump is 2 MB)";
+  const long idle = PeakKilobytes(Fz1Line("--version"));
+  for (const std::string& line : {Fz1Line("disk list " + File("big.fzf")), Fz1Bank("restore " + File("big.fzf"), "b1"),
+                                   Fz1Line("disk list " + File("wide.fzf")),
+                                   Fz1Line("disk extract " + File("wide.fzf") + " " + File("wide2"))}) {
+    SCOPED_TRACE(line);
+    EXPECT_LT(PeakKilobytes(line) - idle, 24 * 1024) << "kilobytes more than fz1 doing nothing (the largest dump is 2 MB)";
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "wide2" / "08 ALL.wav")) << "the extract measured did its work";
 }
 
 }  // namespace
