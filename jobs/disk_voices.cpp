@@ -170,8 +170,8 @@ Fz1Voices VoicesOfImage(const disk::Image& image, const disk::Image* second) {
 Fz1Voices VoicesOfFile(const std::string& path, const std::optional<std::string>& secondPath) {
   Fz1FileBytes file = ReadFz1File(path);
   if (secondPath && file.kind != Fz1FileKind::kImage)
-    throw disk::DiskError("cannot read " + path + " with " + *secondPath + ": two files are the two disk images of a "
-                          "full dump saved on two disks");
+    throw disk::DiskError("cannot read " + path + " with " + *secondPath + ": two files given are the two disk images "
+                          "of a full dump saved on two disks, and " + path + " is no disk image");
   Fz1Voices found;
   switch (file.kind) {
     case Fz1FileKind::kVoiceFile:
