@@ -56,7 +56,7 @@ struct PlayOptions {
 // can play it.
 int RunPlay(const PlayOptions& options);
 
-// disk: format, list, put, get, delete, label, extract and build FZ-1 disk images.
+// disk: format, list, put, get, delete, label, extract, build and repair FZ-1 disk images.
 int RunDisk(const DiskOptions& options);
 
 // info: format, length, name, unity note and loops of a file.

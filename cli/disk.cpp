@@ -1,15 +1,14 @@
 // fz1 disk: FZ-1 floppy disk images (for the instrument's drive or a USB floppy emulator),
 // full dumps and voice files. Each change of an image is made on a copy in memory and
-// written beside the image and renamed over it, one program at a time; an image that is no
-// FZ-1 disk is listed as far as it goes and changed never.
+// written beside the image and renamed over it, one program at a time, and said once it is
+// written; an image that is no FZ-1 disk is listed as far as it goes and changed never.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "cli/commands.h"
@@ -38,14 +37,22 @@ void Waiting(const std::string& line) { std::cerr << "fz1: " << line << "\n"; }
 std::string Quoted(const std::string& text) { return "\"" + jobs::EscapedCell(text) + "\""; }
 std::string Plural(std::size_t n, const std::string& one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
 
-// "18000 Hz, 4000 frames, loops 1:100-900 2:1000-1999, sustain 1, release 2"
-std::string VoiceFacts(const hostapp::Wave& w) {
-  std::string text = std::to_string(w.samplesPerSec) + " Hz, " + std::to_string(w.Frames()) + " frames";
+// "1:100-900 2:1000-1999", the loops in use, joined by `between`.
+std::string LoopList(const hostapp::Wave& w, const char* between) {
   std::string loops;
   for (std::size_t i = 0; i < w.loops.size(); ++i)
     if (w.loops[i].type != host::loop::kTypeEmpty)
-      loops += " " + std::to_string(i + 1) + ":" + std::to_string(w.loops[i].start) + "-" + std::to_string(w.loops[i].end);
-  text += loops.empty() ? ", no loops" : ", loops" + loops;
+      loops += (loops.empty() ? "" : between) + std::to_string(i + 1) + ":" + std::to_string(w.loops[i].start) + "-" +
+               std::to_string(w.loops[i].end);
+  return loops;
+}
+
+// "18000 Hz, 4000 frames, loops 1:100-900 2:1000-1999, sustain 1, release 2"
+std::string VoiceFacts(const jobs::FoundVoice& v) {
+  const hostapp::Wave w = v.Facts();
+  const std::string loops = LoopList(w, " ");
+  std::string text = std::to_string(w.samplesPerSec) + " Hz, " + std::to_string(v.checked.length) + " frames";
+  text += loops.empty() ? ", no loops" : ", loops " + loops;
   const hostapp::LoopMarks m = w.marks.value_or(hostapp::LoopMarks{});
   if (m.sustain != 0) text += ", sustain " + std::to_string(m.sustain);
   if (m.release != 0) text += ", release " + std::to_string(m.release);
@@ -53,37 +60,67 @@ std::string VoiceFacts(const hostapp::Wave& w) {
 }
 
 // The cells of a voice in a --tsv listing: rate, frames, loops, sustain, release.
-std::string VoiceCells(const hostapp::Wave& w) {
-  std::string loops;
-  for (std::size_t i = 0; i < w.loops.size(); ++i)
-    if (w.loops[i].type != host::loop::kTypeEmpty)
-      loops += (loops.empty() ? "" : " ") + std::to_string(i + 1) + ":" + std::to_string(w.loops[i].start) + "-" +
-               std::to_string(w.loops[i].end);
+std::string VoiceCells(const jobs::FoundVoice& v) {
+  if (!v.Readable()) return "\t\t\t\t";
+  const hostapp::Wave w = v.Facts();
   const hostapp::LoopMarks m = w.marks.value_or(hostapp::LoopMarks{});
-  return std::to_string(w.samplesPerSec) + "\t" + std::to_string(w.Frames()) + "\t" + loops + "\t" +
+  return std::to_string(w.samplesPerSec) + "\t" + std::to_string(v.checked.length) + "\t" + LoopList(w, " ") + "\t" +
          std::to_string(m.sustain) + "\t" + std::to_string(m.release);
 }
 constexpr const char* kTsvColumns = "number\ttype\tname\tsectors\tvoices\trate\tframes\tloops\tsustain\trelease\n";
 constexpr const char* kNoVoiceCells = "\t\t\t\t";
 
-// What a file of a disk holds, for a listing: its voices' facts, or why it cannot be read.
+// A voice's line in a listing, and the lines of what is wrong with it, each indented.
+// Whether it can be read.
+bool ListVoice(const std::string& head, const jobs::FoundVoice& v, const std::string& indent) {
+  std::cout << head << Quoted(v.name) << ": " << (v.Readable() ? VoiceFacts(v) : "cannot be read: " + v.checked.refusal)
+            << "\n";
+  for (const std::string& w : v.checked.warnings) std::cout << indent << "warning: " << w << "\n";
+  return v.Readable();
+}
+
+// What a file of a disk holds, for a listing: its voices, the dump it is part of, or why it
+// cannot be read.
 struct FileFacts {
   std::vector<jobs::FoundVoice> voices;
+  std::string dumpName;  // a full dump's: its first bank's
   std::string unreadable;
 };
 FileFacts FactsOf(const disk::Image& image, const disk::DiskFile& f) {
   FileFacts facts;
-  if (!f.problem.empty()) return {{}, f.problem};
+  if (!f.problem.empty()) return {{}, {}, f.problem};
   try {
-    const std::vector<std::uint8_t> data = image.FileData(f);
-    if (f.type == disk::kVoiceFile)
-      facts.voices.push_back(jobs::VoiceOf(hostapp::DecodeVoiceFile(data, f.name), f.name));
-    else if (f.type == disk::kFullDump)
-      facts.voices = jobs::VoicesOfFullDump(disk::ReadFullDump(data, f.counts, f.name), "");
+    if (f.type == disk::kFullDump && f.part != disk::DumpPart::kSecondOfTwo) {
+      // The first disk of two is listed from its voice records, which it holds whole.
+      auto dump = std::make_shared<const disk::FullDump>(
+          disk::ReadFullDump(image.FileData(f), f.counts, f.name, f.part == disk::DumpPart::kFirstOfTwo));
+      facts.dumpName = dump->Name();
+      facts.voices = jobs::VoicesOfFullDump(dump, f.name, "");
+    } else if (f.type == disk::kVoiceFile) {
+      facts.voices = jobs::VoicesOfDiskFile(image, f);
+    }
   } catch (const std::exception& e) {
     facts.unreadable = e.what();
   }
   return facts;
+}
+
+std::string DumpFacts(const disk::DiskFile& f, const FileFacts& facts) {
+  if (f.part == disk::DumpPart::kSecondOfTwo)
+    return "disk 2 of a full dump saved on two disks: the rest of its wave memory (fz1 disk extract takes both images, "
+           "disk 1 first)";
+  std::string text = (facts.dumpName.empty() ? "" : Quoted(facts.dumpName) + ": ") +
+                     Plural(f.counts.banks, "bank") + ", " + Plural(facts.voices.size(), "voice");
+  if (f.part == disk::DumpPart::kFirstOfTwo)
+    text += "; disk 1 of a full dump saved on two disks (its voices' samples go on on disk 2: fz1 disk extract takes "
+            "both images)";
+  return text;
+}
+
+void TellEarlierForm(const std::string& path, const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) std::cerr << "fz1: warning: " << path << ": " << note << "\n";
+  if (!notes.empty())
+    std::cerr << "fz1: fz1 disk repair " << path << " rewrites the image in the form the instrument reads\n";
 }
 
 int ListImage(const std::string& path, bool tsv) {
@@ -91,60 +128,70 @@ int ListImage(const std::string& path, bool tsv) {
   if (tsv) std::cout << kTsvColumns;
   else if (image.IsFz1Disk()) std::cout << path << ": FZ-1 disk " << Quoted(image.Label()) << "\n";
   else std::cout << path << ": no FZ-1 disk; what it holds, as far as it can be read:\n";
+  bool allRead = true;
   for (const disk::DiskFile& f : image.Files()) {
     const FileFacts facts = FactsOf(image, f);
-    const std::uint32_t sectors = f.DataSectors() + 1;
+    allRead = allRead && facts.unreadable.empty();
+    const std::string shownName = facts.dumpName.empty() ? f.name : facts.dumpName;
     if (tsv) {
-      std::cout << f.number << "\t" << disk::FileTypeName(f.type) << "\t" << jobs::EscapedCell(f.name) << "\t" << sectors
-                << "\t" << facts.voices.size() << "\t";
-      std::cout << (f.type == disk::kVoiceFile && facts.voices.size() == 1 ? VoiceCells(facts.voices[0].wave) : kNoVoiceCells)
+      std::cout << f.number << "\t" << disk::FileTypeName(f.type) << "\t" << jobs::EscapedCell(shownName) << "\t"
+                << f.Sectors() << "\t" << facts.voices.size() << "\t";
+      std::cout << (f.type == disk::kVoiceFile && facts.voices.size() == 1 ? VoiceCells(facts.voices[0]) : kNoVoiceCells)
                 << "\n";
+      for (const jobs::FoundVoice& v : facts.voices) allRead = v.Readable() && allRead;
+      if (!facts.unreadable.empty()) std::cerr << "fz1: file " << f.number << " cannot be read: " << facts.unreadable << "\n";
       continue;
     }
     char head[128];
     std::snprintf(head, sizeof head, "  %2d  %-9s  %-12s  %4u sectors", f.number, disk::FileTypeName(f.type).c_str(),
-                  jobs::EscapedCell(f.name).c_str(), sectors);
+                  jobs::EscapedCell(f.name).c_str(), f.Sectors());
     std::cout << head;
-    if (!facts.unreadable.empty()) std::cout << "  cannot be read: " << facts.unreadable;
-    else if (f.type == disk::kVoiceFile) std::cout << "  " << VoiceFacts(facts.voices[0].wave);
-    else if (f.type == disk::kFullDump)
-      std::cout << "  " << Plural(f.counts.banks, "bank") << ", " << Plural(facts.voices.size(), "voice");
-    std::cout << "\n";
-    if (f.type == disk::kFullDump)
+    if (!facts.unreadable.empty()) {
+      std::cout << "  cannot be read: " << facts.unreadable << "\n";
+    } else if (f.type == disk::kVoiceFile) {
+      std::cout << "  ";
+      allRead = ListVoice("", facts.voices[0], "        ") && allRead;
+    } else if (f.type == disk::kFullDump) {
+      std::cout << "  " << DumpFacts(f, facts) << "\n";
       for (const jobs::FoundVoice& v : facts.voices)
-        std::cout << "        " << v.from << " " << Quoted(v.wave.name.value_or("")) << ": " << VoiceFacts(v.wave) << "\n";
+        allRead = ListVoice("        " + v.from + " ", v, "          ") && allRead;
+    } else {
+      std::cout << "\n";
+    }
   }
   if (!tsv && image.IsFz1Disk())
     std::cout << "free: " << image.FreeSectors() << " of " << disk::kDataSectors << " sectors, " << image.FreeEntries()
               << " of " << disk::directory::kEntries << " directory entries\n";
-  if (image.IsFz1Disk()) return kExitDone;
-  std::cerr << "fz1: " << path << " is no FZ-1 disk:\n";
-  for (const std::string& p : image.Problems()) std::cerr << "  " << p << "\n";
-  return kExitUsage;
-}
-
-int ListVoices(const std::string& path, bool tsv) {
-  const std::vector<jobs::FoundVoice> voices = jobs::VoicesOfFile(path);
-  const bool dump = jobs::KindOfFz1File(path) == jobs::Fz1FileKind::kFullDump;
-  if (tsv) std::cout << kTsvColumns;
-  else std::cout << path << ": " << (dump ? "full dump of " + Plural(voices.size(), "voice") : "FZ-1 voice file") << "\n";
-  int n = 0;
-  for (const jobs::FoundVoice& v : voices) {
-    ++n;
-    if (tsv) {
-      std::cout << n << "\tvoice\t" << jobs::EscapedCell(v.wave.name.value_or("")) << "\t\t1\t" << VoiceCells(v.wave) << "\n";
-    } else {
-      std::cout << "  " << n << "  " << Quoted(v.wave.name.value_or("")) << ": " << VoiceFacts(v.wave) << "\n";
-      if (!v.problem.empty()) std::cout << "     " << v.problem << "\n";
-    }
+  TellEarlierForm(path, image.EarlierForm());
+  if (!image.IsFz1Disk()) {
+    std::cerr << "fz1: " << path << " is no FZ-1 disk:\n";
+    for (const std::string& p : image.Problems()) std::cerr << "  " << p << "\n";
+    return kExitUsage;
+  }
+  if (!allRead) {
+    std::cerr << "fz1: " << path << " holds what cannot be read (shown above)\n";
+    return kExitFailed;
   }
   return kExitDone;
 }
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw disk::DiskError("cannot read " + path + ": " + std::strerror(errno));
-  return {std::istreambuf_iterator<char>(in), {}};
+int ListVoices(const std::string& path, bool tsv, jobs::Fz1FileKind kind) {
+  const jobs::Fz1Voices found = jobs::VoicesOfFile(path);
+  const bool dump = kind == jobs::Fz1FileKind::kFullDump;
+  if (tsv) std::cout << kTsvColumns;
+  else std::cout << path << ": " << (dump ? "full dump of " + Plural(found.voices.size(), "voice") : "FZ-1 voice file") << "\n";
+  bool allRead = true;
+  int n = 0;
+  for (const jobs::FoundVoice& v : found.voices) {
+    ++n;
+    if (tsv) std::cout << n << "\tvoice\t" << jobs::EscapedCell(v.name) << "\t\t1\t" << VoiceCells(v) << "\n";
+    else allRead = ListVoice("  " + std::to_string(n) + "  ", v, "     ") && allRead;
+    if (tsv && !v.Readable()) {
+      std::cerr << "fz1: voice " << n << " cannot be read: " << v.checked.refusal << "\n";
+      allRead = false;
+    }
+  }
+  return allRead ? kExitDone : kExitFailed;
 }
 
 std::string Capitals(std::string text) {
@@ -154,6 +201,7 @@ std::string Capitals(std::string text) {
 
 // One file to put: its directory name, type, counts and bytes.
 struct Putting {
+  std::string file;
   std::string name;
   std::uint8_t type = disk::kVoiceFile;
   disk::FileCounts counts;
@@ -162,29 +210,51 @@ struct Putting {
 };
 std::optional<Putting> PrepareToPut(const std::string& file, const DiskOptions& o, std::string* why) {
   Putting p;
+  p.file = file;
+  // An FZ-1 file by its name is read as one (its head then says which kind); any other as a
+  // WAV or AIFF file, as fz1 send reads it.
+  const bool asItIs = !o.name && !o.channel && !o.resample && !o.sustain && !o.release;
   try {
-    switch (jobs::KindOfFz1File(file)) {
+    jobs::Fz1FileBytes read;
+    if (jobs::KindOfFz1File(file, {}) != jobs::Fz1FileKind::kImage) read = jobs::ReadFz1File(file);
+    switch (read.kind) {
       case jobs::Fz1FileKind::kFullDump: {
-        p.bytes = ReadAll(file);
-        const disk::FullDump dump = disk::ReadFullDump(p.bytes, std::nullopt, file);
+        if (o.name) {
+          *why = "disk put --name " + *o.name + ": " + file + " is a full dump, which a disk names " + disk::kFullDumpName;
+          return std::nullopt;
+        }
+        const disk::FullDump dump = disk::ReadFullDump(read.bytes, std::nullopt, file);
+        for (const disk::DumpVoice& v : dump.voices) {
+          const std::string which = file + ": voice " + std::to_string(v.number) + " " + Quoted(v.name);
+          if (!v.checked.refusal.empty()) {
+            *why = "cannot put " + which + ": " + v.checked.refusal;
+            return std::nullopt;
+          }
+          for (const std::string& w : v.checked.warnings)
+            std::cerr << "fz1: warning: " << which << ": " << w << " (the dump is put as it is)\n";
+        }
+        p.bytes = std::move(read.bytes);
         p.type = disk::kFullDump;
         p.counts = dump.counts;
-        p.name = o.name.value_or(Capitals(fs::path(file).stem().string())).substr(0, disk::directory::kNameBytes);
-        p.facts = "full dump of " + Plural(dump.voices.size(), "voice");
+        p.name = disk::kFullDumpName;
+        p.facts = "full dump " + (dump.Name().empty() ? "" : Quoted(dump.Name()) + " ") + "of " +
+                  Plural(dump.voices.size(), "voice");
         return p;
       }
       case jobs::Fz1FileKind::kVoiceFile: {
-        if (!o.name && !o.channel && !o.resample && !o.sustain && !o.release) {
-          p.bytes = ReadAll(file);  // stored as it is
-          const hostapp::Wave w = hostapp::VoiceFileContents(hostapp::DecodeVoiceFile(p.bytes, file)).wave;
-          p.counts = jobs::VoiceFileCounts(p.bytes.size());
-          p.name = w.name.value_or("");
-          p.facts = VoiceFacts(w);
-          return p;
-        }
-        break;  // changed as asked: made again as a send makes it
+        if (!asItIs) break;  // changed as asked: made again as a send makes it
+        const hostapp::VoiceFile voice = hostapp::DecodeVoiceFile(read.bytes, file);
+        // Stored as it is, unless the rule dropped what the instrument would misplay.
+        for (const std::string& w : voice.warnings) std::cerr << "fz1: warning: " << file << ": " << w << "\n";
+        if (!voice.warnings.empty()) read.bytes = hostapp::EncodeVoiceFile(voice);
+        const jobs::FoundVoice found = jobs::VoiceOf(voice, file);
+        p.bytes = std::move(read.bytes);
+        p.counts = jobs::VoiceFileCounts(p.bytes.size());
+        p.name = found.name;
+        p.facts = VoiceFacts(found);
+        return p;
       }
-      case jobs::Fz1FileKind::kImage: break;
+      case jobs::Fz1FileKind::kImage: break;  // a WAV or AIFF file
     }
   } catch (const std::exception& e) {
     *why = e.what();
@@ -231,8 +301,8 @@ std::optional<std::vector<int>> Chosen(const disk::Image& image, const std::vect
   return numbers;
 }
 
-// Reads the image to change it, held for this program; a missing image or one that is no
-// FZ-1 disk is refused.
+// Reads the image to change it, held for this program; a missing image, one that is no
+// FZ-1 disk and one in the earlier fz1 form are refused.
 disk::Image ImageToChange(const std::string& path) {
   std::error_code ec;
   if (!fs::exists(path, ec))
@@ -242,6 +312,10 @@ disk::Image ImageToChange(const std::string& path) {
   if (!image.IsFz1Disk())
     throw disk::DiskError("cannot change " + path + ": it is no FZ-1 disk: " + image.Problems().front() +
                           " (fz1 disk list " + path + " shows all that is wrong)");
+  if (!image.EarlierForm().empty())
+    throw disk::DiskError("cannot change " + path + ": it is in the form earlier fz1 builds wrote, which the instrument "
+                          "misreads (" + image.EarlierForm().front() + "); fz1 disk repair " + path +
+                          " rewrites it in the instrument's form first");
   return image;
 }
 
@@ -250,9 +324,16 @@ int Format(const DiskOptions& o) {
   if (fs::exists(fs::symlink_status(o.image, ec)) && !o.force)
     return UsageError("cannot format " + o.image + ": it exists (--force replaces it with an empty disk)");
   if (fs::is_directory(o.image, ec)) return UsageError("cannot format " + o.image + ": it is a folder");
-  disk::ImageLock lock(o.image, Waiting);
   const disk::Image image = disk::Image::Formatted(o.label.value_or(jobs::DiskLabelOf(o.image)));
-  disk::WriteImageFile(o.image, image);
+  std::optional<disk::ImageLock> lock;
+  if (o.force) lock.emplace(o.image, Waiting);
+  try {
+    if (o.force) disk::WriteImageFile(o.image, image);
+    else disk::WriteNewImageFile(o.image, image);  // another program's image of the name is never replaced
+  } catch (const disk::DiskError& e) {
+    std::cerr << "fz1: " << e.what() << "\n";
+    return kExitFailed;
+  }
   std::cout << "formatted " << o.image << ": an empty FZ-1 disk " << Quoted(image.Label()) << " ("
             << image.FreeSectors() << " free sectors, " << image.FreeEntries() << " directory entries)\n";
   return kExitDone;
@@ -260,9 +341,9 @@ int Format(const DiskOptions& o) {
 
 int Put(const DiskOptions& o) {
   if (o.name && o.items.size() > 1) return UsageError("disk put: --name names one file; " + std::to_string(o.items.size()) + " are given");
-  disk::ImageLock lock(o.image, Waiting);
-  disk::Image image = ImageToChange(o.image);
-  int failed = 0, added = 0;
+  // The files are read before the image is held: none of them can keep another program waiting.
+  std::vector<Putting> putting;
+  int failed = 0;
   bool unreadable = false;  // a file that could not be read or taken: exit 2, as for fz1 send
   for (const std::string& file : o.items) {
     std::string why;
@@ -273,27 +354,54 @@ int Put(const DiskOptions& o) {
       unreadable = true;
       continue;
     }
+    putting.push_back(std::move(*p));
+  }
+  disk::ImageLock lock(o.image, Waiting);
+  disk::Image image = ImageToChange(o.image);
+  std::vector<std::string> lines;
+  for (const Putting& p : putting) {
     try {
-      const disk::DiskFile& f = image.AddFile(p->name, p->type, p->counts, p->bytes);
-      std::cout << "put " << file << " as file " << f.number << " " << Quoted(f.name) << " (" << p->facts << "; "
-                << f.DataSectors() + 1 << " sectors, " << image.FreeSectors() << " free)\n";
-      ++added;
+      if (p.type == disk::kFullDump)
+        for (const disk::DiskFile& f : image.Files())
+          if (f.type == disk::kFullDump)
+            throw disk::DiskError("cannot add " + p.facts + ": the disk holds a full dump already (file " +
+                                  std::to_string(f.number) + "), and the instrument loads one a disk");
+      const disk::DiskFile& f = image.AddFile(p.name, p.type, p.counts, p.bytes);
+      lines.push_back("put " + p.file + " as file " + std::to_string(f.number) + " " + Quoted(f.name) + " (" + p.facts +
+                      "; " + std::to_string(f.Sectors()) + " sectors, " + std::to_string(image.FreeSectors()) + " free)");
     } catch (const disk::DiskError& e) {
-      std::cerr << "fz1: " << file << ": " << e.what() << "\n";
+      std::cerr << "fz1: " << p.file << ": " << e.what() << "\n";
       ++failed;
     }
   }
-  if (added > 0) disk::WriteImageFile(o.image, image);
+  if (!lines.empty()) {
+    try {
+      disk::WriteImageFile(o.image, image);
+    } catch (const disk::DiskError& e) {
+      std::cerr << "fz1: " << e.what() << "\n";
+      std::cerr << "fz1: " << Plural(o.items.size(), "file") << " not put; " << o.image << " is as it was\n";
+      return kExitFailed;
+    }
+  }
+  for (const std::string& line : lines) std::cout << line << "\n";
   if (failed > 0) std::cerr << "fz1: " << Plural(static_cast<std::size_t>(failed), "file") << " not put; "
-                            << (added > 0 ? "the others are on the disk" : o.image + " is as it was") << "\n";
+                            << (!lines.empty() ? "the others are on the disk" : o.image + " is as it was") << "\n";
   if (failed == 0) return kExitDone;
   return unreadable ? kExitUsage : kExitFailed;
 }
+
+// What get writes of a disk file, and under which name.
+struct Getting {
+  const disk::DiskFile* file = nullptr;
+  fs::path path;
+  bool wave = false;  // a WAV file of the voice; else the file's bytes with their head
+};
 
 int Get(const DiskOptions& o) {
   const disk::Image image = disk::ReadImageFile(o.image);
   if (!image.IsFz1Disk())
     return UsageError("cannot get files from " + o.image + ": it is no FZ-1 disk: " + image.Problems().front());
+  TellEarlierForm(o.image, image.EarlierForm());
   std::vector<int> numbers;
   if (o.items.empty()) {
     for (const disk::DiskFile& f : image.Files()) numbers.push_back(f.number);
@@ -304,30 +412,69 @@ int Get(const DiskOptions& o) {
     numbers = *chosen;
   }
   const fs::path into = o.into.value_or(".");
+  int failed = 0;
+  std::vector<Getting> getting;
+  for (int n : numbers) {
+    const disk::DiskFile& f = image.Files()[static_cast<std::size_t>(n - 1)];
+    if (f.type != disk::kVoiceFile && f.type != disk::kFullDump) {
+      std::cerr << "fz1: file " << f.number << " " << Quoted(f.name) << " is a " << disk::FileTypeName(f.type)
+                << " file; get takes voices and full dumps\n";
+      if (!o.items.empty()) ++failed;
+      continue;
+    }
+    std::string name = f.name;
+    if (f.type == disk::kFullDump) {
+      try {
+        name = disk::ReadFullDump(image.FileData(f), f.counts, f.name, f.part != disk::DumpPart::kWhole).Name();
+      } catch (const std::exception&) {
+      }
+      if (name.empty()) name = f.name;
+    }
+    const std::string stem = jobs::VoiceFileName(f.number, name);  // "03 KICK.wav"
+    const std::string base = stem.substr(0, stem.size() - 4);
+    const bool wave = f.type == disk::kVoiceFile && !o.fzv;
+    getting.push_back({&f, into / (base + (wave ? ".wav" : f.type == disk::kVoiceFile ? ".fzv" : ".fzf")), wave});
+  }
+  // Names made up from the disk: one that exists is the user's, and nothing is written over
+  // it unless asked; a link or anything but a file there is never followed.
+  std::vector<std::string> taken;
+  for (const Getting& g : getting) {
+    struct stat st {};
+    if (::lstat(g.path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) taken.push_back(g.path.string() + " (a folder)");
+    else if (!o.force) taken.push_back(g.path.string());
+  }
+  if (!taken.empty()) {
+    std::cerr << "fz1: cannot get files from " << o.image << " into " << into.string() << ": "
+              << (taken.size() == 1 ? taken[0] + " exists" : Plural(taken.size(), "name") + " exist: " + taken[0] + ", ...")
+              << (o.force ? "" : " (--force replaces files)") << "; nothing is written\n";
+    return kExitFailed;
+  }
   std::error_code ec;
   fs::create_directories(into, ec);
   if (ec) return UsageError("cannot make " + into.string() + ": " + ec.message());
-  int failed = 0, written = 0;
-  for (int n : numbers) {
-    const disk::DiskFile& f = image.Files()[static_cast<std::size_t>(n - 1)];
-    const std::string stem = jobs::VoiceFileName(f.number, f.name);  // "03 KICK.wav"
-    const std::string base = stem.substr(0, stem.size() - 4);
+  int written = 0;
+  for (const Getting& g : getting) {
+    const disk::DiskFile& f = *g.file;
     try {
-      std::string file;
-      if (f.type == disk::kVoiceFile && !o.fzv) {
-        file = base + ".wav";
-        const jobs::FoundVoice v = jobs::VoiceOf(hostapp::DecodeVoiceFile(image.FileData(f), f.name), f.name);
-        hostapp::SaveWaveFile((into / file).string(), v.wave);
-      } else if (f.type == disk::kVoiceFile || f.type == disk::kFullDump) {
-        file = base + (f.type == disk::kVoiceFile ? ".fzv" : ".fzf");
-        hostapp::OutputFile((into / file).string()).Commit(image.FileData(f));
+      if (g.wave) {
+        const jobs::FoundVoice v = jobs::VoicesOfDiskFile(image, f).front();
+        if (!v.Readable()) throw disk::DiskError(v.checked.refusal);
+        for (const std::string& w : v.checked.warnings)
+          std::cerr << "fz1: warning: file " << f.number << " " << Quoted(f.name) << ": " << w << "\n";
+        hostapp::SaveWaveFileInFolder(g.path.string(), v.Wave());
       } else {
-        std::cerr << "fz1: file " << f.number << " " << Quoted(f.name) << " is a " << disk::FileTypeName(f.type)
-                  << " file; get takes voices and full dumps\n";
-        if (!o.items.empty()) ++failed;
-        continue;
+        if (f.part != disk::DumpPart::kWhole)
+          throw disk::DiskError(std::string("it is disk ") + (f.part == disk::DumpPart::kFirstOfTwo ? "1" : "2") +
+                                " of a full dump saved on two disks (fz1 disk extract takes both images)");
+        std::vector<std::uint8_t> bytes = image.FileData(f);
+        const disk::FileCounts& c = f.counts;
+        hostapp::WriteFileHead(bytes, {f.type == disk::kFullDump ? hostapp::Fz1FileType::kFullDump : hostapp::Fz1FileType::kVoice,
+                                       static_cast<std::uint8_t>(c.banks), static_cast<std::uint8_t>(c.voices),
+                                       static_cast<std::uint16_t>(c.DataSectors()), c.waveSectors});
+        hostapp::OutputFile(g.path.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry).Commit(bytes);
       }
-      std::cout << "got file " << f.number << " " << Quoted(f.name) << " into " << (into / file).string() << "\n";
+      std::cout << "got file " << f.number << " " << Quoted(f.name) << " into " << jobs::EscapedCell(g.path.string()) << "\n";
       ++written;
     } catch (const std::exception& e) {
       std::cerr << "fz1: file " << f.number << " " << Quoted(f.name) << ": " << e.what() << "\n";
@@ -349,7 +496,7 @@ int Delete(const DiskOptions& o) {
     const disk::DiskFile f = image.Files()[static_cast<std::size_t>(*n - 1)];
     image.RemoveFile(*n);
     lines.insert(lines.begin(), "deleted file " + std::to_string(f.number) + " " + Quoted(f.name) + " (" +
-                                    Plural(f.DataSectors() + 1, "sector") + " freed)");
+                                    Plural(f.Sectors(), "sector") + " freed)");
   }
   disk::WriteImageFile(o.image, image);
   for (const std::string& line : lines) std::cout << line << "\n";
@@ -366,11 +513,34 @@ int Label(const DiskOptions& o) {
   return kExitDone;
 }
 
-int Extract(const DiskOptions& o) {
-  const int n = jobs::ExtractToFolder(o.image, o.dir, Tell);
-  std::cout << "extracted " << Plural(static_cast<std::size_t>(n), "voice") << " of " << o.image << " into " << o.dir
-            << " (fz1 restore " << o.dir << " sends them to the FZ-1)\n";
+int Repair(const DiskOptions& o) {
+  disk::ImageLock lock(o.image, Waiting);
+  disk::Image image = disk::ReadImageFile(o.image);
+  if (!image.IsFz1Disk())
+    return UsageError("cannot repair " + o.image + ": it is no FZ-1 disk: " + image.Problems().front() + " (fz1 disk list " +
+                      o.image + " shows all that is wrong)");
+  if (image.EarlierForm().empty()) {
+    std::cout << o.image << " is in the instrument's form already; nothing to repair\n";
+    return kExitDone;
+  }
+  const std::vector<std::string> done = image.Repair();
+  disk::WriteImageFile(o.image, image);
+  for (const std::string& line : done) std::cout << "repaired " << line << "\n";
+  std::cout << "repaired " << o.image << ": " << Plural(done.size(), "file") << " in the instrument's form\n";
   return kExitDone;
+}
+
+int Extract(const DiskOptions& o) {
+  const jobs::ExtractOutcome n = jobs::ExtractToFolder(o.image, o.dir, Tell, o.secondImage);
+  const std::string source = o.secondImage ? o.image + " and " + *o.secondImage : o.image;
+  std::cout << "extracted " << Plural(static_cast<std::size_t>(n.written), "voice") << " of " << source << " into "
+            << o.dir << " (fz1 restore " << o.dir << " sends them to the FZ-1)\n";
+  if (n.Failed() == 0) return kExitDone;
+  std::cerr << "fz1: " << (n.failedVoices > 0 ? Plural(static_cast<std::size_t>(n.failedVoices), "voice") : "")
+            << (n.failedVoices > 0 && n.unreadableFiles > 0 ? " and " : "")
+            << (n.unreadableFiles > 0 ? Plural(static_cast<std::size_t>(n.unreadableFiles), "file") : "")
+            << " could not be read (named above) and " << (n.Failed() == 1 ? "is" : "are") << " left out\n";
+  return kExitFailed;
 }
 
 int Build(const DiskOptions& o) {
@@ -380,8 +550,9 @@ int Build(const DiskOptions& o) {
               << " of " << o.dir << "\n";
   if (outcome.images.size() > 1)
     std::cout << "the voices do not fit one disk (1277 sectors, 64 files): " << outcome.images.size() << " images\n";
+  if (!outcome.unwritten.empty()) std::cerr << "fz1: " << outcome.unwritten << "\n";
   if (outcome.failed > 0) std::cerr << "fz1: " << Plural(static_cast<std::size_t>(outcome.failed), "voice") << " left out\n";
-  return outcome.failed > 0 ? kExitFailed : kExitDone;
+  return outcome.failed > 0 || !outcome.unwritten.empty() ? kExitFailed : kExitDone;
 }
 
 }  // namespace
@@ -390,15 +561,17 @@ int RunDisk(const DiskOptions& o) {
   try {
     switch (o.action) {
       case Action::kFormat: return Format(o);
-      case Action::kList:
-        return jobs::KindOfFz1File(o.image) == jobs::Fz1FileKind::kImage ? ListImage(o.image, o.tsv)
-                                                                         : ListVoices(o.image, o.tsv);
+      case Action::kList: {
+        const jobs::Fz1FileKind kind = jobs::ReadFz1File(o.image).kind;
+        return kind == jobs::Fz1FileKind::kImage ? ListImage(o.image, o.tsv) : ListVoices(o.image, o.tsv, kind);
+      }
       case Action::kPut: return Put(o);
       case Action::kGet: return Get(o);
       case Action::kDelete: return Delete(o);
       case Action::kLabel: return Label(o);
       case Action::kExtract: return Extract(o);
       case Action::kBuild: return Build(o);
+      case Action::kRepair: return Repair(o);
     }
   } catch (const std::exception& e) {
     return UsageError(e.what());

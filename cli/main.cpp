@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "cli/command_mistakes.h"
@@ -13,6 +14,26 @@
 #include "command_line/decimal_option.h"
 
 namespace {
+
+// Help that shows a sub-command's positional of several paths in words of its own ("IMG
+// [IMG2] DIR"), where CLI11 would show only its name and counts.
+class PathsHelp : public CLI::Formatter {
+ public:
+  explicit PathsHelp(std::string words) : words_(std::move(words)) {}
+  std::string make_option_usage(const CLI::Option* opt) const override {
+    return Paths(opt) ? words_ : CLI::Formatter::make_option_usage(opt);
+  }
+  std::string make_option_name(const CLI::Option* opt, bool positional) const override {
+    return Paths(opt) ? words_ : CLI::Formatter::make_option_name(opt, positional);
+  }
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    return Paths(opt) ? " REQUIRED" : CLI::Formatter::make_option_opts(opt);
+  }
+
+ private:
+  static bool Paths(const CLI::Option* opt) { return opt->get_positional() && opt->get_expected_max() > 1; }
+  std::string words_;
+};
 
 // The fault forms that the built-in virtual FZ-1 and `fz1 emulator` take.
 const std::string kFaultForms =
@@ -128,20 +149,25 @@ int main(int argc, char** argv) {
              "stopped before the end.");
 
   cli::BankOptions restore;
+  std::vector<std::string> restorePaths;
   CLI::App* rs = app.add_subcommand(
       "restore", "send the voices of a backup's folder, or of an FZ-1 disk image or full dump, back into FZ-1 voices");
-  rs->add_option("DIR", restore.dir,
+  rs->add_option("DIR", restorePaths,
                  "the folder of an fz1 backup, with its bank.tsv; or an FZ-1 disk image or full dump (.fzf), whose "
-                 "voices go into the FZ-1's voices 1, 2, ... in their order")
-      ->required();
+                 "voices go into the FZ-1's voices 1, 2, ... in their order; or the two images of a full dump saved "
+                 "on two disks (in either order)")
+      ->required()
+      ->expected(1, 2);
+  rs->formatter(std::make_shared<PathsHelp>("DIR|IMG [IMG2]"));
   rs->add_option("--voices", restore.voices, "the voices, a list like 1-8,12 (default: all in bank.tsv)");
   rs->add_flag("--verify", restore.verify,
                "receive each voice back after its send and compare it with what was sent; a difference fails that "
                "voice. It doubles the time the restore takes");
   AddPortOptions(rs, restore.ports);
   rs->footer("Voices that bank.tsv records as empty are left as they are. A voice that fails is reported and the "
-             "restore goes on. Escape, c or Ctrl-C cancels the voice under way and stops the restore. Exit status: "
-             "0 done, 1 a voice failed, 2 bad usage or a bank.tsv that cannot be read, 4 stopped before the end.");
+             "restore goes on; so is a voice of an image that cannot be read. Escape, c or Ctrl-C cancels the voice "
+             "under way and stops the restore. Exit status: 0 done, 1 a voice failed, 2 bad usage or a bank.tsv that "
+             "cannot be read, 4 stopped before the end.");
 
   cli::DiskOptions diskOptions;
   std::string diskChannel;
@@ -183,27 +209,39 @@ int main(int argc, char** argv) {
                                                      "file's mark, else none)")
       ->check(CLI::Range(0, 8))
       ->transform(command_line::DecimalWhole());
-  dPut->footer("A file that does not fit the free sectors or the directory is refused; the others are put. Exit "
-               "status: 0 done, 1 a file was not put, 2 bad usage or an image that is no FZ-1 disk.");
+  dPut->footer("A full dump is named FULL-DATA-FZ on the disk, as the instrument names it; a disk holds one. A file "
+               "that does not fit the free sectors or the directory is refused; the others are put, and each is said "
+               "once the image is written. Exit status: 0 done, 1 a file was not put or the image could not be "
+               "written, 2 bad usage, a file that cannot be read or an image that is no FZ-1 disk.");
   CLI::App* dGet = diskCommand("get", "write voice files of an image out as WAV files (as fz1 receive writes them)",
                                DiskAction::kGet);
   dGet->add_option("IMG", diskOptions.image, "the image")->required();
   dGet->add_option("FILE", diskOptions.items, "file numbers or names (default: every voice file and full dump)");
   dGet->add_option("--into", diskOptions.into, "the folder to write into (default: the current one)");
   dGet->add_flag("--fzv", diskOptions.fzv, "write voice files as .fzv files, as they are on the disk");
-  dGet->footer("Files are written as \"NN NAME.wav\" (NN the file's number); full dumps as \"NN NAME.fzf\".");
+  dGet->add_flag("--force", diskOptions.force,
+                 "replace files of those names in the folder (a link there is replaced, never followed)");
+  dGet->footer("Files are written as \"NN NAME.wav\" (NN the file's number); full dumps as \"NN NAME.fzf\" (NAME the "
+               "dump's first bank's). A name that exists in the folder is refused, and nothing is written, unless "
+               "--force is given.");
   CLI::App* dDelete = diskCommand("delete", "delete files from an image", DiskAction::kDelete);
   dDelete->add_option("IMG", diskOptions.image, "the image")->required();
   dDelete->add_option("FILE", diskOptions.items, "file numbers (as fz1 disk list shows them) or names")->required();
   CLI::App* dLabel = diskCommand("label", "give an image a new label", DiskAction::kLabel);
   dLabel->add_option("IMG", diskOptions.image, "the image")->required();
   dLabel->add_option("NAME", diskOptions.label, "the label, 12 characters")->required();
+  std::vector<std::string> extractPaths;
   CLI::App* dExtract = diskCommand(
       "extract", "every voice of an image or full dump into a backup folder (\"NN NAME.wav\" and bank.tsv)",
       DiskAction::kExtract);
-  dExtract->add_option("IMG", diskOptions.image, "an image, a full dump (.fzf) or a voice file (.fzv)")->required();
-  dExtract->add_option("DIR", diskOptions.dir, "a new or empty folder")->required();
-  dExtract->footer("fz1 restore DIR then sends the voices to the FZ-1 over MIDI.");
+  dExtract->add_option("IMG", extractPaths,
+                       "an image, a full dump (.fzf) or a voice file (.fzv), or the two images of a full dump saved on "
+                       "two disks (in either order); then DIR, a new or empty folder")
+      ->required()
+      ->expected(2, 3);
+  dExtract->formatter(std::make_shared<PathsHelp>("IMG [IMG2] DIR"));
+  dExtract->footer("A voice that cannot be read is named and left out (bank.tsv records it as failed); the others are "
+                   "extracted, and the exit status is 1. fz1 restore DIR then sends the voices to the FZ-1 over MIDI.");
   CLI::App* dBuild = diskCommand("build", "a backup folder (from fz1 backup or fz1 disk extract) into one image or more",
                                  DiskAction::kBuild);
   dBuild->add_option("IMG", diskOptions.image, "the image to write; more are written beside it as IMG-2.img, ...")
@@ -212,11 +250,21 @@ int main(int argc, char** argv) {
   dBuild->add_flag("--force", diskOptions.force, "replace images that exist");
   dBuild->footer("One voice file a voice, in voice order. A disk holds 1277 sectors and 64 files; voices that do not "
                  "fit go onto the next image, and fz1 says which voices went where.");
+  CLI::App* dRepair = diskCommand("repair", "rewrite an image that an earlier fz1 wrote in the form the instrument reads",
+                                  DiskAction::kRepair);
+  dRepair->add_option("IMG", diskOptions.image, "the image")->required();
+  dRepair->footer("Earlier fz1 builds put each file's information sector before its sectors, where the instrument "
+                  "takes its first sector for it. The repair makes each such information sector the first of its "
+                  "file's sectors (no sample moves), names full dumps FULL-DATA-FZ and pads voice names with spaces, "
+                  "and writes the image as every change is written. An image in the instrument's form is left as it is.");
   dk->footer("Images are 1310720 bytes: 80 tracks, 2 sides, 8 sectors of 1024 bytes. An image is changed by writing a "
              "new one beside it and renaming it over the old, one program at a time; an image that is no FZ-1 disk "
-             "(wrong size, no label sector, a directory entry pointing outside, runs that loop or overlap, counts that "
-             "disagree) is never changed, and fz1 disk list shows what it can of it. Exit status: 0 done, 1 a file "
-             "was not put or written, 2 bad usage or a file that cannot be read.");
+             "(wrong size, no label sector, a directory entry or run outside the disk, runs that loop or overlap, an "
+             "information sector that does not begin its file, counts its runs cannot hold) is never changed, and fz1 "
+             "disk list shows what it can of it. An image that earlier fz1 builds wrote is read with a warning and "
+             "changed only by fz1 disk repair. Only regular files are read, and none longer than the FZ-1 writes. "
+             "Exit status: 0 done, 1 a file was not put, got, written or read off the disk, 2 bad usage or a file "
+             "that cannot be read.");
 
   CLI::App* ports = app.add_subcommand("ports", "list the MIDI devices");
 
@@ -311,10 +359,19 @@ int main(int argc, char** argv) {
   if (*rx) return cli::RunTransfer(receive);
   if (*tx) return cli::RunTransfer(send);
   if (*bk) return cli::RunBackup(backup);
-  if (*rs) return cli::RunRestore(restore);
+  if (*rs) {
+    restore.dir = restorePaths.front();
+    if (restorePaths.size() > 1) restore.secondImage = restorePaths[1];
+    return cli::RunRestore(restore);
+  }
   if (*dk) {
     for (auto [command, action] : diskActions)
       if (*command) diskOptions.action = action;
+    if (*dExtract) {
+      diskOptions.image = extractPaths.front();
+      if (extractPaths.size() == 3) diskOptions.secondImage = extractPaths[1];
+      diskOptions.dir = extractPaths.back();
+    }
     if (!diskChannel.empty())
       diskOptions.channel = diskChannel == "left" ? cli::Channel::kLeft
                             : diskChannel == "right" ? cli::Channel::kRight : cli::Channel::kSum;

@@ -53,6 +53,7 @@ struct GuiOptions {
 // backup and restore: a folder of WAV files and its bank.tsv.
 struct BankOptions {
   std::string dir;
+  std::optional<std::string> secondImage;  // restore: the second image of a two-disk full dump
   std::optional<std::string> voices;  // a list like 1-8,12; nothing: all
   bool resume = false;                // backup: voices already in the folder are skipped
   bool verify = false;                // restore: each voice received back and compared
@@ -61,14 +62,15 @@ struct BankOptions {
 
 // fz1 disk: the FZ-1's own floppy images, full dumps and voice files.
 struct DiskOptions {
-  enum class Action { kFormat, kList, kPut, kGet, kDelete, kLabel, kExtract, kBuild };
+  enum class Action { kFormat, kList, kPut, kGet, kDelete, kLabel, kExtract, kBuild, kRepair };
   Action action = Action::kList;
   std::string image;               // IMG (list, extract: also a .fzf or .fzv)
+  std::optional<std::string> secondImage;  // extract: the second image of a two-disk full dump
   std::vector<std::string> items;  // put: FILE...; get, delete: NAME|NUMBER...
   std::string dir;                 // extract, build: DIR
   std::optional<std::string> label;  // format --label, label NAME
   std::optional<std::string> into;   // get --into DIR
-  bool force = false;                // format, build: replace existing images
+  bool force = false;                // format, build: replace existing images; get: existing files
   bool tsv = false;                  // list --tsv
   bool fzv = false;                  // get --fzv
   std::optional<std::string> name;   // put --name

@@ -18,7 +18,7 @@ int RunRestore(const BankOptions& o) {
   if (std::error_code ec; !std::filesystem::exists(o.dir, ec))
     return UsageError("cannot restore from " + o.dir + ": no such folder, disk image or full dump");
   std::string why;
-  std::unique_ptr<jobs::Restore> restore = jobs::Restore::Prepare(o.dir, o.voices, &why);
+  std::unique_ptr<jobs::Restore> restore = jobs::Restore::Prepare(o.dir, o.voices, &why, o.secondImage);
   if (!restore) return UsageError(why);
 
   std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "hostapp/output_file.h"
+#include "jobs/scratch_folder.h"
 
 namespace cli {
 
@@ -28,6 +29,7 @@ void OnInterrupt(int) {
     }
   }
   hostapp::RemoveTemporaryOutputs();
+  jobs::RemoveScratchFolders();
   _exit(130);
 }
 

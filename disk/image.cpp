@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hostapp/escaped_text.h"
+#include "hostapp/voice_file.h"
 
 namespace disk {
 
@@ -27,6 +28,26 @@ void PutName(std::uint8_t* p, std::string_view name) {
   std::memcpy(p, name.data(), std::min<std::size_t>(name.size(), directory::kNameBytes));
 }
 
+// The runs into an information sector, from byte 0.
+void WriteRuns(std::uint8_t* info, const std::vector<Run>& runs) {
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    Put16(info + information_sector::RunFirstAt(static_cast<std::uint32_t>(r)), runs[r].first);
+    Put16(info + information_sector::RunLastAt(static_cast<std::uint32_t>(r)), runs[r].last);
+  }
+}
+
+// A voice block's name as the instrument pads it, where the block holds it zero-filled
+// after its characters: spaces to 12 characters, then two zero bytes. Whether it changed.
+bool PadVoiceName(std::uint8_t* block) {
+  std::uint8_t* name = block + hostapp::voice_block::kName;
+  const std::uint32_t width = hostapp::voice_block::kNameWritten;
+  const auto end = static_cast<std::uint32_t>(std::find(name, name + width, 0) - name);
+  if (end == width || std::any_of(name + end, name + hostapp::voice_block::kNameBytes, [](std::uint8_t c) { return c != 0; }))
+    return false;
+  std::memset(name + end, ' ', width - end);
+  return true;
+}
+
 std::string Described(const DiskFile& f) {
   return "file " + std::to_string(f.number) + " \"" + hostapp::EscapedCell(f.name) + "\"";
 }
@@ -37,11 +58,13 @@ std::uint32_t FileCounts::DataSectors() const {
   return banks + (voices + full_dump::kVoicesPerSector - 1) / full_dump::kVoicesPerSector + waveSectors;
 }
 
-std::uint32_t DiskFile::DataSectors() const {
-  std::uint32_t n = 0;
+std::uint32_t DiskFile::Sectors() const {
+  std::uint32_t n = form == FileForm::kEarlierFz1 ? 1 : 0;
   for (const Run& r : runs) n += r.Sectors();
   return n;
 }
+
+std::uint32_t DiskFile::DataSectors() const { return Sectors() > 0 ? Sectors() - 1 : 0; }
 
 std::string FileTypeName(std::uint8_t type) {
   switch (type) {
@@ -79,6 +102,7 @@ bool Image::MarkedInUse(std::uint32_t sector) const {
 void Image::Parse() {
   files_.clear();
   problems_.clear();
+  earlierForm_.clear();
   held_.assign(kSectors, false);
   if (bytes_.size() != kImageBytes)
     problems_.push_back("it is " + std::to_string(bytes_.size()) + " bytes long, not the " +
@@ -104,60 +128,106 @@ void Image::Parse() {
     f.type = e[directory::kType];
     f.diskNumber = e[directory::kDiskNumber];
     f.informationSector = Get16(e + directory::kFirstSector);
-
-    // The sectors of the file, each checked before it is taken.
-    std::vector<std::uint32_t> taken;
-    auto take = [&](std::uint32_t s, const std::string& what) {
-      if (s < kFirstFileSector || s >= present) {
-        f.problem = what + " lies outside the disk's sectors " + std::to_string(kFirstFileSector) + " to " +
-                    std::to_string(present - 1);
-      } else if (owner[s] == f.number) {
-        f.problem = "its runs hold sector " + std::to_string(s) + " twice (a chain that loops)";
-      } else if (owner[s] != 0) {
-        f.problem = "sector " + std::to_string(s) + " is also file " + std::to_string(owner[s]) + "'s (the files overlap)";
-      } else {
-        owner[s] = f.number;
-        taken.push_back(s);
-        return true;
-      }
-      return false;
-    };
-    if (take(f.informationSector, "its first sector " + std::to_string(f.informationSector))) {
-      const std::uint8_t* info = Sector(f.informationSector);
-      for (std::uint32_t r = 0; r < information_sector::kMaxCountedRuns && f.problem.empty(); ++r) {
-        Run run{Get16(info + information_sector::RunFirstAt(r)), Get16(info + information_sector::RunLastAt(r))};
-        if (run.first == 0) break;
-        const std::string which = "run " + std::to_string(r + 1) + " (sectors " + std::to_string(run.first) + " to " +
-                                  std::to_string(run.last) + ")";
-        if (run.last < run.first) {
-          f.problem = which + " runs backwards";
-          break;
-        }
-        for (std::uint32_t s = run.first; s <= run.last && f.problem.empty(); ++s) take(s, which);
-        f.runs.push_back(run);
-      }
-      f.counts = {Get16(info + information_sector::kBanks), Get16(info + information_sector::kVoices),
-                  Get16(info + information_sector::kWaveSectors)};
-      const std::uint32_t data = f.DataSectors();
-      if (f.problem.empty() && data == 0) f.problem = "it has no sectors of data";
-      // The counts of the parts of voices and full dumps, read as they were written, or in
-      // the older form where the last word gives the data's size in sectors.
-      const bool agree = f.counts.DataSectors() == data &&
-                         (f.type != kVoiceFile || (f.counts.banks == 0 && f.counts.voices == 1));
-      if (f.problem.empty() && (f.type == kVoiceFile || f.type == kFullDump) && !agree) {
-        if (f.counts.waveSectors == data) {
-          f.counts = f.type == kVoiceFile ? FileCounts{0, 1, static_cast<std::uint16_t>(data - 1)} : FileCounts{};
-        } else {
-          f.problem = "its information sector counts " + std::to_string(f.counts.banks) + " banks, " +
-                      std::to_string(f.counts.voices) + " voices and " + std::to_string(f.counts.waveSectors) +
-                      " wave sectors, " + std::to_string(f.counts.DataSectors()) + " sectors of data; its runs hold " +
-                      std::to_string(data);
-        }
-      }
-    }
-    for (std::uint32_t s : taken) held_[s] = true;
+    ParseFile(f, owner, present);
     if (!f.problem.empty()) problems_.push_back(Described(f) + ": " + f.problem);
+    else if (f.form == FileForm::kEarlierFz1)
+      earlierForm_.push_back(Described(f) + ": its information sector " + std::to_string(f.informationSector) +
+                             " lies outside its runs, as earlier fz1 builds wrote files; the instrument misreads it");
     files_.push_back(std::move(f));
+  }
+  for (std::uint32_t s = 0; s < kSectors; ++s) held_[s] = held_[s] || owner[s] != 0;
+}
+
+void Image::ParseFile(DiskFile& f, std::vector<int>& owner, std::uint32_t present) {
+  const std::string sectors = "the disk's sectors " + std::to_string(kFirstFileSector) + " to " + std::to_string(present - 1);
+  const auto outside = [&](std::uint32_t s) { return s < kFirstFileSector || s >= present; };
+  if (outside(f.informationSector)) {
+    f.problem = "its information sector " + std::to_string(f.informationSector) + " lies outside " + sectors;
+    return;
+  }
+  const std::uint8_t* info = Sector(f.informationSector);
+  for (std::uint32_t r = 0; r < information_sector::kMaxRuns; ++r) {
+    const Run run{Get16(info + information_sector::RunFirstAt(r)), Get16(info + information_sector::RunLastAt(r))};
+    if (run.first == 0) break;
+    const std::string which = "run " + std::to_string(r + 1) + " (sectors " + std::to_string(run.first) + " to " +
+                              std::to_string(run.last) + ")";
+    if (run.last < run.first) {
+      f.problem = which + " runs backwards";
+      return;
+    }
+    if (outside(run.first) || outside(run.last)) {
+      f.problem = which + " lies outside " + sectors;
+      return;
+    }
+    f.runs.push_back(run);
+  }
+  if (f.runs.empty()) {
+    f.problem = "its information sector " + std::to_string(f.informationSector) + " lists no run of sectors";
+    return;
+  }
+  f.counts = {Get16(info + information_sector::kBanks), Get16(info + information_sector::kVoices),
+              Get16(info + information_sector::kWaveSectors)};
+  const auto inRuns = [&](std::uint32_t s) {
+    return std::any_of(f.runs.begin(), f.runs.end(), [&](const Run& r) { return r.first <= s && s <= r.last; });
+  };
+  const std::string starts = "its information sector " + std::to_string(f.informationSector);
+  if (f.runs.front().first != f.informationSector) {
+    // The earlier fz1 form: the information sector outside the runs, and counts of a voice
+    // file or a full dump that the runs hold exactly. Nothing else is taken for it.
+    std::uint32_t inAllRuns = 0;
+    for (const Run& r : f.runs) inAllRuns += r.Sectors();
+    if (inRuns(f.informationSector) || f.counts.DataSectors() != inAllRuns ||
+        (f.type != kVoiceFile && f.type != kFullDump)) {
+      f.problem = starts + " is not the first sector of its first run (sectors " + std::to_string(f.runs.front().first) +
+                  " to " + std::to_string(f.runs.front().last) + ")";
+      return;
+    }
+    f.form = FileForm::kEarlierFz1;
+  }
+
+  // The sectors of the file, each held once.
+  const auto take = [&](std::uint32_t s) {
+    if (owner[s] == f.number) {
+      f.problem = "its runs hold sector " + std::to_string(s) + " twice (a chain that loops)";
+    } else if (owner[s] != 0) {
+      f.problem = "sector " + std::to_string(s) + " is also file " + std::to_string(owner[s]) + "'s (the files overlap)";
+    } else {
+      owner[s] = f.number;
+      return true;
+    }
+    return false;
+  };
+  bool whole = f.form == FileForm::kInstrument || take(f.informationSector);
+  for (const Run& r : f.runs)
+    for (std::uint32_t s = r.first; whole && s <= r.last; ++s) whole = take(s);
+  if (!whole) return;
+  const std::uint32_t data = f.DataSectors();
+  if (data == 0) {
+    f.problem = "it has no sectors of data";
+    return;
+  }
+  const std::string counted = "its information sector counts " + std::to_string(f.counts.banks) + " banks, " +
+                              std::to_string(f.counts.voices) + " voices and " + std::to_string(f.counts.waveSectors) +
+                              " wave sectors, " + std::to_string(f.counts.DataSectors()) + " sectors of data; its runs hold " +
+                              std::to_string(data);
+  if (f.type == kVoiceFile) {
+    if (f.counts.banks != 0 || f.counts.voices != 1 || f.counts.DataSectors() > data) f.problem = counted;
+  } else if (f.type == kFullDump) {
+    if (f.counts.banks > full_dump::kMaxBankSectors || f.counts.voices > full_dump::kMaxVoices ||
+        f.counts.waveSectors > full_dump::kMaxWaveSectors) {
+      f.problem = counted + " (a full dump holds at most " + std::to_string(full_dump::kMaxBankSectors) + " banks, " +
+                  std::to_string(full_dump::kMaxVoices) + " voices and " + std::to_string(full_dump::kMaxWaveSectors) +
+                  " wave sectors)";
+    } else if (f.diskNumber == kSecondDisk) {
+      f.part = DumpPart::kSecondOfTwo;
+      if (data > f.counts.waveSectors) f.problem = counted + " (as the second disk of a full dump: its wave sectors)";
+    } else if (f.diskNumber != kFirstDisk) {
+      f.problem = "its disk number is " + std::to_string(f.diskNumber) + "; a full dump lies on two disks at most";
+    } else if (data < f.counts.DataSectors()) {
+      f.part = DumpPart::kFirstOfTwo;
+      if (data <= f.counts.DataSectors() - f.counts.waveSectors)
+        f.problem = counted + " (too few for the first disk of a full dump: its banks and voices)";
+    }
   }
 }
 
@@ -181,8 +251,12 @@ std::vector<std::uint8_t> Image::FileData(const DiskFile& file) const {
   if (!file.problem.empty()) throw DiskError("cannot read " + Described(file) + ": " + file.problem);
   std::vector<std::uint8_t> data;
   data.reserve(std::size_t{kSectorBytes} * file.DataSectors());
-  for (const Run& r : file.runs)
-    data.insert(data.end(), Sector(r.first), Sector(r.first) + std::size_t{kSectorBytes} * r.Sectors());
+  for (std::size_t i = 0; i < file.runs.size(); ++i) {
+    const Run& r = file.runs[i];
+    // In the instrument's form the chain's first sector is the information sector.
+    const std::uint32_t first = r.first + (i == 0 && file.form == FileForm::kInstrument ? 1u : 0u);
+    if (first <= r.last) data.insert(data.end(), Sector(first), Sector(r.last) + kSectorBytes);
+  }
   return data;
 }
 
@@ -193,10 +267,17 @@ void Image::RequireFz1Disk(std::string_view change) const {
   throw DiskError(text);
 }
 
+void Image::RequireChangeable(std::string_view change) const {
+  RequireFz1Disk(change);
+  if (!earlierForm_.empty())
+    throw DiskError("cannot " + std::string(change) + ": the image is in the form earlier fz1 builds wrote, which "
+                    "the instrument misreads (" + earlierForm_.front() + "); fz1 disk repair rewrites it first");
+}
+
 const DiskFile& Image::AddFile(std::string_view name, std::uint8_t type, FileCounts counts,
                                std::span<const std::uint8_t> data) {
   const std::string what = "add \"" + std::string(name.substr(0, directory::kNameBytes)) + "\"";
-  RequireFz1Disk(what);
+  RequireChangeable(what);
   if (files_.size() >= directory::kEntries)
     throw DiskError("cannot " + what + ": the directory is full (a disk holds " + std::to_string(directory::kEntries) +
                     " files)");
@@ -208,20 +289,17 @@ const DiskFile& Image::AddFile(std::string_view name, std::uint8_t type, FileCou
     throw DiskError("cannot " + what + ": it needs " + std::to_string(needed) + " sectors, the disk has " +
                     std::to_string(FreeSectors()) + " free");
   std::vector<Run> runs;
-  for (std::size_t i = 1; i < free.size(); ++i) {
-    if (!runs.empty() && runs.back().last + 1u == free[i]) runs.back().last = static_cast<std::uint16_t>(free[i]);
-    else runs.push_back({static_cast<std::uint16_t>(free[i]), static_cast<std::uint16_t>(free[i])});
+  for (std::uint32_t s : free) {
+    if (!runs.empty() && runs.back().last + 1u == s) runs.back().last = static_cast<std::uint16_t>(s);
+    else runs.push_back({static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(s)});
   }
-  if (runs.size() > information_sector::kMaxCountedRuns)
+  if (runs.size() > information_sector::kMaxRuns)
     throw DiskError("cannot " + what + ": its free sectors lie in " + std::to_string(runs.size()) +
-                    " pieces, more than a file's " + std::to_string(information_sector::kMaxCountedRuns));
+                    " pieces, more than a file's " + std::to_string(information_sector::kMaxRuns));
 
   std::uint8_t* info = Sector(free[0]);
   std::memset(info, 0, kSectorBytes);
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    Put16(info + information_sector::RunFirstAt(static_cast<std::uint32_t>(r)), runs[r].first);
-    Put16(info + information_sector::RunLastAt(static_cast<std::uint32_t>(r)), runs[r].last);
-  }
+  WriteRuns(info, runs);
   Put16(info + information_sector::kBanks, counts.banks);
   Put16(info + information_sector::kVoices, counts.voices);
   Put16(info + information_sector::kWaveSectors, counts.waveSectors);
@@ -248,7 +326,7 @@ const DiskFile& Image::AddFile(std::string_view name, std::uint8_t type, FileCou
 }
 
 void Image::RemoveFile(int number) {
-  RequireFz1Disk("delete file " + std::to_string(number));
+  RequireChangeable("delete file " + std::to_string(number));
   if (number < 1 || number > static_cast<int>(files_.size()))
     throw DiskError("cannot delete file " + std::to_string(number) + ": the disk holds " +
                     std::to_string(files_.size()) + " files");
@@ -272,10 +350,40 @@ void Image::SetLabel(std::string_view label) {
   PutName(s + label_sector::kLabelCopy, label);
 }
 
+std::vector<std::string> Image::Repair() {
+  RequireFz1Disk("repair the image");
+  std::vector<std::string> done;
+  for (const DiskFile& f : files_) {
+    if (f.form != FileForm::kEarlierFz1) continue;
+    // The information sector joins the chain in front: the data stay where they are.
+    std::vector<Run> runs = f.runs;
+    if (runs.front().first == f.informationSector + 1u) runs.front().first = f.informationSector;
+    else runs.insert(runs.begin(), Run{f.informationSector, f.informationSector});
+    if (runs.size() > information_sector::kMaxRuns)
+      throw DiskError("cannot repair " + Described(f) + ": its runs are " + std::to_string(f.runs.size()) +
+                      " pieces, and its information sector would make them more than a file's " +
+                      std::to_string(information_sector::kMaxRuns));
+    std::uint8_t* info = Sector(f.informationSector);
+    std::memset(info, 0, information_sector::kBanks);
+    WriteRuns(info, runs);
+    std::string line = Described(f) + ": its information sector " + std::to_string(f.informationSector) +
+                       " begins its chain of sectors";
+    std::uint8_t* e = Sector(kDirectorySector) + directory::EntryAt(static_cast<std::uint32_t>(f.number - 1));
+    if (f.type == kFullDump && f.name != kFullDumpName) {
+      PutName(e + directory::kName, kFullDumpName);
+      line += ", and it is named " + std::string(kFullDumpName);
+    }
+    if (f.type == kVoiceFile && PadVoiceName(Sector(f.runs.front().first))) line += ", and its voice's name is padded";
+    done.push_back(line);
+  }
+  Parse();
+  return done;
+}
+
 void Image::WriteAllocationMap() {
   std::uint8_t* map = Sector(kLabelSector) + label_sector::kAllocationMap;
   std::memset(map, 0, label_sector::kAllocationMapBytes);
-  for (std::uint32_t s : {kLabelSector, kDirectorySector, kSecondDirectorySector})
+  for (std::uint32_t s : {kLabelSector, kDirectorySector, kReservedSector})
     map[s / 8] = static_cast<std::uint8_t>(map[s / 8] | 1u << (s % 8));
 }
 

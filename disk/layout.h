@@ -12,27 +12,37 @@
 //                sectors 0 and 1 always in use
 //     288..1023  0xFF
 //
-//   sector 2, zero on a new disk and marked in use (see kSecondDirectorySector)
+//   sector 2, zero on a new disk and marked in use (see kReservedSector)
 //
 //   sector 1, the directory: 64 entries of 16 bytes; the first entry whose first byte is 0
 //   ends it
 //     0..11      the file's name, 12 characters padded with spaces
 //     12         its type: 0 full dump, 1 voice, 2 bank, 3 effects, 4 sequence, 5 program
-//     13         a disk number, for files spread over several disks
-//     14..15     the file's first sector: its information sector
+//     13         its disk number: 0, or 1 for the second disk of a two-disk full dump
+//     14..15     the file's information sector
 //
-//   a file's information sector
-//     0..1019    up to 255 runs of sectors that hold the file's data, in order, each a
-//                pair of 16-bit numbers (first sector, last sector); a pair whose first
-//                is 0 ends them
-//     1018..1019 the file's banks     (these three words lie over the last run's place:
-//     1020..1021 its voices            a file of 255 runs cannot count its parts)
+//   a file's information sector: the first sector of its first run
+//     0..1017    up to 254 runs of sectors, in order, each a pair of 16-bit numbers (first
+//                sector, last sector); a pair whose first is 0 ends them
+//     1018..1019 the file's banks
+//     1020..1021 its voices
 //     1022..1023 its wave sectors
 //
-// A file's data is its runs' sectors in order: for a voice file, its block sector and its
-// sample sectors; for a full dump, the bank sectors, the voice sectors (four 256-byte voice
-// records a sector) and the wave memory. So a file of b banks, v voices and w wave sectors
-// holds b + ceil(v / 4) + w sectors of data, and takes one more for its information sector.
+// A file is its runs' sectors in order: the information sector, then its data (for a voice
+// file its block sector and its sample sectors; for a full dump the bank sectors, the voice
+// sectors, four 256-byte voice records a sector, and the wave memory). So a file of b banks,
+// v voices and w wave sectors takes 1 + b + ceil(v / 4) + w sectors. The instrument takes
+// the chain's first sector for the information sector whatever it holds.
+//
+// Earlier fz1 builds put the information sector outside the runs, just before them, and
+// the runs held the data alone: the instrument reads such a file's block sector as its
+// information sector. Those files are still read, and can be rewritten in the instrument's
+// form (Image::Repair), which needs only the runs of each information sector changed.
+//
+// A full dump on a disk is named FULL-DATA-FZ: the instrument takes a full dump of another
+// name for part of a save over several disks. One larger than a disk lies on two: both
+// entries FULL-DATA-FZ with the whole dump's counts, disk 0 holding the banks, the voices
+// and the first part of the wave memory, disk 1 the rest of the wave memory.
 #pragma once
 
 #include <cstdint>
@@ -48,11 +58,10 @@ inline constexpr std::uint32_t kImageBytes = kSectors * kSectorBytes;           
 
 inline constexpr std::uint32_t kLabelSector = 0;
 inline constexpr std::uint32_t kDirectorySector = 1;
-// The sector that an older description takes for a second directory sector (entries 33 to
-// 64): a new disk holds it zero (no entries) and marked in use, and files written here never
-// take it, so a disk read either way holds the same directory. Files of disks written
-// elsewhere may lie in it.
-inline constexpr std::uint32_t kSecondDirectorySector = 2;
+// A new disk keeps sector 2 zero and marked in use, as every disk that fz1 has written does,
+// and files written here never take it, so that each image fz1 writes offers the same
+// space. Files of disks written elsewhere may lie in it.
+inline constexpr std::uint32_t kReservedSector = 2;
 inline constexpr std::uint32_t kFirstFileSector = 2;      // the lowest a file read may use
 inline constexpr std::uint32_t kFirstWrittenSector = 3;   // the lowest a file written takes
 inline constexpr std::uint32_t kDataSectors = kSectors - kFirstWrittenSector;  // 1277
@@ -82,14 +91,12 @@ inline constexpr std::uint32_t EntryAt(std::uint32_t i) { return kEntryBytes * i
 
 namespace information_sector {
 inline constexpr std::uint32_t kRunBytes = 4;
-inline constexpr std::uint32_t kMaxRuns = 255;
 inline constexpr std::uint32_t RunFirstAt(std::uint32_t i) { return kRunBytes * i; }
 inline constexpr std::uint32_t RunLastAt(std::uint32_t i) { return kRunBytes * i + 2; }
 inline constexpr std::uint32_t kBanks = 1018;
 inline constexpr std::uint32_t kVoices = 1020;
 inline constexpr std::uint32_t kWaveSectors = 1022;
-// The runs that leave the three counts their place.
-inline constexpr std::uint32_t kMaxCountedRuns = kBanks / kRunBytes;  // 254
+inline constexpr std::uint32_t kMaxRuns = kBanks / kRunBytes;  // 254
 }  // namespace information_sector
 
 // The file types of a directory entry.
@@ -102,14 +109,39 @@ enum FileType : std::uint8_t {
   kProgramFile = 5,
 };
 
-// A full dump's parts (the instrument's whole memory).
+// A full dump: the instrument's whole memory (disk/full_dump.h).
+//
+//   0 to 8 bank sectors, one bank each
+//     0..1       its key-split count (0: the bank is not defined)
+//     2, 66, 130, 194, 258, 322, 386, 450
+//                64-byte arrays by key split: highest key, lowest key, highest velocity,
+//                lowest velocity, root key, MIDI channel, output mask, level
+//     514..641   64 x 16-bit voice numbers, by key split
+//     642..655   the bank's name: 12 characters padded with spaces, then two zero bytes
+//     960..983   the effect settings (in the first bank sector; again at 960 of the first
+//                voice sector)
+//   ceil(voices / 4) voice sectors: 256-byte records, the 192-byte voice block then 64 bytes
+//     unused; records past the voice count in the last sector are stale copies
+//   the wave memory: 16-bit samples, which each voice's addresses count in
 namespace full_dump {
 inline constexpr std::uint32_t kMaxBankSectors = 8;
-inline constexpr std::uint32_t kBankNameAt = 642;  // a bank file's name, in its record
-inline constexpr std::uint32_t kVoiceRecordBytes = 256;  // the 192-byte block, then 64 more
+inline constexpr std::uint32_t kKeySplits = 0;
+inline constexpr std::uint32_t kMaxKeySplits = 64;
+inline constexpr std::uint32_t kBankNameAt = 642;
+inline constexpr std::uint32_t kEffectsAt = 960;
+inline constexpr std::uint32_t kVoiceRecordBytes = 256;
 inline constexpr std::uint32_t kVoicesPerSector = kSectorBytes / kVoiceRecordBytes;  // 4
 inline constexpr std::uint32_t kMaxVoices = 64;
-inline constexpr std::uint32_t kEffectsAt = 960;  // 24 bytes, in the first voice sector
+inline constexpr std::uint32_t kMaxVoiceSectors = kMaxVoices / kVoicesPerSector;  // 16
+// The instrument's memory at its largest: 2 MB of samples.
+inline constexpr std::uint32_t kMaxWaveSectors = 2048;
+inline constexpr std::uint32_t kMaxSectors = kMaxBankSectors + kMaxVoiceSectors + kMaxWaveSectors;
 }  // namespace full_dump
+
+// The name of every full dump on a disk.
+inline constexpr const char* kFullDumpName = "FULL-DATA-FZ";
+// The disk numbers of a full dump's two disks.
+inline constexpr std::uint8_t kFirstDisk = 0;
+inline constexpr std::uint8_t kSecondDisk = 1;
 
 }  // namespace disk

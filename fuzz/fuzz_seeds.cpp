@@ -1,16 +1,21 @@
 // Writes a starting corpus for the fuzz targets whose inputs have a shape a fuzzer is slow to
 // find: DIR/receive_replies/ gets the replies of a clean receive (and of one cut short), and
 // DIR/ini_reader/ settings texts with the entry to set and look up in front, and
-// DIR/fz1_files/ the first sectors of a disk image that holds a voice file.
+// DIR/fz1_files/ the first sectors of disk images (a voice file, the earlier fz1 form, the
+// first disk of a two-disk dump), full dumps with and without their head, voice files, and
+// the size cases: counts and lengths at and past the largest the instrument has.
 //
 //   fuzz_seeds DIR
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "disk/image.h"
+#include "hostapp/voice_file.h"
 #include "emulator/sysex.h"
 #include "emulator/voice.h"
 
@@ -56,6 +61,46 @@ Bytes CleanReceive(std::size_t blocks) {
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A voice's block, padded to a sector, with the head of a voice file: samples `start` to
+// `end`, at 18 kHz, no loops in use.
+Bytes VoiceBlock(std::uint32_t start, std::uint32_t end) {
+  hostapp::VoiceParameterBlock block = hostapp::NewVoiceBlock(end - start);
+  Bytes b(block.begin(), block.end());
+  Put32(b, hostapp::voice_block::kWaveStart, start);
+  Put32(b, hostapp::voice_block::kWaveEnd, end);
+  Put32(b, hostapp::voice_block::kRangeStart, start);
+  Put32(b, hostapp::voice_block::kRangeEnd, end);
+  b[hostapp::voice_block::kRateCode] = 1;
+  b.resize(disk::kSectorBytes, 0);
+  hostapp::WriteFileHead(b, {hostapp::Fz1FileType::kVoice, 0, 1, 1, 0});
+  return b;
+}
+
+// A full dump of `banks` bank sectors, the voices' records (start, end in the wave memory)
+// and `waveSectors` of wave memory, with the head of its counts (or of `headCounts`).
+Bytes FullDump(std::uint8_t banks, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& voices,
+               std::uint16_t waveSectors, std::optional<disk::FileCounts> headCounts = std::nullopt) {
+  const std::size_t voiceSectors = (voices.size() + 3) / 4;
+  Bytes b(disk::kSectorBytes * (banks + voiceSectors + waveSectors), 0);
+  for (std::uint8_t k = 0; k < banks; ++k) Put16(b, disk::kSectorBytes * k, 1);
+  for (std::size_t v = 0; v < voices.size(); ++v) {
+    const Bytes block = VoiceBlock(voices[v].first, voices[v].second);
+    std::copy_n(block.begin(), hostapp::voice_block::kSize, b.begin() + disk::kSectorBytes * banks + 256 * v);
+  }
+  const disk::FileCounts c = headCounts.value_or(disk::FileCounts{banks, static_cast<std::uint16_t>(voices.size()), waveSectors});
+  hostapp::WriteFileHead(b, {hostapp::Fz1FileType::kFullDump, static_cast<std::uint8_t>(c.banks),
+                             static_cast<std::uint8_t>(c.voices), static_cast<std::uint16_t>(c.DataSectors()), c.waveSectors});
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,15 +119,33 @@ int main(int argc, char** argv) {
   Write(dir / "ini_reader" / "crlf",
         Text("Other\\ Key\\ v\\ Wavoria\\ FZ1_ShortTimeOut\\ "
              "; settings\r\n[Other]\r\nKey = old \r\n\r\n[Wavoria]\r\nFZ1_ShortTimeOut= 70000x\r\n"));
-  // A disk with one voice file of 1000 samples in sectors 3 to 6, cut after sector 7.
+  // A disk with one voice file of 1000 samples in sectors 3 (its information sector) to 6,
+  // cut after sector 7.
   disk::Image image = disk::Image::Formatted("SEED");
-  Bytes voice(3 * disk::kSectorBytes, 0);
-  voice[4] = 0xE8;  // wave end 1000
-  voice[5] = 0x03;
-  voice[12] = 0xE8;
-  voice[13] = 0x03;
-  voice[177] = 1;
+  Bytes voice = VoiceBlock(0, 1000);
+  voice.resize(3 * disk::kSectorBytes);
   image.AddFile("SEED", disk::kVoiceFile, {0, 1, 2}, voice);
   Write(dir / "fz1_files" / "image", Bytes(image.Bytes().begin(), image.Bytes().begin() + 8 * disk::kSectorBytes));
+  // The same disk as earlier fz1 builds wrote it: the information sector before the runs.
+  Bytes earlier = image.Bytes();
+  Put16(earlier, 3 * disk::kSectorBytes, 4);
+  earlier.resize(8 * disk::kSectorBytes);
+  Write(dir / "fz1_files" / "earlier-image", earlier);
+  // Full dumps of one bank and two voices, with their head and without, and the first disk of
+  // a dump saved on two (its counts past its runs).
+  const Bytes dump = FullDump(1, {{0, 600}, {1024, 1500}}, 2);
+  Write(dir / "fz1_files" / "dump", dump);
+  Bytes headless = dump;
+  std::fill_n(headless.begin() + hostapp::file_head::kAt, hostapp::file_head::kBytes, 0);
+  Write(dir / "fz1_files" / "dump-headless", headless);
+  disk::Image two = disk::Image::Formatted("TWO");
+  two.AddFile(disk::kFullDumpName, disk::kFullDump, {1, 2, 40}, dump);
+  Write(dir / "fz1_files" / "first-of-two", Bytes(two.Bytes().begin(), two.Bytes().begin() + 8 * disk::kSectorBytes));
+  // The size cases: a head that counts the largest dump, voices of the largest length and
+  // beyond it, a wave end at the top of its word.
+  Write(dir / "fz1_files" / "dump-largest-counts", FullDump(8, {{0, hostapp::kMaxVoiceSamples}}, 2, disk::FileCounts{8, 64, 2048}));
+  Write(dir / "fz1_files" / "dump-voice-past-memory", FullDump(0, {{0, 0xFFFFFFFFu}}, 2));
+  Write(dir / "fz1_files" / "voice-largest", VoiceBlock(0, hostapp::kMaxVoiceSamples));
+  Write(dir / "fz1_files" / "voice-past-largest", VoiceBlock(0, hostapp::kMaxVoiceSamples + 1));
   return 0;
 }

@@ -1,7 +1,5 @@
 #include "jobs/bank_run.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -210,42 +208,39 @@ BankRunOutcome Backup::Run(DriverSession& session, BankRunFace& face) {
   return outcome;
 }
 
-Restore::ExtractedFolder::~ExtractedFolder() {
-  std::error_code ignored;
-  fs::remove_all(dir.parent_path(), ignored);
-}
-
 std::unique_ptr<Restore> Restore::Prepare(const fs::path& given, const std::optional<std::string>& voiceList,
-                                          std::string* problem) {
+                                          std::string* problem, const std::optional<std::string>& secondImage) {
   std::error_code ec;
-  std::unique_ptr<ExtractedFolder> extracted;
+  std::unique_ptr<ScratchFolder> extracted;
+  fs::path dir = given;
   std::vector<std::pair<std::string, bool>> extractNotes;
-  if (fs::is_regular_file(given, ec)) {
-    std::string pattern = (fs::temp_directory_path() / "fz1-restore-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      *problem = "cannot make a folder in " + fs::temp_directory_path().string() + ": " + std::strerror(errno);
-      return nullptr;
-    }
-    extracted = std::make_unique<ExtractedFolder>(ExtractedFolder{fs::path(pattern) / "voices"});
+  int unreadable = 0;
+  if (fs::is_regular_file(given, ec) || secondImage) {
     try {
-      const int n = ExtractToFolder(given.string(), extracted->dir, [&](const std::string& line, bool failure) {
+      extracted = std::make_unique<ScratchFolder>("fz1-restore");
+      dir = extracted->Path() / "voices";
+      const ExtractOutcome n = ExtractToFolder(given.string(), dir, [&](const std::string& line, bool failure) {
         if (failure) extractNotes.push_back({line, true});
-      });
-      extractNotes.push_back({"the " + std::to_string(n) + (n == 1 ? " voice" : " voices") + " of " + given.string() +
-                                  (n == 1 ? " goes into FZ-1 voice 1" : " go into FZ-1 voices 1 to " + std::to_string(n)),
+      }, secondImage);
+      const int voices = n.written + n.failedVoices;
+      extractNotes.push_back({"the " + std::to_string(voices) + (voices == 1 ? " voice of " : " voices of ") +
+                                  given.string() + (secondImage ? " and " + *secondImage : "") +
+                                  (voices == 1 ? " goes into FZ-1 voice 1" : " go into FZ-1 voices 1 to " + std::to_string(voices) +
+                                                                              " in their order"),
                               false});
+      unreadable = n.unreadableFiles;
     } catch (const std::exception& e) {
       *problem = "cannot restore " + given.string() + ": " + e.what();
       return nullptr;
     }
   }
-  const fs::path dir = extracted ? extracted->dir : given;
   if (!fs::exists(dir / kBankTableName, ec)) {  // what is there and no table, the reading names
     *problem = "cannot restore from " + dir.string() + ": it holds no " + std::string(kBankTableName) +
                " (give the folder of an fz1 backup)";
     return nullptr;
   }
   auto restore = std::unique_ptr<Restore>(new Restore);
+  restore->failed_ = unreadable;
   restore->extracted_ = std::move(extracted);
   restore->notes_ = std::move(extractNotes);
   restore->dir_ = dir;
@@ -274,9 +269,10 @@ std::unique_ptr<Restore> Restore::Prepare(const fs::path& given, const std::opti
     } else if (row->second.state == BankRow::State::kEmpty) {
       empty.push_back(v);
     } else if (row->second.state == BankRow::State::kFailed) {
-      restore->notes_.push_back(
-          {"fz1: " + Voice(v) + " is not restored: its backup failed (" + row->second.summary + " " + row->second.detail + ")",
-           true});
+      if (!restore->extracted_)  // an image's voice that cannot be read is said as it is extracted
+        restore->notes_.push_back(
+            {"fz1: " + Voice(v) + " is not restored: its backup failed (" + row->second.summary + " " + row->second.detail + ")",
+             true});
       ++restore->failed_;
     } else {
       restore->rows_.push_back(&row->second);

@@ -21,6 +21,7 @@
 #include "jobs/bank_table.h"
 #include "jobs/driver_session.h"
 #include "jobs/port_options.h"
+#include "jobs/scratch_folder.h"
 
 namespace jobs {
 
@@ -61,23 +62,21 @@ class Restore {
  public:
   // Reads the backup in `dir` (its bank.tsv) and which of the listed voices (nothing: all in
   // the table) it can send. nullptr and `problem` when the folder holds no readable table or
-  // the list does not parse. `dir` may also be an FZ-1 disk image or a full dump (.fzf): its
-  // voices are extracted into a backup folder of their own in the temporary folder (removed
-  // with the restore) and go into the FZ-1's voices 1, 2, ... in their order.
+  // the list does not parse. `dir` may also be an FZ-1 disk image or a full dump (.fzf), or
+  // with `secondImage` the first of the two images of a two-disk full dump: its voices are
+  // extracted into a backup folder of their own in the temporary folder (a ScratchFolder,
+  // removed with the restore and by a signal that ends it) and go into the FZ-1's voices 1,
+  // 2, ... in their order; those that cannot be read count as failed.
   static std::unique_ptr<Restore> Prepare(const std::filesystem::path& dir, const std::optional<std::string>& voiceList,
-                                          std::string* problem);
+                                          std::string* problem,
+                                          const std::optional<std::string>& secondImage = std::nullopt);
 
   // Sends the voices in the open session, each shown by `face`; `verify`: each received back
   // and compared with what was sent. The voices that cannot be sent count as failed.
   BankRunOutcome Run(DriverSession& session, BankRunFace& face, bool verify);
 
  private:
-  // The folder an image's voices were extracted into, removed with it.
-  struct ExtractedFolder {
-    std::filesystem::path dir;
-    ~ExtractedFolder();
-  };
-  std::unique_ptr<ExtractedFolder> extracted_;
+  std::unique_ptr<ScratchFolder> extracted_;  // an image's voices, extracted
   std::filesystem::path dir_;
   BankTable table_;
   std::vector<const BankRow*> rows_;                 // to be sent, in order

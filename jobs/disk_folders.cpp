@@ -7,6 +7,7 @@
 
 #include "disk/image.h"
 #include "disk/image_file.h"
+#include "emulator/bank_store.h"
 #include "hostapp/wave_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_voices.h"
@@ -27,29 +28,72 @@ std::string DiskLabelOf(const std::string& image) {
   return label.substr(0, disk::label_sector::kNameBytes);
 }
 
-int ExtractToFolder(const std::string& source, const fs::path& dir, const DiskLines& lines) {
-  std::error_code ec;
-  if (fs::exists(dir, ec) && (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec)))
-    throw std::runtime_error("cannot extract into " + dir.string() + ": " +
-                             (fs::is_directory(dir, ec) ? "it is not empty (give a new or empty folder)" : "it is no folder"));
-  const std::vector<FoundVoice> voices = VoicesOfFile(source);
-  if (voices.empty()) throw std::runtime_error("cannot extract " + source + ": it holds no voice");
-  fs::create_directories(dir, ec);
-  if (ec) throw std::runtime_error("cannot make " + dir.string() + ": " + ec.message());
+ExtractOutcome ExtractToFolder(const std::string& source, const fs::path& dir, const DiskLines& lines,
+                               const std::optional<std::string>& second) {
+  const auto refuseFolder = [&]() {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(dir, ec)) && (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec)))
+      throw std::runtime_error("cannot extract into " + dir.string() + ": " +
+                               (fs::is_directory(dir, ec) ? "it is not empty (give a new or empty folder)" : "it is no folder"));
+  };
+  refuseFolder();
+  const Fz1Voices found = VoicesOfFile(source, second);
+  const std::string named = second ? source + " and " + *second : source;
+  if (found.voices.empty()) {
+    std::string why = "it holds no voice";
+    if (!found.unreadable.empty()) why = "it holds no voice that can be read: " + found.unreadable.front();
+    throw std::runtime_error("cannot extract " + named + ": " + why);
+  }
+  for (const std::string& note : found.notes) lines("fz1: warning: " + note, true);
+  // One program at a time in the folder; the second finds the first's voices there.
+  std::string why;
+  const std::shared_ptr<emulator::bank::BankLock> held = emulator::bank::LockBank(
+      dir, [&](const std::string& waiting) { lines("fz1: " + waiting, false); }, &why);
+  if (!held) throw std::runtime_error("cannot extract into " + dir.string() + ": " + why);
+  refuseFolder();
+
+  ExtractOutcome outcome;
   BankTable table;
   int number = 0;
-  for (const FoundVoice& v : voices) {
+  for (const std::string& file : found.unreadable) {
+    lines("fz1: " + file, true);
+    ++outcome.unreadableFiles;
+  }
+  for (const FoundVoice& v : found.voices) {
     ++number;
-    if (!v.problem.empty()) lines("fz1: warning: " + v.from + ": " + v.problem, true);
-    const std::string file = VoiceFileName(number, v.wave.name.value_or(""));
-    hostapp::SaveWaveFile((dir / file).string(), v.wave);
-    table[number] = RowOf(number, file, v.wave);
-    lines("voice " + std::to_string(number) + " \"" + v.wave.name.value_or("") + "\" (" + v.from + "): " +
-              std::to_string(v.wave.Frames()) + " frames at " + std::to_string(v.wave.samplesPerSec) + " Hz into " + file,
+    const std::string which = "voice " + std::to_string(number) + " \"" + EscapedCell(v.name) + "\" (" + v.from + ")";
+    for (const std::string& w : v.checked.warnings) lines("fz1: warning: " + which + ": " + w, true);
+    hostapp::Wave wave;
+    std::string problem = v.checked.refusal;
+    if (problem.empty()) {
+      try {
+        wave = v.Wave();
+      } catch (const std::exception& e) {
+        problem = e.what();
+      }
+    }
+    if (!problem.empty()) {
+      lines("fz1: " + which + " is left out: " + problem, true);
+      BankRow row;
+      row.voice = number;
+      row.name = v.name;
+      row.state = BankRow::State::kFailed;
+      row.summary = "The voice could not be read.";
+      row.detail = problem;
+      table[number] = row;
+      ++outcome.failedVoices;
+      continue;
+    }
+    const std::string file = VoiceFileName(number, wave.name.value_or(""));
+    hostapp::SaveWaveFileInFolder((dir / file).string(), wave);
+    table[number] = RowOf(number, file, wave);
+    ++outcome.written;
+    lines(which + ": " + std::to_string(wave.Frames()) + " frames at " + std::to_string(wave.samplesPerSec) + " Hz into " +
+              EscapedCell(file),
           false);
   }
   WriteBankTable(dir, table);
-  return number;
+  return outcome;
 }
 
 std::string BuildImageName(const std::string& image, int k) {
@@ -109,8 +153,18 @@ BuildOutcome BuildFromFolder(const std::string& image, const fs::path& dir, bool
         throw std::runtime_error("cannot build " + image + ": " + b.path + " exists (--force replaces it)");
   }
   for (std::size_t i = 0; i < disks.size(); ++i) {
-    disk::ImageLock lock(outcome.images[i].path, [&](const std::string& waiting) { lines("fz1: " + waiting, false); });
-    disk::WriteImageFile(outcome.images[i].path, disks[i]);
+    try {
+      if (replace) {
+        disk::ImageLock lock(outcome.images[i].path, [&](const std::string& waiting) { lines("fz1: " + waiting, false); });
+        disk::WriteImageFile(outcome.images[i].path, disks[i]);
+      } else {
+        disk::WriteNewImageFile(outcome.images[i].path, disks[i]);
+      }
+    } catch (const disk::DiskError& e) {
+      outcome.unwritten = e.what();
+      outcome.images.resize(i);
+      break;
+    }
   }
   return outcome;
 }

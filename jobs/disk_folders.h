@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,21 @@ std::string DiskLabelOf(const std::string& image);
 // Told one line for each voice done, and for each voice that fails (failure true).
 using DiskLines = std::function<void(const std::string& line, bool failure)>;
 
-// Writes the voices of `source` (an image, a .fzf or a .fzv) into `dir` (made when missing;
-// refused when it holds anything), numbered 1, 2, ... in their order. Throws
-// std::runtime_error with what cannot be read or written. Returns the voices written.
-int ExtractToFolder(const std::string& source, const std::filesystem::path& dir, const DiskLines& lines);
+// Writes the voices of `source` (an image, a .fzf or a .fzv; with `second`, the two images of a
+// two-disk full dump) into `dir` (made when missing; refused when it holds anything),
+// numbered 1, 2, ... in their order. One program at a time writes into the folder: a second
+// waits for the first and then finds it not empty. A voice or a file of the image that
+// cannot be read is told as failed and left out, the voice recorded as failed in bank.tsv
+// under its number; the others are written. Throws std::runtime_error when nothing can be
+// read, or what cannot be written.
+struct ExtractOutcome {
+  int written = 0;
+  int failedVoices = 0;     // voices that could not be read, recorded as failed
+  int unreadableFiles = 0;  // files of an image that could not be read at all
+  int Failed() const { return failedVoices + unreadableFiles; }
+};
+ExtractOutcome ExtractToFolder(const std::string& source, const std::filesystem::path& dir, const DiskLines& lines,
+                               const std::optional<std::string>& second = std::nullopt);
 
 // The images a build writes: IMG, then IMG-2.img, IMG-3.img ... beside it.
 std::string BuildImageName(const std::string& image, int k);
@@ -29,15 +41,18 @@ struct BuiltImage {
   std::vector<int> voices;  // the backup's voice numbers, in directory order
 };
 struct BuildOutcome {
-  std::vector<BuiltImage> images;
+  std::vector<BuiltImage> images;  // those written
   int failed = 0;  // voices that could not be put on any disk
+  std::string unwritten;  // why an image could not be written (the later ones are not either)
 };
 // Puts every voice that the backup folder's bank.tsv lists as received, in voice order, into
 // images as voice files, as many images as they need (a disk holds 1277 data sectors and 64
 // files), labelled with the image file's name. A voice whose file a send would refuse, or
 // that fits no disk, is told as failed and left out. Refused, with nothing written: a folder
 // without a readable bank.tsv, images that exist already (unless `replace`), and a folder
-// with no voice to put. Throws std::runtime_error.
+// with no voice to put. Throws std::runtime_error. New images are made as new files, so that
+// of two builds of one name at once the second is refused (`unwritten`); replaced ones under
+// the image's lock.
 BuildOutcome BuildFromFolder(const std::string& image, const std::filesystem::path& dir, bool replace,
                              const DiskLines& lines);
 

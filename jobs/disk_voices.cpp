@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "disk/image_file.h"
 #include "host/records.h"
+#include "hostapp/escaped_text.h"
 #include "hostapp/sent_voice.h"
 #include "jobs/send_wave.h"
 
@@ -20,62 +19,186 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string FileFrom(const disk::DiskFile& f) { return "file " + std::to_string(f.number) + " \"" + f.name + "\""; }
+std::string FileFrom(const disk::DiskFile& f) {
+  return "file " + std::to_string(f.number) + " \"" + hostapp::EscapedCell(f.name) + "\"";
+}
 
-std::vector<std::uint8_t> ReadWhole(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw disk::DiskError("cannot read " + path + ": it is no regular file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw disk::DiskError("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), {}};
+// The largest FZ-1 file of any kind, and of each.
+constexpr std::uint64_t kLargestFile = std::max({disk::kMaxFullDumpBytes, hostapp::kMaxVoiceFileBytes,
+                                                 std::uint64_t{disk::kImageBytes}});
+std::uint64_t LargestOf(Fz1FileKind kind) {
+  switch (kind) {
+    case Fz1FileKind::kFullDump: return disk::kMaxFullDumpBytes;
+    case Fz1FileKind::kVoiceFile: return hostapp::kMaxVoiceFileBytes;
+    case Fz1FileKind::kImage: break;
+  }
+  return disk::kImageBytes;
+}
+std::string LongestOf(Fz1FileKind kind) {
+  switch (kind) {
+    case Fz1FileKind::kFullDump: return "any FZ-1 full dump (" + std::to_string(disk::kMaxFullDumpBytes) + " bytes)";
+    case Fz1FileKind::kVoiceFile: return "any FZ-1 voice file (" + std::to_string(hostapp::kMaxVoiceFileBytes) + " bytes)";
+    case Fz1FileKind::kImage: break;
+  }
+  return "an FZ-1 disk image (" + std::to_string(disk::kImageBytes) + " bytes)";
+}
+
+// The full dump of a disk file, with the second disk's part of its wave memory when there is
+// one. Throws disk::DiskError for a part of a two-disk dump without the other.
+std::shared_ptr<const disk::FullDump> DumpOfDiskFile(const disk::Image& image, const disk::DiskFile& f,
+                                                     const disk::Image* second) {
+  const std::string what = FileFrom(f);
+  if (f.part == disk::DumpPart::kSecondOfTwo)
+    throw disk::DiskError("cannot read " + what + ": it is disk 2 of a full dump saved on two disks, the rest of its "
+                          "wave memory; give the image of disk 1 before it");
+  std::vector<std::uint8_t> data = image.FileData(f);
+  if (f.part == disk::DumpPart::kFirstOfTwo) {
+    const disk::DiskFile* rest = nullptr;
+    if (second)
+      for (const disk::DiskFile& g : second->Files())
+        if (g.type == disk::kFullDump && g.part == disk::DumpPart::kSecondOfTwo && g.problem.empty()) rest = &g;
+    if (!rest)
+      throw disk::DiskError("cannot read " + what + ": it is disk 1 of a full dump saved on two disks; give the image "
+                            "of disk 2 too" + std::string(second ? " (the second image given holds no disk 2 of a full dump)" : ""));
+    if (rest->counts != f.counts)
+      throw disk::DiskError("cannot read " + what + ": the two disks hold parts of different full dumps (their counts " +
+                            "differ)");
+    const std::vector<std::uint8_t> more = second->FileData(*rest);
+    data.insert(data.end(), more.begin(), more.end());
+  }
+  return std::make_shared<const disk::FullDump>(disk::ReadFullDump(data, f.counts, what));
 }
 
 }  // namespace
 
-Fz1FileKind KindOfFz1File(const std::string& path) {
+Fz1FileKind KindOfFz1File(const std::string& path, std::span<const std::uint8_t> bytes) {
+  if (const std::optional<hostapp::FileHead> head = hostapp::ReadFileHead(bytes)) {
+    if (head->type == hostapp::Fz1FileType::kFullDump) return Fz1FileKind::kFullDump;
+    if (head->type == hostapp::Fz1FileType::kVoice) return Fz1FileKind::kVoiceFile;
+  }
   const std::string extension = Lower(std::filesystem::path(path).extension().string());
   if (extension == ".fzf") return Fz1FileKind::kFullDump;
   if (extension == ".fzv") return Fz1FileKind::kVoiceFile;
   return Fz1FileKind::kImage;
 }
 
-FoundVoice VoiceOf(const hostapp::VoiceFile& voice, const std::string& from) {
-  hostapp::WaveFileContents contents = hostapp::VoiceFileContents(voice);
-  return {from, std::move(contents.wave), std::move(contents.facts.blockProblem)};
+Fz1FileBytes ReadFz1File(const std::string& path) {
+  Fz1FileBytes file;
+  // No longer than the kind its name gives; a voice file's name may hold a full dump, which
+  // its head then says.
+  const Fz1FileKind named = KindOfFz1File(path, {});
+  file.bytes = named == Fz1FileKind::kVoiceFile
+                   ? hostapp::ReadBoundedFile(path, kLargestFile, "any FZ-1 file (a full dump at its largest, " +
+                                                                      std::to_string(kLargestFile) + " bytes)")
+                   : hostapp::ReadBoundedFile(path, LargestOf(named), LongestOf(named));
+  file.kind = KindOfFz1File(path, file.bytes);
+  if (file.bytes.size() > LargestOf(file.kind))
+    throw hostapp::WaveFileError("cannot read " + path + ": it is " + std::to_string(file.bytes.size()) +
+                                 " bytes long, longer than " + LongestOf(file.kind));
+  return file;
 }
 
-std::vector<FoundVoice> VoicesOfFullDump(const disk::FullDump& dump, const std::string& prefix) {
-  std::vector<FoundVoice> voices;
-  for (const disk::DumpVoice& v : dump.voices)
-    voices.push_back(VoiceOf(v.voice, prefix + "voice " + std::to_string(v.number)));
-  return voices;
+hostapp::Wave FoundVoice::Facts() const { return hostapp::WaveOfVoice(checked.block, {}); }
+
+hostapp::Wave FoundVoice::Wave() const {
+  const hostapp::VoiceFile voice = load();
+  return hostapp::VoiceFileContents(voice).wave;
 }
 
-std::vector<FoundVoice> VoicesOfImage(const disk::Image& image) {
-  if (!image.IsFz1Disk()) throw disk::DiskError("the image is no FZ-1 disk: " + image.Problems().front());
+FoundVoice VoiceOf(hostapp::VoiceFile voice, const std::string& from) {
+  FoundVoice found;
+  found.from = from;
+  found.name = hostapp::VoiceNameOf(voice.block);
+  found.checked.block = voice.block;
+  found.checked.length = static_cast<std::uint32_t>(voice.samples.size());
+  found.checked.warnings = voice.warnings;
+  auto held = std::make_shared<const hostapp::VoiceFile>(std::move(voice));
+  found.load = [held] { return *held; };
+  return found;
+}
+
+std::vector<FoundVoice> VoicesOfFullDump(std::shared_ptr<const disk::FullDump> dump, const std::string& what,
+                                         const std::string& prefix) {
   std::vector<FoundVoice> voices;
-  for (const disk::DiskFile& f : image.Files()) {
-    if (f.type == disk::kVoiceFile) {
-      voices.push_back(VoiceOf(hostapp::DecodeVoiceFile(image.FileData(f), FileFrom(f)), FileFrom(f)));
-    } else if (f.type == disk::kFullDump) {
-      const disk::FullDump dump = disk::ReadFullDump(image.FileData(f), f.counts, FileFrom(f));
-      for (FoundVoice& v : VoicesOfFullDump(dump, FileFrom(f) + ", ")) voices.push_back(std::move(v));
-    }
+  for (const disk::DumpVoice& v : dump->voices) {
+    FoundVoice found;
+    found.from = prefix + "voice " + std::to_string(v.number);
+    found.name = v.name;
+    found.checked = v.checked;
+    found.load = [dump, &v, what] { return disk::VoiceFileOf(*dump, v, what); };
+    voices.push_back(std::move(found));
   }
   return voices;
 }
 
-std::vector<FoundVoice> VoicesOfFile(const std::string& path) {
-  switch (KindOfFz1File(path)) {
+std::vector<FoundVoice> VoicesOfDiskFile(const disk::Image& image, const disk::DiskFile& f, const disk::Image* second) {
+  if (f.type == disk::kVoiceFile) {
+    hostapp::VoiceOfFile read = hostapp::CheckVoiceFile(image.FileData(f), FileFrom(f));
+    if (read.checked.refusal.empty()) return {VoiceOf(std::move(read.voice), FileFrom(f))};
+    FoundVoice refused;  // named, with the reason, and no samples to be had
+    refused.from = FileFrom(f);
+    refused.name = hostapp::VoiceNameOf(read.checked.block);
+    refused.checked = std::move(read.checked);
+    const std::string why = "cannot read " + FileFrom(f) + ": " + refused.checked.refusal;
+    refused.load = [why]() -> hostapp::VoiceFile { throw disk::DiskError(why); };
+    return {refused};
+  }
+  if (f.type == disk::kFullDump) return VoicesOfFullDump(DumpOfDiskFile(image, f, second), FileFrom(f), FileFrom(f) + ", ");
+  return {};
+}
+
+Fz1Voices VoicesOfImage(const disk::Image& image, const disk::Image* second) {
+  if (!image.IsFz1Disk()) throw disk::DiskError("the image is no FZ-1 disk: " + image.Problems().front());
+  Fz1Voices found;
+  found.notes = image.EarlierForm();
+  const auto add = [&](const disk::Image& from, const disk::DiskFile& f, const disk::Image* more) {
+    try {
+      for (FoundVoice& v : VoicesOfDiskFile(from, f, more)) found.voices.push_back(std::move(v));
+    } catch (const std::exception& e) {
+      found.unreadable.push_back(e.what());
+    }
+  };
+  for (const disk::DiskFile& f : image.Files()) add(image, f, second);
+  if (second) {
+    if (!second->IsFz1Disk()) throw disk::DiskError("the second image is no FZ-1 disk: " + second->Problems().front());
+    for (const disk::DiskFile& f : second->Files())
+      if (f.part != disk::DumpPart::kSecondOfTwo) add(*second, f, nullptr);
+  }
+  return found;
+}
+
+Fz1Voices VoicesOfFile(const std::string& path, const std::optional<std::string>& secondPath) {
+  Fz1FileBytes file = ReadFz1File(path);
+  if (secondPath && file.kind != Fz1FileKind::kImage)
+    throw disk::DiskError("cannot read " + path + " with " + *secondPath + ": two files given are the two disk images "
+                          "of a full dump saved on two disks, and " + path + " is no disk image");
+  Fz1Voices found;
+  switch (file.kind) {
     case Fz1FileKind::kVoiceFile:
-      return {VoiceOf(hostapp::DecodeVoiceFile(ReadWhole(path), path), "voice 1")};
+      found.voices.push_back(VoiceOf(hostapp::DecodeVoiceFile(file.bytes, path), "voice 1"));
+      return found;
     case Fz1FileKind::kFullDump:
-      return VoicesOfFullDump(disk::ReadFullDump(ReadWhole(path), std::nullopt, path), "");
+      found.voices = VoicesOfFullDump(
+          std::make_shared<const disk::FullDump>(disk::ReadFullDump(file.bytes, std::nullopt, path)), path, "");
+      return found;
     case Fz1FileKind::kImage: break;
   }
-  const disk::Image image = disk::ReadImageFile(path);
+  disk::Image image = disk::Image::Read(std::move(file.bytes));
   if (!image.IsFz1Disk()) throw disk::DiskError("cannot read " + path + ": it is no FZ-1 disk: " + image.Problems().front());
-  return VoicesOfImage(image);
+  if (!secondPath) return VoicesOfImage(image);
+  disk::Image second = disk::ReadImageFile(*secondPath);
+  if (!second.IsFz1Disk())
+    throw disk::DiskError("cannot read " + *secondPath + ": it is no FZ-1 disk: " + second.Problems().front());
+  // Given the other way round, the disks are taken in their order.
+  const auto holds = [](const disk::Image& i, disk::DumpPart part) {
+    return std::any_of(i.Files().begin(), i.Files().end(),
+                       [&](const disk::DiskFile& f) { return f.type == disk::kFullDump && f.part == part; });
+  };
+  if (!holds(image, disk::DumpPart::kFirstOfTwo) && holds(second, disk::DumpPart::kFirstOfTwo)) std::swap(image, second);
+  if (!holds(image, disk::DumpPart::kFirstOfTwo))
+    throw disk::DiskError("cannot read " + path + " with " + *secondPath + ": neither holds disk 1 of a full dump saved "
+                          "on two disks");
+  return VoicesOfImage(image, &second);
 }
 
 disk::FileCounts VoiceFileCounts(std::size_t bytes) {
@@ -115,8 +238,7 @@ std::optional<PreparedVoice> PrepareVoiceFile(const std::string& file, const Put
     *why = e.what();
     return std::nullopt;
   }
-  const hostapp::Wave written = hostapp::WaveOfVoice(hostapp::DecodeVoiceFile(prepared.file, file).block, {});
-  prepared.name = written.name.value_or("");
+  prepared.name = hostapp::VoiceNameOf(hostapp::DecodeVoiceFile(prepared.file, file).block);
   prepared.frames = wave->Frames();
   prepared.rate = hostapp::RateOfCode(hostapp::RateCodeFor(wave->samplesPerSec));
   return prepared;

@@ -3,8 +3,13 @@
 //
 // An image's voices are its voice files and the voices of its full dumps, in directory
 // order; a full dump's are its voice records in order; a voice file's is its one voice.
+// Every one of them is taken by the one rule of hostapp/voice_file.h, and its samples are
+// read when they are wanted, one voice at a time, so that no file costs more memory than
+// the largest the instrument writes.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,26 +22,58 @@
 
 namespace jobs {
 
-// What a file named on the command line is, by its name: .fzf a full dump, .fzv a voice
-// file, anything else a disk image.
+// What an FZ-1 file named on the command line is: what its head says (a full dump or a
+// voice file), else by its name: .fzf a full dump, .fzv a voice file, anything else a disk
+// image.
 enum class Fz1FileKind { kImage, kFullDump, kVoiceFile };
-Fz1FileKind KindOfFz1File(const std::string& path);
+Fz1FileKind KindOfFz1File(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The bytes of an FZ-1 file of any kind, read without waiting and only up to the largest
+// of its kind (a full dump: 2 121 728 bytes). Throws hostapp::WaveFileError.
+struct Fz1FileBytes {
+  Fz1FileKind kind = Fz1FileKind::kImage;
+  std::vector<std::uint8_t> bytes;
+};
+Fz1FileBytes ReadFz1File(const std::string& path);
 
 struct FoundVoice {
-  std::string from;  // where it lies: "file 3 \"KICK\"", "file 2 \"DRUMS\", voice 4", "voice 4"
-  hostapp::Wave wave;  // as a receive of the voice gives it, its parameter block kept
-  std::string problem;  // what its block holds that a wave cannot (an unknown rate code)
+  std::string from;   // where it lies: "file 3 \"KICK\"", "file 2 \"FULL-DATA-FZ\", voice 4", "voice 4"
+  std::string name;   // as its block holds it
+  hostapp::CheckedVoice checked;  // its block, length and warnings, or why it cannot be read
+  // Its samples, read when wanted. Throws disk::DiskError or hostapp::WaveFileError.
+  std::function<hostapp::VoiceFile()> load;
+
+  bool Readable() const { return checked.refusal.empty(); }
+  // The wave of the voice without its samples: rate, name, note, loops and marks.
+  hostapp::Wave Facts() const;
+  // The wave with its samples, as a receive of the voice gives it, its parameter block kept.
+  hostapp::Wave Wave() const;
 };
 
-// The voices of an image (which must be an FZ-1 disk), of a full dump's data, or of a voice
-// file's. Throws disk::DiskError or hostapp::WaveFileError with what cannot be read.
-std::vector<FoundVoice> VoicesOfImage(const disk::Image& image);
-std::vector<FoundVoice> VoicesOfFullDump(const disk::FullDump& dump, const std::string& prefix);
-FoundVoice VoiceOf(const hostapp::VoiceFile& voice, const std::string& from);
+// The voices of a file or image, and the files of an image that give none because they
+// cannot be read at all (each "file 3 \"KICK\": <reason>").
+struct Fz1Voices {
+  std::vector<FoundVoice> voices;
+  std::vector<std::string> unreadable;
+  std::vector<std::string> notes;  // what a reader should know: files in the earlier fz1 form
+};
 
-// The voices of a file by its kind: an image file, a .fzf or a .fzv. An image that is no
-// FZ-1 disk is refused with its first problem.
-std::vector<FoundVoice> VoicesOfFile(const std::string& path);
+// The voices of a disk file: a voice file's, a full dump's (`second`: the second disk of a
+// two-disk dump, whose file continues its wave memory), none for other types. Throws
+// disk::DiskError or hostapp::WaveFileError when the file cannot be read at all.
+std::vector<FoundVoice> VoicesOfDiskFile(const disk::Image& image, const disk::DiskFile& file,
+                                         const disk::Image* second = nullptr);
+// The voices of an image that is an FZ-1 disk (`second`: the second disk of its two-disk
+// dump), of a full dump's data, of a voice file's.
+Fz1Voices VoicesOfImage(const disk::Image& image, const disk::Image* second = nullptr);
+std::vector<FoundVoice> VoicesOfFullDump(std::shared_ptr<const disk::FullDump> dump, const std::string& what,
+                                         const std::string& prefix);
+FoundVoice VoiceOf(hostapp::VoiceFile voice, const std::string& from);
+
+// The voices of a file by its kind: an image file (with the image of the second disk of a
+// two-disk full dump, when given), a .fzf or a .fzv. An image that is no FZ-1 disk is refused
+// with its first problem. Throws disk::DiskError or hostapp::WaveFileError.
+Fz1Voices VoicesOfFile(const std::string& path, const std::optional<std::string>& second = std::nullopt);
 
 // The counts of a voice file of this many bytes for a disk's information sector: no bank,
 // one voice, its sample sectors.

@@ -1,22 +1,14 @@
 #include "jobs/shown_bank.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
 #include "host/records.h"
 #include "jobs/bank_run.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_folders.h"
+#include "jobs/scratch_folder.h"
 
 namespace jobs {
 
 namespace fs = std::filesystem;
-
-ShownBank::Extracted::~Extracted() {
-  std::error_code ec;
-  fs::remove_all(root, ec);
-}
 
 void ShownBank::Show(const std::string& given) {
   std::string folder = given;
@@ -27,13 +19,13 @@ void ShownBank::Show(const std::string& given) {
   if (reshown) {
     shownAs = bankExtract_->source;  // the extracted folder again, after a restore from it
   } else if (fs::is_regular_file(given, ec)) {
-    std::string pattern = (fs::temp_directory_path() / "fz1-bank-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      face_.Status("The bank panel is as it was.", "Cannot make a folder in " + fs::temp_directory_path().string(),
-                   std::strerror(errno));
+    std::unique_ptr<Extracted> extract;
+    try {
+      extract = std::make_unique<Extracted>(ScratchFolder("fz1-bank"), given);
+    } catch (const std::exception& e) {
+      face_.Status("The bank panel is as it was.", e.what());
       return;
     }
-    auto extract = std::make_unique<Extracted>(fs::path(pattern), given);
     try {
       ExtractToFolder(given, extract->voices, [&](const std::string& line, bool failure) {
         if (failure) face_.Status(line);

@@ -12,6 +12,7 @@
 #include "jobs/driver_session.h"
 #include "jobs/host_request.h"
 #include "jobs/port_options.h"
+#include "jobs/scratch_folder.h"
 #include "jobs/wave_slots.h"
 
 namespace jobs {
@@ -31,10 +32,9 @@ class ShownBank {
  private:
   // The folder a disk image or dump shown in the bank panel was extracted into.
   struct Extracted {
-    Extracted(std::filesystem::path made, std::string from)
-        : root(std::move(made)), voices(root / "voices"), source(std::move(from)) {}
-    ~Extracted();
-    std::filesystem::path root;
+    Extracted(ScratchFolder made, std::string from)
+        : root(std::move(made)), voices(root.Path() / "voices"), source(std::move(from)) {}
+    ScratchFolder root;  // removed with it, and by a signal that ends the program
     std::filesystem::path voices;
     std::string source;
   };

@@ -32,6 +32,14 @@ for t in "${targets[@]}"; do
   fi
 done
 
+# The memory a target may take (MB), and the most one allocation may. The FZ-1's files are
+# read in bounded memory (a full dump is 2 MB at its largest, its voices had one at a time):
+# no allocation of fz1_files may pass 16 MB, and the whole stays under what AddressSanitizer
+# (its quarantine of freed memory alone takes 256 MB) and libFuzzer take themselves plus a
+# little, so that a reader that takes more is a finding.
+declare -A rss_limit=([fz1_files]=512)
+declare -A malloc_limit=([fz1_files]=16)
+
 # As many targets at once as there are cores, the next one starting when one ends, so each
 # has a core to itself for its time (on two cores: two rounds of two).
 at_once=$(nproc)
@@ -39,7 +47,8 @@ fuzz() {
   local t=$1
   mkdir -p "$corpus/$t"
   "$dir/bin/${t}_fuzz" -max_total_time="$seconds" -len_control=0 -max_len=8192 -timeout=60 \
-    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus/$t" \
+    -rss_limit_mb="${rss_limit[$t]:-4096}" -malloc_limit_mb="${malloc_limit[$t]:-${rss_limit[$t]:-4096}}" \
+    -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus/$t" \
     >"$logs/$t.log" 2>&1
 }
 declare -A pid_of

@@ -1,8 +1,10 @@
 // fz1 disk as users run it: a backup built into an image and extracted again gives the same
 // WAV files; a WAV put on a disk and got back keeps its samples, rate, name, loops and
 // marks; a build that does not fit one disk goes on another; a full disk refuses a file and
-// keeps the others; an image that is no FZ-1 disk is listed and never changed; a full dump
-// made here from its layout is listed, extracted, put on a disk and restored.
+// keeps the others; an image that is no FZ-1 disk is listed and never changed; images laid
+// out by hand as the instrument writes them (tests/fz1_files_by_hand.h), one disk or two,
+// are listed, got, extracted and restored exactly; what fz1 writes reads back by hand; and an
+// image of the earlier fz1 form is repaired.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "hostapp/wave_file.h"
 #include "jobs/bank_table.h"
 #include "tests/folder_wait.h"
+#include "tests/fz1_files_by_hand.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -231,7 +234,7 @@ TEST_F(DiskCommandTest, AnImageThatIsNoFz1DiskIsListedAsFarAsItGoesAndNeverChang
   const Outcome list = Fz1("disk list " + Path("x.img"));
   EXPECT_EQ(list.status, 2) << list.out;
   EXPECT_NE(list.out.find("no FZ-1 disk"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("file 2 \"short\\x1B\": its first sector 1296 lies outside the disk's sectors 2 to 1279"),
+  EXPECT_NE(list.out.find("file 2 \"short\\x1B\": its information sector 1296 lies outside the disk's sectors 2 to 1279"),
             std::string::npos)
       << list.out;
   EXPECT_EQ(list.out.find('\x1b'), std::string::npos) << "a name's control bytes never reach the terminal raw";
@@ -267,62 +270,189 @@ TEST_F(DiskCommandTest, ASecondProgramChangingAnImageWaitsForTheFirst) {
   EXPECT_EQ(disk::ReadImageFile(image).Label(), "SECOND");
 }
 
-// A full dump as the layout gives it: one bank sector, one voice sector of two voice records
-// (addresses in the wave memory), and two sectors of wave memory (1024 samples).
-Bytes FullDumpByHand() {
-  Bytes b(4 * 1024, 0);
-  b[0] = 1;
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  auto voice = [&](std::size_t at, std::uint32_t start, std::uint32_t end, std::uint8_t rate, const std::string& name) {
-    put32(at, start);
-    put32(at + 4, end);
-    for (std::size_t i = 0; i < 8; ++i) b[at + 100 + 2 * i] = 100;
-    b[at + 176] = 60;
-    b[at + 177] = rate;
-    std::copy(name.begin(), name.end(), b.begin() + at + 178);
-  };
-  voice(1024, 0, 600, 1, "LOW");
-  voice(1024 + 256, 600, 1000, 2, "HIGH");
-  put32(1024 + 256 + 20, 700);  // loop 1 of HIGH, its sustain loop
-  put32(1024 + 256 + 52, 899);
-  b[1024 + 256 + 100] = 0;
-  for (std::size_t n = 0; n < 1024; ++n) {
-    const auto s = static_cast<std::uint16_t>(n * 61 - 9000);
-    b[2048 + 2 * n] = static_cast<std::uint8_t>(s);
-    b[2048 + 2 * n + 1] = static_cast<std::uint8_t>(s >> 8);
-  }
-  return b;
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+Bytes ReadBytes(const fs::path& path) {
+  const std::string text = Read(path);
+  return Bytes(text.begin(), text.end());
 }
 
-TEST_F(DiskCommandTest, AFullDumpIsListedExtractedPutOnADiskAndRestored) {
-  const Bytes dump = FullDumpByHand();
-  std::ofstream(At("lib.fzf"), std::ios::binary).write(reinterpret_cast<const char*>(dump.data()), dump.size());
-  const Outcome list = Fz1("disk list " + Path("lib.fzf"));
+// An image as the instrument writes one: a voice file in runs apart (sustaining on loop 1 by
+// byte 18 alone, releasing on loop 2), and a full dump of two voices whose samples start at
+// sectors of their own, one with a loop that ends at its range end.
+Bytes InstrumentImage() {
+  Bytes image = by_hand::Formatted("LIBRARY");
+  const by_hand::Voice cello{.name = "CELLO", .waveEnd = 3000, .rangeEnd = 3000, .rateCode = 1, .note = 45, .sustain = 0,
+                             .endLoop = 1, .loops = {{200, 1200}, {1500, 2900}}, .times = {100, 1024}};
+  by_hand::Add(image, 0, {.name = "CELLO", .runs = {{3, 4}, {20, 25}}, .waveSectors = 6,
+                          .data = by_hand::VoiceFile(cello, false, 5000)});
+  by_hand::Dump dump;
+  dump.banks = {{2, "PIANO"}};
+  dump.voices = {{.name = "LOW", .waveStart = 0, .waveEnd = 600, .rangeEnd = 600, .rateCode = 2},
+                 {.name = "HIGH", .waveStart = 1024, .waveEnd = 1424, .rangeStart = 1024, .rangeEnd = 1424, .rateCode = 0,
+                  .sustain = 0, .endLoop = 0, .loops = {{1124, 1424}}, .times = {1024}}};
+  dump.waveSectors = 3;
+  dump.head = false;
+  by_hand::Add(image, 1, {.name = "FULL-DATA-FZ", .type = 0, .runs = {{40, 45}}, .banks = 1, .voices = 2, .waveSectors = 3,
+                          .data = by_hand::FullDump(dump)});
+  return image;
+}
+
+TEST_F(DiskCommandTest, AnImageAsTheInstrumentWritesItIsListedGotExtractedAndRestoredExactly) {
+  WriteBytes(At("lib.img"), InstrumentImage());
+  const Outcome list = Fz1("disk list " + Path("lib.img"));
   ASSERT_EQ(list.status, 0) << list.out;
-  EXPECT_NE(list.out.find("full dump of 2 voices"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("\"HIGH\": 9000 Hz, 400 frames, loops 1:100-299, sustain 1"), std::string::npos) << list.out;
+  for (const char* line : {"1  voice      CELLO            8 sectors  \"CELLO\": 18000 Hz, 3000 frames, loops 1:200-1200 "
+                           "2:1500-2900, sustain 1, release 2",
+                           "2  full dump  FULL-DATA-FZ     6 sectors  \"PIANO\": 1 bank, 2 voices\n",
+                           "voice 1 \"LOW\": 9000 Hz, 600 frames, no loops",
+                           "voice 2 \"HIGH\": 36000 Hz, 400 frames, loops 1:100-399, sustain 1, release 1"})
+    EXPECT_NE(list.out.find(line), std::string::npos) << line << " in\n" << list.out;
 
-  ASSERT_EQ(Fz1("disk extract " + Path("lib.fzf") + " " + Path("lib")).status, 0);
-  const hostapp::Wave low = hostapp::LoadWaveFile(At("lib/01 LOW.wav").string());
-  EXPECT_EQ(low.Frames(), 600u);
-  EXPECT_EQ(low.samplesPerSec, 18000u);
-  EXPECT_EQ(low.data, Bytes(dump.begin() + 2048, dump.begin() + 2048 + 1200));
+  ASSERT_EQ(Fz1("disk get " + Path("lib.img") + " 1 --into " + Path("got")).status, 0);
+  const hostapp::Wave cello = hostapp::LoadWaveFile(At("got/01 CELLO.wav").string());
+  EXPECT_EQ(cello.data, by_hand::WaveData(5000, 3000));
+  EXPECT_EQ(cello.samplesPerSec, 18000u);
+  EXPECT_EQ(cello.name, "CELLO");
+  EXPECT_EQ(cello.sampler.value_or(hostapp::Sampler{}).unityNote, 45u);
+  EXPECT_EQ(LoopsInUse(cello), (std::vector<std::array<std::uint32_t, 3>>{{1, 200, 1200}, {2, 1500, 2900}}));
+  EXPECT_EQ(cello.marks, (hostapp::LoopMarks{1, 2}));
 
-  ASSERT_EQ(Fz1("disk format " + Path("d.img")).status, 0);
-  ASSERT_EQ(Fz1("disk put " + Path("d.img") + " " + Path("lib.fzf")).status, 0);
-  const Outcome onDisk = Fz1("disk list " + Path("d.img") + " --tsv");
-  EXPECT_NE(onDisk.out.find("1\tfull dump\tLIB\t5\t2\t"), std::string::npos) << onDisk.out;
+  const Outcome extract = Fz1("disk extract " + Path("lib.img") + " " + Path("lib"));
+  ASSERT_EQ(extract.status, 0) << extract.out;
+  EXPECT_TRUE(Read(At("lib/01 CELLO.wav")) == Read(At("got/01 CELLO.wav")));
+  const hostapp::Wave high = hostapp::LoadWaveFile(At("lib/03 HIGH.wav").string());
+  EXPECT_EQ(high.data, by_hand::WaveData(1024, 400)) << "its samples at its own start";
+  EXPECT_EQ(LoopsInUse(high), (std::vector<std::array<std::uint32_t, 3>>{{1, 100, 399}}));
+  EXPECT_EQ(hostapp::LoadWaveFile(At("lib/02 LOW.wav").string()).data, by_hand::WaveData(0, 600));
 
-  const Outcome restore = Fz1("restore " + Path("d.img") + bank_);
+  // Restored (one voice: each send waits for the instrument to get ready), with both marks.
+  const Outcome restore = Fz1("restore " + Path("lib.img") + " --voices 1" + bank_);
   ASSERT_EQ(restore.status, 0) << restore.out;
   const emulator::bank::LoadedBank bank = emulator::bank::LoadBank(At("bank"));
-  ASSERT_TRUE(bank.voices[0] && bank.voices[1]);
-  EXPECT_EQ(bank.voices[0]->Name(), "LOW");
-  EXPECT_EQ(bank.voices[1]->Name(), "HIGH");
-  EXPECT_EQ(bank.voices[1]->samples.size(), 400u);
-  EXPECT_EQ(bank.voices[1]->samples[0], static_cast<std::int16_t>(600 * 61 - 9000));
+  ASSERT_TRUE(bank.voices[0]);
+  EXPECT_EQ(bank.voices[0]->Name(), "CELLO");
+  EXPECT_EQ(bank.voices[0]->samples, hostapp::SentSamples(cello, 0));
+  EXPECT_EQ(bank.voices[0]->Read16(emulator::image::kLoopMode), emulator::image::kSustainMode) << "loop 1 sustains";
+  EXPECT_EQ(bank.voices[0]->Read16(emulator::image::kLoopMode + 2), emulator::image::kReleaseMode) << "loop 2 releases";
+}
+
+// What fz1 writes, read back by hand: runs that begin at the information sector, the counts,
+// FULL-DATA-FZ, names padded with spaces, both forms of the marks, and the head in the files
+// that it writes.
+TEST_F(DiskCommandTest, WhatFz1WritesIsLaidOutAsTheInstrumentLaysItOut) {
+  hostapp::Wave tone = Ramp(1, 16, 18000, 3000);
+  tone.name = "TONE";
+  tone.loops = {hostapp::Loop{0, 0, 10, 900, 0, 0}, hostapp::Loop{1, 0, 1000, 2999, 0, 0}};
+  hostapp::SaveWaveFile(At("tone.wav"), tone);
+  by_hand::Dump d;
+  d.banks = {{1, "ORGAN"}};
+  d.voices = {{.name = "PIPE", .waveStart = 0, .waveEnd = 900, .rangeEnd = 900}};
+  d.waveSectors = 2;
+  const Bytes dump = by_hand::FullDump(d);
+  WriteBytes(At("organ.fzf"), dump);
+  ASSERT_EQ(Fz1("disk format " + Path("w.img")).status, 0);
+  const Outcome put = Fz1("disk put " + Path("w.img") + " " + Path("tone.wav") + " " + Path("organ.fzf") + " --sustain 2 --release 1");
+  ASSERT_EQ(put.status, 0) << put.out;
+  EXPECT_NE(put.out.find("as file 2 \"FULL-DATA-FZ\" (full dump \"ORGAN\" of 1 voice"), std::string::npos) << put.out;
+
+  const Bytes image = ReadBytes(At("w.img"));
+  const by_hand::OnDisk voice = by_hand::Entry(image, 0), full = by_hand::Entry(image, 1);
+  EXPECT_EQ(voice.name, "TONE        ");
+  EXPECT_EQ(voice.type, 1);
+  EXPECT_EQ(voice.info, 3);
+  EXPECT_EQ(voice.runs, (by_hand::Runs{{3, 10}}));
+  EXPECT_EQ(std::tie(voice.banks, voice.voices, voice.waveSectors), std::make_tuple(0, 1, 6));
+  EXPECT_EQ(std::string(voice.data.begin() + 178, voice.data.begin() + 192), std::string("TONE        \0\0", 14));
+  EXPECT_EQ(voice.data[18], 1) << "the sustain loop, loop 2";
+  EXPECT_EQ(voice.data[19], 0) << "the release loop, loop 1";
+  EXPECT_EQ(by_hand::Get16(voice.data, 100), 1024u);
+  EXPECT_EQ(by_hand::Get16(voice.data, 102), 0u);
+  EXPECT_EQ(by_hand::Get32(voice.data, 1000), 0x1C679068u) << "the head";
+  EXPECT_EQ(voice.data[1006], 1);
+  EXPECT_EQ(by_hand::Get16(voice.data, 1010), 7u);
+  EXPECT_EQ(by_hand::Get16(voice.data, 1012), 6u);
+  EXPECT_EQ(Bytes(voice.data.begin() + 1024, voice.data.begin() + 1024 + 6000), tone.data);
+  EXPECT_EQ(full.name, "FULL-DATA-FZ");
+  EXPECT_EQ(full.type, 0);
+  EXPECT_EQ(full.info, 11);
+  EXPECT_EQ(std::tie(full.banks, full.voices, full.waveSectors), std::make_tuple(1, 1, 2));
+  EXPECT_EQ(full.data, dump) << "stored as it is";
+
+  // Got as files, both carry the head; the dump is named by its first bank.
+  ASSERT_EQ(Fz1("disk get " + Path("w.img") + " --fzv --into " + Path("out")).status, 0);
+  const Bytes fzv = ReadBytes(At("out/01 TONE.fzv")), fzf = ReadBytes(At("out/02 ORGAN.fzf"));
+  EXPECT_EQ(fzv, voice.data);
+  EXPECT_EQ(fzf, dump);
+}
+
+// A full dump larger than a disk, saved on two: disk 1 alone says what is missing; the two
+// together give every voice, one of them on both disks.
+TEST_F(DiskCommandTest, ATwoDiskFullDumpIsReadFromBothImages) {
+  by_hand::Dump d;
+  d.banks = {{2, "HUGE"}};
+  d.voices = {{.name = "FIRST", .waveStart = 0, .waveEnd = 1000, .rangeEnd = 1000},
+              {.name = "ACROSS", .waveStart = 600000, .waveEnd = 700000, .rangeStart = 600000, .rangeEnd = 700000}};
+  d.waveSectors = 1600;
+  d.head = false;
+  const Bytes dump = by_hand::FullDump(d);  // 1602 sectors: 1276 on the first disk, 326 on the second
+  const Bytes onFirst(dump.begin(), dump.begin() + 1276 * 1024), onSecond(dump.begin() + 1276 * 1024, dump.end());
+  Bytes first = by_hand::Formatted("HUGE 1"), second = by_hand::Formatted("HUGE 2");
+  by_hand::Add(first, 0, {.name = "FULL-DATA-FZ", .type = 0, .runs = {{3, 1279}}, .banks = 1, .voices = 2, .waveSectors = 1600,
+                          .data = onFirst});
+  by_hand::Add(second, 0, {.name = "FULL-DATA-FZ", .type = 0, .disk = 1, .runs = {{3, 329}}, .banks = 1, .voices = 2,
+                           .waveSectors = 1600, .data = onSecond});
+  WriteBytes(At("a.img"), first);
+  WriteBytes(At("b.img"), second);
+
+  const Outcome list = Fz1("disk list " + Path("a.img"));
+  EXPECT_EQ(list.status, 0) << list.out;
+  EXPECT_NE(list.out.find("disk 1 of a full dump saved on two disks"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\"ACROSS\": 18000 Hz, 100000 frames"), std::string::npos) << list.out;
+  const Outcome alone = Fz1("disk extract " + Path("a.img") + " " + Path("alone"));
+  EXPECT_NE(alone.status, 0) << alone.out;
+  EXPECT_NE(alone.out.find("it is disk 1 of a full dump saved on two disks; give the image of disk 2 too"), std::string::npos)
+      << alone.out;
+
+  const Outcome both = Fz1("disk extract " + Path("b.img") + " " + Path("a.img") + " " + Path("both"));
+  ASSERT_EQ(both.status, 0) << both.out;
+  EXPECT_EQ(hostapp::LoadWaveFile(At("both/01 FIRST.wav").string()).data, by_hand::WaveData(0, 1000));
+  EXPECT_EQ(hostapp::LoadWaveFile(At("both/02 ACROSS.wav").string()).data, by_hand::WaveData(600000, 100000))
+      << "its samples from both disks, the first given second";
+  const Outcome restore = Fz1("restore " + Path("a.img") + " " + Path("b.img") + " --voices 1" + bank_);
+  EXPECT_EQ(restore.status, 0) << restore.out;
+}
+
+// An image that an earlier fz1 wrote: read with a warning, changed only by its repair, and
+// then in the instrument's form.
+TEST_F(DiskCommandTest, AnImageOfTheEarlierFormIsReadWithAWarningAndRepaired) {
+  Bytes old = by_hand::Formatted("OLD");
+  by_hand::MarkInUse(old, 2);
+  const by_hand::Voice v{.name = "KICK", .waveEnd = 900, .rangeEnd = 900};
+  by_hand::AddEarlierForm(old, 0, 3, {.name = "KICK", .runs = {{4, 6}}, .waveSectors = 2, .data = by_hand::VoiceFile(v, false)});
+  WriteBytes(At("old.img"), old);
+  hostapp::SaveWaveFile(At("t.wav"), Ramp(1, 16, 36000, 100));
+
+  const Outcome list = Fz1("disk list " + Path("old.img"));
+  EXPECT_EQ(list.status, 0) << list.out;
+  EXPECT_NE(list.out.find("\"KICK\": 18000 Hz, 900 frames"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("as earlier fz1 builds wrote files; the instrument misreads it"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("fz1 disk repair " + At("old.img").string()), std::string::npos) << list.out;
+  const Outcome put = Fz1("disk put " + Path("old.img") + " " + Path("t.wav"));
+  EXPECT_EQ(put.status, 2) << put.out;
+  EXPECT_NE(put.out.find("fz1 disk repair"), std::string::npos) << put.out;
+  EXPECT_TRUE(ReadBytes(At("old.img")) == old) << "not changed";
+
+  const Outcome repair = Fz1("disk repair " + Path("old.img"));
+  ASSERT_EQ(repair.status, 0) << repair.out;
+  const by_hand::OnDisk kick = by_hand::Entry(ReadBytes(At("old.img")), 0);
+  EXPECT_EQ(kick.runs, (by_hand::Runs{{3, 6}}));
+  EXPECT_EQ(kick.data, by_hand::VoiceFile(v, false));
+  const Outcome again = Fz1("disk list " + Path("old.img"));
+  EXPECT_EQ(again.out.find("earlier fz1"), std::string::npos) << again.out;
+  EXPECT_NE(Fz1("disk repair " + Path("old.img")).out.find("nothing to repair"), std::string::npos);
+  EXPECT_EQ(Fz1("disk put " + Path("old.img") + " " + Path("t.wav")).status, 0);
 }
 
 }  // namespace

@@ -21,9 +21,13 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cli/tests/child_process.h"
 #include "cli/tests/command_line.h"
+#include "tests/folder_wait.h"
+#include "tests/fz1_files_by_hand.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -665,6 +669,266 @@ TEST_F(MistakesTest, SmallerMistakesAreNamedAsTheyAre) {
       {"fz1-emulator --midi-channel", (kBin / "fz1-emulator").string() + " --pty --midi-channel 17", 2,
        {"--midi-channel", "17"}, {}, {"not expected"}},
   });
+}
+
+void WriteBytes(const fs::path& path, const by_hand::Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+std::size_t EntriesIn(const fs::path& dir, const std::string& start) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().rfind(start, 0) == 0 ? 1 : 0;
+  return n;
+}
+// A disk with one voice file of `v`, in sectors 3 to 3 + its sectors.
+by_hand::Bytes DiskOf(const by_hand::Voice& v, const std::string& entryName) {
+  by_hand::Bytes image = by_hand::Formatted("DISK");
+  const by_hand::Bytes file = by_hand::VoiceFile(v, false);
+  const auto sectors = static_cast<std::uint16_t>(file.size() / by_hand::kSector);
+  by_hand::Add(image, 0, {.name = entryName, .runs = {{3, static_cast<std::uint16_t>(3 + sectors)}},
+                          .waveSectors = static_cast<std::uint16_t>(sectors - 1), .data = file});
+  return image;
+}
+
+// The FZ-1's files as a hostile or careless user hands them over: FIFOs, devices, sparse
+// files far past any the instrument writes, a full dump of one byte, a run to sector 65535.
+// Each is refused at once (every run is cut off after 20 s, so that one that would wait
+// fails instead), and no image's lock is left held.
+TEST_F(MistakesTest, Fz1FilesAreReadWithinTheirBoundsAndNeverWaitedOn) {
+  WriteWav(dir_ / "a.wav", {});
+  ASSERT_EQ(RunLine(Fz1Line("disk format " + File("x.img"))).status, 0);
+  for (const char* fifo : {"f.img", "f.fzv", "f.fzf"}) ASSERT_EQ(::mkfifo((dir_ / fifo).c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir_ / "z.fzv");
+  for (auto [name, size] : {std::pair{"big.fzf", 16ull << 20}, std::pair{"big.fzv", 3ull << 30}, std::pair{"big.img", 3ull << 30}}) {
+    std::ofstream(dir_ / name).close();
+    fs::resize_file(dir_ / name, size);
+  }
+  WriteBytes(dir_ / "one.fzf", {1});
+  by_hand::Bytes farRun = DiskOf({}, "FAR");
+  by_hand::Put16(farRun, 3 * by_hand::kSector + 4, 200);  // a second run, 200 to 65535
+  by_hand::Put16(farRun, 3 * by_hand::kSector + 6, 65535);
+  WriteBytes(dir_ / "far.img", farRun);
+  const auto cut = [](const std::string& args) { return "timeout 20 " + Fz1Line(args); };
+  const std::string fifo = "it is a FIFO";
+  std::vector<Row> rows;
+  for (const char* command : {"disk list f.img", "disk get f.img", "disk extract f.img out", "disk put f.img a.wav",
+                                     "disk delete f.img 1", "disk label f.img X", "disk repair f.img", "disk list f.fzv",
+                                     "disk list f.fzf", "disk extract f.fzf out"}) {
+    std::istringstream words(command);
+    std::string line, word;
+    while (words >> word) line += (line.empty() ? "" : " ") + (word.find('.') != std::string::npos || word == "out" ? File(word) : word);
+    rows.push_back({command, cut(line), 2, {fifo}});
+  }
+  rows.push_back({"format --force of a FIFO", cut("disk format " + File("f.img") + " --force"), 2, {fifo},
+                  [&] { EXPECT_TRUE(fs::is_fifo(dir_ / "f.img")); }});
+  rows.push_back({"build --force onto a FIFO", cut("disk build " + File("f.img") + " " + File("nobackup") + " --force"), 2,
+                  {"holds no bank.tsv"}});
+  rows.push_back({"a FIFO put on an image, then a second put", cut("disk put " + File("x.img") + " " + File("f.fzv")) +
+                      "; " + cut("disk put " + File("x.img") + " " + File("a.wav")),
+                  0, {fifo, "x.img is as it was", "put " + File("a.wav") + " as file 1"}});
+  rows.push_back({"a link to /dev/zero", cut("disk list " + File("z.fzv")), 2, {"it is a character device"}});
+  rows.push_back({"a link to /dev/zero put", cut("disk put " + File("x.img") + " " + File("z.fzv")), 2, {"it is a character device"}});
+  rows.push_back({"a 16 MB full dump", cut("disk list " + File("big.fzf")), 2,
+                  {"16777216 bytes long, longer than any FZ-1 full dump (2121728 bytes)"}});
+  rows.push_back({"a 16 MB full dump restored", "timeout 20 " + Fz1Bank("restore " + File("big.fzf"), "b1"), 2,
+                  {"longer than any FZ-1 full dump"}});
+  rows.push_back({"a 3 GB voice file", cut("disk put " + File("x.img") + " " + File("big.fzv")), 2,
+                  {"3221225472 bytes long, longer than any FZ-1 file"}});
+  rows.push_back({"a 3 GB image", cut("disk list " + File("big.img")), 2,
+                  {"3221225472 bytes long, longer than an FZ-1 disk image (1310720 bytes)"}});
+  rows.push_back({"a full dump of one byte 0x01", cut("disk list " + File("one.fzf")), 2,
+                  {"it is 1 byte long, shorter than one 1024-byte sector"}, {}, {"first byte is 0"}});
+  rows.push_back({"a run to sector 65535", cut("disk list " + File("far.img")), 2,
+                  {"run 2 (sectors 200 to 65535) lies outside the disk's sectors 2 to 1279"}, {}, {"loops"}});
+  RunRows(rows);
+  EXPECT_EQ(EntriesIn(dir_, "out"), 0u) << "no folder made for what could not be read";
+}
+
+// One rule for a damaged voice, whoever reads it: a loop that does not make sense is dropped
+// with a warning, a rate code the FZ-1 lacks refuses the voice, named; an image lists them as
+// a file does, extract takes the good voices and names the bad one, and bank.tsv never calls
+// it ok.
+TEST_F(MistakesTest, ADamagedVoiceIsNeverTakenForAGoodOne) {
+  const by_hand::Voice looped{.name = "LOOPED", .waveEnd = 1000, .rangeEnd = 1000, .sustain = 0, .loops = {{100, 5000}}};
+  by_hand::Voice rate9 = looped;
+  rate9.name = "RATE9";
+  rate9.rateCode = 9;
+  WriteBytes(dir_ / "looped.fzv", by_hand::VoiceFile(looped, true));
+  WriteBytes(dir_ / "rate9.fzv", by_hand::VoiceFile(rate9, true));
+  by_hand::Bytes image = DiskOf(looped, "LOOPED");
+  by_hand::Add(image, 1, {.name = "RATE9", .runs = {{10, 13}}, .waveSectors = 2, .data = by_hand::VoiceFile(rate9, false)});
+  WriteBytes(dir_ / "damaged.img", image);
+  ASSERT_EQ(RunLine(Fz1Line("disk format " + File("p.img"))).status, 0);
+  const std::string dropped = "its loop 1 (100 to 5000) does not lie within its range (0 to 1000): dropped";
+  const std::string refused = "its rate code 9 is none of the FZ-1's";
+  RunRows({
+      {"a bad loop put", Fz1Line("disk put " + File("p.img") + " " + File("looped.fzv")) + " && " +
+                             Fz1Line("disk list " + File("p.img")),
+       0, {dropped, "\"LOOPED\": 18000 Hz, 1000 frames, no loops"}, {}, {"100-5000"}},
+      {"a bad rate put", Fz1Line("disk put " + File("p.img") + " " + File("rate9.fzv")), 2, {refused, "1 file not put"}},
+      {"a bad rate listed", Fz1Line("disk list " + File("rate9.fzv")), 2, {refused}},
+      {"an image of both listed", Fz1Line("disk list " + File("damaged.img")), 1,
+       {"warning: " + dropped, "\"RATE9\": cannot be read: " + refused, "holds what cannot be read"}},
+      {"an image of both extracted", Fz1Line("disk extract " + File("damaged.img") + " " + File("ex")), 1,
+       {"voice 2 \"RATE9\" (file 2 \"RATE9\") is left out: " + refused, "extracted 1 voice", "1 voice could not be read"},
+       [&] {
+         EXPECT_TRUE(fs::exists(dir_ / "ex" / "01 LOOPED.wav"));
+         const std::string table = Read(dir_ / "ex" / "bank.tsv");
+         EXPECT_NE(table.find("\n2\t\tRATE9\t"), std::string::npos) << table;
+         EXPECT_NE(table.find("\tfailed\tThe voice could not be read.\t"), std::string::npos) << table;
+         EXPECT_EQ(table.find("1:100-"), std::string::npos) << "no loop beyond the voice: " << table;
+       }},
+      {"an image of both got", Fz1Line("disk get " + File("damaged.img") + " --into " + File("got")), 1, {refused},
+       [&] { EXPECT_TRUE(fs::exists(dir_ / "got" / "01 LOOPED.wav")); }},
+      {"an image of both restored", Fz1Bank("restore " + File("damaged.img"), "b1"), 1, {"1 sent", "1 failed", refused}},
+  });
+}
+
+// The names disk get writes are made up from the disk: an existing file of such a name is the
+// user's and is kept unless --force is given, and a link there is never followed.
+TEST_F(MistakesTest, DiskGetWritesOnlyIntoTheFolderAndOverNothingUnasked) {
+  WriteBytes(dir_ / "d.img", DiskOf({.name = "TONE"}, "TONE"));
+  fs::create_directories(dir_ / "g");
+  std::ofstream(dir_ / "secret") << "mine";
+  fs::create_symlink("../secret", dir_ / "g" / "01 TONE.wav");
+  fs::create_directories(dir_ / "h");
+  std::ofstream(dir_ / "h" / "01 TONE.wav") << "an earlier file";
+  RunRows({
+      {"a link where a file goes", Fz1Line("disk get " + File("d.img") + " --into " + File("g")), 1,
+       {"01 TONE.wav exists (--force replaces files); nothing is written"},
+       [&] { EXPECT_EQ(Read(dir_ / "secret"), "mine"); }},
+      {"an existing file", Fz1Line("disk get " + File("d.img") + " 1 --into " + File("h")), 1, {"01 TONE.wav exists"},
+       [&] { EXPECT_EQ(Read(dir_ / "h" / "01 TONE.wav"), "an earlier file"); }},
+  });
+  const Outcome forced = RunLine(Fz1Line("disk get " + File("d.img") + " --into " + File("g") + " --force"));
+  EXPECT_EQ(forced.status, 0) << forced.out;
+  EXPECT_EQ(Read(dir_ / "secret"), "mine") << "the link is replaced, not followed";
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "g" / "01 TONE.wav")));
+  EXPECT_TRUE(IsWav(Read(dir_ / "g" / "01 TONE.wav")));
+}
+
+// Two writers of one new name at once, many times over: never both succeed, and what the
+// name holds is one writer's whole.
+TEST_F(MistakesTest, TwoWritersOfANewNameNeverBothSucceed) {
+  const std::string backup = File("backup");
+  ASSERT_EQ(RunLine(Fz1Bank("backup " + backup + " --voices 1-2", "bank")).status, 0);
+  WriteBytes(dir_ / "src.fzv", by_hand::VoiceFile({.name = "SRC"}, true));
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string image = File("nb" + std::to_string(round) + ".img"), folder = File("ex" + std::to_string(round));
+    auto a = std::async(std::launch::async, RunLine, Fz1Line("disk build " + image + " " + backup));
+    auto b = std::async(std::launch::async, RunLine, Fz1Line("disk format " + image + " --label OTHER"));
+    auto c = std::async(std::launch::async, RunLine, Fz1Line("disk extract " + File("src.fzv") + " " + folder));
+    auto d = std::async(std::launch::async, RunLine, Fz1Line("disk extract " + backup + "/../src.fzv " + folder));
+    const Outcome built = a.get(), formatted = b.get(), first = c.get(), second = d.get();
+    EXPECT_NE(built.status == 0, formatted.status == 0) << built.out << "\n" << formatted.out;
+    const Outcome list = RunLine(Fz1Line("disk list " + image));
+    EXPECT_NE(list.out.find(built.status == 0 ? "SINE 440" : "FZ-1 disk \"OTHER\""), std::string::npos) << list.out;
+    EXPECT_NE(first.status == 0, second.status == 0) << first.out << "\n" << second.out;
+    const Outcome loser = first.status == 0 ? second : first;
+    EXPECT_NE(loser.out.find("it is not empty"), std::string::npos) << loser.out;
+    EXPECT_EQ(EntriesIn(folder, ""), 2u) << "one voice and bank.tsv";
+  }
+}
+
+// A restore of an image ended by SIGTERM or SIGHUP leaves nothing in the temporary folder, as
+// Ctrl-C does; a disk put killed outright leaves at most its temporary image, which the next
+// writer of the image removes.
+TEST_F(MistakesTest, KilledWritersLeaveNothingBehind) {
+  WriteBytes(dir_ / "r.img", DiskOf({.name = "SLOW", .waveEnd = 20000, .rangeEnd = 20000}, "SLOW"));
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const fs::path tmp = dir_ / ("tmp" + std::to_string(signal));
+    fs::create_directories(tmp);
+    const fs::path log = dir_ / ("restore" + std::to_string(signal) + ".log");
+    cli_test::ChildProcess restore({(kBin / "fz1").string(), "restore", File("r.img"), "--baud", "31250", "--bank",
+                                    File("b" + std::to_string(signal)), "--driver", File("libFZ1.so")},
+                                   {{"TMPDIR", tmp.string()}}, log);
+    ASSERT_TRUE(restore.started());
+    // Killed once the voices are extracted and the restore has begun: the virtual FZ-1 it
+    // sends to has made its bank.
+    ASSERT_TRUE(tests::WaitForFile(dir_ / ("b" + std::to_string(signal)), std::chrono::seconds(60))) << Read(log);
+    ASSERT_EQ(EntriesIn(tmp, "fz1-restore-"), 1u);
+    ::kill(restore.pid(), signal);
+    EXPECT_EQ(restore.Wait(), "signal " + std::to_string(signal));
+    EXPECT_EQ(EntriesIn(tmp, ""), 0u) << "the extracted voices are gone";
+  }
+
+  WriteWav(dir_ / "w.wav", {.frames = 200000});
+  ASSERT_EQ(RunLine(Fz1Line("disk format " + File("k.img"))).status, 0);
+  for (int kill = 0; kill < 20; ++kill) {
+    cli_test::ChildProcess put({(kBin / "fz1").string(), "disk", "put", File("k.img"), File("w.wav")}, {}, dir_ / "put.log");
+    ASSERT_TRUE(put.started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(kill * 3));  // the moment of the kill, not a wait for a state
+    ::kill(put.pid(), SIGKILL);
+    put.Wait();
+  }
+  ASSERT_EQ(RunLine(Fz1Line("disk label " + File("k.img") + " AFTER")).status, 0);
+  EXPECT_EQ(EntriesIn(dir_, "k.img"), 1u) << "no temporary image beside k.img";
+}
+
+// disk put says a file is put only once the image holding it is written: a write that fails
+// (here a limit on the size of the files it may write) puts nothing and says so.
+TEST_F(MistakesTest, DiskPutSaysPutOnlyOnceTheImageIsWritten) {
+  WriteWav(dir_ / "w1.wav", {});
+  ASSERT_EQ(RunLine(Fz1Line("disk format " + File("x.img"))).status, 0);
+  const std::string before = Read(dir_ / "x.img");
+  RunRows({
+      {"a write that fails", "trap '' XFSZ; ulimit -f 1000; " + Fz1Line("disk put " + File("x.img") + " " + File("w1.wav")), 1,
+       {"cannot write", "1 file not put; " + File("x.img") + " is as it was"}, [&] { EXPECT_TRUE(Read(dir_ / "x.img") == before); },
+       {"put " + File("w1.wav")}},
+  });
+}
+
+// Names from a disk are escaped wherever fz1 prints them, extract too.
+TEST_F(MistakesTest, DiskExtractPrintsNamesEscaped) {
+  WriteBytes(dir_ / "n.img", DiskOf({.name = "a\nb \033[31m"}, "a\nb \033[31m"));
+  RunRows({
+      {"a name with a line break and ESC", Fz1Line("disk extract " + File("n.img") + " " + File("out")), 0,
+       {"\"a\\x0Ab \\x1B[31m\""}, {}, {"\033"}},
+  });
+}
+
+// The peak resident size, in kilobytes, of the program a shell command line runs (the shell
+// becomes it), with AddressSanitizer (in a sanitizer build) keeping no freed memory aside, so
+// that the figure is what the program holds.
+long PeakKilobytes(const std::string& line) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("ASAN_OPTIONS", "quarantine_size_mb=0", 1);
+    ::execl("/bin/sh", "sh", "-c", ("exec " + line + " >/dev/null 2>&1").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  return usage.ru_maxrss;
+}
+
+// Reading the largest FZ-1 files fz1 takes costs a few times their size, however their voices
+// point: a 16 MB dump is refused unread, and a dump of the largest size whose eight voices each
+// cover all of its 2 MB of samples is listed and extracted one voice at a time. Each run is
+// measured against fz1 doing nothing (--version).
+TEST_F(MistakesTest, HostileDumpsAreReadInBoundedMemory) {
+  std::ofstream(dir_ / "big.fzf").close();
+  fs::resize_file(dir_ / "big.fzf", 16u << 20);
+  by_hand::Dump d;
+  d.banks = {{8, "HOSTILE"}};
+  for (int v = 0; v < 8; ++v) d.voices.push_back({.name = "ALL", .waveStart = 0, .waveEnd = 1u << 20, .rangeEnd = 1u << 20});
+  d.waveSectors = 2048;
+  WriteBytes(dir_ / "wide.fzf", by_hand::FullDump(d));
+  RunRows({
+      {"a 16 MB dump", Fz1Line("disk list " + File("big.fzf")), 2, {"longer than any FZ-1 full dump"}},
+      {"overlapping voices listed", Fz1Line("disk list " + File("wide.fzf")), 0, {"8  \"ALL\": 18000 Hz, 1048576 frames"}},
+      {"overlapping voices extracted", Fz1Line("disk extract " + File("wide.fzf") + " " + File("wide")), 0, {"extracted 8 voices"}},
+  });
+  const long idle = PeakKilobytes(Fz1Line("--version"));
+  for (const std::string& line : {Fz1Line("disk list " + File("big.fzf")), Fz1Bank("restore " + File("big.fzf"), "b1"),
+                                   Fz1Line("disk list " + File("wide.fzf")),
+                                   Fz1Line("disk extract " + File("wide.fzf") + " " + File("wide2"))}) {
+    SCOPED_TRACE(line);
+    EXPECT_LT(PeakKilobytes(line) - idle, 24 * 1024) << "kilobytes more than fz1 doing nothing (the largest dump is 2 MB)";
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "wide2" / "08 ALL.wav")) << "the extract measured did its work";
 }
 
 }  // namespace

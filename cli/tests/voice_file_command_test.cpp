@@ -66,10 +66,15 @@ TEST_F(VoiceFileCommands, AVoiceFileReadsAsTheWavAReceiveOfTheVoiceGives) {
   std::string why;
   ASSERT_TRUE(emulator::bank::WriteVoice(dir_ / "bank", 4, v, &why)) << why;
 
-  // The voice file of it, as the layout gives: the block, zeros to 1024, the samples, zeros.
+  // The voice file of it, as the instrument writes one: the block, with the marks also in
+  // bytes 18 (the sustain loop, loop 2) and 19 (no release loop: 8) and the name padded with
+  // spaces, zeros to 1024, the samples, zeros.
   const emulator::VoiceImage image = v.Image();
   Bytes file(1024 + 6144, 0);
   std::copy(image.begin(), image.end(), file.begin());
+  file[18] = 1;
+  file[19] = 8;
+  std::fill(file.begin() + 178 + 8, file.begin() + 190, ' ');
   for (std::size_t n = 0; n < v.samples.size(); ++n) {
     file[1024 + 2 * n] = static_cast<std::uint8_t>(v.samples[n]);
     file[1024 + 2 * n + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(v.samples[n]) >> 8);
@@ -86,15 +91,17 @@ TEST_F(VoiceFileCommands, AVoiceFileReadsAsTheWavAReceiveOfTheVoiceGives) {
   ASSERT_EQ(asFile.status, 0) << asFile.out;
   const Bytes got = ReadBytes(Path("got.fzv"));
   ASSERT_EQ(got.size(), file.size());
-  // The addresses, loop 2, the note, the rate and the name as the instrument holds them (its
-  // unused loops at 0 are written at the sample's end, as a send puts them).
+  // The addresses, the marks, loop 2, the note, the rate and the name as the instrument
+  // holds them (its unused loops at 0 are written at the sample's end, as a send puts them).
   for (std::size_t k = 0; k < 192; ++k)
-    if (k < 16 || (k >= 24 && k < 28) || (k >= 56 && k < 60) || k >= 176) {
+    if (k < 16 || k == 18 || k == 19 || (k >= 24 && k < 28) || (k >= 56 && k < 60) || k >= 176) {
       EXPECT_EQ(got[k], file[k]) << k;
     }
   EXPECT_EQ(Get16(got, 20), 3000);
   EXPECT_EQ(Get16(got, 102), 0) << "loop 2 keeps the sustain mark";
   EXPECT_EQ(Bytes(got.begin() + 1024, got.end()), Bytes(file.begin() + 1024, file.end()));
+  const Bytes head = {0x68, 0x90, 0x67, 0x1C, 1, 0, 1, 0, 1, 0, 7, 0, 6, 0, 0, 0};  // a voice of 6 wave sectors
+  EXPECT_EQ(Bytes(got.begin() + 1000, got.begin() + 1016), head);
 
   // fz1 send of the voice file puts its voice into the FZ-1, and info tells what it holds.
   const Outcome sent = Fz1("send " + Path("cello.fzv") + " --voice 9" + bank_);

@@ -1,9 +1,12 @@
-// FZ-1 disk images: a new disk's management sectors, byte for byte; an image made here from
-// the layout, with two voice files in runs apart, read back whole; each form of a disk that
-// is none refused with what is wrong while the rest is still listed; files added, removed
-// and refused on a full disk; and one program at a time changing an image file.
+// FZ-1 disk images against disks laid out by hand (tests/fz1_files_by_hand.h): a new disk's
+// management sectors byte for byte; files whose runs begin with their information sector,
+// in runs apart, read whole; files written here read back by hand the same way; each form
+// of a disk that is none refused with what is wrong while the rest is still listed; the
+// earlier fz1 form read, refused for changes and repaired; two-disk dumps told apart; and
+// one program at a time changing an image file, which is read only when it is a file.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,104 +23,36 @@
 
 #include "disk/image.h"
 #include "disk/image_file.h"
-#include "hostapp/voice_file.h"
+#include "tests/fz1_files_by_hand.h"
 #include "tests/scratch_directory.h"
 
 namespace disk {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using by_hand::Bytes;
+using by_hand::kImage;
+using by_hand::kSector;
+using by_hand::Put16;
 using Runs = std::vector<disk::Run>;
 
-constexpr std::size_t kSector = 1024;
-constexpr std::size_t kImage = 1280 * kSector;
-
-void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutText(Bytes& b, std::size_t at, const std::string& text, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) b[at + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ';
-}
-void MarkInUse(Bytes& b, std::size_t sector) { b[128 + sector / 8] |= static_cast<std::uint8_t>(1 << (sector % 8)); }
-
-// A formatted disk as the layout gives it: sector 0's label, mark and map, an empty directory.
-Bytes FormattedByHand(const std::string& label) {
-  Bytes b(kImage, 0);
-  PutText(b, 0, label, 12);
-  Put16(b, 14, 2);
-  PutText(b, 16, label, 12);
-  MarkInUse(b, 0);
-  MarkInUse(b, 1);
-  MarkInUse(b, 2);
-  for (std::size_t k = 288; k < 1024; ++k) b[k] = 0xFF;
-  return b;
-}
-
-struct HandFile {
-  std::string name;
-  std::uint8_t type;
-  std::uint16_t info;
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> runs;
-  std::uint16_t banks, voices, waveSectors;
-};
-// Writes the directory entry `index`, the information sector and the map bits of a file.
-void AddByHand(Bytes& b, std::size_t index, const HandFile& f) {
-  const std::size_t e = kSector + 16 * index;
-  PutText(b, e, f.name, 12);
-  b[e + 12] = f.type;
-  Put16(b, e + 14, f.info);
-  const std::size_t info = kSector * f.info;
-  for (std::size_t r = 0; r < f.runs.size(); ++r) {
-    Put16(b, info + 4 * r, f.runs[r].first);
-    Put16(b, info + 4 * r + 2, f.runs[r].second);
-    for (std::size_t s = f.runs[r].first; s <= f.runs[r].second; ++s) MarkInUse(b, s);
-  }
-  Put16(b, info + 1018, f.banks);
-  Put16(b, info + 1020, f.voices);
-  Put16(b, info + 1022, f.waveSectors);
-  MarkInUse(b, f.info);
-}
-
-// A voice file's sectors: the block (a length, a rate code, a name) and its samples.
-Bytes VoiceSectors(const std::string& name, std::uint32_t samples, std::uint8_t seed) {
-  Bytes v(kSector * (1 + (2 * samples + kSector - 1) / kSector), 0);
-  for (int i = 0; i < 4; ++i) v[4 + i] = static_cast<std::uint8_t>(samples >> (8 * i));
-  for (int i = 0; i < 4; ++i) v[12 + i] = static_cast<std::uint8_t>(samples >> (8 * i));
-  v[176] = 60;
-  v[177] = 1;
-  std::copy(name.begin(), name.end(), v.begin() + 178);
-  for (std::size_t k = kSector; k < kSector + 2 * samples; ++k) v[k] = static_cast<std::uint8_t>(k * seed);
-  return v;
-}
-void PutSectors(Bytes& b, const Bytes& data, const std::vector<std::pair<std::uint16_t, std::uint16_t>>& runs) {
-  std::size_t from = 0;
-  for (auto [first, last] : runs)
-    for (std::size_t s = first; s <= last && from < data.size(); ++s, from += kSector)
-      std::copy_n(data.begin() + from, kSector, b.begin() + kSector * s);
-}
-
-// Two voice files, each in two runs apart from each other's: KICK in 10-11 and 20, its
-// information sector 3; PAD in 5-6 and 30-31, its information sector 4.
+// Two voice files, each in two runs apart from each other's: KICK in 3 (its information
+// sector), 10-11 and 20; PAD in 4, 5-6 and 30-31.
 Bytes TwoVoiceDisk(Bytes* kick = nullptr, Bytes* pad = nullptr) {
-  Bytes b = FormattedByHand("SAMPLES");
-  const Bytes k = VoiceSectors("KICK", 1000, 3), p = VoiceSectors("PAD", 1500, 5);
-  const HandFile kf{"KICK", 1, 3, {{10, 11}, {20, 20}}, 0, 1, 2};
-  const HandFile pf{"PAD", 1, 4, {{5, 6}, {30, 31}}, 0, 1, 3};
-  AddByHand(b, 0, kf);
-  AddByHand(b, 1, pf);
-  PutSectors(b, k, kf.runs);
-  PutSectors(b, p, pf.runs);
+  Bytes b = by_hand::Formatted("SAMPLES");
+  const Bytes k = by_hand::VoiceFile({.name = "KICK", .waveEnd = 1000, .rangeEnd = 1000}, false);
+  const Bytes p = by_hand::VoiceFile({.name = "PAD", .waveEnd = 1500, .rangeEnd = 1500}, false, 3);
+  by_hand::Add(b, 0, {.name = "KICK", .runs = {{3, 3}, {10, 11}, {20, 20}}, .waveSectors = 2, .data = k});
+  by_hand::Add(b, 1, {.name = "PAD", .runs = {{4, 6}, {30, 31}}, .waveSectors = 3, .data = p});
   if (kick) *kick = k;
   if (pad) *pad = p;
   return b;
 }
 
-TEST(DiskImage, ANewDiskHoldsItsThreeManagementSectorsByteForByte) {
+TEST(DiskImage, ANewDiskHoldsItsManagementSectorsByteForByte) {
   const Image image = Image::Formatted("MY DISK");
-  const Bytes& bytes = image.Bytes();
-  ASSERT_EQ(bytes.size(), kImage);
-  EXPECT_EQ(bytes, FormattedByHand("MY DISK")) << "sectors 0, 1 and 2 as the layout gives them, the rest zero";
+  Bytes expected = by_hand::Formatted("MY DISK");
+  by_hand::MarkInUse(expected, 2);  // kept from files, as every disk fz1 writes
+  EXPECT_EQ(image.Bytes(), expected) << "sectors 0, 1 and 2 as the layout gives them, the rest zero";
   EXPECT_TRUE(image.IsFz1Disk());
   EXPECT_EQ(image.Label(), "MY DISK");
   EXPECT_TRUE(image.Files().empty());
@@ -126,30 +61,58 @@ TEST(DiskImage, ANewDiskHoldsItsThreeManagementSectorsByteForByte) {
   EXPECT_EQ(Image::Formatted("A LABEL LONGER THAN TWELVE").Label(), "A LABEL LONG");
 }
 
-TEST(DiskImage, TwoVoiceFilesInRunsApartAreReadWhole) {
+TEST(DiskImage, FilesWhoseRunsBeginWithTheirInformationSectorAreReadWhole) {
   Bytes kick, pad;
-  const Image image = Image::Read(TwoVoiceDisk(&kick, &pad));
+  Bytes bytes = TwoVoiceDisk(&kick, &pad);
+  const Bytes dump = by_hand::FullDump({.banks = {{1, "BANK"}}, .voices = {{}}, .waveSectors = 2, .head = false});
+  by_hand::Add(bytes, 2, {.name = "FULL-DATA-FZ", .type = 0, .runs = {{40, 44}}, .banks = 1, .waveSectors = 2, .data = dump});
+  const Image image = Image::Read(bytes);
   ASSERT_TRUE(image.IsFz1Disk()) << image.Problems().front();
-  EXPECT_EQ(image.Label(), "SAMPLES");
-  ASSERT_EQ(image.Files().size(), 2u);
+  EXPECT_TRUE(image.EarlierForm().empty());
+  ASSERT_EQ(image.Files().size(), 3u);
   const DiskFile& k = image.Files()[0];
-  const DiskFile& p = image.Files()[1];
-  EXPECT_EQ(k.number, 1);
   EXPECT_EQ(k.name, "KICK");
   EXPECT_EQ(k.type, kVoiceFile);
   EXPECT_EQ(k.informationSector, 3);
-  EXPECT_EQ(k.runs, (Runs{{10, 11}, {20, 20}}));
+  EXPECT_EQ(k.runs, (Runs{{3, 3}, {10, 11}, {20, 20}}));
   EXPECT_EQ(k.counts, (FileCounts{0, 1, 2}));
-  EXPECT_EQ(p.name, "PAD");
-  EXPECT_EQ(p.runs, (Runs{{5, 6}, {30, 31}}));
-  EXPECT_EQ(image.FileData(k), kick) << "its sectors in run order, nothing else";
-  EXPECT_EQ(image.FileData(p), pad);
-  EXPECT_EQ(image.FreeSectors(), 1277u - 9u);
-  const hostapp::Wave wave = hostapp::VoiceFileContents(hostapp::DecodeVoiceFile(image.FileData(p), "PAD")).wave;
-  EXPECT_EQ(wave.name, "PAD");
-  EXPECT_EQ(wave.Frames(), 1500u);
-  EXPECT_EQ(wave.samplesPerSec, 18000u);
-  EXPECT_EQ(wave.data, Bytes(pad.begin() + kSector, pad.begin() + kSector + 3000));
+  EXPECT_EQ(k.Sectors(), 4u);
+  EXPECT_EQ(image.FileData(k), kick) << "its sectors after the information sector, in run order";
+  EXPECT_EQ(image.FileData(image.Files()[1]), pad) << "the information sector heads a run of data too";
+  const DiskFile& d = image.Files()[2];
+  EXPECT_EQ(d.part, DumpPart::kWhole);
+  EXPECT_EQ(image.FileData(d), dump);
+  EXPECT_EQ(image.FreeSectors(), 1277u - 4u - 5u - 5u);
+}
+
+TEST(DiskImage, AFileWrittenHereIsLaidOutAsTheInstrumentLaysItOut) {
+  Image image = Image::Formatted("T");
+  const Bytes one(2 * kSector - 100, 1), two(3 * kSector, 2);
+  image.AddFile("ONE", kVoiceFile, {0, 1, 1}, one);
+  image.AddFile("TWO", kVoiceFile, {0, 1, 2}, two);
+  const by_hand::OnDisk a = by_hand::Entry(image.Bytes(), 0), b = by_hand::Entry(image.Bytes(), 1);
+  EXPECT_EQ(a.name, "ONE         ") << "padded with spaces";
+  EXPECT_EQ(a.type, 1);
+  EXPECT_EQ(a.info, 3) << "the lowest free sector, the first of its run";
+  EXPECT_EQ(a.runs, (by_hand::Runs{{3, 5}}));
+  EXPECT_EQ(std::tie(a.banks, a.voices, a.waveSectors), std::make_tuple(0, 1, 1));
+  Bytes padded = one;
+  padded.resize(2 * kSector, 0);
+  EXPECT_EQ(a.data, padded) << "data from the sector after the information sector, zero-filled";
+  EXPECT_EQ(b.runs, (by_hand::Runs{{6, 9}}));
+  EXPECT_EQ(b.data, two);
+
+  // Deleted, its sectors are free again; a file of five data sectors then takes them in two
+  // runs, its information sector at the front of the first.
+  image.RemoveFile(1);
+  image.AddFile("THREE", kVoiceFile, {0, 1, 4}, Bytes(5 * kSector, 3));
+  const by_hand::OnDisk c = by_hand::Entry(image.Bytes(), 1);
+  EXPECT_EQ(c.info, 3);
+  EXPECT_EQ(c.runs, (by_hand::Runs{{3, 5}, {10, 12}}));
+  EXPECT_EQ(c.data, Bytes(5 * kSector, 3));
+  const Image again = Image::Read(image.Bytes());
+  EXPECT_TRUE(again.IsFz1Disk());
+  EXPECT_EQ(again.FreeSectors(), 1277u - 4u - 6u);
 }
 
 TEST(DiskImage, ImagesThatAreNoFz1DiskAreRefusedWithWhatIsWrongAndListedAsFarAsTheyGo) {
@@ -159,22 +122,30 @@ TEST(DiskImage, ImagesThatAreNoFz1DiskAreRefusedWithWhatIsWrongAndListedAsFarAsT
     std::string problem;
     std::size_t filesListed;
   };
+  const std::size_t kickInfo = 3 * kSector, padInfo = 4 * kSector;
   const Case cases[] = {
       {"wrong size", [](Bytes& b) { b.resize(737280); }, "it is 737280 bytes long, not the 1310720 bytes", 2},
       {"no label sector", [](Bytes& b) { Put16(b, 14, 0); }, "it has no FZ-1 label sector", 2},
       {"unformatted", [](Bytes& b) { std::fill_n(b.begin(), 2 * kSector, 0); }, "not formatted as an FZ-1 disk", 0},
       {"entry outside", [](Bytes& b) { Put16(b, kSector + 16 + 14, 1300); },
-       "file 2 \"PAD\": its first sector 1300 lies outside the disk's sectors 2 to 1279", 2},
-      {"run outside", [](Bytes& b) { Put16(b, 4 * kSector + 6, 1290); },
-       "file 2 \"PAD\": run 2 (sectors 30 to 1290) lies outside", 2},
-      {"chain loops", [](Bytes& b) { Put16(b, 3 * kSector + 4, 11); },
-       "file 1 \"KICK\": its runs hold sector 11 twice (a chain that loops)", 2},
-      {"runs backwards", [](Bytes& b) { Put16(b, 3 * kSector + 6, 9); }, "file 1 \"KICK\": run 2 (sectors 20 to 9) runs backwards", 2},
-      {"overlap", [](Bytes& b) { Put16(b, 4 * kSector + 4, 20); Put16(b, 4 * kSector + 6, 21); },
+       "file 2 \"PAD\": its information sector 1300 lies outside the disk's sectors 2 to 1279", 2},
+      {"run outside", [&](Bytes& b) { Put16(b, padInfo + 6, 1290); },
+       "file 2 \"PAD\": run 2 (sectors 30 to 1290) lies outside the disk's sectors 2 to 1279", 2},
+      {"a run to 65535", [&](Bytes& b) { Put16(b, padInfo + 4, 200); Put16(b, padInfo + 6, 65535); },
+       "file 2 \"PAD\": run 2 (sectors 200 to 65535) lies outside the disk's sectors 2 to 1279", 2},
+      {"chain loops", [&](Bytes& b) { Put16(b, kickInfo + 8, 10); },
+       "file 1 \"KICK\": its runs hold sector 10 twice (a chain that loops)", 2},
+      {"runs backwards", [&](Bytes& b) { Put16(b, kickInfo + 10, 9); }, "file 1 \"KICK\": run 3 (sectors 20 to 9) runs backwards", 2},
+      {"overlap", [&](Bytes& b) { Put16(b, padInfo + 4, 20); Put16(b, padInfo + 6, 21); },
        "file 2 \"PAD\": sector 20 is also file 1's (the files overlap)", 2},
-      {"counts", [](Bytes& b) { Put16(b, 4 * kSector + 1022, 9); },
+      {"counts", [&](Bytes& b) { Put16(b, padInfo + 1022, 9); },
        "file 2 \"PAD\": its information sector counts 0 banks, 1 voices and 9 wave sectors, 10 sectors of data; its "
        "runs hold 4", 2},
+      {"information sector inside", [&](Bytes& b) {
+         Put16(b, kSector + 14, 10);  // KICK's entry names a sector of its second run
+         std::copy_n(b.begin() + kickInfo, kSector, b.begin() + 10 * kSector);
+       },
+       "file 1 \"KICK\": its information sector 10 is not the first sector of its first run (sectors 3 to 3)", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,9 +157,6 @@ TEST(DiskImage, ImagesThatAreNoFz1DiskAreRefusedWithWhatIsWrongAndListedAsFarAsT
     for (const std::string& p : image.Problems()) named = named || p.find(c.problem) != std::string::npos;
     EXPECT_TRUE(named) << image.Problems().front();
     EXPECT_EQ(image.Files().size(), c.filesListed);
-    if (c.filesListed == 2) {
-      EXPECT_EQ(image.Files()[0].name, "KICK");
-    }
     const Bytes before = image.Bytes();
     EXPECT_THROW(image.AddFile("NEW", kVoiceFile, {0, 1, 1}, Bytes(2048, 1)), DiskError);
     EXPECT_THROW(image.RemoveFile(1), DiskError);
@@ -196,50 +164,82 @@ TEST(DiskImage, ImagesThatAreNoFz1DiskAreRefusedWithWhatIsWrongAndListedAsFarAsT
   }
   // A file with a problem gives none of its data, and one without still does.
   Bytes bytes = TwoVoiceDisk();
-  Put16(bytes, 4 * kSector + 1022, 9);
+  Put16(bytes, padInfo + 1022, 9);
   const Image image = Image::Read(bytes);
   EXPECT_THROW(image.FileData(image.Files()[1]), DiskError);
   EXPECT_EQ(image.FileData(image.Files()[0]).size(), 3 * kSector);
 }
 
-TEST(DiskImage, CountsInTheOlderFormAreReadWhereTheyAgreeWithTheRuns) {
-  Bytes bytes = TwoVoiceDisk();
-  Put16(bytes, 4 * kSector + 1020, 0);  // no voice count; the data's 4 sectors in the last word
-  Put16(bytes, 4 * kSector + 1022, 4);
-  const Image image = Image::Read(bytes);
-  EXPECT_TRUE(image.IsFz1Disk()) << image.Problems().front();
-  EXPECT_EQ(image.Files()[1].counts, (FileCounts{0, 1, 3}));
+// Earlier fz1 builds put the information sector just before the data's runs. Such a disk is
+// read with a warning, no change but its repair is made, and the repair leaves every sample
+// where it was.
+TEST(DiskImage, TheEarlierFormIsReadRefusedForChangesAndRepaired) {
+  Bytes bytes = by_hand::Formatted("OLD");
+  by_hand::MarkInUse(bytes, 2);
+  const Bytes tone = by_hand::VoiceFile({.name = "TONE", .waveEnd = 3000, .rangeEnd = 3000}, false);
+  Bytes zeroFilled = tone;
+  std::fill_n(zeroFilled.begin() + 178, 14, 0);
+  std::copy_n("TONE", 4, zeroFilled.begin() + 178);  // as the earlier builds wrote names
+  const Bytes dump = by_hand::FullDump({.banks = {{1, "PIANO"}}, .voices = {{}}, .waveSectors = 2, .head = false});
+  by_hand::AddEarlierForm(bytes, 0, 3, {.name = "TONE", .runs = {{4, 10}}, .waveSectors = 6, .data = zeroFilled});
+  by_hand::AddEarlierForm(bytes, 1, 11, {.name = "PIANO", .type = 0, .runs = {{20, 23}}, .banks = 1, .waveSectors = 2, .data = dump});
+  Image image = Image::Read(bytes);
+  ASSERT_TRUE(image.IsFz1Disk()) << image.Problems().front();
+  ASSERT_EQ(image.EarlierForm().size(), 2u);
+  EXPECT_NE(image.EarlierForm()[0].find("file 1 \"TONE\": its information sector 3 lies outside its runs"), std::string::npos)
+      << image.EarlierForm()[0];
+  EXPECT_EQ(image.Files()[0].form, FileForm::kEarlierFz1);
+  EXPECT_EQ(image.FileData(image.Files()[0]), zeroFilled) << "read: its runs hold its data";
+  EXPECT_EQ(image.Files()[1].Sectors(), 5u);
+  EXPECT_THROW(image.AddFile("NEW", kVoiceFile, {0, 1, 1}, Bytes(2048, 1)), DiskError);
+  EXPECT_THROW(image.RemoveFile(1), DiskError);
+
+  const std::vector<std::string> done = image.Repair();
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_NE(done[1].find("named FULL-DATA-FZ"), std::string::npos) << done[1];
+  EXPECT_TRUE(image.EarlierForm().empty());
+  const by_hand::OnDisk t = by_hand::Entry(image.Bytes(), 0), d = by_hand::Entry(image.Bytes(), 1);
+  EXPECT_EQ(t.info, 3);
+  EXPECT_EQ(t.runs, (by_hand::Runs{{3, 10}})) << "the information sector joined the run after it";
+  EXPECT_EQ(t.data, tone) << "the same samples, the name padded as the instrument pads it";
+  EXPECT_EQ(d.name, "FULL-DATA-FZ");
+  EXPECT_EQ(d.runs, (by_hand::Runs{{11, 11}, {20, 23}}));
+  EXPECT_EQ(d.data, dump);
+  EXPECT_EQ(std::tie(d.banks, d.voices, d.waveSectors), std::make_tuple(1, 1, 2));
+
+  // Anything else that does not begin its file is no earlier form, and is refused.
+  Bytes neither = by_hand::Formatted("NEITHER");
+  by_hand::AddEarlierForm(neither, 0, 3, {.name = "TONE", .runs = {{4, 10}}, .waveSectors = 5, .data = tone});
+  EXPECT_FALSE(Image::Read(neither).IsFz1Disk()) << "its counts do not match its runs";
 }
 
-TEST(DiskImage, FilesTakeTheLowestFreeSectorsAndGiveThemBackWhenDeleted) {
-  Image image = Image::Formatted("T");
-  image.AddFile("ONE", kVoiceFile, {0, 1, 1}, Bytes(2 * kSector, 1));
-  image.AddFile("TWO", kVoiceFile, {0, 1, 2}, Bytes(3 * kSector, 2));
-  image.AddFile("THREE", kVoiceFile, {0, 1, 1}, Bytes(2 * kSector - 100, 3));
-  EXPECT_EQ(image.Files()[0].informationSector, 3);
-  EXPECT_EQ(image.Files()[0].runs, (Runs{{4, 5}}));
-  EXPECT_EQ(image.Files()[1].runs, (Runs{{7, 9}}));
-  EXPECT_EQ(image.FileData(image.Files()[2]).back(), 0) << "the last sector zero-filled";
+// A full dump larger than a disk is saved on two: disk 1 holds the records and the first
+// part of the memory, disk 2 (disk number 1) the rest; both carry the whole dump's counts.
+TEST(DiskImage, TheTwoDisksOfAFullDumpAreToldApart) {
+  Bytes first = by_hand::Formatted("DISK 1"), second = by_hand::Formatted("DISK 2");
+  by_hand::Add(first, 0, {.name = "FULL-DATA-FZ", .type = 0, .runs = {{3, 1279}}, .banks = 1, .voices = 2, .waveSectors = 2000,
+                          .data = Bytes(1276 * kSector, 1)});
+  by_hand::Add(second, 0, {.name = "FULL-DATA-FZ", .type = 0, .disk = 1, .runs = {{3, 728}}, .banks = 1, .voices = 2,
+                           .waveSectors = 2000, .data = Bytes(725 * kSector, 2)});
+  const Image a = Image::Read(first), b = Image::Read(second);
+  ASSERT_TRUE(a.IsFz1Disk()) << a.Problems().front();
+  ASSERT_TRUE(b.IsFz1Disk()) << b.Problems().front();
+  EXPECT_EQ(a.Files()[0].part, DumpPart::kFirstOfTwo);
+  EXPECT_EQ(b.Files()[0].part, DumpPart::kSecondOfTwo);
 
-  image.RemoveFile(2);
-  ASSERT_EQ(image.Files().size(), 2u);
-  EXPECT_EQ(image.Files()[1].name, "THREE") << "the later entries move up";
-  EXPECT_EQ(image.Files()[1].number, 2);
-  // The four sectors of TWO and the two after THREE: a file of five data sectors in two runs.
-  const DiskFile& four = image.AddFile("FOUR", kVoiceFile, {0, 1, 4}, Bytes(5 * kSector, 4));
-  EXPECT_EQ(four.informationSector, 6);
-  EXPECT_EQ(four.runs, (Runs{{7, 9}, {13, 14}}));
-  EXPECT_EQ(image.FileData(four), Bytes(5 * kSector, 4));
-  const Image again = Image::Read(image.Bytes());
-  EXPECT_TRUE(again.IsFz1Disk());
-  EXPECT_EQ(again.Files().size(), 3u);
-  EXPECT_EQ(again.FreeSectors(), 1277u - 3u - 3u - 6u);
+  // A dump whose counts need more than its runs, and that is too short even for its records,
+  // is damaged; so is a third disk.
+  Bytes cut = by_hand::Formatted("CUT");
+  by_hand::Add(cut, 0, {.name = "FULL-DATA-FZ", .type = 0, .runs = {{3, 3}}, .banks = 1, .voices = 2, .waveSectors = 10});
+  EXPECT_FALSE(Image::Read(cut).IsFz1Disk());
+  second[kSector + 13] = 2;
+  EXPECT_NE(Image::Read(second).Problems().front().find("its disk number is 2"), std::string::npos);
 }
 
 TEST(DiskImage, AFileAddedAfterTheDirectorysEndKeepsTheEntriesBeyondItOut) {
   Bytes bytes = TwoVoiceDisk();
   std::fill_n(bytes.begin() + 1024 + 16, 16, 0);  // PAD's entry gone: KICK alone, then the end
-  PutText(bytes, 1024 + 32, "STALE", 12);        // an entry left beyond the end, pointing outside
+  by_hand::PutText(bytes, 1024 + 32, "STALE", 12);  // an entry left beyond the end, pointing outside
   Put16(bytes, 1024 + 32 + 14, 1300);
   Image image = Image::Read(bytes);
   ASSERT_TRUE(image.IsFz1Disk());
@@ -303,7 +303,29 @@ TEST(DiskImageFile, ASecondWriterWaitsAndThenHoldsTheImageRenamedOverTheFirst) {
   ::close(fd);
 }
 
-TEST(DiskImageFile, FilesThatCannotBeImagesAreRefusedBeforeBeingRead) {
+// A new image takes its name only when whole and only when the name is free; a temporary
+// image that a killed writer left is removed by the next holder of the lock, and nothing
+// else beside the image is.
+TEST(DiskImageFile, NewImagesAreMadeExclusivelyAndLeftoversOfKilledWritersGo) {
+  tests::ScratchDirectory dir("fz1-disk-new");
+  const std::string path = (dir.path() / "n.img").string();
+  WriteNewImageFile(path, Image::Formatted("FIRST"));
+  try {
+    WriteNewImageFile(path, Image::Formatted("SECOND"));
+    ADD_FAILURE() << "written over";
+  } catch (const DiskError& e) {
+    EXPECT_NE(std::string(e.what()).find("it exists"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadImageFile(path).Label(), "FIRST");
+  for (const char* name : {"n.img.fz1-Ab12Cd", "n.img.backup", "n.img.fz1-Ab12C"})
+    std::ofstream(dir.path() / name) << "x";
+  { ImageLock lock(path, nullptr); }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "n.img.fz1-Ab12Cd")) << "a killed writer's temporary image";
+  for (const char* kept : {"n.img.backup", "n.img.fz1-Ab12C"})
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / kept)) << kept << " is no temporary image of fz1's";
+}
+
+TEST(DiskImageFile, FilesThatCannotBeImagesAreRefusedBeforeBeingReadOrLocked) {
   tests::ScratchDirectory dir("fz1-disk-read");
   EXPECT_THROW(ReadImageFile((dir.path() / "none.img").string()), DiskError);
   EXPECT_THROW(ReadImageFile(dir.path().string()), DiskError);
@@ -314,7 +336,19 @@ TEST(DiskImageFile, FilesThatCannotBeImagesAreRefusedBeforeBeingRead) {
     ReadImageFile(huge);
     ADD_FAILURE();
   } catch (const DiskError& e) {
-    EXPECT_NE(std::string(e.what()).find("104857600 bytes long"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("104857600 bytes long, longer than an FZ-1 disk image"), std::string::npos) << e.what();
+  }
+  // A FIFO is neither waited on nor locked.
+  const std::string fifo = (dir.path() / "f.img").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::function<void()>& touch : std::vector<std::function<void()>>{
+           [&] { ReadImageFile(fifo); }, [&] { ImageLock lock(fifo, nullptr); }}) {
+    try {
+      touch();
+      ADD_FAILURE() << "taken";
+    } catch (const DiskError& e) {
+      EXPECT_NE(std::string(e.what()).find("it is a FIFO"), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -943,7 +943,8 @@ TEST_F(TransferTest, EmptyWaveSendsParametersAndTheEndMessageOnly) {
 // The host writes a voice file of a wave with its own translation: in every field that the
 // driver maps, the file holds what a send of the wave leaves in the instrument's voice image
 // (the marks by what they mean: a loop with neither keeps a new voice's 100 in the file,
-// where the driver writes 1), and a new voice's values in every other field.
+// where the driver writes 1; and also in bytes 18 and 19; the name padded with spaces), and
+// a new voice's values in every other field.
 TEST_F(TransferTest, AVoiceFileOfAWaveHoldsWhatASendOfItLeavesInTheInstrument) {
   auto ramp = [](int channels, int bits, std::uint32_t rate, std::size_t frames) {
     hostapp::Wave w;
@@ -989,9 +990,17 @@ TEST_F(TransferTest, AVoiceFileOfAWaveHoldsWhatASendOfItLeavesInTheInstrument) {
     ASSERT_EQ(file.size(), 1024 + (2 * length + 1023) / 1024 * 1024);
     const hostapp::VoiceParameterBlock fresh = hostapp::NewVoiceBlock(static_cast<std::uint32_t>(length));
     for (std::size_t k = 0; k < 192; ++k) {
-      const bool addressOrName = k < 16 || (k >= 20 && k < 84) || k >= 176;
+      const bool addressOrNote = k < 16 || (k >= 20 && k < 84) || (k >= 176 && k < 178);
       const bool mark = k >= 100 && k < 116;
-      if (addressOrName) {
+      if (k >= 178) {
+        // The name: the file pads it with spaces as the instrument does, a send with zeros.
+        const char padding = k < 190 ? ' ' : '\0';
+        EXPECT_EQ(file[k], image[k] != 0 ? image[k] : padding) << "name byte " << k;
+      } else if (k == 18 || k == 19) {
+        // The marks as the instrument keeps them beside the loop times: the loop, 8 none.
+        const std::uint16_t loop = k == 18 ? marks.sustain : marks.release;
+        EXPECT_EQ(file[k], loop != 0 ? loop - 1 : 8) << "byte " << k;
+      } else if (addressOrNote) {
         EXPECT_EQ(file[k], image[k]) << "mapped byte " << k;
       } else if (mark && k % 2 == 0) {
         const auto inFile = static_cast<std::uint16_t>(file[k] | file[k + 1] << 8);

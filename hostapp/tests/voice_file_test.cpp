@@ -3,6 +3,7 @@
 // voice's values, and files that are none refused.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,17 +75,23 @@ class VoiceFiles : public ::testing::Test {
   tests::ScratchDirectory dir_{"fz1-voicefile"};
 };
 
-TEST_F(VoiceFiles, AFileIsReadAsAReceiveMapsTheVoice) {
+TEST_F(VoiceFiles, AFileIsReadAsTheInstrumentReadsTheVoice) {
   FileVoice v;
-  // Loop 1 the sustain, loop 3 the release; loop 2 starts where it ends; loop 4 carries a
-  // fourth address byte, which the read leaves out, and a second sustain mark, which wins.
-  v.loops = {{100, 700}, {300, 300}, {800, 1400}, {0x01000000u | 50, 0xFF000000u | 900}};
-  v.marks = {0, 1, 1024, 0};
-  WriteAll(Path("v.FZV"), MakeFile(v));
+  // Loop 2 starts where it ends (not in use); loop 4 carries a loop fine byte and the skip
+  // bit above its addresses, which the read leaves out. Byte 18 names loop 1 for the sustain
+  // loop, byte 19 loop 3 for the end loop, whose time 1024 makes it the release loop; the
+  // other times (0 on loop 4) are no marks.
+  v.loops = {{100, 700}, {300, 300}, {800, 1400}, {0x01000000u | 50, 0x80000000u | 900}};
+  v.marks = {100, 1, 1024, 0};
+  Bytes file = MakeFile(v);
+  file[18] = 0;
+  file[19] = 2;
+  WriteAll(Path("v.FZV"), file);
 
   const WaveFileContents contents = ReadWaveFile(Path("v.FZV"));
   const Wave& w = contents.wave;
   EXPECT_EQ(contents.facts.container, "FZ-1 voice");
+  EXPECT_EQ(contents.facts.blockProblem, "");
   EXPECT_EQ(w.channels, 1);
   EXPECT_EQ(w.bitsPerSample, 16);
   EXPECT_EQ(w.samplesPerSec, 18000u);
@@ -101,7 +108,50 @@ TEST_F(VoiceFiles, AFileIsReadAsAReceiveMapsTheVoice) {
   EXPECT_EQ(w.loops[2], (Loop{2049, 0, 800, 1400, 0, 0}));
   EXPECT_EQ(w.loops[3], (Loop{2050, 0, 50, 900, 0, 0}));
   EXPECT_EQ(w.loops[7], UnusedLoop(7));
-  EXPECT_EQ(w.marks, (LoopMarks{4, 3}));
+  EXPECT_EQ(w.marks, (LoopMarks{1, 3})) << "the marks of bytes 18 and 19, not of the loop times";
+}
+
+// The forms in which the instrument writes its marks (FZ1-FILES.md, "Loop marks"), each
+// written from a wave's marks and read back.
+TEST_F(VoiceFiles, MarksAreWrittenInBothFormsSoThatTheyAgree) {
+  const struct {
+    const char* what;
+    LoopMarks marks;
+    std::uint8_t byte18, byte19;
+    std::array<std::uint16_t, 3> times;  // of loops 1 to 3
+  } cases[] = {
+      {"sustain only", {2, 0}, 1, 8, {100, 0, 100}},
+      {"release only", {0, 3}, 8, 2, {100, 100, 1024}},
+      {"each its own loop", {1, 3}, 0, 2, {0, 100, 1024}},
+      {"one loop that is both", {2, 2}, 1, 1, {100, 1024, 100}},
+      {"neither", {0, 0}, 8, 8, {100, 100, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Wave w;
+    w.data.assign(2 * 3000, 0);
+    w.loops = {Loop{0, 0, 100, 900, 0, 0}, Loop{1, 0, 1000, 1900, 0, 0}, Loop{2, 0, 2000, 2900, 0, 0}};
+    w.marks = c.marks;
+    const Bytes out = EncodeWaveFile(w, Path("m.fzv"));
+    EXPECT_EQ(out[18], c.byte18);
+    EXPECT_EQ(out[19], c.byte19);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(Get16(out, 100 + 2 * i), c.times[i]) << "loop " << i + 1;
+    WriteAll(Path("m.fzv"), out);
+    EXPECT_EQ(LoadWaveFile(Path("m.fzv")).marks, c.marks);
+  }
+  // A library voice sustains on the loop byte 18 names though no loop time marks it; one that
+  // names a loop not in use has no sustain loop; an end loop whose time is not 1024 releases
+  // nothing.
+  FileVoice v;
+  v.loops = {{100, 700}, {800, 800}};
+  Bytes file = MakeFile(v);
+  file[18] = 0;
+  file[19] = 0;
+  WriteAll(Path("lib.fzv"), file);
+  EXPECT_EQ(LoadWaveFile(Path("lib.fzv")).marks, (LoopMarks{1, 0}));
+  file[18] = 1;
+  WriteAll(Path("lib.fzv"), file);
+  EXPECT_EQ(LoadWaveFile(Path("lib.fzv")).marks, (LoopMarks{0, 0}));
 }
 
 TEST_F(VoiceFiles, NamesAreReadAsAReceiveReadsThem) {
@@ -122,15 +172,23 @@ TEST_F(VoiceFiles, NamesAreReadAsAReceiveReadsThem) {
   }
 }
 
-TEST_F(VoiceFiles, AFileReadAndWrittenBackIsTheSameBytes) {
+TEST_F(VoiceFiles, AFileReadAndWrittenBackIsTheSameBytesAndGainsItsHead) {
   FileVoice v;
   v.loops = {{10, 400}, {0, 0}, {500, 1200}};  // loop 2 not in use, at 0 rather than at the end
-  v.marks = {1024, 7, 0};                       // a mark that is neither is carried
-  const Bytes file = MakeFile(v);
+  v.marks = {1024, 7, 0};                       // times that are no marks are carried
+  Bytes file = MakeFile(v);
+  file[18] = 2;  // sustain on loop 3
+  file[19] = 0;  // release on loop 1
   WriteAll(Path("in.fzv"), file);
   SaveWaveFile(Path("out.fzv"), LoadWaveFile(Path("in.fzv")));
   std::ifstream in(Path("out.fzv"), std::ios::binary);
-  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), file);
+  const Bytes out(std::istreambuf_iterator<char>(in), {});
+  // The head of a voice file of 3 wave sectors at byte 1000.
+  const Bytes head = {0x68, 0x90, 0x67, 0x1C, 1, 0, 1, 0, 1, 0, 4, 0, 3, 0, 0, 0};
+  ASSERT_EQ(out.size(), file.size());
+  EXPECT_EQ(Bytes(out.begin() + 1000, out.begin() + 1016), head);
+  std::copy(head.begin(), head.end(), file.begin() + 1000);
+  EXPECT_EQ(out, file);
 }
 
 TEST_F(VoiceFiles, AnEditedWaveKeepsWhatTheHostDoesNotMap) {
@@ -147,7 +205,7 @@ TEST_F(VoiceFiles, AnEditedWaveKeepsWhatTheHostDoesNotMap) {
   EXPECT_EQ(Get32(out, 4), 1000u);
   EXPECT_EQ(Get32(out, 12), 1000u);
   EXPECT_EQ(Get32(out, 24), 1000u);  // loop 2, not in use: at the new end
-  EXPECT_EQ(std::string(out.begin() + 178, out.begin() + 192), std::string("RENAMED\0\0\0\0\0\0\0", 14));
+  EXPECT_EQ(std::string(out.begin() + 178, out.begin() + 192), std::string("RENAMED     \0\0", 14));
   for (std::size_t k : {16, 17, 84, 86, 100, 102, 116, 150, 175}) EXPECT_EQ(out[k], before[k]) << "byte " << k;
 }
 
@@ -157,7 +215,7 @@ TEST_F(VoiceFiles, AWaveIsWrittenByTheSendsRulesOverANewVoice) {
   w.data.assign(2 * 3000, 0);
   w.name = "A NAME LONGER THAN TWELVE";
   w.loops = {Loop{0, 0, 100, 2000, 0, 0}, UnusedLoop(1), Loop{2, 0, 2100, 2900, 0, 0}};
-  w.marks = LoopMarks{3, 3};  // chosen for both: the release mark alone
+  w.marks = LoopMarks{3, 3};  // chosen for both: the release loop's time, named by both bytes
   const Bytes out = EncodeWaveFile(w, Path("x.fzv"));
   ASSERT_EQ(out.size(), 1024u + 6144u);
 
@@ -176,17 +234,29 @@ TEST_F(VoiceFiles, AWaveIsWrittenByTheSendsRulesOverANewVoice) {
   EXPECT_EQ(out[176], 60);  // no sampler facts
   EXPECT_EQ(out[177], 1);
   EXPECT_EQ(std::string(out.begin() + 178, out.begin() + 192), std::string("A NAME LONGE\0\0", 14));
+  Wave pad;
+  pad.data.assign(2, 0);
+  pad.name = "PAD";
+  const Bytes padded = EncodeWaveFile(pad, Path("p.fzv"));
+  EXPECT_EQ(std::string(padded.begin() + 178, padded.begin() + 192), std::string("PAD         \0\0", 14))
+      << "padded with spaces, then two zero bytes";
+
+  EXPECT_EQ(out[18], 2);
+  EXPECT_EQ(out[19], 2);
 
   // A new voice's values everywhere else.
   EXPECT_EQ(Get16(out, 16), 0x01D7);
-  EXPECT_EQ(out[18], 0);
-  EXPECT_EQ(out[19], 0);
   for (std::size_t k = 84; k < 100; ++k) EXPECT_EQ(out[k], 0) << k;
   const Bytes tail = {0, 0, 0, 0, 0, 7, 127, 192, 192, 192, 192, 192, 192, 192, 255, 0, 0, 0, 0, 0, 0, 0,
                       0, 7, 127, 192, 192, 192, 192, 192, 192, 192, 255, 0, 0, 0, 0, 0, 0, 0,
                       0, 0, 128, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 96, 36};
   EXPECT_EQ(Bytes(out.begin() + 116, out.begin() + 176), tail);
-  for (std::size_t k = 192; k < 1024; ++k) ASSERT_EQ(out[k], 0) << k;
+  for (std::size_t k = 192; k < 1024; ++k) {
+    if (k >= 1000 && k < 1016) continue;  // the head
+    ASSERT_EQ(out[k], 0) << k;
+  }
+  const Bytes head = {0x68, 0x90, 0x67, 0x1C, 1, 0, 1, 0, 1, 0, 7, 0, 6, 0, 0, 0};
+  EXPECT_EQ(Bytes(out.begin() + 1000, out.begin() + 1016), head);
 }
 
 TEST_F(VoiceFiles, RateCodesAndNamesFollowTheSend) {
@@ -207,7 +277,7 @@ TEST_F(VoiceFiles, RateCodesAndNamesFollowTheSend) {
   EXPECT_EQ(out[176], 0x48);
 }
 
-TEST_F(VoiceFiles, FilesThatHoldNoVoiceAreRefused) {
+TEST_F(VoiceFiles, FilesThatHoldNoVoiceAreRefusedAndALoopThatMakesNoSenseIsDropped) {
   FileVoice v;
   Bytes shortFile = MakeFile(v);
   shortFile.resize(100);
@@ -217,11 +287,18 @@ TEST_F(VoiceFiles, FilesThatHoldNoVoiceAreRefused) {
   Put32(backwards, 0, 2000);
   Bytes beyond = MakeFile(v);
   Put32(beyond, 4, 5000);
+  Bytes rate = MakeFile(v);
+  rate[177] = 9;
+  Bytes dump = MakeFile(v);
+  Put32(dump, 1000, 0x1C679068);
+  dump[1006] = 0;
   const std::pair<Bytes, std::string> cases[] = {
       {shortFile, "100 bytes long, shorter than a voice's 192-byte parameter block"},
       {empty, "holds no sample (wave start 0, wave end 0)"},
       {backwards, "holds no sample (wave start 2000, wave end 1500)"},
-      {beyond, "5000 samples long (wave start 0, wave end 5000), the file holds 1536"},
+      {beyond, "its samples (0 to 5000) lie beyond the 1536 samples that the file holds"},
+      {rate, "its rate code 9 is none of the FZ-1's (0 36000 Hz, 1 18000 Hz, 2 9000 Hz)"},
+      {dump, "its head says it is a full dump, not a voice file"},
   };
   for (const auto& [bytes, reason] : cases) {
     WriteAll(Path("bad.fzv"), bytes);
@@ -234,6 +311,15 @@ TEST_F(VoiceFiles, FilesThatHoldNoVoiceAreRefused) {
   }
   Wave none;
   EXPECT_THROW(EncodeWaveFile(none, Path("none.fzv")), WaveFileError);
+
+  // Loop 1 runs past the voice's 1500 samples: it goes, with a warning, and the voice stays.
+  v.length = 1000;
+  v.loops = {{100, 5000}, {200, 900}};
+  WriteAll(Path("loop.fzv"), MakeFile(v));
+  const WaveFileContents read = ReadWaveFile(Path("loop.fzv"));
+  EXPECT_EQ(read.facts.blockProblem, "its loop 1 (100 to 5000) does not lie within its range (0 to 1000): dropped");
+  EXPECT_EQ(read.wave.loops[0], UnusedLoop(0));
+  EXPECT_EQ(read.wave.loops[1], (Loop{2048, 0, 200, 900, 0, 0}));
 }
 
 }  // namespace
