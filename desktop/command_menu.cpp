@@ -34,7 +34,7 @@ std::vector<CommandItem> AppendCommands(GtkWidget* menu, CommandGroup group, con
 }
 
 GtkWidget* AppendSubmenu(GtkWidget* menu, const char* title) {
-  GtkWidget* item = gtk_menu_item_new_with_label(title);
+  GtkWidget* item = gtk_menu_item_new_with_mnemonic(title);
   GtkWidget* submenu = gtk_menu_new();
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);

@@ -26,7 +26,8 @@ struct CommandItem {
 // `menu`; each runs `run` with its command when chosen.
 std::vector<CommandItem> AppendCommands(GtkWidget* menu, CommandGroup group, const CommandRun& run,
                                         const std::function<bool(const Command&)>& take = {});
-// A submenu item called `title`, appended to `menu`; returns the submenu.
+// A submenu item called `title` (with an underscore before its mnemonic), appended to
+// `menu`; returns the submenu.
 GtkWidget* AppendSubmenu(GtkWidget* menu, const char* title);
 
 // Sets an item's label and whether it can be chosen.

@@ -479,8 +479,8 @@ EditorEffect EditorState::SetLoopFrames(std::uint16_t loop, std::size_t start, s
 
 EditorEffect EditorState::Crossfade(std::uint16_t loop, std::size_t length) const {
   const std::uint32_t rate = Wave() ? Wave()->samplesPerSec : 0;
-  return Edit("Crossfade loop " + std::to_string(loop) + " over " + std::to_string(length) + " frames (" +
-                  Milliseconds(length, rate) + ")",
+  return Edit("Crossfade loop " + std::to_string(loop) + " over " + std::to_string(length) + " frames, " +
+                  Milliseconds(length, rate),
               [loop, length](hostapp::Wave& w) { editing::CrossfadeLoop(w, loop, length); });
 }
 
@@ -570,6 +570,19 @@ EditorEffect EditorState::Release(bool alt) {
                       else editing::MoveLoopStart(wave, k, to);
                     }};
   return e;
+}
+
+std::string EditorState::TooltipAt(double x, int width) const {
+  if (Frames() == 0)
+    return "Empty: open a file into it (Ctrl+O), drop one here, receive a voice from the FZ-1 (Ctrl+R), or paste (Ctrl+V).";
+  if (const auto near = LoopEndNear(x, width)) {
+    const bool end = near->kind == Drag::kLoopEnd;
+    return "Loop " + std::to_string(near->loop) + "'s " + (end ? "end" : "start") + ", frame " +
+           std::to_string(near->from) + ": drag it to move it. It snaps to a zero crossing going the way the wave goes at "
+           "the loop's " + (end ? "start" : "end") + "; Alt keeps the frame under the pointer. E types the loop's frames.";
+  }
+  return "Drag to select, Shift+click to widen the selection; drag a loop's end to move it; the wheel scrolls, "
+         "Ctrl+wheel zooms; right-click for the edits. Ctrl+? lists every key.";
 }
 
 void EditorState::PointAt(double x, int width) {

@@ -152,6 +152,9 @@ class EditorState {
   EditorEffect Press(double x, int width, bool shift);
   EditorEffect Motion(double x, int width);
   EditorEffect Release(bool alt);
+  // The waveform's tooltip with the pointer at x: what a press does there (on a loop's end,
+  // which end it is and how a drag of it snaps).
+  std::string TooltipAt(double x, int width) const;
   // A press of the right button: the loop under the pointer becomes the current one.
   void PointAt(double x, int width);
   // `notches` of the wheel (Ctrl: zoom about the frame under x).

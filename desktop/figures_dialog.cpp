@@ -44,7 +44,7 @@ std::optional<std::vector<double>> AskFigures(GtkWindow* parent, const std::stri
   asking.explain = std::move(explain);
   for (std::size_t i = 0; i < figures.size(); ++i) {
     const Figure& f = figures[i];
-    GtkWidget* label = gtk_label_new(f.label.c_str());
+    GtkWidget* label = gtk_label_new_with_mnemonic(f.label.c_str());
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     GtkWidget* spin = gtk_spin_button_new_with_range(f.lowest, f.highest, 1);
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin), f.value);

@@ -27,11 +27,6 @@ EditorKey KeyOf(guint keyval) {
   return name == nullptr ? EditorKey::kOther : EditorKeyNamed(name);
 }
 
-constexpr const char* kWaveformTip =
-    "Drag to select, Shift+click to widen the selection; drag a loop's end to move it (it snaps to a zero crossing "
-    "going the way the loop's other end goes; Alt keeps the frame under the pointer); the wheel scrolls, Ctrl+wheel "
-    "zooms; right-click for the edits. Ctrl+? lists every key.";
-
 // What a note field takes, said when it takes none.
 constexpr const char* kNoteHelp = "a note is a name such as C4, A#3 or Bb2 (C4 is MIDI note 60, middle C) or a MIDI "
                                   "note number, 0 to 127";
@@ -84,9 +79,22 @@ SlotEditor::SlotEditor(int slot, Hooks hooks) : slot_(slot), hooks_(std::move(ho
   gtk_box_pack_start(GTK_BOX(controls_), asFz1_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(controls_), resampled_, FALSE, FALSE, 0);
   gtk_box_pack_end(GTK_BOX(controls_), note_, FALSE, FALSE, 0);
-  gtk_box_pack_end(GTK_BOX(controls_), gtk_label_new("Note"), FALSE, FALSE, 0);
+  // Alt+N and Alt+M reach the fields from the keyboard; Escape goes back to the waveform.
+  for (GtkWidget* field : {name_, note_}) {
+    g_signal_connect(field, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer s) -> gboolean {
+                       auto* self = static_cast<SlotEditor*>(s);
+                       if (e->keyval != GDK_KEY_Escape || self->area_ == nullptr) return FALSE;
+                       gtk_widget_grab_focus(self->area_);
+                       return TRUE;
+                     }), this);
+  }
+  GtkWidget* noteLabel = gtk_label_new_with_mnemonic("_Note");
+  gtk_label_set_mnemonic_widget(GTK_LABEL(noteLabel), note_);
+  gtk_box_pack_end(GTK_BOX(controls_), noteLabel, FALSE, FALSE, 0);
   gtk_box_pack_end(GTK_BOX(controls_), name_, FALSE, FALSE, 0);
-  gtk_box_pack_end(GTK_BOX(controls_), gtk_label_new("Name"), FALSE, FALSE, 0);
+  GtkWidget* nameLabel = gtk_label_new_with_mnemonic("Na_me");
+  gtk_label_set_mnemonic_widget(GTK_LABEL(nameLabel), name_);
+  gtk_box_pack_end(GTK_BOX(controls_), nameLabel, FALSE, FALSE, 0);
 
   seam_ = gtk_drawing_area_new();
   gtk_widget_set_size_request(seam_, 150, -1);
@@ -127,10 +135,24 @@ void SlotEditor::BuildNoteField() {
 
 void SlotEditor::Attach(GtkWidget* area) {
   area_ = area;
+  // The waveform's tooltip says what the pointer can do where it rests; once the person
+  // works in the waveform it keeps quiet until the pointer leaves it.
+  gtk_widget_set_has_tooltip(area, TRUE);
+  g_signal_connect(area, "query-tooltip", G_CALLBACK(+[](GtkWidget*, gint x, gint, gboolean keyboard, GtkTooltip* tip,
+                                                         gpointer s) -> gboolean {
+                     auto* self = static_cast<SlotEditor*>(s);
+                     if (self->quiet_ || keyboard) return FALSE;
+                     gtk_tooltip_set_text(tip, self->state_.TooltipAt(x, self->Width()).c_str());
+                     return TRUE;
+                   }), this);
+  g_signal_connect(area, "leave-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing*, gpointer s) -> gboolean {
+                     static_cast<SlotEditor*>(s)->quiet_ = false;
+                     return FALSE;
+                   }), this);
 
   gtk_widget_set_can_focus(area, TRUE);
   gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
-                                  GDK_SCROLL_MASK);
+                                  GDK_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
   g_signal_connect(area, "button-press-event", G_CALLBACK(OnPress), this);
   g_signal_connect(area, "motion-notify-event", G_CALLBACK(OnMotion), this);
   g_signal_connect(area, "button-release-event", G_CALLBACK(OnRelease), this);
@@ -167,9 +189,7 @@ void SlotEditor::Show(const jobs::SlotPicture& picture) {
   gtk_spin_button_set_value(GTK_SPIN_BUTTON(note_), wave ? static_cast<double>(wave->sampler.value_or(hostapp::Sampler{}).unityNote) : 60);
   // An empty slot shows no controls of a wave, so that the window keeps its room for the others.
   for (GtkWidget* w : {controls_, scroll_, seam_}) gtk_widget_set_visible(w, frames > 0);
-  if (area_)
-    gtk_widget_set_tooltip_text(area_, frames > 0 ? kWaveformTip : "Empty: Open a file into it (Ctrl+O), drop one here, "
-                                                                   "Receive a voice from the FZ-1 (Ctrl+R), or paste (Ctrl+V)");
+
   showing_ = false;
   SyncScrollBar();
   Redraw();
@@ -346,6 +366,7 @@ void SlotEditor::StopPlaying() {
 
 gboolean SlotEditor::OnPress(GtkWidget* area, GdkEventButton* e, gpointer data) {
   auto* self = static_cast<SlotEditor*>(data);
+  self->quiet_ = true;
   self->hooks_.select();
   gtk_widget_grab_focus(area);
   if (self->Frames() == 0 || e->type != GDK_BUTTON_PRESS) return FALSE;
@@ -406,20 +427,17 @@ void SlotEditor::PopUpMenu(GdkEventButton* e) {
   std::vector<CommandItem> items = AppendCommands(menu, CommandGroup::kEdit, run, pointed);
   const auto add = [&items](std::vector<CommandItem> more) { items.insert(items.end(), more.begin(), more.end()); };
   add(AppendCommands(menu, CommandGroup::kSlot, run, [](const Command& c) { return c.action == A::kKeepAsSlot; }));
-  add(AppendCommands(AppendSubmenu(menu, "Resample"), CommandGroup::kEdit, run, resampling));
+  add(AppendCommands(AppendSubmenu(menu, "_Resample"), CommandGroup::kEdit, run, resampling));
   for (const CommandGroup group : {CommandGroup::kLoop, CommandGroup::kPlay}) {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
     add(AppendCommands(menu, group, run));
   }
-  add(AppendCommands(AppendSubmenu(menu, "View"), CommandGroup::kView, run));
+  add(AppendCommands(AppendSubmenu(menu, "_View"), CommandGroup::kView, run));
   for (const CommandItem& item : items) SetCommandItem(item, LabelFor(*item.command, state_), state_.Enables(item.command->action));
   gtk_widget_show_all(menu);
-  // The waveform's tooltip would stand over the menu.
-  gtk_widget_set_has_tooltip(area_, FALSE);
-  g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* m, gpointer area) {
-                     gtk_widget_set_has_tooltip(GTK_WIDGET(area), TRUE);
+  g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* m, gpointer) {
                      g_idle_add(+[](gpointer w) -> gboolean { gtk_widget_destroy(GTK_WIDGET(w)); return G_SOURCE_REMOVE; }, m);
-                   }), area_);
+                   }), nullptr);
   gtk_menu_popup_at_pointer(GTK_MENU(menu), reinterpret_cast<GdkEvent*>(e));
   Redraw();
 }

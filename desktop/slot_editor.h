@@ -103,6 +103,7 @@ class SlotEditor {
   GtkWidget* note_ = nullptr;
   GtkWidget* seam_ = nullptr;
   bool showing_ = false;  // Show() sets the controls: their signals are not the person's
+  bool quiet_ = false;    // no tooltip on the waveform: pressed since the pointer came in
   EditorState state_;
   std::string undo_;
   std::string redo_;

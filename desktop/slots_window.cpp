@@ -167,7 +167,9 @@ void SlotsWindow::BuildMenu() {
   const CommandRun run = [this](const Command& c) { RunCommand(c); };
   for (const CommandGroup group : {CommandGroup::kSlot, CommandGroup::kEdit, CommandGroup::kLoop, CommandGroup::kPlay,
                                    CommandGroup::kView, CommandGroup::kBank, CommandGroup::kHelp}) {
-    for (const CommandItem& item : AppendCommands(AppendSubmenu(menu, GroupTitle(group)), group, run))
+    // Each group's title has its first letter as its mnemonic (F10, then E for Edit).
+    const std::string title = std::string("_") + GroupTitle(group);
+    for (const CommandItem& item : AppendCommands(AppendSubmenu(menu, title.c_str()), group, run))
       menuItems_.push_back(item);
   }
   gtk_widget_show_all(menu);

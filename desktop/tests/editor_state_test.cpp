@@ -255,7 +255,7 @@ TEST(EditorState, LoopToolsAskForTheirFiguresAndMakeTheEditsGiven) {
   EXPECT_EQ(s.SuggestedCrossfade(2), 300u) << "20 ms is 720 frames; loop 2 is 300 long";
   EXPECT_EQ(s.SuggestedCrossfade(1), 100u);
   const EditorEffect fade = s.Crossfade(2, 36);
-  EXPECT_EQ(fade.edit->what, "Crossfade loop 2 over 36 frames (1.0 ms)");
+  EXPECT_EQ(fade.edit->what, "Crossfade loop 2 over 36 frames, 1.0 ms");
   EXPECT_NO_THROW(Edited(s, fade));
 
   const EditorEffect alone = s.Apply(A::kPlayLoopAlone, false, kWidth);
@@ -302,6 +302,16 @@ TEST(EditorState, ReverseAndDcOffsetTakeTheSelectionOrTheWholeWave) {
   EXPECT_EQ(s.Apply(A::kRemoveDcOffset, false, kWidth).edit->what, "Remove DC offset");
   const hostapp::Wave centred = Edited(s, s.Apply(A::kRemoveDcOffset, false, kWidth));
   EXPECT_EQ(editing::SampleAt(centred, 0, 0), 100 - 100) << "the mean of 998 frames of 100 and two of 0, rounded";
+}
+
+TEST(EditorState, TheTooltipSaysWhatAPressDoesWhereThePointerIs) {
+  const EditorState s = Editing();
+  EXPECT_EQ(s.TooltipAt(703, kWidth).rfind("Loop 2's end, frame 699: drag it to move it. It snaps to a zero crossing "
+                                           "going the way the wave goes at the loop's start;", 0), 0u)
+      << s.TooltipAt(703, kWidth);
+  EXPECT_EQ(s.TooltipAt(150, kWidth).rfind("Drag to select", 0), 0u);
+  EditorState empty;
+  EXPECT_EQ(empty.TooltipAt(150, kWidth).rfind("Empty: open a file", 0), 0u);
 }
 
 TEST(EditorState, ADragSelectsAndAClickPlacesTheCursor) {
