@@ -749,6 +749,28 @@ class EditorTest : public DesktopTest {
     return s;
   }
 
+  // fz1 gui with `file` in slot 1, playing through a JACK server of the test's own (36000 Hz,
+  // dummy backend) that a JACK client of the test's, the only one with ports to play to,
+  // hears. Wrap in ASSERT_NO_FATAL_FAILURE.
+  struct Heard {
+    std::unique_ptr<cli_test::JackServer> jack;
+    std::unique_ptr<cli_test::JackCapture> capture;
+    std::unique_ptr<Child> gui;
+    std::string host;
+  };
+  void StartHeard(const std::string& file, Heard& heard) {
+    heard.jack = std::make_unique<cli_test::JackServer>(
+        "fz1-desktop-" + std::to_string(getpid()) + "-" + dir_.filename().string().substr(12),
+        std::vector<std::string>{"-r", "36000", "-p", "256", "-C", "0", "-P", "0"}, dir_ / "jackd.log");
+    ASSERT_TRUE(heard.jack->ready()) << heard.jack->Log();
+    heard.capture = std::make_unique<cli_test::JackCapture>(heard.jack->name(), 36000 * 2);
+    ASSERT_TRUE(heard.capture->open());
+    heard.gui = Start({"gui", File(file), "--audio", "jack"}, {"JACK_DEFAULT_SERVER=" + heard.jack->name()});
+    heard.host = WaitForWindow("FZ1");
+    ASSERT_FALSE(heard.host.empty());
+    ASSERT_TRUE(WaitForOutput("Opened " + File(file) + " into slot 1"));
+  }
+
   static constexpr int kWaveY = 140;  // within slot 1's waveform, below its ruler
 };
 
@@ -846,22 +868,14 @@ TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
     }
   }
   hostapp::SaveWaveFile(File("noise.wav"), noise);
-  cli_test::JackServer jack("fz1-desktop-" + std::to_string(getpid()) + "-" + dir_.filename().string().substr(12),
-                            {"-r", "36000", "-p", "256", "-C", "0", "-P", "0"}, dir_ / "jackd.log");
-  ASSERT_TRUE(jack.ready()) << jack.Log();
-  cli_test::JackCapture capture(jack.name(), 36000 * 2);
-  ASSERT_TRUE(capture.open());
-
-  auto gui = Start({"gui", File("noise.wav"), "--audio", "jack"}, {"JACK_DEFAULT_SERVER=" + jack.name()});
-  std::string host = WaitForWindow("FZ1");
-  ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("noise.wav") + " into slot 1"));
-  Keys(host, "ctrl+1 space");
+  Heard play;
+  ASSERT_NO_FATAL_FAILURE(StartHeard("noise.wav", play));
+  Keys(play.host, "ctrl+1 space");
   ASSERT_TRUE(WaitForOutput("Slot 1: playing 9000 frames at 36000 Hz through JACK"));
-  ASSERT_TRUE(capture.WaitFor(9000 + 4096)) << "frames heard: " << capture.count();
-  Quit(host, *gui);
+  ASSERT_TRUE(play.capture->WaitFor(9000 + 4096)) << "frames heard: " << play.capture->count();
+  Quit(play.host, *play.gui);
   for (int c = 0; c < 2; ++c) {
-    const std::vector<int> heard = capture.Heard(c);
+    const std::vector<int> heard = play.capture->Heard(c);
     ASSERT_GE(heard.size(), 9000u) << "channel " << c;
     std::vector<int> expected;
     for (std::size_t f = 0; f < 9000; ++f) expected.push_back(editing::SampleAt(noise, f, c));
@@ -940,15 +954,9 @@ TEST_F(EditorTest, NoteNamesTheMenuTheShortcutsAndTheClipboard) {
 // alone played (Shift+Space) through a JACK server of the test's own: what is heard is the
 // loop's frames, round and round; the file saved holds the loop typed and the frames faded.
 TEST_F(EditorTest, TheLoopsFramesTypedACrossfadeAndTheLoopAloneHeard) {
-  cli_test::JackServer jack("fz1-loop-" + std::to_string(getpid()) + "-" + dir_.filename().string().substr(12),
-                            {"-r", "36000", "-p", "256", "-C", "0", "-P", "0"}, dir_ / "jackd.log");
-  ASSERT_TRUE(jack.ready()) << jack.Log();
-  cli_test::JackCapture capture(jack.name(), 36000 * 2);
-  ASSERT_TRUE(capture.open());
-  auto gui = Start({"gui", File("tone.wav"), "--audio", "jack"}, {"JACK_DEFAULT_SERVER=" + jack.name()});
-  std::string host = WaitForWindow("FZ1");
-  ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  Heard play;
+  ASSERT_NO_FATAL_FAILURE(StartHeard("tone.wav", play));
+  const std::string& host = play.host;
   Keys(host, "ctrl+1 e");
   std::string dialog = WaitForWindow("Loop 1 of slot 1");
   ASSERT_FALSE(dialog.empty());
@@ -969,10 +977,10 @@ TEST_F(EditorTest, TheLoopsFramesTypedACrossfadeAndTheLoopAloneHeard) {
   RunProgram(kBin / "fz1-screenshot", {File("crossfaded.png")});
   Keys(host, "shift+space");
   ASSERT_TRUE(WaitForOutput("Slot 1: playing 8990 frames at 36000 Hz, loop 1 alone over and over through JACK"));
-  ASSERT_TRUE(capture.WaitFor(3 * 8990)) << "frames heard: " << capture.count();
+  ASSERT_TRUE(play.capture->WaitFor(3 * 8990)) << "frames heard: " << play.capture->count();
   Keys(host, "space");
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "looped.wav"));
-  Quit(host, *gui);
+  Quit(host, *play.gui);
 
   const hostapp::Wave saved = hostapp::LoadWaveFile(File("looped.wav"));
   ASSERT_EQ(saved.loops.size(), 1u);
@@ -982,7 +990,7 @@ TEST_F(EditorTest, TheLoopsFramesTypedACrossfadeAndTheLoopAloneHeard) {
   expected.loops = saved.loops;
   editing::CrossfadeLoop(expected, 1, 360);
   EXPECT_EQ(saved.data, expected.data);
-  const std::vector<int> heard = capture.Heard(0);
+  const std::vector<int> heard = play.capture->Heard(0);
   ASSERT_GE(heard.size(), 3u * 8990);
   for (std::size_t i = 0; i < 3 * 8990; ++i) {
     ASSERT_EQ(heard[i], editing::SampleAt(saved, 4510 + i % 8990, 0)) << "frame " << i << " heard";

@@ -13,28 +13,21 @@ namespace {
 
 using editing_test::LoopAt;
 using editing_test::SamplesOf;
+using editing_test::TenFrames;
 using editing_test::WaveOf;
 using hostapp::LoopMarks;
 using hostapp::UnusedLoop;
 using hostapp::Wave;
 
-// Ten frames 0, 100, ..., 900: loop 1 over frames 1-2, loop 2 over 4-6 (sustain), loop 3 over 7-8.
-Wave TenFrames() {
-  Wave w = WaveOf({0, 100, 200, 300, 400, 500, 600, 700, 800, 900});
-  w.name = "TEN";
-  w.loops = {LoopAt(0, 1, 2), LoopAt(1, 4, 6), LoopAt(2, 7, 8)};
-  w.marks = LoopMarks{2, 0};
-  return w;
-}
-
 TEST(ClipEdits, ACopyKeepsTheFramesAndTheLoopsWithinThem) {
-  const Wave w = TenFrames();
+  Wave w = TenFrames();
+  w.name = "TEN";
   const Wave clip = CopyRange(w, {3, 8});
   EXPECT_EQ(SamplesOf(clip), (std::vector<int>{300, 400, 500, 600, 700}));
   EXPECT_EQ(clip.name, "TEN");
   // Loop 2 lies within (as 1-3); loops 1 and 3 do not, and loop 2 keeps its number.
   EXPECT_EQ(clip.loops, (std::vector<hostapp::Loop>{UnusedLoop(0), LoopAt(1, 1, 3)}));
-  EXPECT_EQ(clip.marks, (LoopMarks{2, 0}));
+  EXPECT_EQ(clip.marks, (LoopMarks{2, 0})) << "the release mark went with loop 3";
   EXPECT_EQ(CopyRange(w, {0, 1}).loops, std::vector<hostapp::Loop>{}) << "entries in no use at the end go";
   EXPECT_THROW(CopyRange(w, {5, 5}), std::invalid_argument);
   EXPECT_THROW(CopyRange(w, {5, 11}), std::invalid_argument);
@@ -52,13 +45,13 @@ TEST(ClipEdits, APasteInsertsOrReplacesAndTheLoopsFollowTheFrames) {
   };
   const Case cases[] = {
       {"at the start: every loop later", {0, 0}, {-1, -2, 0, 100, 200, 300, 400, 500, 600, 700, 800, 900},
-       {LoopAt(0, 3, 4), LoopAt(1, 6, 8), LoopAt(2, 9, 10)}, {2, 0}, {}},
+       {LoopAt(0, 3, 4), LoopAt(1, 6, 8), LoopAt(2, 9, 10)}, {2, 3}, {}},
       {"inside loop 2: it grows", {5, 5}, {0, 100, 200, 300, 400, -1, -2, 500, 600, 700, 800, 900},
-       {LoopAt(0, 1, 2), LoopAt(1, 4, 8), LoopAt(2, 9, 10)}, {2, 0}, {}},
+       {LoopAt(0, 1, 2), LoopAt(1, 4, 8), LoopAt(2, 9, 10)}, {2, 3}, {}},
       {"at the end: nothing moves", {10, 10}, {0, 100, 200, 300, 400, 500, 600, 700, 800, 900, -1, -2},
-       {LoopAt(0, 1, 2), LoopAt(1, 4, 6), LoopAt(2, 7, 8)}, {2, 0}, {}},
+       {LoopAt(0, 1, 2), LoopAt(1, 4, 6), LoopAt(2, 7, 8)}, {2, 3}, {}},
       {"over frames 4-6: loop 2 and its mark go", {4, 7}, {0, 100, 200, 300, -1, -2, 700, 800, 900},
-       {LoopAt(0, 1, 2), UnusedLoop(1), LoopAt(2, 6, 7)}, {0, 0}, {2}},
+       {LoopAt(0, 1, 2), UnusedLoop(1), LoopAt(2, 6, 7)}, {0, 3}, {2}},
       {"over every frame", {0, 10}, {-1, -2}, {UnusedLoop(0), UnusedLoop(1), UnusedLoop(2)}, {0, 0}, {1, 2, 3}},
   };
   for (const Case& c : cases) {

@@ -11,19 +11,11 @@ namespace {
 
 using editing_test::LoopAt;
 using editing_test::SamplesOf;
+using editing_test::TenFrames;
 using editing_test::WaveOf;
 using hostapp::LoopMarks;
 using hostapp::UnusedLoop;
 using hostapp::Wave;
-
-// Ten frames 0, 100, ..., 900 with three loops: 1 over frames 1-2, 2 over 4-6, 3 over 7-8;
-// loop 2 carries the sustain mark, loop 3 the release mark.
-Wave TenFrames() {
-  Wave w = WaveOf({0, 100, 200, 300, 400, 500, 600, 700, 800, 900});
-  w.loops = {LoopAt(0, 1, 2), LoopAt(1, 4, 6), LoopAt(2, 7, 8)};
-  w.marks = LoopMarks{2, 3};
-  return w;
-}
 
 TEST(WaveEdits, CutsMoveTheLoopsAfterThemAndDropTheLoopsTheyTouch) {
   struct Case {
