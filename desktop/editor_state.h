@@ -1,9 +1,10 @@
 // The state of one slot's editor apart from the toolkit: the part of the wave shown (zoom and
 // scroll), the cursor, the selection (made with the mouse or Shift+arrows), a loop's end
-// dragged on the waveform, the loop the loop commands act on, and the table of keys and what
-// each does. The GTK editor (slot_editor.h) turns the toolkit's events into calls here and
-// carries out what they give back: a redraw, a line for the status line, an edit or an undo
-// for the host's thread, Play.
+// dragged on the waveform and snapped, the loop the loop commands act on, and the table of
+// keys and what each does. The GTK editor (slot_editor.h) turns the toolkit's events into
+// calls here and carries out what they give back: a redraw, a line for the status line, an
+// edit, an undo or a request of the clipboard for the host's thread, a dialog for a loop's
+// figures, Play.
 #pragma once
 
 #include <cstddef>

@@ -308,7 +308,7 @@ hostapp::Wave WaveSlots::EditedWave(int slot) const {
   return w;
 }
 
-void WaveSlots::StoreEdited(int slot, const hostapp::Wave& w) {
+void WaveSlots::StoreEdited(int slot, const hostapp::Wave& w, std::optional<editing::FrameRange> select) {
   hostapp::TheHost().SetSlot(slot, w);
   // Its marks become the slot's, and what a send would refuse of it is asked again.
   const hostapp::LoopMarks marks = w.marks.value_or(hostapp::LoopMarks{});
@@ -317,14 +317,11 @@ void WaveSlots::StoreEdited(int slot, const hostapp::Wave& w) {
   slots_[slot].sendProblem = SendRefusal(w, SendName(slot), false);
   // Undone back to the wave last opened or saved, the slot is its file again.
   slots_[slot].unsaved = !savedState_[slot] || *savedState_[slot] != histories_[slot].State();
-  Publish(slot);
+  Publish(slot, select);
 }
 
-void WaveSlots::Edit(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit) {
-  Record(slot, what, edit);
-}
-
-bool WaveSlots::Record(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit) {
+bool WaveSlots::Edit(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit,
+                     std::optional<editing::FrameRange> select) {
   const std::string where = "Slot " + std::to_string(slot + 1);
   if (!slots_[slot].filled) {
     face_.Status(where + " is empty: there is nothing to edit.");
@@ -337,7 +334,7 @@ bool WaveSlots::Record(int slot, const std::string& what, const std::function<vo
       face_.Status(where + ": " + what + " changed nothing.");
       return false;
     }
-    StoreEdited(slot, w);
+    StoreEdited(slot, w, select);
     face_.Status(where + ": " + h.UndoName() + " (" + Frames(w) + "; Ctrl+Z undoes it; " + HistoryKept(h) + ").");
     return true;
   } catch (const std::exception& e) {
@@ -370,7 +367,7 @@ void WaveSlots::Cut(int slot, editing::FrameRange range) {
   try {
     hostapp::Wave clip = editing::CopyRange(EditedWave(slot), range);
     // The clip is taken only when the frames could be cut.
-    if (!Record(slot, "Cut " + FramesOf(range), [range](hostapp::Wave& w) { editing::DeleteRange(w, range); })) return;
+    if (!Edit(slot, "Cut " + FramesOf(range), [range](hostapp::Wave& w) { editing::DeleteRange(w, range); })) return;
     clip_ = std::move(clip);
     clipFrom_ = FramesOf(range) + " of " + Slot(slot);
   } catch (const std::exception& e) {
@@ -399,8 +396,8 @@ void WaveSlots::Paste(int slot, editing::FrameRange range) {
     const std::string what = "Paste " + std::to_string(clip.Frames()) + " frames" +
                              (range.Empty() ? " at frame " + std::to_string(range.first) : " over " + FramesOf(range)) +
                              (converted.empty() ? "" : " (converted from " + converted + ")");
-    if (Record(slot, what, [range, clip](hostapp::Wave& w) { editing::Paste(w, range, clip); }))
-      Publish(slot, editing::FrameRange{range.first, range.first + clip.Frames()});
+    Edit(slot, what, [range, clip](hostapp::Wave& w) { editing::Paste(w, range, clip); },
+         editing::FrameRange{range.first, range.first + clip.Frames()});
   } catch (const std::exception& e) {
     face_.Status(where + ": cannot paste: " + e.what() + ".");
   }

@@ -1,7 +1,8 @@
 // The desktop host's four wave slots apart from any toolkit: what each holds beyond the host's
 // records (its file, marks, whether it can be sent, whether it is saved, where it came from),
-// its undo history, and what each of the window's requests does to it, said to a face as
-// lines for the status area and pictures of the slots.
+// its undo history, the clipboard they share, what came of a receive that failed while it is
+// offered, and what each of the window's requests does to them, said to a face as lines for
+// the status area, pictures of the slots and the offers it asks about.
 #pragma once
 
 #include <array>
@@ -82,8 +83,11 @@ class WaveSlots {
   void Open(int slot, const std::string& path);
   void SaveAs(int slot, const std::string& path);
   // An edit called `what` of the slot's wave, recorded in its undo history (the line says how
-  // many steps the history keeps, and when its cap pushed the oldest out); an undo or redo.
-  void Edit(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit);
+  // many steps the history keeps, and when its cap pushed the oldest out, and what the edit
+  // did to the loops and marks); whether a step was recorded. `select`: the frames the editor
+  // is asked to select after it. StepHistory is an undo or a redo.
+  bool Edit(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit,
+            std::optional<editing::FrameRange> select = std::nullopt);
   void StepHistory(int slot, bool undo);
 
   // Before a receive into the slot: what it holds is kept, so that one that fails leaves it so.
@@ -145,12 +149,10 @@ class WaveSlots {
   void Fill(int slot, const hostapp::Wave& wave, std::string partial, std::string origin);
   // The first empty slot, or -1.
   int FirstEmptySlot() const;
-  // Edit()'s work: whether a step was recorded (said, either way).
-  bool Record(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit);
   // The slot's wave as an edit takes it: the host's records with the marks the slot shows.
   hostapp::Wave EditedWave(int slot) const;
   // The wave back into its slot after an edit, an undo or a redo.
-  void StoreEdited(int slot, const hostapp::Wave& w);
+  void StoreEdited(int slot, const hostapp::Wave& w, std::optional<editing::FrameRange> select = std::nullopt);
 
   SlotsFace& face_;
   std::array<SlotFacts, kSlotCount> slots_;
