@@ -7,7 +7,8 @@ namespace {
 struct Asking {
   std::vector<GtkWidget*> spins;
   GtkWidget* line = nullptr;
-  std::function<std::string(const std::vector<double>&)> explain;
+  GtkWidget* ok = nullptr;
+  std::function<FiguresSaid(const std::vector<double>&)> explain;
 
   std::vector<double> Values() const {
     std::vector<double> values;
@@ -15,7 +16,10 @@ struct Asking {
     return values;
   }
   void Explain() const {
-    if (explain) gtk_label_set_text(GTK_LABEL(line), explain(Values()).c_str());
+    if (!explain) return;
+    const FiguresSaid said = explain(Values());
+    gtk_label_set_text(GTK_LABEL(line), said.line.c_str());
+    gtk_widget_set_sensitive(ok, said.ok);
   }
 };
 
@@ -23,7 +27,7 @@ struct Asking {
 
 std::optional<std::vector<double>> AskFigures(GtkWindow* parent, const std::string& title, const std::string& text,
                                               const std::string& ok, std::vector<Figure> figures,
-                                              std::function<std::string(const std::vector<double>&)> explain) {
+                                              std::function<FiguresSaid(const std::vector<double>&)> explain) {
   GtkWidget* dialog = gtk_dialog_new_with_buttons(
       title.c_str(), parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Cancel",
       GTK_RESPONSE_CANCEL, ok.c_str(), GTK_RESPONSE_OK, nullptr);
@@ -55,6 +59,7 @@ std::optional<std::vector<double>> AskFigures(GtkWindow* parent, const std::stri
     gtk_grid_attach(GTK_GRID(grid), spin, 1, static_cast<gint>(i), 1, 1);
     asking.spins.push_back(spin);
   }
+  asking.ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   asking.line = gtk_label_new(nullptr);
   gtk_label_set_xalign(GTK_LABEL(asking.line), 0);
   gtk_box_pack_start(GTK_BOX(area), asking.line, FALSE, FALSE, 0);
@@ -69,7 +74,7 @@ std::optional<std::vector<double>> AskFigures(GtkWindow* parent, const std::stri
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
     // What was typed counts even when Enter came before the spin button took it.
     for (GtkWidget* spin : asking.spins) gtk_spin_button_update(GTK_SPIN_BUTTON(spin));
-    given = asking.Values();
+    if (!asking.explain || asking.explain(asking.Values()).ok) given = asking.Values();
   }
   gtk_widget_destroy(dialog);
   return given;

@@ -107,6 +107,8 @@ void SlotEditor::BuildNoteField() {
   note_ = gtk_spin_button_new_with_range(0, 127, 1);
   // A numeric spin button lets digits alone be typed: "C4" would become note 4.
   gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(note_), FALSE);
+  // What is no note leaves the note as it was (not note 0).
+  gtk_spin_button_set_update_policy(GTK_SPIN_BUTTON(note_), GTK_UPDATE_IF_VALID);
   gtk_entry_set_width_chars(GTK_ENTRY(note_), 4);
   gtk_widget_set_tooltip_text(note_, "The unity note: a name such as C4, A#3 or Bb2 (C4 is MIDI note 60, middle C), or a "
                                      "MIDI note number 0 to 127 (Enter sets it)");
@@ -128,6 +130,8 @@ void SlotEditor::BuildNoteField() {
                      auto* self = static_cast<SlotEditor*>(s);
                      if (self->showing_ || self->Wave() == nullptr) return;
                      const int note = gtk_spin_button_get_value_as_int(b);
+                     const hostapp::Wave& w = *self->Wave();
+                     if (w.sampler && static_cast<int>(w.sampler->unityNote) == note) return;  // shown again as it was
                      self->Edit("Unity note " + editing::NoteName(note) + " (MIDI " + std::to_string(note) + ")",
                                 [note](hostapp::Wave& w) { editing::SetUnityNote(w, note); });
                    }), this);
@@ -263,11 +267,11 @@ void SlotEditor::AskLoopFrames(std::uint16_t k) {
           std::to_string(Frames() - 1) + ". They are set as typed, not snapped.",
       "_Set", {{"_Start frame", static_cast<double>(l.start), 0, last}, {"_End frame", static_cast<double>(l.end), 0, last}},
       [rate](const std::vector<double>& v) {
-        if (v[1] < v[0]) return std::string("The end comes before the start.");
+        if (v[1] < v[0]) return FiguresSaid{"The end comes before the start.", false};
         char text[64];
         std::snprintf(text, sizeof text, "%.0f frames, %.3f s a round", v[1] - v[0] + 1,
                       rate == 0 ? 0.0 : (v[1] - v[0] + 1) / rate);
-        return std::string(text);
+        return FiguresSaid{text};
       });
   if (!figures) return;
   Carry(state_.SetLoopFrames(k, static_cast<std::size_t>((*figures)[0]), static_cast<std::size_t>((*figures)[1])));
@@ -287,7 +291,7 @@ void SlotEditor::AskCrossfade(std::uint16_t k) {
         char text[96];
         std::snprintf(text, sizeof text, "%.1f ms (at most %zu frames: the loop's length or the frames before it)",
                       rate == 0 ? 0.0 : 1000.0 * v[0] / rate, room);
-        return std::string(text);
+        return FiguresSaid{text};
       });
   if (!figures) return;
   Carry(state_.Crossfade(k, static_cast<std::size_t>((*figures)[0])));
