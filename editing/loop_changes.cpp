@@ -79,13 +79,20 @@ std::string LoopChanges(const hostapp::Wave& before, const hostapp::Wave& after)
   } else if (const std::string alone = Marks(sustainGone, releaseGone); !alone.empty()) {
     parts.push_back("the " + alone + " removed");
   }
-  if (moved.size() == 1) {
-    const hostapp::Loop& l = after.loops[moved[0] - 1u];
-    parts.push_back(Loops(moved) + " moved to frames " + std::to_string(l.start) + " to " + std::to_string(l.end));
-  } else if (!moved.empty()) {
-    std::string how;
-    if (oneShift) how = " " + std::to_string(shift < 0 ? -shift : shift) + (shift < 0 ? " frames earlier" : " frames later");
-    parts.push_back(Loops(moved) + " moved" + how);
+  if (moved.size() > 1 && oneShift) {
+    parts.push_back(Loops(moved) + " moved " + std::to_string(shift < 0 ? -shift : shift) +
+                    (shift < 0 ? " frames earlier" : " frames later"));
+  } else if (moved.size() > 2) {
+    parts.push_back(Loops(moved) + " moved with the frames");
+  } else {
+    // Each: moved whole, or grown or shrunk by frames put in or taken out within it.
+    for (const std::uint16_t k : moved) {
+      const hostapp::Loop& a = before.loops[k - 1u];
+      const hostapp::Loop& b = after.loops[k - 1u];
+      const bool whole = b.end - b.start == a.end - a.start;
+      parts.push_back("loop " + std::to_string(k) + (whole ? " moved to frames " : " now over frames ") +
+                      std::to_string(b.start) + " to " + std::to_string(b.end));
+    }
   }
   std::string out;
   for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;

@@ -39,6 +39,12 @@ TEST(LoopChanges, ACutSaysTheLoopsAndMarksItTookAndTheLoopsItMoved) {
       {"a delete after every loop", [](Wave& w) { DeleteRange(w, {90, 100}); }, ""},
       {"a paste before loop 3", [](Wave& w) { Paste(w, {60, 60}, WaveOf({1, 2, 3})); },
        "loop 3 moved to frames 73 to 82"},
+      {"a paste within loop 2", [](Wave& w) { Paste(w, {45, 45}, WaveOf({1, 2, 3})); },
+       "loop 2 now over frames 40 to 52; loop 3 moved to frames 73 to 82"},
+      {"a paste within loop 2 and a cut before loop 1", [](Wave& w) {
+         Paste(w, {45, 45}, WaveOf({1, 2, 3}));
+         DeleteRange(w, {0, 5});
+       }, "loops 1, 2 and 3 moved with the frames"},
       {"a gain", [](Wave& w) { ChangeGain(w, {0, 100}, 3); }, ""},
       {"a mark taken alone", [](Wave& w) { w.marks->release = 0; }, "the release mark removed"},
   };
