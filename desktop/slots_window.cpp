@@ -438,6 +438,9 @@ void SlotsWindow::BuildStatusArea(GtkWidget* column) {
 
 SlotsWindow::~SlotsWindow() {
   for (auto& slot : slots_) slot->editor->StopPlaying();
+  // A failure's dialog that goes with the window asks nothing after it.
+  offer_.reset();
+  failureDialog_ = nullptr;
   gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
