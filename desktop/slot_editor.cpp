@@ -45,7 +45,8 @@ SlotEditor::SlotEditor(int slot, Hooks hooks) : slot_(slot), hooks_(std::move(ho
 
   controls_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   play_ = gtk_button_new_with_label("▶ Play");
-  gtk_widget_set_tooltip_text(play_, "Play the slot, or its selection (Space); again to stop");
+  gtk_widget_set_tooltip_text(play_, "Play the slot, or its selection (Space); again to stop. Shift+Space plays the current "
+                                     "loop alone, over and over");
   gtk_widget_set_can_focus(play_, FALSE);
   g_signal_connect(play_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer s) {
                      auto* self = static_cast<SlotEditor*>(s);
