@@ -65,13 +65,16 @@ Playback MakePlayback(const hostapp::Wave& original, const PlayChoice& choice) {
   p.rate = choice.asFz1 ? hostapp::NearestFz1Rate(w.samplesPerSec) : w.samplesPerSec;
   p.channels = choice.asFz1 ? 1 : w.channels;
   if (choice.loop) {
-    const std::optional<std::uint16_t> k = PlayedLoop(w);
+    const std::optional<std::uint16_t> k = choice.loopAlone ? choice.loopAlone : PlayedLoop(w);
     if (!k) throw std::invalid_argument("the wave has no loop to play");
+    if (*k < 1 || *k > w.loops.size() || !LoopsSomething(w.loops[*k - 1u]))
+      throw std::invalid_argument("the wave has no loop " + std::to_string(*k));
     const hostapp::Loop& l = w.loops[*k - 1u];
     if (l.end >= w.Frames()) throw std::invalid_argument("loop " + std::to_string(*k) + " goes past the wave's end");
     // The play starts at the selection's start when that is before the loop's end; the
-    // samples begin at the loop's start if that lies before.
+    // samples begin at the loop's start if that lies before. A loop alone starts at its start.
     if (range.first > l.end) range.first = 0;
+    if (choice.loopAlone) range.first = l.start;
     const std::size_t playFrom = range.first;
     range.first = std::min<std::size_t>(range.first, l.start);
     range.end = l.end + std::size_t{1};

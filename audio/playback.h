@@ -25,6 +25,9 @@ enum class SendChannel { kLeft, kRight, kSum };
 struct PlayChoice {
   std::optional<editing::FrameRange> selection;  // none: the whole wave
   bool loop = false;
+  // With `loop`: this loop alone (its FZ-1 loop number), from its start and round it, so its
+  // seam is heard over and over; none: the start up to the loop played, then the loop.
+  std::optional<std::uint16_t> loopAlone;
   bool asFz1 = false;
   bool resample = false;  // with asFz1: the wave converted to its FZ-1 rate first
   SendChannel channel = SendChannel::kSum;
@@ -52,8 +55,9 @@ struct Playback {
 // loops something (as a send chooses); its FZ-1 loop number, none when the wave has none.
 std::optional<std::uint16_t> PlayedLoop(const hostapp::Wave& wave);
 
-// Throws std::invalid_argument for a loop play of a wave with no loop, a selection past the
-// wave's end or an empty one, and as ResampleToNearestFz1Rate throws.
+// Throws std::invalid_argument for a loop play of a wave with no loop (or without the loop
+// asked for), a selection past the wave's end or an empty one, and as
+// ResampleToNearestFz1Rate throws.
 Playback MakePlayback(const hostapp::Wave& wave, const PlayChoice& choice);
 
 // The play converted to `rate` (a sound system that runs at a rate of its own, as a JACK

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   tx->footer(kTransferFooter);
 
   cli::GuiOptions gui;
-  CLI::App* desk = app.add_subcommand("gui", "a desktop window: the four wave slots, each an editor of its wave (play, zoom, cut, fade, loops, undo), Receive and Send, and a bank panel");
+  CLI::App* desk = app.add_subcommand("gui", "a desktop window: the four wave slots, each an editor of its wave (play, zoom, cut, copy and paste, fade, loops and crossfades, undo), Receive and Send, and a bank panel; its menu (F10) and Ctrl+? show every key");
   desk->add_option("FILE", gui.files, "WAV or AIFF files for the slots 0, 1, 2, 3 in order");
   desk->add_option("--audio", gui.audio, "the sound system Play goes through: jack, pulse or alsa (default: the first of them reachable)")
       ->check(CLI::IsMember({"jack", "pulse", "alsa"}));

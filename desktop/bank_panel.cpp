@@ -206,6 +206,7 @@ std::string BankPanel::SelectedVoices() const {
 }
 
 void BankPanel::Run(bool backup) {
+  if (folder_.empty()) hooks_.tell("Show a backup folder first: Folder… in the bank panel.");
   if (folder_.empty() || running_ || hooks_.busy() || (backup && readOnly_)) return;
   HostRequest r(backup ? HostRequest::kBackup : HostRequest::kRestore, hooks_.selectedSlot(), folder_);
   r.what = SelectedVoices();

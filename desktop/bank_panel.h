@@ -49,10 +49,12 @@ class BankPanel {
   int StopPresses() const { return stops_.load(); }
   // The list takes the keyboard (Ctrl+B), so the arrows and Enter work on it.
   void Focus();
-
- private:
+  // What its buttons do, for the window's menu: a backup or restore of the voices selected
+  // (all when none), a folder or an image chosen to show.
   void Run(bool backup);
   void Choose(bool image);
+
+ private:
   std::string SelectedVoices() const;
 
   Hooks hooks_;

@@ -82,6 +82,12 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
       case HostRequest::kEdit: slots_.Edit(r.slot, r.what, r.edit); break;
       case HostRequest::kUndo: slots_.StepHistory(r.slot, true); break;
       case HostRequest::kRedo: slots_.StepHistory(r.slot, false); break;
+      case HostRequest::kCopy: slots_.Copy(r.slot, r.range); break;
+      case HostRequest::kCut: slots_.Cut(r.slot, r.range); break;
+      case HostRequest::kPaste: slots_.Paste(r.slot, r.range); break;
+      case HostRequest::kKeepAsSlot: slots_.KeepAsNewSlot(r.slot, r.range); break;
+      case HostRequest::kKeepFragment: slots_.KeepFragment(r.slot, true); break;
+      case HostRequest::kDropFragment: slots_.KeepFragment(r.slot, false); break;
       case HostRequest::kShowBank: bank_.Show(r.path); break;
       case HostRequest::kBackup: RunBank(true, r); break;
       case HostRequest::kRestore: RunBank(false, r); break;
@@ -120,6 +126,10 @@ void DesktopHost::ShowBank(const std::string& folder, const std::string& shownAs
 
 void DesktopHost::ShowBankRun(double part, const std::string& line, bool running) {
   toolkit_.Post([w = window_, part, line, running] { w->ShowBankRun(part, line, running); });
+}
+
+void DesktopHost::OfferFragment(int intoSlot, const std::string& question, const std::string& detail) {
+  toolkit_.Post([w = window_, intoSlot, question, detail] { w->OfferFragment(intoSlot, question, detail); });
 }
 
 void DesktopHost::Busy(bool busy) {
@@ -201,6 +211,7 @@ void DesktopHost::Receive(int slot) {
   outcome_ = {};
   frontend_.ResetCancel();
   BeginTransfer(slot, false);
+  slots_.ReceiveBegins(slot);
   const jobs::TransferResult r = session_.Receive(slot);
   const jobs::TransferSeen seen = EndTransfer();
   slots_.Received(session_, slot, r, seen, outcome_);

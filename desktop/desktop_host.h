@@ -41,6 +41,7 @@ class DesktopHost : private jobs::SlotsFace {
   void ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly,
                 const std::vector<jobs::BankVoice>& voices) override;
   void ShowBankRun(double part, const std::string& line, bool running) override;
+  void OfferFragment(int intoSlot, const std::string& question, const std::string& detail) override;
 
   void Busy(bool busy);
   void Receive(int slot);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <tuple>
 
 #include "editing/loop_edits.h"
@@ -29,6 +30,7 @@ struct KeyRow {
   bool ctrl;
   ShiftIs shift;
   EditorAction action;
+  bool alt = false;
 };
 
 using A = EditorAction;
@@ -38,7 +40,12 @@ constexpr KeyRow kKeys[] = {
     {K::kZ, true, ShiftIs::kDown, A::kRedo},
     {K::kY, true, ShiftIs::kEither, A::kRedo},
     {K::kA, true, ShiftIs::kEither, A::kSelectAll},
-    {K::kSpace, false, ShiftIs::kEither, A::kTogglePlay},
+    {K::kX, true, ShiftIs::kUp, A::kCut},
+    {K::kC, true, ShiftIs::kUp, A::kCopy},
+    {K::kV, true, ShiftIs::kUp, A::kPaste},
+    {K::kK, false, ShiftIs::kUp, A::kKeepAsSlot},
+    {K::kSpace, false, ShiftIs::kUp, A::kTogglePlay},
+    {K::kSpace, false, ShiftIs::kDown, A::kPlayLoopAlone},
     {K::kPlus, false, ShiftIs::kEither, A::kZoomIn},
     {K::kEquals, false, ShiftIs::kEither, A::kZoomIn},
     {K::kMinus, false, ShiftIs::kEither, A::kZoomOut},
@@ -55,28 +62,64 @@ constexpr KeyRow kKeys[] = {
     {K::kM, false, ShiftIs::kUp, A::kSilence},
     {K::kM, false, ShiftIs::kDown, A::kMixToMono},
     {K::kN, false, ShiftIs::kEither, A::kNormalise},
+    {K::kD, false, ShiftIs::kUp, A::kRemoveDcOffset},
+    {K::kB, false, ShiftIs::kUp, A::kReverse},
     {K::kI, false, ShiftIs::kEither, A::kFadeIn},
     {K::kO, false, ShiftIs::kEither, A::kFadeOut},
     {K::kBracketRight, false, ShiftIs::kEither, A::kGainUp},
     {K::kBracketLeft, false, ShiftIs::kEither, A::kGainDown},
-    {K::kL, false, ShiftIs::kEither, A::kMakeLoop},
+    {K::kL, false, ShiftIs::kUp, A::kMakeLoop},
+    {K::kL, false, ShiftIs::kUp, A::kMakeLoopExact, true},
+    {K::kE, false, ShiftIs::kUp, A::kLoopFrames},
+    {K::kF, false, ShiftIs::kUp, A::kCrossfadeLoop},
     {K::kS, false, ShiftIs::kUp, A::kSustainMark},
     {K::kS, false, ShiftIs::kDown, A::kClearSustain},
     {K::kR, false, ShiftIs::kUp, A::kReleaseMark},
     {K::kR, false, ShiftIs::kDown, A::kClearRelease},
 };
 
+// The editor's keys by the toolkit's names of them (letters in lower case).
+struct KeyName {
+  std::string_view name;
+  EditorKey key;
+};
+constexpr KeyName kKeyNames[] = {
+    {"space", EditorKey::kSpace}, {"plus", EditorKey::kPlus}, {"KP_Add", EditorKey::kPlus},
+    {"equal", EditorKey::kEquals}, {"minus", EditorKey::kMinus}, {"KP_Subtract", EditorKey::kMinus},
+    {"0", EditorKey::kZero}, {"KP_0", EditorKey::kZero}, {"Left", EditorKey::kLeft}, {"Right", EditorKey::kRight},
+    {"Home", EditorKey::kHome}, {"End", EditorKey::kEnd}, {"Escape", EditorKey::kEscape},
+    {"Delete", EditorKey::kDelete}, {"bracketleft", EditorKey::kBracketLeft},
+    {"bracketright", EditorKey::kBracketRight}, {"a", EditorKey::kA}, {"b", EditorKey::kB}, {"c", EditorKey::kC},
+    {"d", EditorKey::kD}, {"e", EditorKey::kE}, {"f", EditorKey::kF}, {"i", EditorKey::kI}, {"k", EditorKey::kK},
+    {"l", EditorKey::kL}, {"m", EditorKey::kM}, {"n", EditorKey::kN}, {"o", EditorKey::kO}, {"r", EditorKey::kR},
+    {"s", EditorKey::kS}, {"t", EditorKey::kT}, {"v", EditorKey::kV}, {"x", EditorKey::kX}, {"y", EditorKey::kY},
+    {"z", EditorKey::kZ},
+};
+
+std::string Milliseconds(std::size_t frames, std::uint32_t rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", rate == 0 ? 0.0 : 1000.0 * static_cast<double>(frames) / rate);
+  return text;
+}
+
 }  // namespace
+
+EditorKey EditorKeyNamed(std::string_view name) {
+  for (const KeyName& k : kKeyNames)
+    if (k.name == name) return k.key;
+  return EditorKey::kOther;
+}
 
 EditorAction ActionOf(const KeyPress& key) {
   for (const KeyRow& row : kKeys) {
-    if (row.key != key.key || row.ctrl != key.ctrl) continue;
+    if (row.key != key.key || row.ctrl != key.ctrl || row.alt != key.alt) continue;
     if (row.shift == ShiftIs::kEither || (row.shift == ShiftIs::kDown) == key.shift) return row.action;
   }
   return EditorAction::kNone;
 }
 
-void EditorState::Show(std::shared_ptr<const hostapp::Wave> wave, const hostapp::LoopMarks& marks) {
+void EditorState::Show(std::shared_ptr<const hostapp::Wave> wave, const hostapp::LoopMarks& marks,
+                       std::optional<editing::FrameRange> select) {
   const std::size_t before = Frames();
   wave_ = std::move(wave);
   marks_ = marks;
@@ -85,6 +128,11 @@ void EditorState::Show(std::shared_ptr<const hostapp::Wave> wave, const hostapp:
     if (view_.count != 0 && view_.first + view_.count > frames) view_ = {};
     if (selection_ && selection_->end > frames) selection_.reset();
     cursor_ = std::min(cursor_, frames > 0 ? frames - 1 : 0);
+  }
+  if (select && !select->Empty() && select->end <= frames) {
+    selection_ = select;
+    anchor_ = select->first;
+    cursor_ = select->end - 1;
   }
 }
 
@@ -211,6 +259,9 @@ EditorEffect EditorState::Apply(EditorAction action, bool shift, int width) {
       selection_ = editing::FrameRange{0, Frames()};
       anchor_ = 0;
       return Described();
+    case A::kPaste:
+      // In place of the selection, else at the cursor; into an empty slot as its wave.
+      return Clip(ClipRequest::Kind::kPaste, Selection().value_or(editing::FrameRange{cursor_, cursor_}));
     default: break;
   }
   const std::size_t frames = Frames();
@@ -227,6 +278,30 @@ EditorEffect EditorState::Apply(EditorAction action, bool shift, int width) {
   const auto selected = Selection();
   switch (action) {
     case A::kTogglePlay: done.togglePlay = true; return done;
+    case A::kPlayLoopAlone:
+      if (const std::uint16_t k = CurrentLoop()) {
+        done.togglePlay = true;
+        done.playLoop = k;
+      } else {
+        done.say = "there is no loop to play.";
+      }
+      return done;
+    case A::kCut:
+    case A::kCopy:
+    case A::kKeepAsSlot: {
+      if (!selected) {
+        done.say = "select the frames first (drag on the waveform, Shift+arrows, Ctrl+A).";
+        return done;
+      }
+      const auto kind = action == A::kCut ? ClipRequest::Kind::kCut
+                        : action == A::kCopy ? ClipRequest::Kind::kCopy
+                                             : ClipRequest::Kind::kKeepAsSlot;
+      if (action == A::kCut) {
+        selection_.reset();
+        cursor_ = selected->first;
+      }
+      return Clip(kind, *selected);
+    }
     case A::kZoomIn: return zoomed(view_.Zoomed(kZoomStep, cursor_, frames));
     case A::kZoomOut: return zoomed(view_.Zoomed(1 / kZoomStep, cursor_, frames));
     case A::kWholeWave: return zoomed({});
@@ -267,14 +342,30 @@ EditorEffect EditorState::Apply(EditorAction action, bool shift, int width) {
     case A::kSilence: return Edit("Silence", [range](hostapp::Wave& w) { editing::Silence(w, range); });
     case A::kMixToMono: return Edit("Mix to mono", [](hostapp::Wave& w) { editing::MixToMono(w); });
     case A::kNormalise: return Edit("Normalise", [range](hostapp::Wave& w) { editing::Normalise(w, range); });
+    case A::kRemoveDcOffset:
+      return Edit("Remove DC offset", [range](hostapp::Wave& w) { editing::RemoveDcOffset(w, range); });
+    case A::kReverse: return Edit("Reverse", [range](hostapp::Wave& w) { editing::Reverse(w, range); });
     case A::kFadeIn: return Edit("Fade in", [range](hostapp::Wave& w) { editing::FadeIn(w, range); });
     case A::kFadeOut: return Edit("Fade out", [range](hostapp::Wave& w) { editing::FadeOut(w, range); });
     case A::kGainUp: return Edit("Gain +1 dB", [range](hostapp::Wave& w) { editing::ChangeGain(w, range, 1.0); });
     case A::kGainDown: return Edit("Gain -1 dB", [range](hostapp::Wave& w) { editing::ChangeGain(w, range, -1.0); });
     case A::kMakeLoop:
-      if (selected) return Edit("Make loop", [r = *selected](hostapp::Wave& w) { editing::MakeLoop(w, r); });
-      done.say = "select the frames of the loop first.";
+    case A::kMakeLoopExact: return LoopFromSelection(action == A::kMakeLoopExact);
+    case A::kLoopFrames:
+    case A::kCrossfadeLoop: {
+      const std::uint16_t k = CurrentLoop();
+      if (k == 0) {
+        done.say = "there is no loop: make one from a selection first (L).";
+        return done;
+      }
+      if (action == A::kCrossfadeLoop && editing::CrossfadeRoom(*Wave(), k) == 0) {
+        done.say = "loop " + std::to_string(k) + " starts at frame 0: there are no frames before it to fade into.";
+        return done;
+      }
+      done.ask = action == A::kLoopFrames ? EditorEffect::Ask::kLoopFrames : EditorEffect::Ask::kCrossfade;
+      done.loop = k;
       return done;
+    }
     case A::kSustainMark:
     case A::kClearSustain:
     case A::kReleaseMark:
@@ -301,6 +392,105 @@ EditorEffect EditorState::Apply(EditorAction action, bool shift, int width) {
                   [rate](hostapp::Wave& w) { editing::ResampleToFz1Rate(w, rate); });
     }
     default: return {};
+  }
+}
+
+bool EditorState::Enables(EditorAction action) const {
+  const hostapp::Wave* w = Wave();
+  const bool selected = Selection().has_value();
+  const std::uint16_t k = CurrentLoop();
+  switch (action) {
+    case A::kNone: return false;
+    case A::kUndo:
+    case A::kRedo:
+    case A::kPaste: return true;  // the host knows whether there is a step, or a clip
+    default: break;
+  }
+  if (w == nullptr || w->Frames() == 0) return false;
+  switch (action) {
+    case A::kZoomToSelection:
+    case A::kClearSelection:
+    case A::kCut:
+    case A::kCopy:
+    case A::kKeepAsSlot:
+    case A::kDeleteSelection:
+    case A::kTrim:
+    case A::kMakeLoop:
+    case A::kMakeLoopExact: return selected;
+    case A::kMixToMono: return w->channels == 2;
+    case A::kResampleTo36000: return w->samplesPerSec != 36000;
+    case A::kResampleTo18000: return w->samplesPerSec != 18000;
+    case A::kResampleTo9000: return w->samplesPerSec != 9000;
+    case A::kPlayLoopAlone:
+    case A::kDeleteLoop:
+    case A::kLoopFrames: return k != 0;
+    case A::kCrossfadeLoop: return k != 0 && editing::CrossfadeRoom(*w, k) > 0;
+    case A::kSustainMark: return k != 0 && marks_.sustain != k;
+    case A::kReleaseMark: return k != 0 && marks_.release != k;
+    case A::kClearSustain: return marks_.sustain != 0;
+    case A::kClearRelease: return marks_.release != 0;
+    default: return true;
+  }
+}
+
+EditorEffect EditorState::Clip(ClipRequest::Kind kind, editing::FrameRange range) const {
+  EditorEffect e;
+  e.handled = e.redraw = true;
+  e.clip = ClipRequest{kind, range};
+  return e;
+}
+
+EditorEffect EditorState::LoopFromSelection(bool exact) const {
+  const auto selected = Selection();
+  if (!selected) {
+    EditorEffect e;
+    e.handled = true;
+    e.say = "select the frames of the loop first.";
+    return e;
+  }
+  const hostapp::Wave& w = *Wave();
+  std::size_t start = selected->first, end = selected->end - 1;
+  std::string said;
+  if (!exact) {
+    // The start to the zero crossing nearest it, the end to the nearest going the same way.
+    const std::optional<std::size_t> s = editing::NearestZeroCrossing(w, start);
+    const editing::Slope slope = s ? editing::SlopeAt(w, *s) : editing::Slope::kFlat;
+    const std::optional<std::size_t> e = s ? editing::NearestZeroCrossing(w, end, slope) : std::nullopt;
+    if (s && e && *e > *s) {
+      const std::string kind = slope == editing::Slope::kFlat ? "" : std::string(editing::SlopeName(slope)) + " ";
+      said = "the loop's ends snapped to the " + kind + "zero crossings nearest the selection's, frames " +
+             std::to_string(*s) + " and " + std::to_string(*e) + " (Alt+L keeps the selection's frames).";
+      start = *s;
+      end = *e;
+    } else {
+      said = "no zero crossings going the same way lie near the selection's ends: the loop takes its frames.";
+    }
+  }
+  EditorEffect e = Edit("Make loop over frames " + std::to_string(start) + " to " + std::to_string(end),
+                        [start, end](hostapp::Wave& wave) { editing::MakeLoop(wave, {start, end + 1}); });
+  e.say = said;
+  return e;
+}
+
+EditorEffect EditorState::SetLoopFrames(std::uint16_t loop, std::size_t start, std::size_t end) const {
+  return Edit("Loop " + std::to_string(loop) + " over frames " + std::to_string(start) + " to " + std::to_string(end),
+              [loop, start, end](hostapp::Wave& w) { editing::SetLoopFrames(w, loop, start, end); });
+}
+
+EditorEffect EditorState::Crossfade(std::uint16_t loop, std::size_t length) const {
+  const std::uint32_t rate = Wave() ? Wave()->samplesPerSec : 0;
+  return Edit("Crossfade loop " + std::to_string(loop) + " over " + std::to_string(length) + " frames, " +
+                  Milliseconds(length, rate),
+              [loop, length](hostapp::Wave& w) { editing::CrossfadeLoop(w, loop, length); });
+}
+
+std::size_t EditorState::SuggestedCrossfade(std::uint16_t loop) const {
+  const hostapp::Wave* w = Wave();
+  if (w == nullptr) return 0;
+  try {
+    return std::min<std::size_t>(editing::CrossfadeRoom(*w, loop), std::max<std::uint32_t>(1, w->samplesPerSec / 50));
+  } catch (const std::invalid_argument&) {
+    return 0;
   }
 }
 
@@ -353,22 +543,46 @@ EditorEffect EditorState::Release(bool alt) {
   }
   e.handled = e.redraw = true;
   if (!d.moved || w == nullptr) return e;
-  // Snapped to the nearest zero crossing the way the end moved, unless Alt is held.
-  std::size_t to = d.at;
-  if (!alt) {
-    to = editing::SnapToZeroCrossing(*w, d.at, d.at > d.from ? editing::SnapDirection::kForward : editing::SnapDirection::kBackward);
-    e.say = "the pointer was at frame " + std::to_string(d.at) +
-            (to == d.at ? ", a zero crossing" : ", snapped to the zero crossing at frame " + std::to_string(to)) +
-            " (Alt keeps the frame as it is).";
-  }
   const std::uint16_t k = d.loop;
   const bool end = d.kind == Drag::kLoopEnd;
+  // Snapped to the nearest zero crossing the way the end moved that goes the way the wave
+  // goes at the loop's other end, so the seam is no cusp; unless Alt is held.
+  std::size_t to = d.at;
+  if (!alt && k >= 1 && k <= w->loops.size()) {
+    const hostapp::Loop& l = w->loops[k - 1u];
+    const editing::Slope slope = editing::SlopeAt(*w, end ? l.start : l.end);
+    const auto way = d.at > d.from ? editing::SnapDirection::kForward : editing::SnapDirection::kBackward;
+    const std::optional<std::size_t> crossing = editing::ZeroCrossing(*w, d.at, way, slope);
+    const std::string kind = slope == editing::Slope::kFlat ? "zero crossing" : std::string(editing::SlopeName(slope)) + " zero crossing";
+    const std::string why = slope == editing::Slope::kFlat ? ""
+                            : std::string(", as the loop's ") + (end ? "start " : "end ") +
+                                  (slope == editing::Slope::kRising ? "rises" : "falls");
+    const std::string pointer = "the pointer was at frame " + std::to_string(d.at);
+    if (!crossing) e.say = pointer + "; no " + kind + " lies that way, so the " + (end ? "end" : "start") + " stays there";
+    else if (*crossing == d.at) e.say = pointer + ", a " + kind + why;
+    else e.say = pointer + ", snapped to the " + kind + " at frame " + std::to_string(*crossing) + why;
+    e.say += " (Alt keeps the frame as it is).";
+    to = crossing.value_or(d.at);
+  }
   e.edit = WaveEdit{"Loop " + std::to_string(k) + (end ? " end" : " start") + " to frame " + std::to_string(to),
                     [k, end, to](hostapp::Wave& wave) {
                       if (end) editing::MoveLoopEnd(wave, k, to);
                       else editing::MoveLoopStart(wave, k, to);
                     }};
   return e;
+}
+
+std::string EditorState::TooltipAt(double x, int width) const {
+  if (Frames() == 0)
+    return "Empty: open a file into it (Ctrl+O), drop one here, receive a voice from the FZ-1 (Ctrl+R), or paste (Ctrl+V).";
+  if (const auto near = LoopEndNear(x, width)) {
+    const bool end = near->kind == Drag::kLoopEnd;
+    return "Loop " + std::to_string(near->loop) + "'s " + (end ? "end" : "start") + ", frame " +
+           std::to_string(near->from) + ": drag it to move it. It snaps to a zero crossing going the way the wave goes at "
+           "the loop's " + (end ? "start" : "end") + "; Alt keeps the frame under the pointer. E types the loop's frames.";
+  }
+  return "Drag to select, Shift+click to widen the selection; drag a loop's end to move it; the wheel scrolls, "
+         "Ctrl+wheel zooms; right-click for the edits. Ctrl+? lists every key.";
 }
 
 void EditorState::PointAt(double x, int width) {

@@ -1,9 +1,10 @@
 // The state of one slot's editor apart from the toolkit: the part of the wave shown (zoom and
 // scroll), the cursor, the selection (made with the mouse or Shift+arrows), a loop's end
-// dragged on the waveform, the loop the loop commands act on, and the table of keys and what
-// each does. The GTK editor (slot_editor.h) turns the toolkit's events into calls here and
-// carries out what they give back: a redraw, a line for the status line, an edit or an undo
-// for the host's thread, Play.
+// dragged on the waveform and snapped, the loop the loop commands act on, and the table of
+// keys and what each does. The GTK editor (slot_editor.h) turns the toolkit's events into
+// calls here and carries out what they give back: a redraw, a line for the status line, an
+// edit, an undo or a request of the clipboard for the host's thread, a dialog for a loop's
+// figures, Play.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "desktop/wave_view.h"
 #include "editing/frame_range.h"
@@ -22,21 +24,27 @@ namespace desktop {
 // The keys the editor knows, whatever toolkit reads them (letters without their case).
 enum class EditorKey {
   kOther, kSpace, kPlus, kEquals, kMinus, kZero, kLeft, kRight, kHome, kEnd, kEscape, kDelete,
-  kA, kI, kL, kM, kN, kO, kR, kS, kT, kY, kZ, kBracketLeft, kBracketRight,
+  kA, kB, kC, kD, kE, kF, kI, kK, kL, kM, kN, kO, kR, kS, kT, kV, kX, kY, kZ, kBracketLeft, kBracketRight,
 };
+
+// The editor's key of the toolkit's name of a key ("space", "bracketright", "KP_Add", letters
+// in lower case); kOther for a key it does not know.
+EditorKey EditorKeyNamed(std::string_view name);
 
 struct KeyPress {
   EditorKey key = EditorKey::kOther;
   bool ctrl = false;
   bool shift = false;
+  bool alt = false;
 };
 
-// What the editor does, from a key or from its context menu.
+// What the editor does, from a key or from a menu.
 enum class EditorAction {
-  kNone, kUndo, kRedo, kSelectAll, kTogglePlay, kZoomIn, kZoomOut, kWholeWave, kZoomToSelection,
+  kNone, kUndo, kRedo, kSelectAll, kTogglePlay, kPlayLoopAlone, kZoomIn, kZoomOut, kWholeWave, kZoomToSelection,
   kCursorLeft, kCursorRight, kCursorHome, kCursorEnd,  // with Shift they extend the selection
-  kClearSelection, kDeleteSelection, kDeleteLoop, kTrim, kSilence, kMixToMono, kNormalise, kFadeIn,
-  kFadeOut, kGainUp, kGainDown, kMakeLoop, kSustainMark, kClearSustain, kReleaseMark, kClearRelease,
+  kClearSelection, kCut, kCopy, kPaste, kKeepAsSlot, kDeleteSelection, kDeleteLoop, kTrim, kSilence, kMixToMono,
+  kNormalise, kRemoveDcOffset, kReverse, kFadeIn, kFadeOut, kGainUp, kGainDown, kMakeLoop, kMakeLoopExact,
+  kLoopFrames, kCrossfadeLoop, kSustainMark, kClearSustain, kReleaseMark, kClearRelease,
   kResampleTo36000, kResampleTo18000, kResampleTo9000,
 };
 
@@ -49,14 +57,27 @@ struct WaveEdit {
   std::function<void(hostapp::Wave&)> edit;
 };
 
+// A request of the clipboard for the host's thread, on the frames of `range` (a paste: in
+// place of them, at range.first when it is empty).
+struct ClipRequest {
+  enum class Kind { kCopy, kCut, kPaste, kKeepAsSlot } kind = Kind::kCopy;
+  editing::FrameRange range;
+};
+
 // What an action, a click or a drag gives the toolkit's side to do.
 struct EditorEffect {
   bool handled = false;      // it was the editor's (a key that was not is the window's)
   bool redraw = false;       // the state shown changed
   bool viewChanged = false;  // the view changed: the scroll bar follows it
   bool togglePlay = false;   // Play, or Stop when the slot plays
+  std::uint16_t playLoop = 0;  // with togglePlay: this loop alone, over and over
   enum class History { kNone, kUndo, kRedo } history = History::kNone;
   std::optional<WaveEdit> edit;
+  std::optional<ClipRequest> clip;
+  // A dialog the toolkit's side opens for loop `loop`: its frames typed, or a crossfade's
+  // length; what it is given goes to SetLoopFrames or Crossfade.
+  enum class Ask { kNone, kLoopFrames, kCrossfade } ask = Ask::kNone;
+  std::uint16_t loop = 0;
   std::string say;  // a line for the status line, without the slot's name; empty: none
 };
 
@@ -78,8 +99,10 @@ class EditorState {
   };
 
   // The wave the host handed back and the slot's marks. A wave of another length (a new
-  // one, a cut) keeps the view and the selection only where they still fit.
-  void Show(std::shared_ptr<const hostapp::Wave> wave, const hostapp::LoopMarks& marks);
+  // one, a cut) keeps the view and the selection only where they still fit; `select` (the
+  // frames pasted) becomes the selection.
+  void Show(std::shared_ptr<const hostapp::Wave> wave, const hostapp::LoopMarks& marks,
+            std::optional<editing::FrameRange> select = std::nullopt);
 
   const hostapp::Wave* Wave() const { return wave_.get(); }
   std::size_t Frames() const { return wave_ ? wave_->Frames() : 0; }
@@ -113,15 +136,26 @@ class EditorState {
   // loop it would make.
   std::optional<hostapp::Loop> SeamLoop() const;
 
+  // Whether the action would do something now (a menu greys out those that would not).
+  bool Enables(EditorAction action) const;
   // An action of a key or the menu, in a waveform `width` pixels wide (the arrows move the
   // cursor a pixel's frames).
   EditorEffect Apply(EditorAction action, bool shift, int width);
+  // What the dialogs of Ask give: loop `loop` over the frames typed; a crossfade of it
+  // `length` frames long (editing::CrossfadeLoop).
+  EditorEffect SetLoopFrames(std::uint16_t loop, std::size_t start, std::size_t end) const;
+  EditorEffect Crossfade(std::uint16_t loop, std::size_t length) const;
+  // The crossfade a dialog offers first: 20 ms, or as much as the loop can take when less.
+  std::size_t SuggestedCrossfade(std::uint16_t loop) const;
   // The mouse on the waveform: a press of the left button (Shift: the selection extended to
   // it), the pointer moved with it down, its release (Alt: a loop's end lands on the frame
   // under the pointer, not snapped to the nearest zero crossing the way it moved).
   EditorEffect Press(double x, int width, bool shift);
   EditorEffect Motion(double x, int width);
   EditorEffect Release(bool alt);
+  // The waveform's tooltip with the pointer at x: what a press does there (on a loop's end,
+  // which end it is and how a drag of it snaps).
+  std::string TooltipAt(double x, int width) const;
   // A press of the right button: the loop under the pointer becomes the current one.
   void PointAt(double x, int width);
   // `notches` of the wheel (Ctrl: zoom about the frame under x).
@@ -130,6 +164,10 @@ class EditorState {
  private:
   EditorEffect Edit(std::string what, std::function<void(hostapp::Wave&)> edit) const;
   EditorEffect Described() const;
+  EditorEffect Clip(ClipRequest::Kind kind, editing::FrameRange range) const;
+  // L: a loop over the selection, its ends snapped to zero crossings going the same way
+  // unless `exact`.
+  EditorEffect LoopFromSelection(bool exact) const;
 
   std::shared_ptr<const hostapp::Wave> wave_;
   hostapp::LoopMarks marks_;

@@ -1,6 +1,7 @@
-// A loop's seam: the frames up to the loop's end followed by the frames from its start,
-// joined as the FZ-1 plays them going round, so that a jump at the join (a click) is seen
-// before it is heard. Each frame a point on a line, one lane per channel.
+// A loop's seam drawn: the frames up to the loop's end followed by the frames from its start,
+// joined as the FZ-1 plays them going round (seam_layout.h), so that a jump at the join (a
+// click) is seen before it is heard. Each frame a point on a line, one lane per channel, both
+// sides at one scale, said in the corner when it enlarges them.
 #pragma once
 
 #include <cairo.h>
@@ -8,9 +9,6 @@
 #include "hostapp/wave.h"
 
 namespace desktop {
-
-// The frames shown each side of the join.
-inline constexpr int kSeamFrames = 40;
 
 // Draws the seam of `loop` (or, for none, a line saying there is no loop) into the
 // rectangle 0, 0, width, height.

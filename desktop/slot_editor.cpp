@@ -1,8 +1,13 @@
 #include "desktop/slot_editor.h"
 
+#include <cstdio>
 #include <vector>
 
+#include "desktop/command_menu.h"
+#include "desktop/figures_dialog.h"
 #include "desktop/seam_view.h"
+#include "editing/loop_edits.h"
+#include "editing/note_name.h"
 #include "editing/wave_edits.h"
 
 namespace desktop {
@@ -18,37 +23,13 @@ GtkWidget* Check(const char* label, const char* tip) {
 
 // The editor's name of a key the toolkit read (letters without their case).
 EditorKey KeyOf(guint keyval) {
-  switch (gdk_keyval_to_lower(keyval)) {
-    case GDK_KEY_space: return EditorKey::kSpace;
-    case GDK_KEY_plus:
-    case GDK_KEY_KP_Add: return EditorKey::kPlus;
-    case GDK_KEY_equal: return EditorKey::kEquals;
-    case GDK_KEY_minus:
-    case GDK_KEY_KP_Subtract: return EditorKey::kMinus;
-    case GDK_KEY_0:
-    case GDK_KEY_KP_0: return EditorKey::kZero;
-    case GDK_KEY_Left: return EditorKey::kLeft;
-    case GDK_KEY_Right: return EditorKey::kRight;
-    case GDK_KEY_Home: return EditorKey::kHome;
-    case GDK_KEY_End: return EditorKey::kEnd;
-    case GDK_KEY_Escape: return EditorKey::kEscape;
-    case GDK_KEY_Delete: return EditorKey::kDelete;
-    case GDK_KEY_a: return EditorKey::kA;
-    case GDK_KEY_i: return EditorKey::kI;
-    case GDK_KEY_l: return EditorKey::kL;
-    case GDK_KEY_m: return EditorKey::kM;
-    case GDK_KEY_n: return EditorKey::kN;
-    case GDK_KEY_o: return EditorKey::kO;
-    case GDK_KEY_r: return EditorKey::kR;
-    case GDK_KEY_s: return EditorKey::kS;
-    case GDK_KEY_t: return EditorKey::kT;
-    case GDK_KEY_y: return EditorKey::kY;
-    case GDK_KEY_z: return EditorKey::kZ;
-    case GDK_KEY_bracketleft: return EditorKey::kBracketLeft;
-    case GDK_KEY_bracketright: return EditorKey::kBracketRight;
-    default: return EditorKey::kOther;
-  }
+  const gchar* name = gdk_keyval_name(gdk_keyval_to_lower(keyval));
+  return name == nullptr ? EditorKey::kOther : EditorKeyNamed(name);
 }
+
+// What a note field takes, said when it takes none.
+constexpr const char* kNoteHelp = "a note is a name such as C4, A#3 or Bb2 (C4 is MIDI note 60, middle C) or a MIDI "
+                                  "note number, 0 to 127";
 
 }  // namespace
 
@@ -64,7 +45,8 @@ SlotEditor::SlotEditor(int slot, Hooks hooks) : slot_(slot), hooks_(std::move(ho
 
   controls_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   play_ = gtk_button_new_with_label("▶ Play");
-  gtk_widget_set_tooltip_text(play_, "Play the slot, or its selection (Space); again to stop");
+  gtk_widget_set_tooltip_text(play_, "Play the slot, or its selection (Space); again to stop. Shift+Space plays the current "
+                                     "loop alone, over and over");
   gtk_widget_set_can_focus(play_, FALSE);
   g_signal_connect(play_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer s) {
                      auto* self = static_cast<SlotEditor*>(s);
@@ -92,22 +74,28 @@ SlotEditor::SlotEditor(int slot, Hooks hooks) : slot_(slot), hooks_(std::move(ho
                      return FALSE;
                    }), this);
   g_object_set_data(G_OBJECT(name_), "fz1-set", reinterpret_cast<gpointer>(setName));
-  note_ = gtk_spin_button_new_with_range(0, 127, 1);
-  gtk_widget_set_tooltip_text(note_, "The unity note (MIDI note number, 60 is middle C)");
-  g_signal_connect(note_, "value-changed", G_CALLBACK(+[](GtkSpinButton* b, gpointer s) {
-                     auto* self = static_cast<SlotEditor*>(s);
-                     if (self->showing_ || self->Wave() == nullptr) return;
-                     const int note = gtk_spin_button_get_value_as_int(b);
-                     self->Edit("Unity note", [note](hostapp::Wave& w) { editing::SetUnityNote(w, note); });
-                   }), this);
+  BuildNoteField();
   gtk_box_pack_start(GTK_BOX(controls_), play_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(controls_), loopPlay_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(controls_), asFz1_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(controls_), resampled_, FALSE, FALSE, 0);
   gtk_box_pack_end(GTK_BOX(controls_), note_, FALSE, FALSE, 0);
-  gtk_box_pack_end(GTK_BOX(controls_), gtk_label_new("Note"), FALSE, FALSE, 0);
+  // Alt+N and Alt+M reach the fields from the keyboard; Escape goes back to the waveform.
+  for (GtkWidget* field : {name_, note_}) {
+    g_signal_connect(field, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer s) -> gboolean {
+                       auto* self = static_cast<SlotEditor*>(s);
+                       if (e->keyval != GDK_KEY_Escape || self->area_ == nullptr) return FALSE;
+                       gtk_widget_grab_focus(self->area_);
+                       return TRUE;
+                     }), this);
+  }
+  GtkWidget* noteLabel = gtk_label_new_with_mnemonic("_Note");
+  gtk_label_set_mnemonic_widget(GTK_LABEL(noteLabel), note_);
+  gtk_box_pack_end(GTK_BOX(controls_), noteLabel, FALSE, FALSE, 0);
   gtk_box_pack_end(GTK_BOX(controls_), name_, FALSE, FALSE, 0);
-  gtk_box_pack_end(GTK_BOX(controls_), gtk_label_new("Name"), FALSE, FALSE, 0);
+  GtkWidget* nameLabel = gtk_label_new_with_mnemonic("Na_me");
+  gtk_label_set_mnemonic_widget(GTK_LABEL(nameLabel), name_);
+  gtk_box_pack_end(GTK_BOX(controls_), nameLabel, FALSE, FALSE, 0);
 
   seam_ = gtk_drawing_area_new();
   gtk_widget_set_size_request(seam_, 150, -1);
@@ -115,11 +103,61 @@ SlotEditor::SlotEditor(int slot, Hooks hooks) : slot_(slot), hooks_(std::move(ho
   g_signal_connect(seam_, "draw", G_CALLBACK(OnDrawSeam), this);
 }
 
+void SlotEditor::BuildNoteField() {
+  // The note is shown by its name and taken as a name or a number.
+  note_ = gtk_spin_button_new_with_range(0, 127, 1);
+  // A numeric spin button lets digits alone be typed: "C4" would become note 4.
+  gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(note_), FALSE);
+  // What is no note leaves the note as it was (not note 0).
+  gtk_spin_button_set_update_policy(GTK_SPIN_BUTTON(note_), GTK_UPDATE_IF_VALID);
+  gtk_entry_set_width_chars(GTK_ENTRY(note_), 4);
+  gtk_widget_set_tooltip_text(note_, "The unity note: a name such as C4, A#3 or Bb2 (C4 is MIDI note 60, middle C), or a "
+                                     "MIDI note number 0 to 127 (Enter sets it)");
+  g_signal_connect(note_, "input", G_CALLBACK(+[](GtkSpinButton* b, gdouble* value, gpointer s) -> gint {
+                     const std::optional<int> note = editing::ParseNote(gtk_entry_get_text(GTK_ENTRY(b)));
+                     if (!note) {
+                       static_cast<SlotEditor*>(s)->Say(std::string("the note is as it was: ") + kNoteHelp + ".");
+                       return GTK_INPUT_ERROR;
+                     }
+                     *value = *note;
+                     return TRUE;
+                   }), this);
+  g_signal_connect(note_, "output", G_CALLBACK(+[](GtkSpinButton* b, gpointer) -> gboolean {
+                     const std::string name = editing::NoteName(gtk_spin_button_get_value_as_int(b));
+                     if (name != gtk_entry_get_text(GTK_ENTRY(b))) gtk_entry_set_text(GTK_ENTRY(b), name.c_str());
+                     return TRUE;
+                   }), nullptr);
+  g_signal_connect(note_, "value-changed", G_CALLBACK(+[](GtkSpinButton* b, gpointer s) {
+                     auto* self = static_cast<SlotEditor*>(s);
+                     if (self->showing_ || self->Wave() == nullptr) return;
+                     const int note = gtk_spin_button_get_value_as_int(b);
+                     const hostapp::Wave& w = *self->Wave();
+                     if (w.sampler && static_cast<int>(w.sampler->unityNote) == note) return;  // shown again as it was
+                     self->Edit("Unity note " + editing::NoteName(note) + " (MIDI " + std::to_string(note) + ")",
+                                [note](hostapp::Wave& w) { editing::SetUnityNote(w, note); });
+                   }), this);
+}
+
 void SlotEditor::Attach(GtkWidget* area) {
   area_ = area;
+  // The waveform's tooltip says what the pointer can do where it rests; once the person
+  // works in the waveform it keeps quiet until the pointer leaves it.
+  gtk_widget_set_has_tooltip(area, TRUE);
+  g_signal_connect(area, "query-tooltip", G_CALLBACK(+[](GtkWidget*, gint x, gint, gboolean keyboard, GtkTooltip* tip,
+                                                         gpointer s) -> gboolean {
+                     auto* self = static_cast<SlotEditor*>(s);
+                     if (self->quiet_ || keyboard) return FALSE;
+                     gtk_tooltip_set_text(tip, self->state_.TooltipAt(x, self->Width()).c_str());
+                     return TRUE;
+                   }), this);
+  g_signal_connect(area, "leave-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing*, gpointer s) -> gboolean {
+                     static_cast<SlotEditor*>(s)->quiet_ = false;
+                     return FALSE;
+                   }), this);
+
   gtk_widget_set_can_focus(area, TRUE);
   gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
-                                  GDK_SCROLL_MASK);
+                                  GDK_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
   g_signal_connect(area, "button-press-event", G_CALLBACK(OnPress), this);
   g_signal_connect(area, "motion-notify-event", G_CALLBACK(OnMotion), this);
   g_signal_connect(area, "button-release-event", G_CALLBACK(OnRelease), this);
@@ -146,7 +184,9 @@ void SlotEditor::SyncScrollBar() {
 
 void SlotEditor::Show(const jobs::SlotPicture& picture) {
   if (picture.wave.get() != state_.Wave()) StopPlaying();
-  state_.Show(picture.wave, picture.marks);
+  state_.Show(picture.wave, picture.marks, picture.select);
+  undo_ = picture.undo;
+  redo_ = picture.redo;
   const hostapp::Wave* wave = Wave();
   const std::size_t frames = Frames();
   showing_ = true;
@@ -154,6 +194,7 @@ void SlotEditor::Show(const jobs::SlotPicture& picture) {
   gtk_spin_button_set_value(GTK_SPIN_BUTTON(note_), wave ? static_cast<double>(wave->sampler.value_or(hostapp::Sampler{}).unityNote) : 60);
   // An empty slot shows no controls of a wave, so that the window keeps its room for the others.
   for (GtkWidget* w : {controls_, scroll_, seam_}) gtk_widget_set_visible(w, frames > 0);
+
   showing_ = false;
   SyncScrollBar();
   Redraw();
@@ -177,18 +218,87 @@ bool SlotEditor::Carry(EditorEffect e) {
   if (e.edit) Edit(e.edit->what, std::move(e.edit->edit));
   if (e.history != EditorEffect::History::kNone && !hooks_.busy())
     hooks_.ask(HostRequest(e.history == EditorEffect::History::kRedo ? HostRequest::kRedo : HostRequest::kUndo, slot_));
-  if (e.togglePlay) TogglePlay();
+  if (e.clip) AskClip(*e.clip);
+  if (e.ask == EditorEffect::Ask::kLoopFrames) AskLoopFrames(e.loop);
+  if (e.ask == EditorEffect::Ask::kCrossfade) AskCrossfade(e.loop);
+  if (e.togglePlay) TogglePlay(e.playLoop);
   if (e.viewChanged) SyncScrollBar();
   if (e.redraw || e.viewChanged || e.edit) Redraw();
   return e.handled;
 }
 
 bool SlotEditor::Key(const GdkEventKey* e) {
-  const KeyPress key{KeyOf(e->keyval), (e->state & GDK_CONTROL_MASK) != 0, (e->state & GDK_SHIFT_MASK) != 0};
+  const KeyPress key{KeyOf(e->keyval), (e->state & GDK_CONTROL_MASK) != 0, (e->state & GDK_SHIFT_MASK) != 0,
+                     (e->state & GDK_MOD1_MASK) != 0};
   return Carry(state_.Apply(ActionOf(key), key.shift, Width()));
 }
 
-void SlotEditor::TogglePlay() {
+void SlotEditor::Do(EditorAction action) { Carry(state_.Apply(action, false, Width())); }
+
+void SlotEditor::AskClip(const ClipRequest& clip) {
+  if (hooks_.busy()) {
+    Say("wait: a request is under way.");
+    return;
+  }
+  using Kind = ClipRequest::Kind;
+  HostRequest r(clip.kind == Kind::kCopy ? HostRequest::kCopy
+                : clip.kind == Kind::kCut ? HostRequest::kCut
+                : clip.kind == Kind::kPaste ? HostRequest::kPaste
+                                            : HostRequest::kKeepAsSlot,
+                slot_);
+  r.range = clip.range;
+  if (clip.kind != Kind::kCopy && clip.kind != Kind::kKeepAsSlot) StopPlaying();
+  hooks_.ask(std::move(r));
+}
+
+GtkWindow* SlotEditor::Toplevel() const {
+  GtkWidget* top = area_ ? gtk_widget_get_toplevel(area_) : nullptr;
+  return top != nullptr && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+void SlotEditor::AskLoopFrames(std::uint16_t k) {
+  const hostapp::Wave* w = Wave();
+  if (w == nullptr || k < 1 || k > w->loops.size()) return;
+  const hostapp::Loop l = w->loops[k - 1u];
+  const double last = static_cast<double>(Frames() - 1);
+  const std::uint32_t rate = w->samplesPerSec;
+  const auto figures = AskFigures(
+      Toplevel(), "Loop " + std::to_string(k) + " of slot " + std::to_string(slot_ + 1),
+      "The frames of loop " + std::to_string(k) + ": its start, and its end (the last frame it plays), 0 to " +
+          std::to_string(Frames() - 1) + ". They are set as typed, not snapped.",
+      "_Set", {{"_Start frame", static_cast<double>(l.start), 0, last}, {"_End frame", static_cast<double>(l.end), 0, last}},
+      [rate](const std::vector<double>& v) {
+        if (v[1] < v[0]) return FiguresSaid{"The end comes before the start.", false};
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f frames, %.3f s a round", v[1] - v[0] + 1,
+                      rate == 0 ? 0.0 : (v[1] - v[0] + 1) / rate);
+        return FiguresSaid{text};
+      });
+  if (!figures) return;
+  Carry(state_.SetLoopFrames(k, static_cast<std::size_t>((*figures)[0]), static_cast<std::size_t>((*figures)[1])));
+}
+
+void SlotEditor::AskCrossfade(std::uint16_t k) {
+  const hostapp::Wave* w = Wave();
+  if (w == nullptr) return;
+  const std::size_t room = editing::CrossfadeRoom(*w, k);
+  const std::uint32_t rate = w->samplesPerSec;
+  const auto figures = AskFigures(
+      Toplevel(), "Crossfade loop " + std::to_string(k) + " of slot " + std::to_string(slot_ + 1),
+      "The last frames of loop " + std::to_string(k) + " fade into the frames before its start, so its end leads into "
+          "its start as the wave there does. Ctrl+Z takes it back.",
+      "_Crossfade", {{"_Length in frames", static_cast<double>(state_.SuggestedCrossfade(k)), 1, static_cast<double>(room)}},
+      [rate, room](const std::vector<double>& v) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%.1f ms (at most %zu frames: the loop's length or the frames before it)",
+                      rate == 0 ? 0.0 : 1000.0 * v[0] / rate, room);
+        return FiguresSaid{text};
+      });
+  if (!figures) return;
+  Carry(state_.Crossfade(k, static_cast<std::size_t>((*figures)[0])));
+}
+
+void SlotEditor::TogglePlay(std::uint16_t loopAlone) {
   if (playingHere_) {
     StopPlaying();
     Say("stopped.");
@@ -204,7 +314,8 @@ void SlotEditor::TogglePlay() {
   }
   audio::PlayChoice choice;
   choice.selection = state_.Selection();
-  choice.loop = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(loopPlay_));
+  choice.loop = loopAlone != 0 || gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(loopPlay_));
+  if (loopAlone != 0) choice.loopAlone = loopAlone;
   choice.asFz1 = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(asFz1_));
   choice.resample = choice.asFz1 && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(resampled_));
   hostapp::Wave marked = *w;
@@ -212,7 +323,10 @@ void SlotEditor::TogglePlay() {
   try {
     audio::Playback p = audio::MakePlayback(marked, choice);
     const std::string what = std::to_string(p.Frames()) + " frames at " + std::to_string(p.rate) + " Hz" +
-                             (choice.loop ? ", the loop over and over" : "") + (choice.asFz1 ? ", as the FZ-1" : "");
+                             (loopAlone != 0 ? ", loop " + std::to_string(loopAlone) + " alone over and over"
+                              : choice.loop  ? ", the loop over and over"
+                                             : "") +
+                             (choice.asFz1 ? ", as the FZ-1" : "");
     hooks_.playing(slot_);
     player->Play(std::move(p));
     Say("playing " + what + " through " + player->SystemName() + " (Space stops).");
@@ -257,6 +371,7 @@ void SlotEditor::StopPlaying() {
 
 gboolean SlotEditor::OnPress(GtkWidget* area, GdkEventButton* e, gpointer data) {
   auto* self = static_cast<SlotEditor*>(data);
+  self->quiet_ = true;
   self->hooks_.select();
   gtk_widget_grab_focus(area);
   if (self->Frames() == 0 || e->type != GDK_BUTTON_PRESS) return FALSE;
@@ -297,72 +412,33 @@ gboolean SlotEditor::OnDrawSeam(GtkWidget* area, cairo_t* cr, gpointer data) {
 }
 
 void SlotEditor::PopUpMenu(GdkEventButton* e) {
-  const hostapp::Wave* w = Wave();
-  if (w == nullptr) return;
+  if (Wave() == nullptr) return;
   // The loop under the pointer becomes the current one.
   state_.PointAt(e->x, Width());
-  GtkWidget* menu = gtk_menu_new();
-  // Each item does what its key does.
-  struct Item {
-    std::string label;
-    EditorAction action = EditorAction::kNone;  // kNone: a separator
-    bool enabled = true;
-  };
-  const bool selected = state_.Selection().has_value();
-  const std::uint16_t k = state_.CurrentLoop();
-  const hostapp::LoopMarks& marks = state_.LoopMarks();
-  const std::string on = selected ? " (selection)" : " (whole wave)";
+  // Each item does what its key does, the key shown as the toolkit shows a shortcut. The
+  // menu holds what acts on the frames and the loops under the pointer; undo and the rest are
+  // in the window's menu, and the view and the resampling in submenus, so it fits a laptop's
+  // screen.
   using A = EditorAction;
-  std::vector<Item> items = {
-      {"Trim to selection\tT", A::kTrim, selected},
-      {"Delete selection\tDelete", A::kDeleteSelection, selected},
-      {"Silence" + on + "\tM", A::kSilence},
-      {"Normalise" + on + "\tN", A::kNormalise},
-      {"Gain +1 dB" + on + "\t]", A::kGainUp},
-      {"Gain -1 dB" + on + "\t[", A::kGainDown},
-      {"Fade in" + on + "\tI", A::kFadeIn},
-      {"Fade out" + on + "\tO", A::kFadeOut},
-      {"Mix to mono\tShift+M", A::kMixToMono, w->channels == 2},
-      {""},
-      {"Resample to 36000 Hz", A::kResampleTo36000, w->samplesPerSec != 36000},
-      {"Resample to 18000 Hz", A::kResampleTo18000, w->samplesPerSec != 18000},
-      {"Resample to 9000 Hz", A::kResampleTo9000, w->samplesPerSec != 9000},
-      {""},
-      {"Make loop from selection\tL", A::kMakeLoop, selected},
+  const auto resampling = [](const Command& c) {
+    return c.action == A::kResampleTo36000 || c.action == A::kResampleTo18000 || c.action == A::kResampleTo9000;
   };
-  if (k != 0) {
-    const std::string n = std::to_string(k);
-    items.push_back({"Loop " + n + ": sustain mark\tS", A::kSustainMark, marks.sustain != k});
-    items.push_back({"Loop " + n + ": release mark\tR", A::kReleaseMark, marks.release != k});
-    items.push_back({"Clear the sustain mark\tShift+S", A::kClearSustain, marks.sustain != 0});
-    items.push_back({"Clear the release mark\tShift+R", A::kClearRelease, marks.release != 0});
-    items.push_back({"Delete loop " + n + "\tShift+Delete", A::kDeleteLoop});
-  }
-  items.push_back({""});
-  items.push_back({"Zoom to selection\tZ", A::kZoomToSelection, selected});
-  items.push_back({"Whole wave\t0", A::kWholeWave});
-  struct Chosen {
-    SlotEditor* editor;
-    EditorAction action;
+  const auto pointed = [&](const Command& c) {
+    return !resampling(c) && c.action != A::kUndo && c.action != A::kRedo && c.action != A::kSelectAll &&
+           c.action != A::kClearSelection;
   };
-  for (Item& item : items) {
-    // "Label\tKey": the key shown after the label.
-    const std::size_t tab = item.label.find('\t');
-    const std::string text = tab == std::string::npos ? item.label : item.label.substr(0, tab) + "    (" + item.label.substr(tab + 1) + ")";
-    const bool separator = item.action == EditorAction::kNone;
-    GtkWidget* mi = separator ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(text.c_str());
-    if (!separator) {
-      gtk_widget_set_sensitive(mi, item.enabled);
-      g_signal_connect_data(mi, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer c) {
-                              auto* chosen = static_cast<Chosen*>(c);
-                              SlotEditor* self = chosen->editor;
-                              self->Carry(self->state_.Apply(chosen->action, false, self->Width()));
-                            }),
-                            new Chosen{this, item.action}, +[](gpointer c, GClosure*) { delete static_cast<Chosen*>(c); },
-                            GConnectFlags{});
-    }
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
+  GtkWidget* menu = gtk_menu_new();
+  const CommandRun run = [this](const Command& c) { Do(c.action); };
+  std::vector<CommandItem> items = AppendCommands(menu, CommandGroup::kEdit, run, pointed);
+  const auto add = [&items](std::vector<CommandItem> more) { items.insert(items.end(), more.begin(), more.end()); };
+  add(AppendCommands(menu, CommandGroup::kSlot, run, [](const Command& c) { return c.action == A::kKeepAsSlot; }));
+  add(AppendCommands(AppendSubmenu(menu, "_Resample"), CommandGroup::kEdit, run, resampling));
+  for (const CommandGroup group : {CommandGroup::kLoop, CommandGroup::kPlay}) {
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+    add(AppendCommands(menu, group, run));
   }
+  add(AppendCommands(AppendSubmenu(menu, "_View"), CommandGroup::kView, run));
+  for (const CommandItem& item : items) SetCommandItem(item, LabelFor(*item.command, state_), state_.Enables(item.command->action));
   gtk_widget_show_all(menu);
   g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* m, gpointer) {
                      g_idle_add(+[](gpointer w) -> gboolean { gtk_widget_destroy(GTK_WIDGET(w)); return G_SOURCE_REMOVE; }, m);

@@ -1,11 +1,13 @@
 // The editor of one slot in the slots window (toolkit thread only; its state, apart from the
-// toolkit, in editor_state.h): the waveform's zoom,
-// scroll bar and time ruler, the cursor and the selection (mouse, Shift+arrows), the loops'
-// ends dragged on the waveform (snapped to the nearest zero crossing the way they moved,
-// unless Alt is held), a context menu of the edits and the loop marks, the seam view of a
-// loop, the name and the unity note edited in place, and Play / Stop with "Loop" and "As
-// FZ-1". Every change of the wave is a request to the host's thread (HostRequest::kEdit),
-// which keeps the slot's undo history; the editor shows the wave the host hands back.
+// toolkit, in editor_state.h): the waveform's zoom, scroll bar and time ruler, the cursor and
+// the selection (mouse, Shift+arrows), the loops' ends dragged on the waveform (snapped to the
+// nearest zero crossing the way they moved that goes the way the loop's other end goes,
+// unless Alt is held), a context menu of the edits, the loops and their marks with their
+// shortcuts, the dialogs of a loop's frames typed and of a crossfade loop, the seam view of a
+// loop, the name and the unity note (a note name or number) edited in place, and Play / Stop
+// with "Loop" and "As FZ-1" (Shift+Space plays the loop alone). Every change of the wave is a
+// request to the host's thread (HostRequest::kEdit, and the clipboard's), which keeps the
+// slot's undo history; the editor shows the wave the host hands back.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -48,6 +50,13 @@ class SlotEditor {
   void Show(const jobs::SlotPicture& picture);
   // A key for the selected slot; false when it is not the editor's.
   bool Key(const GdkEventKey* e);
+  // An action from the window's menu.
+  void Do(EditorAction action);
+  // What the editor stands on, and what Ctrl+Z and Ctrl+Shift+Z would undo and redo, for the
+  // window's menu.
+  const EditorState& State() const { return state_; }
+  const std::string& UndoName() const { return undo_; }
+  const std::string& RedoName() const { return redo_; }
   // Stops this slot's play (another slot starts one, or the wave changes).
   void StopPlaying();
   // What the waveform draws over the wave.
@@ -63,9 +72,16 @@ class SlotEditor {
   void Edit(const std::string& what, std::function<void(hostapp::Wave&)> edit);
   // Carries out what the editor's state gives back; whether it was the editor's.
   bool Carry(EditorEffect effect);
-  void TogglePlay();
+  // `loopAlone`: that loop, from its start and round it (0: as the buttons say).
+  void TogglePlay(std::uint16_t loopAlone = 0);
   void PollPlay();
   void PopUpMenu(GdkEventButton* e);
+  void BuildNoteField();
+  void AskClip(const ClipRequest& clip);
+  // The dialogs of a loop's frames and of a crossfade loop, over the window.
+  void AskLoopFrames(std::uint16_t loop);
+  void AskCrossfade(std::uint16_t loop);
+  GtkWindow* Toplevel() const;
 
   static gboolean OnPress(GtkWidget*, GdkEventButton* e, gpointer self);
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self);
@@ -87,7 +103,10 @@ class SlotEditor {
   GtkWidget* note_ = nullptr;
   GtkWidget* seam_ = nullptr;
   bool showing_ = false;  // Show() sets the controls: their signals are not the person's
+  bool quiet_ = false;    // no tooltip on the waveform: pressed since the pointer came in
   EditorState state_;
+  std::string undo_;
+  std::string redo_;
   bool playingHere_ = false;
   std::optional<std::size_t> playFrame_;
   guint poll_ = 0;

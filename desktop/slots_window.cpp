@@ -5,8 +5,10 @@
 #include <iostream>
 #include <string>
 
+#include "desktop/shortcuts_window.h"
 #include "desktop/slot_editor.h"
 #include "desktop/waveform_view.h"
+#include "editing/note_name.h"
 #include "hostapp/resample.h"
 
 namespace desktop {
@@ -56,7 +58,9 @@ std::string SlotFacts(const SlotPicture& p) {
   std::snprintf(seconds, sizeof seconds, "%.2f s",
                 w->samplesPerSec == 0 ? 0.0 : static_cast<double>(w->Frames()) / w->samplesPerSec);
   facts += " · " + Thousands(w->Frames()) + " frames, " + seconds;
-  facts += " · unity note " + std::to_string(w->sampler ? w->sampler->unityNote : hostapp::Sampler{}.unityNote);
+  const auto note = static_cast<long long>(w->sampler ? w->sampler->unityNote : hostapp::Sampler{}.unityNote);
+  const std::string name = note <= 127 ? editing::NoteName(static_cast<int>(note)) : "";
+  facts += " · unity note " + (name.empty() ? std::to_string(note) : name + " (" + std::to_string(note) + ")");
   facts += " · " + std::to_string(w->bitsPerSample) + "-bit " + (w->channels == 1 ? "mono" : "stereo");
   const auto loops = static_cast<std::size_t>(std::count_if(w->loops.begin(), w->loops.end(), LoopsSomething));
   if (loops > 0) facts += " · " + std::to_string(loops) + (loops == 1 ? " loop" : " loops");
@@ -103,6 +107,7 @@ SlotsWindow::SlotsWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox)
   gtk_container_add(GTK_CONTAINER(window_), beside);
   gtk_box_pack_start(GTK_BOX(beside), column, TRUE, TRUE, 0);
   BuildBankPanel(beside);
+  BuildMenu();
   BuildSlots(column);
   BuildTransferPanel(column);
   BuildStatusArea(column);
@@ -155,6 +160,84 @@ void SlotsWindow::BuildBankPanel(GtkWidget* beside) {
                      gtk_widget_set_visible(static_cast<SlotsWindow*>(s)->bank_->Widget(), gtk_toggle_button_get_active(b));
                    }), this);
   gtk_header_bar_pack_end(GTK_HEADER_BAR(header_), bankToggle_);
+}
+
+void SlotsWindow::BuildMenu() {
+  GtkWidget* menu = gtk_menu_new();
+  const CommandRun run = [this](const Command& c) { RunCommand(c); };
+  for (const CommandGroup group : {CommandGroup::kSlot, CommandGroup::kEdit, CommandGroup::kLoop, CommandGroup::kPlay,
+                                   CommandGroup::kView, CommandGroup::kBank, CommandGroup::kHelp}) {
+    // Each group's title has its first letter as its mnemonic (F10, then E for Edit).
+    const std::string title = std::string("_") + GroupTitle(group);
+    for (const CommandItem& item : AppendCommands(AppendSubmenu(menu, title.c_str()), group, run))
+      menuItems_.push_back(item);
+  }
+  gtk_widget_show_all(menu);
+  // The labels (what Undo undoes, what a command takes) as the menu opens.
+  g_signal_connect(menu, "show", G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<SlotsWindow*>(self)->UpdateMenu(); }),
+                   this);
+  menuButton_ = gtk_menu_button_new();
+  gtk_menu_button_set_popup(GTK_MENU_BUTTON(menuButton_), menu);
+  gtk_button_set_image(GTK_BUTTON(menuButton_), gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_BUTTON));
+  gtk_widget_set_tooltip_text(menuButton_, "Every command of the slots, the editor and the bank, with its key (F10); "
+                                           "Ctrl+? shows the keys");
+  gtk_widget_set_can_focus(menuButton_, FALSE);
+  gtk_header_bar_pack_end(GTK_HEADER_BAR(header_), menuButton_);
+}
+
+void SlotsWindow::UpdateMenu() {
+  const SlotEditor& editor = *slots_[selected_]->editor;
+  const bool filled = slots_[selected_]->picture.wave != nullptr;
+  for (const CommandItem& item : menuItems_) {
+    const Command& c = *item.command;
+    if (c.action == EditorAction::kUndo || c.action == EditorAction::kRedo) {
+      const bool undo = c.action == EditorAction::kUndo;
+      const std::string& what = undo ? editor.UndoName() : editor.RedoName();
+      SetCommandItem(item, HistoryLabel(undo, what), !busy_ && !what.empty());
+    } else if (c.action != EditorAction::kNone) {
+      SetCommandItem(item, LabelFor(c, editor.State()), !busy_ && editor.State().Enables(c.action));
+    } else {
+      const bool needsWave = c.window == WindowCommand::kSaveAs || c.window == WindowCommand::kSend;
+      const bool always = c.window == WindowCommand::kQuit || c.window == WindowCommand::kShortcuts ||
+                          c.window == WindowCommand::kBankPanel || (c.window >= WindowCommand::kSlot1 && c.window <= WindowCommand::kSlot4);
+      SetCommandItem(item, c.label, always || (!busy_ && (!needsWave || filled)));
+    }
+  }
+}
+
+void SlotsWindow::RunCommand(const Command& c) {
+  if (c.action != EditorAction::kNone) {
+    slots_[selected_]->editor->Do(c.action);
+    return;
+  }
+  using W = WindowCommand;
+  switch (c.window) {
+    case W::kOpen: Ask(HostRequest::kOpen, selected_); break;
+    case W::kSaveAs: Ask(HostRequest::kSaveAs, selected_); break;
+    case W::kReceive: Ask(HostRequest::kReceive, selected_); break;
+    case W::kSend: Ask(HostRequest::kSend, selected_); break;
+    case W::kSlot1:
+    case W::kSlot2:
+    case W::kSlot3:
+    case W::kSlot4: Select(static_cast<int>(c.window) - static_cast<int>(W::kSlot1)); break;
+    case W::kQuit: Quit(); break;
+    case W::kBankPanel:
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(bankToggle_), TRUE);
+      bank_->Focus();
+      break;
+    case W::kBankFolder:
+    case W::kBankImage:
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(bankToggle_), TRUE);
+      bank_->Choose(c.window == W::kBankImage);
+      break;
+    case W::kBackup:
+    case W::kRestore:
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(bankToggle_), TRUE);
+      bank_->Run(c.window == W::kBackup);
+      break;
+    case W::kShortcuts: ShowShortcuts(window_); break;
+    case W::kNone: break;
+  }
 }
 
 void SlotsWindow::BuildSlots(GtkWidget* column) {
@@ -283,8 +366,14 @@ GtkWidget* SlotsWindow::BuildSlotButtons(Slot& slot) {
   gtk_grid_set_column_spacing(GTK_GRID(buttons), 4);
   gtk_grid_set_column_homogeneous(GTK_GRID(buttons), TRUE);
   gtk_widget_set_valign(buttons, GTK_ALIGN_CENTER);
+  static const char* kTips[] = {
+      "Open a WAV, AIFF or FZ-1 voice file into this slot (Ctrl+O; or drop a file on the waveform)",
+      "Save this slot's wave to a file (Ctrl+S)",
+      "Receive a voice of the FZ-1 into this slot: the driver's dialog asks which (Ctrl+R)",
+      "Send this slot's wave to a voice of the FZ-1: the driver's dialog asks which (Ctrl+T)"};
   for (int b = 0; b < 4; ++b) {
     slot.buttons[b] = gtk_button_new_with_mnemonic(kLabels[b]);
+    gtk_widget_set_tooltip_text(slot.buttons[b], kTips[b]);
     g_object_set_data(G_OBJECT(slot.buttons[b]), "fz1-kind", GINT_TO_POINTER(kKinds[b]));
     g_signal_connect(slot.buttons[b], "clicked", G_CALLBACK(+[](GtkButton* button, gpointer s) {
                        auto* self = static_cast<Slot*>(s);
@@ -349,6 +438,9 @@ void SlotsWindow::BuildStatusArea(GtkWidget* column) {
 
 SlotsWindow::~SlotsWindow() {
   for (auto& slot : slots_) slot->editor->StopPlaying();
+  // A failure's dialog that goes with the window asks nothing after it.
+  offer_.reset();
+  failureDialog_ = nullptr;
   gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
@@ -434,6 +526,34 @@ void SlotsWindow::ShowFailure(const std::string& title, const std::string& summa
                    }), nullptr);
   gtk_widget_show(dialog);
   gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE));
+  // An offer of what came of a failed receive waits for this dialog to close.
+  failureDialog_ = dialog;
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget* d, gpointer self) {
+                     auto* window = static_cast<SlotsWindow*>(self);
+                     if (window->failureDialog_ != d) return;
+                     window->failureDialog_ = nullptr;
+                     if (window->offer_) {
+                       g_idle_add(+[](gpointer w) -> gboolean {
+                         static_cast<SlotsWindow*>(w)->AskFragment();
+                         return G_SOURCE_REMOVE;
+                       }, window);
+                     }
+                   }), this);
+}
+
+void SlotsWindow::OfferFragment(int intoSlot, const std::string& question, const std::string& detail) {
+  offer_ = Offer{intoSlot, question, detail};
+  if (failureDialog_ == nullptr) AskFragment();
+}
+
+void SlotsWindow::AskFragment() {
+  if (!offer_) return;
+  const Offer offer = *offer_;
+  offer_.reset();
+  enum { kDrop = 1, kKeep = 2 };
+  const std::string keep = "_Keep it in slot " + std::to_string(offer.slot + 1);
+  const int answer = Question(offer.question, offer.detail, {{"_Let it go", kDrop}, {keep.c_str(), kKeep}}, kKeep);
+  inbox_.PushRequest({answer == kKeep ? HostRequest::kKeepFragment : HostRequest::kDropFragment, offer.slot, {}});
 }
 
 void SlotsWindow::SetBusy(bool busy) {
@@ -573,6 +693,14 @@ gboolean SlotsWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   if ((e->state & GDK_CONTROL_MASK) != 0 && gdk_keyval_to_lower(e->keyval) == GDK_KEY_b) {
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(self->bankToggle_), TRUE);
     self->bank_->Focus();
+    return TRUE;
+  }
+  if ((e->state & GDK_CONTROL_MASK) != 0 && e->keyval == GDK_KEY_question) {
+    ShowShortcuts(self->window_);
+    return TRUE;
+  }
+  if (e->keyval == GDK_KEY_F10 && (e->state & gtk_accelerator_get_default_mod_mask()) == 0) {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(self->menuButton_), TRUE);
     return TRUE;
   }
   const bool inBank = focus != nullptr && gtk_widget_is_ancestor(focus, self->bank_->Widget());

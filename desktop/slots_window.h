@@ -13,7 +13,8 @@
 // and, after a failure, the driver's two texts (shown in a message dialog as well).
 //
 // Keys: Ctrl+1 .. Ctrl+4 pick a slot; then Ctrl+O opens a file into it, Ctrl+S saves it,
-// Ctrl+R receives from the FZ-1 and Ctrl+T sends to it; Ctrl+Q quits. Before Quit, Open or
+// Ctrl+R receives from the FZ-1 and Ctrl+T sends to it; Ctrl+Q quits; the menu (F10) holds
+// every command with its key, and Ctrl+? shows the keys in a window. Before Quit, Open or
 // Receive replace work not saved, and before a wave at another rate than the FZ-1's is sent,
 // the window asks. It asks the host's thread for everything through the inbox and shows
 // what that thread tells it.
@@ -23,11 +24,13 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/sound_player.h"
 #include "desktop/bank_panel.h"
+#include "desktop/command_menu.h"
 #include "desktop/inbox.h"
 #include "desktop/waveform.h"
 #include "hostapp/wave.h"
@@ -75,6 +78,9 @@ class SlotsWindow {
   // The transfer panel shows this; HideTransfer ends it.
   void ShowTransfer(const TransferPicture& picture);
   void HideTransfer();
+  // What came of a failed receive, offered as slot `intoSlot`: asked once the failure's
+  // message dialog is closed, the answer going to the host (kKeepFragment, kDropFragment).
+  void OfferFragment(int intoSlot, const std::string& question, const std::string& detail);
 
  private:
   struct Slot;
@@ -89,6 +95,13 @@ class SlotsWindow {
   GtkWidget* BuildSlotButtons(Slot& slot);
   void BuildTransferPanel(GtkWidget* column);
   void BuildStatusArea(GtkWidget* column);
+  // The header bar's menu: every command (commands.h) by group, each with its shortcut; its
+  // labels and what can be chosen follow the selected slot each time it opens.
+  void BuildMenu();
+  void UpdateMenu();
+  void RunCommand(const Command& command);
+  // The offer of a failed receive's frames, asked now.
+  void AskFragment();
   static gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer slot);
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
@@ -127,6 +140,14 @@ class SlotsWindow {
   std::unique_ptr<audio::SoundPlayer> player_;
   std::unique_ptr<BankPanel> bank_;
   GtkWidget* bankToggle_ = nullptr;
+  GtkWidget* menuButton_ = nullptr;
+  std::vector<CommandItem> menuItems_;
+  GtkWidget* failureDialog_ = nullptr;  // the failure's message dialog while it is open
+  struct Offer {
+    int slot = -1;
+    std::string question, detail;
+  };
+  std::optional<Offer> offer_;  // waits for the failure's dialog to close
 };
 
 // The text of the slot's facts line: rate (with what the FZ-1 does with one it does not

@@ -36,7 +36,8 @@ void SwapRecords(hostapp::Wave& a, hostapp::Wave& b) {
 EditHistory::EditHistory(std::size_t maxSteps, std::size_t maxBytes)
     : maxSteps_(std::max<std::size_t>(maxSteps, 1)), maxBytes_(maxBytes) {}
 
-bool EditHistory::Apply(hostapp::Wave& wave, std::string what, const std::function<void(hostapp::Wave&)>& edit) {
+bool EditHistory::Apply(hostapp::Wave& wave, std::string what, const std::function<void(hostapp::Wave&)>& edit,
+                        const Teller& tell) {
   hostapp::Wave before = wave;
   try {
     edit(wave);
@@ -45,6 +46,7 @@ bool EditHistory::Apply(hostapp::Wave& wave, std::string what, const std::functi
     throw;
   }
   if (wave == before) return false;
+  if (tell) what += tell(before, wave);
 
   const std::vector<std::uint8_t>& a = before.data;
   const std::vector<std::uint8_t>& b = wave.data;

@@ -26,10 +26,13 @@ class EditHistory {
   static constexpr std::size_t kDefaultBytes = std::size_t{256} << 20;
   explicit EditHistory(std::size_t maxSteps = kDefaultSteps, std::size_t maxBytes = kDefaultBytes);
 
-  // Runs `edit` on the wave and records it as `what` ("Trim", "Fade in"); the redo steps go.
+  // Runs `edit` on the wave and records it as `what` ("Trim", "Fade in"), followed by what
+  // `tell` says of the wave before and after it (": loop 1 removed"); the redo steps go.
   // An edit that throws leaves the wave as it was and records nothing (the exception goes
   // on); one that changes nothing records nothing. Returns whether a step was recorded.
-  bool Apply(hostapp::Wave& wave, std::string what, const std::function<void(hostapp::Wave&)>& edit);
+  using Teller = std::function<std::string(const hostapp::Wave& before, const hostapp::Wave& after)>;
+  bool Apply(hostapp::Wave& wave, std::string what, const std::function<void(hostapp::Wave&)>& edit,
+             const Teller& tell = {});
 
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }

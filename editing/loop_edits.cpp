@@ -1,7 +1,10 @@
 #include "editing/loop_edits.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
+
+#include "editing/samples.h"
 
 namespace editing {
 
@@ -12,10 +15,13 @@ using hostapp::Wave;
 
 bool InUse(const hostapp::Loop& l) { return l.type != host::loop::kTypeEmpty; }
 
-hostapp::Loop& LoopOf(Wave& w, std::uint16_t fz1Loop) {
+const hostapp::Loop& LoopOf(const Wave& w, std::uint16_t fz1Loop) {
   if (fz1Loop < 1 || fz1Loop > w.loops.size() || !InUse(w.loops[fz1Loop - 1]))
     throw std::invalid_argument("the wave has no loop " + std::to_string(fz1Loop));
   return w.loops[fz1Loop - 1];
+}
+hostapp::Loop& LoopOf(Wave& w, std::uint16_t fz1Loop) {
+  return const_cast<hostapp::Loop&>(LoopOf(static_cast<const Wave&>(w), fz1Loop));
 }
 
 void CheckFrame(const Wave& w, std::size_t frame) {
@@ -59,6 +65,42 @@ void MoveLoopEnd(Wave& w, std::uint16_t fz1Loop, std::size_t frame) {
   CheckFrame(w, frame);
   if (frame < l.start) throw std::invalid_argument("a loop's end cannot come before its start");
   l.end = static_cast<std::uint32_t>(frame);
+}
+
+void SetLoopFrames(Wave& w, std::uint16_t fz1Loop, std::size_t start, std::size_t end) {
+  hostapp::Loop& l = LoopOf(w, fz1Loop);
+  CheckFrame(w, start);
+  CheckFrame(w, end);
+  if (start > end) throw std::invalid_argument("a loop's start cannot come after its end");
+  l.start = static_cast<std::uint32_t>(start);
+  l.end = static_cast<std::uint32_t>(end);
+}
+
+std::size_t CrossfadeRoom(const Wave& w, std::uint16_t fz1Loop) {
+  const hostapp::Loop& l = LoopOf(w, fz1Loop);
+  return std::min<std::size_t>(l.end - l.start + std::size_t{1}, l.start);
+}
+
+void CrossfadeLoop(Wave& w, std::uint16_t fz1Loop, std::size_t length) {
+  const hostapp::Loop l = LoopOf(w, fz1Loop);
+  CheckFrame(w, l.end);
+  const std::size_t room = CrossfadeRoom(w, fz1Loop);
+  if (room == 0)
+    throw std::invalid_argument("loop " + std::to_string(fz1Loop) + " starts at frame 0: no frames before it to fade into");
+  if (length == 0 || length > room)
+    throw std::invalid_argument("a crossfade of loop " + std::to_string(fz1Loop) + " is 1 to " + std::to_string(room) +
+                                " frames long (the loop's length, or the frames before its start)");
+  const std::size_t first = l.end + 1 - length;  // the first frame faded
+  // The frames faded in from, before the start, never reach those faded (the length is at
+  // most the loop's), so each is read as it was.
+  const std::size_t from = l.start - length;
+  for (std::size_t i = 0; i < length; ++i) {
+    const double t = static_cast<double>(i + 1) / static_cast<double>(length);
+    for (int c = 0; c < w.channels; ++c) {
+      const double mixed = SampleAt(w, first + i, c) * (1 - t) + SampleAt(w, from + i, c) * t;
+      SetSampleAt(w, first + i, c, std::lround(mixed));
+    }
+  }
 }
 
 void DeleteLoop(Wave& w, std::uint16_t fz1Loop) {

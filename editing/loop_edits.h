@@ -25,6 +25,19 @@ std::uint16_t MakeLoop(hostapp::Wave& wave, FrameRange range);
 void MoveLoopStart(hostapp::Wave& wave, std::uint16_t fz1Loop, std::size_t frame);
 void MoveLoopEnd(hostapp::Wave& wave, std::uint16_t fz1Loop, std::size_t frame);
 
+// Puts loop `fz1Loop` over the frames `start` to `end` (its last frame), as typed.
+void SetLoopFrames(hostapp::Wave& wave, std::uint16_t fz1Loop, std::size_t start, std::size_t end);
+
+// A crossfade loop: the last `length` frames of loop `fz1Loop` fade from themselves into the
+// `length` frames before the loop's start, a straight line from 1/length of the way to all
+// of it, so that the loop's last frame is the frame before its start and the jump from the
+// end back to the start is as smooth as the wave there. Frames outside those are left as
+// they are. The most it takes is CrossfadeRoom; refused for a longer length or none.
+void CrossfadeLoop(hostapp::Wave& wave, std::uint16_t fz1Loop, std::size_t length);
+// The longest crossfade loop `fz1Loop` can take: its length, or the frames before its start
+// when fewer.
+std::size_t CrossfadeRoom(const hostapp::Wave& wave, std::uint16_t fz1Loop);
+
 // Deletes loop `fz1Loop`: its entry is no longer in use (the others keep their numbers),
 // entries in no use at the table's end go, and a mark on it becomes 0.
 void DeleteLoop(hostapp::Wave& wave, std::uint16_t fz1Loop);

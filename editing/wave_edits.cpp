@@ -122,6 +122,36 @@ void FadeOut(Wave& w, FrameRange range) {
   MapSamples(w, range, [last](int s, std::size_t k) { return Scaled(s, (last - k) / last); });
 }
 
+void Reverse(Wave& w, FrameRange range) {
+  CheckRange(w, range);
+  const auto bpf = static_cast<std::size_t>(w.BytesPerFrame());
+  for (std::size_t a = range.first, b = range.end - 1; a < b; ++a, --b)
+    std::swap_ranges(w.data.begin() + static_cast<std::ptrdiff_t>(a * bpf),
+                     w.data.begin() + static_cast<std::ptrdiff_t>((a + 1) * bpf),
+                     w.data.begin() + static_cast<std::ptrdiff_t>(b * bpf));
+  const auto mirror = static_cast<std::uint32_t>(range.first + range.end - 1);
+  for (hostapp::Loop& l : w.loops) {
+    if (!InUse(l) || l.start < range.first || l.end >= range.end) continue;
+    const std::uint32_t start = l.start;
+    l.start = mirror - l.end;
+    l.end = mirror - start;
+  }
+}
+
+int RemoveDcOffset(Wave& w, FrameRange range) {
+  CheckRange(w, range);
+  int largest = 0;
+  for (int c = 0; c < w.channels; ++c) {
+    double sum = 0;
+    for (std::size_t frame = range.first; frame < range.end; ++frame) sum += SampleAt(w, frame, c);
+    const long offset = std::lround(sum / static_cast<double>(range.Length()));
+    if (offset == 0) continue;
+    largest = std::max(largest, static_cast<int>(std::labs(offset)));
+    for (std::size_t frame = range.first; frame < range.end; ++frame) SetSampleAt(w, frame, c, SampleAt(w, frame, c) - offset);
+  }
+  return largest;
+}
+
 void MixToMono(Wave& w) {
   if (w.channels != 2) throw std::invalid_argument("only a stereo wave is mixed to mono");
   Wave mono = w;

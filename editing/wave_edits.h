@@ -39,6 +39,14 @@ void ChangeGain(hostapp::Wave& wave, FrameRange range, double decibels);
 void FadeIn(hostapp::Wave& wave, FrameRange range);
 void FadeOut(hostapp::Wave& wave, FrameRange range);
 
+// The frames of `range` in reverse order. A loop that lies within the range is mirrored with
+// its frames; one that reaches past either end of the range stays where it is.
+void Reverse(hostapp::Wave& wave, FrameRange range);
+
+// Takes away each channel's mean over `range` (rounded to a sample) from its samples there, so
+// that they centre on the zero line. Returns the largest offset taken, in samples (0: none).
+int RemoveDcOffset(hostapp::Wave& wave, FrameRange range);
+
 // A stereo wave becomes mono: each frame L / 2 + R / 2, each halved toward zero, as a send's
 // "sum" gives the FZ-1.
 void MixToMono(hostapp::Wave& wave);

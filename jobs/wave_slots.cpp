@@ -3,6 +3,9 @@
 #include <sstream>
 #include <utility>
 
+#include "editing/clip_edits.h"
+#include "editing/loop_changes.h"
+#include "editing/wave_edits.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "hostapp/resample.h"
@@ -44,14 +47,29 @@ std::string HistoryKept(const editing::EditHistory& h) {
          (byCount ? std::to_string(h.MaxSteps()) + " steps" : Amount(h.MaxBytes()));
 }
 
+// What an edit of the frames did to the loops and marks, after its name: ": loop 1 and its
+// sustain mark removed". The edits of the loops alone are named for what they do.
+std::string LoopsTold(const hostapp::Wave& before, const hostapp::Wave& after) {
+  if (before.data == after.data) return {};
+  const std::string changes = editing::LoopChanges(before, after);
+  return changes.empty() ? std::string() : ": " + changes;
+}
+
+std::string FramesOf(editing::FrameRange r) {
+  return "frames " + std::to_string(r.first) + " to " + std::to_string(r.end - 1);
+}
+
 }  // namespace
 
 WaveSlots::WaveSlots(SlotsFace& face, std::size_t maxSteps, std::size_t maxBytes) : face_(face) {
   histories_.fill(editing::EditHistory(maxSteps, maxBytes));
 }
 
-void WaveSlots::Publish(int slot) {
+void WaveSlots::Publish(int slot, std::optional<editing::FrameRange> select) {
   SlotPicture p;
+  p.undo = histories_[slot].UndoName();
+  p.redo = histories_[slot].RedoName();
+  p.select = select;
   if (slots_[slot].filled) p.wave = std::make_shared<const hostapp::Wave>(hostapp::TheHost().GetSlot(slot));
   p.file = slots_[slot].file;
   p.marks = slots_[slot].marks;
@@ -110,42 +128,102 @@ void WaveSlots::SaveAs(int slot, const std::string& path) {
   }
 }
 
+void WaveSlots::ReceiveBegins(int slot) {
+  beforeReceive_.reset();
+  if (slots_[slot].filled) beforeReceive_ = hostapp::TheHost().GetSlot(slot);
+}
+
 void WaveSlots::Received(DriverSession& session, int slot, const TransferResult& r, const TransferSeen& seen,
                          const VoiceDialogOutcome& dialog) {
   const TransferEnd end = EndTransfer(session, false, r, seen);
   const std::string where = Slot(slot);
+  const std::string voice = "FZ-1 voice " + std::to_string(dialog.voice);
   using Kind = TransferEnd::Kind;
-  if (end.kind == Kind::kListCancelled) {
-    face_.Status("Receive cancelled in the voice dialog; " + where + " is as it was.");
-    return;
-  }
   if (end.kind != Kind::kDone) {
-    // The driver may have rewritten the slot's wave description before it failed.
-    slots_[slot].filled = hostapp::TheHost().GetSlot(slot).Frames() > 0 || slots_[slot].filled;
+    // The driver rewrites the slot's wave as the voice comes: what came of a receive that
+    // failed is only offered, and the slot holds what it held (its file, its history).
+    std::optional<hostapp::Wave> came;
+    if (end.kind == Kind::kFailed || end.kind == Kind::kUnknownResult) {
+      hostapp::Wave w = WaveReceived(session, slot, end).wave;
+      if (w.Frames() > 0) came = std::move(w);
+    }
+    hostapp::TheHost().SetSlot(slot, beforeReceive_.value_or(hostapp::Wave{}));
+    beforeReceive_.reset();
     Publish(slot);
-    if (end.kind == Kind::kStoppedBeforeData)
+    if (end.kind == Kind::kListCancelled) {
+      face_.Status("Receive cancelled in the voice dialog; " + where + " is as it was.");
+    } else if (end.kind == Kind::kStoppedBeforeData) {
       face_.Status("Stopped before any sample data moved; " + where + " is as it was.");
-    else
+    } else {
       face_.Failure("Receive into " + where + " failed.", Texts(r).first, Texts(r).second);
+    }
+    if (!came) return;
+    const std::string frames = std::to_string(came->Frames()) +
+                               (seen.framesTotal > 0 ? " of " + std::to_string(seen.framesTotal) : std::string()) + " frames";
+    fragment_ = Fragment{std::move(*came), "partial: " + frames + ", the receive failed", voice};
+    const int into = FirstEmptySlot();
+    const std::string named = voice + (fragment_->wave.name ? " \"" + *fragment_->wave.name + "\"" : std::string());
+    if (into < 0) {
+      face_.Status("Receive into " + where + " failed; it is as it was. The " + frames + " of " + named +
+                   " that came were let go: every slot holds a wave.");
+      fragment_.reset();
+      return;
+    }
+    face_.OfferFragment(into, "Keep what came as a new slot?",
+                        "The receive of " + named + " failed after " + frames + "; " + where +
+                            " is as it was. What came can go into " + Slot(into) +
+                            ", marked partial and not saved, to listen to or save under a name of its own.");
     return;
   }
   ReceivedWave received = WaveReceived(session, slot, end);
+  beforeReceive_.reset();
   const hostapp::Wave& w = received.wave;
-  hostapp::TheHost().SetSlot(slot, w);
-  // The marks the driver found have no place in the slot's records: its send dialog has them.
-  const std::string voice = "FZ-1 voice " + std::to_string(dialog.voice);
-  histories_[slot].Clear();
-  savedState_[slot].reset();
-  slots_[slot] = SlotFacts{{}, *w.marks, true, true, {}, {}, true, {}, voice};
+  std::string partial;
   if (end.partial && seen.framesTotal > 0)
-    slots_[slot].partial = "partial: " + std::to_string(w.Frames()) + " of " + std::to_string(seen.framesTotal) + " frames";
-  Publish(slot);
+    partial = "partial: " + std::to_string(w.Frames()) + " of " + std::to_string(seen.framesTotal) + " frames";
+  Fill(slot, w, partial, voice);
   const std::string named = voice + " \"" + w.name.value_or("") + "\"";
   if (end.partial)
     face_.Status(std::string(seen.cancelled ? "Cancelled" : "Stopped") + ": " + where + " holds the part of " + named +
                  " received (" + Frames(w) + ").");
   else
     face_.Status("Received " + named + " into " + where + " (" + Frames(w) + ").");
+}
+
+void WaveSlots::KeepFragment(int slot, bool keep) {
+  if (!fragment_) return;
+  Fragment f = std::move(*fragment_);
+  fragment_.reset();
+  if (!keep) {
+    face_.Status("What came of the receive of " + f.origin + " was let go.");
+    return;
+  }
+  if (slots_[slot].filled) slot = FirstEmptySlot();
+  if (slot < 0) {
+    face_.Status("What came of the receive of " + f.origin + " was let go: every slot holds a wave now.");
+    return;
+  }
+  Fill(slot, f.wave, f.partial, f.origin);
+  face_.Status("Slot " + std::to_string(slot + 1) + " holds what came of the receive of " + f.origin + " (" + Frames(f.wave) +
+               "), marked partial and not saved.");
+}
+
+void WaveSlots::Fill(int slot, const hostapp::Wave& w, std::string partial, std::string origin) {
+  hostapp::TheHost().SetSlot(slot, w);
+  histories_[slot].Clear();
+  savedState_[slot].reset();
+  // The marks have no place in the slot's records: the slot keeps them (the driver found
+  // those of a voice received).
+  slots_[slot] = SlotFacts{{}, w.marks.value_or(hostapp::LoopMarks{}), true, true, {}, {}, true, std::move(partial),
+                           std::move(origin)};
+  slots_[slot].sendProblem = SendRefusal(w, SendName(slot), false);
+  Publish(slot);
+}
+
+int WaveSlots::FirstEmptySlot() const {
+  for (int i = 0; i < kSlotCount; ++i)
+    if (!slots_[i].filled) return i;
+  return -1;
 }
 
 bool WaveSlots::MaySend(int slot, bool resample) {
@@ -230,7 +308,7 @@ hostapp::Wave WaveSlots::EditedWave(int slot) const {
   return w;
 }
 
-void WaveSlots::StoreEdited(int slot, const hostapp::Wave& w) {
+void WaveSlots::StoreEdited(int slot, const hostapp::Wave& w, std::optional<editing::FrameRange> select) {
   hostapp::TheHost().SetSlot(slot, w);
   // Its marks become the slot's, and what a send would refuse of it is asked again.
   const hostapp::LoopMarks marks = w.marks.value_or(hostapp::LoopMarks{});
@@ -239,25 +317,110 @@ void WaveSlots::StoreEdited(int slot, const hostapp::Wave& w) {
   slots_[slot].sendProblem = SendRefusal(w, SendName(slot), false);
   // Undone back to the wave last opened or saved, the slot is its file again.
   slots_[slot].unsaved = !savedState_[slot] || *savedState_[slot] != histories_[slot].State();
-  Publish(slot);
+  Publish(slot, select);
 }
 
-void WaveSlots::Edit(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit) {
+bool WaveSlots::Edit(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit,
+                     std::optional<editing::FrameRange> select) {
   const std::string where = "Slot " + std::to_string(slot + 1);
   if (!slots_[slot].filled) {
     face_.Status(where + " is empty: there is nothing to edit.");
-    return;
+    return false;
   }
   try {
     hostapp::Wave w = EditedWave(slot);
-    if (!histories_[slot].Apply(w, what, edit)) {
+    editing::EditHistory& h = histories_[slot];
+    if (!h.Apply(w, what, edit, LoopsTold)) {
       face_.Status(where + ": " + what + " changed nothing.");
-      return;
+      return false;
     }
-    StoreEdited(slot, w);
-    face_.Status(where + ": " + what + " (" + Frames(w) + "; Ctrl+Z undoes it; " + HistoryKept(histories_[slot]) + ").");
+    StoreEdited(slot, w, select);
+    face_.Status(where + ": " + h.UndoName() + " (" + Frames(w) + "; Ctrl+Z undoes it; " + HistoryKept(h) + ").");
+    return true;
   } catch (const std::exception& e) {
     face_.Status(where + ": cannot " + what + ": " + e.what() + ".");
+    return false;
+  }
+}
+
+void WaveSlots::Copy(int slot, editing::FrameRange range) {
+  const std::string where = "Slot " + std::to_string(slot + 1);
+  if (!slots_[slot].filled) {
+    face_.Status(where + " is empty: there is nothing to copy.");
+    return;
+  }
+  try {
+    hostapp::Wave clip = editing::CopyRange(EditedWave(slot), range);
+    clipFrom_ = FramesOf(range) + " of " + Slot(slot);
+    face_.Status(where + ": copied " + FramesOf(range) + " (" + Frames(clip) + "); Ctrl+V pastes them into any slot.");
+    clip_ = std::move(clip);
+  } catch (const std::exception& e) {
+    face_.Status(where + ": cannot copy: " + e.what() + ".");
+  }
+}
+
+void WaveSlots::Cut(int slot, editing::FrameRange range) {
+  if (!slots_[slot].filled) {
+    face_.Status("Slot " + std::to_string(slot + 1) + " is empty: there is nothing to cut.");
+    return;
+  }
+  try {
+    hostapp::Wave clip = editing::CopyRange(EditedWave(slot), range);
+    // The clip is taken only when the frames could be cut.
+    if (!Edit(slot, "Cut " + FramesOf(range), [range](hostapp::Wave& w) { editing::DeleteRange(w, range); })) return;
+    clip_ = std::move(clip);
+    clipFrom_ = FramesOf(range) + " of " + Slot(slot);
+  } catch (const std::exception& e) {
+    face_.Status("Slot " + std::to_string(slot + 1) + ": cannot cut: " + e.what() + ".");
+  }
+}
+
+void WaveSlots::Paste(int slot, editing::FrameRange range) {
+  const std::string where = "Slot " + std::to_string(slot + 1);
+  if (!clip_) {
+    face_.Status(where + ": nothing to paste: copy (Ctrl+C) or cut (Ctrl+X) a selection first.");
+    return;
+  }
+  if (!slots_[slot].filled) {
+    hostapp::Wave w = *clip_;
+    w.marks.reset();
+    w.loops.clear();
+    Fill(slot, w, {}, clipFrom_);
+    face_.Status(where + " holds the " + clipFrom_ + " pasted (" + Frames(w) + "), not saved.");
+    return;
+  }
+  try {
+    const hostapp::Wave target = hostapp::TheHost().GetSlot(slot);
+    const std::string converted = editing::FormatDifference(*clip_, target);
+    const hostapp::Wave clip = editing::ConvertedLike(*clip_, target);
+    const std::string what = "Paste " + std::to_string(clip.Frames()) + " frames" +
+                             (range.Empty() ? " at frame " + std::to_string(range.first) : " over " + FramesOf(range)) +
+                             (converted.empty() ? "" : " (converted from " + converted + ")");
+    Edit(slot, what, [range, clip](hostapp::Wave& w) { editing::Paste(w, range, clip); },
+         editing::FrameRange{range.first, range.first + clip.Frames()});
+  } catch (const std::exception& e) {
+    face_.Status(where + ": cannot paste: " + e.what() + ".");
+  }
+}
+
+void WaveSlots::KeepAsNewSlot(int slot, editing::FrameRange range) {
+  const std::string where = "Slot " + std::to_string(slot + 1);
+  if (!slots_[slot].filled) {
+    face_.Status(where + " is empty: there is nothing to keep.");
+    return;
+  }
+  const int into = FirstEmptySlot();
+  if (into < 0) {
+    face_.Status(where + ": every slot holds a wave: save one and open another into it, or paste there.");
+    return;
+  }
+  try {
+    const hostapp::Wave kept = editing::CopyRange(EditedWave(slot), range);
+    Fill(into, kept, {}, FramesOf(range) + " of " + Slot(slot));
+    face_.Status("Slot " + std::to_string(into + 1) + " holds " + FramesOf(range) + " of " + Slot(slot) + " (" +
+                 Frames(kept) + "), not saved.");
+  } catch (const std::exception& e) {
+    face_.Status(where + ": cannot keep the selection: " + e.what() + ".");
   }
 }
 

@@ -1,7 +1,8 @@
 // The desktop host's four wave slots apart from any toolkit: what each holds beyond the host's
 // records (its file, marks, whether it can be sent, whether it is saved, where it came from),
-// its undo history, and what each of the window's requests does to it, said to a face as
-// lines for the status area and pictures of the slots.
+// its undo history, the clipboard they share, what came of a receive that failed while it is
+// offered, and what each of the window's requests does to them, said to a face as lines for
+// the status area, pictures of the slots and the offers it asks about.
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "editing/edit_history.h"
+#include "editing/frame_range.h"
 #include "hostapp/voice_file.h"
 #include "hostapp/wave.h"
 #include "jobs/answers.h"
@@ -32,6 +34,12 @@ struct SlotPicture {
   bool unsaved = false;  // it differs from its file, or has none
   std::string partial;   // "partial: 5152 of 21600 frames" for the part of a voice; else empty
   std::string origin;    // where unsaved work came from ("FZ-1 voice 4"), for the questions
+  // What Ctrl+Z and Ctrl+Shift+Z would undo and redo ("Trim: loop 1 and its sustain mark
+  // removed"); empty for nothing.
+  std::string undo;
+  std::string redo;
+  // The frames the edit just made asks the editor to select (those pasted); none otherwise.
+  std::optional<editing::FrameRange> select;
 };
 
 // A voice of the bank panel's list as read from bank.tsv.
@@ -60,6 +68,9 @@ class SlotsFace {
                         const std::vector<BankVoice>& voices) = 0;
   // A bank run's progress: part 0..1 and a line; `running` false once it has ended.
   virtual void ShowBankRun(double part, const std::string& line, bool running) = 0;
+  // What came of a receive that failed, offered as a new slot, `intoSlot`: the question and
+  // what it means. The answer comes back as WaveSlots::KeepFragment.
+  virtual void OfferFragment(int intoSlot, const std::string& question, const std::string& detail) = 0;
 };
 
 class WaveSlots {
@@ -72,13 +83,31 @@ class WaveSlots {
   void Open(int slot, const std::string& path);
   void SaveAs(int slot, const std::string& path);
   // An edit called `what` of the slot's wave, recorded in its undo history (the line says how
-  // many steps the history keeps, and when its cap pushed the oldest out); an undo or redo.
-  void Edit(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit);
+  // many steps the history keeps, and when its cap pushed the oldest out, and what the edit
+  // did to the loops and marks); whether a step was recorded. `select`: the frames the editor
+  // is asked to select after it. StepHistory is an undo or a redo.
+  bool Edit(int slot, const std::string& what, const std::function<void(hostapp::Wave&)>& edit,
+            std::optional<editing::FrameRange> select = std::nullopt);
   void StepHistory(int slot, bool undo);
 
-  // A receive into the slot has ended with `result`; the voice dialog ended on `dialog`.
+  // Before a receive into the slot: what it holds is kept, so that one that fails leaves it so.
+  void ReceiveBegins(int slot);
+  // A receive into the slot has ended with `result`; the voice dialog ended on `dialog`. One
+  // that failed leaves the slot as it was; the frames that came are offered as a new slot.
   void Received(DriverSession& session, int slot, const TransferResult& result, const TransferSeen& seen,
                 const VoiceDialogOutcome& dialog);
+  // The frames of the receive that failed last, offered by OfferFragment: into `slot` (an
+  // empty one) marked partial and under no file's name, or let go when `keep` is false.
+  void KeepFragment(int slot, bool keep);
+
+  // The clipboard, shared by the slots: the frames of `range` copied from a slot (Cut also
+  // takes them out, an edit like any other); pasted in place of `range` of a slot (at
+  // range.first when it is empty), converted to the slot's format, or into an empty slot as
+  // its wave; and a selection kept as a new slot, in the first empty one.
+  void Copy(int slot, editing::FrameRange range);
+  void Cut(int slot, editing::FrameRange range);
+  void Paste(int slot, editing::FrameRange range);
+  void KeepAsNewSlot(int slot, editing::FrameRange range);
   // Before a send of the slot: whether it may go (said when it may not), the slot resampled
   // first when `resample` (an edit that Ctrl+Z takes back).
   bool MaySend(int slot, bool resample);
@@ -113,11 +142,17 @@ class WaveSlots {
     std::string origin;    // "FZ-1 voice 4"
   };
 
-  void Publish(int slot);
+  // `select`: the frames the editor is asked to select.
+  void Publish(int slot, std::optional<editing::FrameRange> select = std::nullopt);
+  // A wave that no file holds into the slot, its undo history anew: received, what came of a
+  // failed receive, a selection kept, a paste into an empty slot.
+  void Fill(int slot, const hostapp::Wave& wave, std::string partial, std::string origin);
+  // The first empty slot, or -1.
+  int FirstEmptySlot() const;
   // The slot's wave as an edit takes it: the host's records with the marks the slot shows.
   hostapp::Wave EditedWave(int slot) const;
   // The wave back into its slot after an edit, an undo or a redo.
-  void StoreEdited(int slot, const hostapp::Wave& w);
+  void StoreEdited(int slot, const hostapp::Wave& w, std::optional<editing::FrameRange> select = std::nullopt);
 
   SlotsFace& face_;
   std::array<SlotFacts, kSlotCount> slots_;
@@ -125,6 +160,17 @@ class WaveSlots {
   // The history's state when the slot was last its file (opened or saved); none after a
   // change outside the history (a receive, a resampling for a send).
   std::array<std::optional<std::uint64_t>, kSlotCount> savedState_;
+  // The wave of the slot a receive goes into, as the receive began (none: it was empty).
+  std::optional<hostapp::Wave> beforeReceive_;
+  // What came of the receive that failed last, while it is offered.
+  struct Fragment {
+    hostapp::Wave wave;
+    std::string partial;  // "partial: 672 of 54000 frames, the receive failed"
+    std::string origin;   // "FZ-1 voice 4"
+  };
+  std::optional<Fragment> fragment_;
+  std::optional<hostapp::Wave> clip_;
+  std::string clipFrom_;  // "frames 100 to 199 of slot 1"
 };
 
 }  // namespace jobs

@@ -73,6 +73,15 @@ TEST(Playback, ALoopPlayGoesOnceToTheLoopsEndThenRoundTheLoop) {
             (std::vector<int>{3, 2, 3, 2, 3}))
       << "from the selection's start";
   EXPECT_FALSE(PlayHead(p).Done());
+  // A loop alone: from its start, round it, whatever the selection.
+  const Playback alone = MakePlayback(w, Choice([&](PlayChoice& c) {
+    c.selection = editing::FrameRange{0, 8};
+    c.loop = true;
+    c.loopAlone = 2;
+  }));
+  EXPECT_EQ(Sent(alone, 6), (std::vector<int>{5, 6, 5, 6, 5, 6}));
+  EXPECT_EQ(alone.firstWaveFrame, 4u) << "the cursor follows it on the wave";
+  EXPECT_THROW(MakePlayback(w, Choice([&](PlayChoice& c) { c.loop = true; c.loopAlone = 3; })), std::invalid_argument);
   w.loops.clear();
   EXPECT_THROW(MakePlayback(w, Choice([&](PlayChoice& c) { c.loop = true; })), std::invalid_argument);
   EXPECT_THROW(MakePlayback(w, Choice([&](PlayChoice& c) { c.selection = editing::FrameRange{6, 9}; })), std::invalid_argument);

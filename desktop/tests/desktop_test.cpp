@@ -26,6 +26,7 @@
 
 #include "cli/tests/jack_capture.h"
 #include "cli/tests/jack_server.h"
+#include "editing/loop_edits.h"
 #include "editing/samples.h"
 #include "editing/zero_crossing.h"
 #include "hostapp/wave_file.h"
@@ -748,12 +749,35 @@ class EditorTest : public DesktopTest {
     return s;
   }
 
+  // fz1 gui with `file` in slot 1, playing through a JACK server of the test's own (36000 Hz,
+  // dummy backend) that a JACK client of the test's, the only one with ports to play to,
+  // hears. Wrap in ASSERT_NO_FATAL_FAILURE.
+  struct Heard {
+    std::unique_ptr<cli_test::JackServer> jack;
+    std::unique_ptr<cli_test::JackCapture> capture;
+    std::unique_ptr<Child> gui;
+    std::string host;
+  };
+  void StartHeard(const std::string& file, Heard& heard) {
+    heard.jack = std::make_unique<cli_test::JackServer>(
+        "fz1-desktop-" + std::to_string(getpid()) + "-" + dir_.filename().string().substr(12),
+        std::vector<std::string>{"-r", "36000", "-p", "256", "-C", "0", "-P", "0"}, dir_ / "jackd.log");
+    ASSERT_TRUE(heard.jack->ready()) << heard.jack->Log();
+    heard.capture = std::make_unique<cli_test::JackCapture>(heard.jack->name(), 36000 * 2);
+    ASSERT_TRUE(heard.capture->open());
+    heard.gui = Start({"gui", File(file), "--audio", "jack"}, {"JACK_DEFAULT_SERVER=" + heard.jack->name()});
+    heard.host = WaitForWindow("FZ1");
+    ASSERT_FALSE(heard.host.empty());
+    ASSERT_TRUE(WaitForOutput("Opened " + File(file) + " into slot 1"));
+  }
+
   static constexpr int kWaveY = 140;  // within slot 1's waveform, below its ruler
 };
 
 // The end of the tone's loop (frames 9000 to 17999) dragged to the left on the waveform:
-// it snaps back to the nearest zero crossing at or before the frame let go on, and the
-// file saved holds that frame as its sampler loop's end.
+// it snaps back to the nearest zero crossing at or before the frame let go on that goes the
+// way the wave goes at the loop's start, and the file saved holds that frame as its sampler
+// loop's end.
 TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
   const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
   ASSERT_EQ(tone.loops.size(), 1u);
@@ -773,8 +797,8 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
   ASSERT_TRUE(pointer);
   // The frame let go on is the one under the pointer (the end line at its right edge).
   EXPECT_NEAR(static_cast<double>(*pointer), scale.Frame(toX) - 1, 2 + 1 / scale.pixelsPerFrame);
-  const std::optional<std::size_t> crossing =
-      editing::ZeroCrossing(tone, static_cast<std::size_t>(*pointer), editing::SnapDirection::kBackward);
+  const std::optional<std::size_t> crossing = editing::ZeroCrossing(
+      tone, static_cast<std::size_t>(*pointer), editing::SnapDirection::kBackward, editing::SlopeAt(tone, 9000));
   ASSERT_TRUE(crossing);
   EXPECT_LE(*crossing, static_cast<std::size_t>(*pointer));
   ASSERT_TRUE(WaitForOutput("Slot 1: Loop 1 end to frame " + std::to_string(*crossing) + " ("));
@@ -788,9 +812,9 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
   EXPECT_EQ(saved.data, tone.data);
 }
 
-// A selection dragged with the mouse and widened with Shift+Right, trimmed (T), the trim
-// undone (Ctrl+Z): the file saved is the file opened, byte for byte; redone (Ctrl+Shift+Z),
-// the slot holds the selection's frames alone.
+// A selection dragged with the mouse and widened with Shift+Right, trimmed (T), which says
+// the loop and its sustain mark went; the trim undone (Ctrl+Z): the file saved is the file
+// opened, byte for byte; redone (Ctrl+Shift+Z), the slot holds the selection's frames alone.
 TEST_F(EditorTest, TrimThenUndoSavesTheOriginalFile) {
   std::unique_ptr<Child> gui;
   std::string host;
@@ -809,13 +833,14 @@ TEST_F(EditorTest, TrimThenUndoSavesTheOriginalFile) {
   ASSERT_EQ(a, *first) << "Shift+Right widens the selection at its end";
   ASSERT_GT(b, a);
   Xdo("key t");
-  ASSERT_TRUE(WaitForOutput("Slot 1: Trim ("));
+  const std::string trim = "Trim: loop 1 and its sustain mark removed";
+  ASSERT_TRUE(WaitForOutput("Slot 1: " + trim + " ("));
   Xdo("key ctrl+z");
-  ASSERT_TRUE(WaitForOutput("Slot 1: undid Trim (18000 frames at 36000 Hz)."));
+  ASSERT_TRUE(WaitForOutput("Slot 1: undid " + trim + " (18000 frames at 36000 Hz)."));
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "undone.wav"));
   EXPECT_EQ(Read(dir_ / "undone.wav"), Read(dir_ / "tone.wav"));
   Keys(host, "ctrl+shift+z");
-  ASSERT_TRUE(WaitForOutput("Slot 1: redid Trim ("));
+  ASSERT_TRUE(WaitForOutput("Slot 1: redid " + trim + " ("));
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "trimmed.wav"));
   Quit(host, *gui);
   const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
@@ -843,28 +868,132 @@ TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
     }
   }
   hostapp::SaveWaveFile(File("noise.wav"), noise);
-  cli_test::JackServer jack("fz1-desktop-" + std::to_string(getpid()) + "-" + dir_.filename().string().substr(12),
-                            {"-r", "36000", "-p", "256", "-C", "0", "-P", "0"}, dir_ / "jackd.log");
-  ASSERT_TRUE(jack.ready()) << jack.Log();
-  cli_test::JackCapture capture(jack.name(), 36000 * 2);
-  ASSERT_TRUE(capture.open());
-
-  auto gui = Start({"gui", File("noise.wav"), "--audio", "jack"}, {"JACK_DEFAULT_SERVER=" + jack.name()});
-  std::string host = WaitForWindow("FZ1");
-  ASSERT_FALSE(host.empty());
-  ASSERT_TRUE(WaitForOutput("Opened " + File("noise.wav") + " into slot 1"));
-  Keys(host, "ctrl+1 space");
+  Heard play;
+  ASSERT_NO_FATAL_FAILURE(StartHeard("noise.wav", play));
+  Keys(play.host, "ctrl+1 space");
   ASSERT_TRUE(WaitForOutput("Slot 1: playing 9000 frames at 36000 Hz through JACK"));
-  ASSERT_TRUE(capture.WaitFor(9000 + 4096)) << "frames heard: " << capture.count();
-  Quit(host, *gui);
+  ASSERT_TRUE(play.capture->WaitFor(9000 + 4096)) << "frames heard: " << play.capture->count();
+  Quit(play.host, *play.gui);
   for (int c = 0; c < 2; ++c) {
-    const std::vector<int> heard = capture.Heard(c);
+    const std::vector<int> heard = play.capture->Heard(c);
     ASSERT_GE(heard.size(), 9000u) << "channel " << c;
     std::vector<int> expected;
     for (std::size_t f = 0; f < 9000; ++f) expected.push_back(editing::SampleAt(noise, f, c));
     EXPECT_EQ(std::vector<int>(heard.begin(), heard.begin() + 9000), expected) << "channel " << c;
     EXPECT_EQ(std::vector<int>(heard.begin() + 9000, heard.end()), std::vector<int>(heard.size() - 9000, 0))
         << "silence after the end";
+  }
+}
+
+// A receive that fails part way (a data message with a wrong checksum) leaves the slot with
+// the file it held: after the failure's dialog, what came is offered as a new slot, kept there
+// marked partial; the slot saved is its file byte for byte, and Quit asks for the part.
+TEST_F(EditorTest, AFailedReceiveLeavesTheSlotAsItWasAndOffersWhatCameAsANewSlot) {
+  auto gui = Start({"gui", File("tone.wav"), "--fault", "badsum@40"});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 1"));
+  Keys(host, "ctrl+1 ctrl+r");
+  std::string dialog = WaitForWindow("Select A Sample To Get");
+  ASSERT_FALSE(dialog.empty());
+  Keys(dialog, "4 Return");
+  std::string failure = WaitForWindow("Receive into slot 1 failed.");
+  ASSERT_FALSE(failure.empty());
+  Keys(failure, "Escape");
+  std::string question = WaitForWindow("FZ1: a question");
+  ASSERT_FALSE(question.empty());
+  RunProgram(kBin / "fz1-screenshot", {File("offer.png")});
+  Keys(question, "alt+k");
+  ASSERT_TRUE(WaitForOutput("Slot 2 holds what came of the receive of FZ-1 voice 4 (672 frames at 36000 Hz), marked "
+                            "partial and not saved."));
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "again.wav"));
+  EXPECT_EQ(Read(dir_ / "again.wav"), Read(dir_ / "tone.wav")) << "slot 1 holds its file, not what came";
+  Keys(host, "ctrl+q");
+  question = WaitForWindow("FZ1: a question");
+  ASSERT_FALSE(question.empty()) << "slot 2's part is work not saved";
+  Keys(question, "alt+q");
+  EXPECT_EQ(gui->Wait(20s), 0);
+}
+
+// The note field (Alt+N) takes a note's name; the header bar's menu (F10, E) undoes it, its
+// Edit menu naming the step; Ctrl+? opens the shortcuts window and Escape closes it; back from
+// the note field with Escape, Ctrl+A, Ctrl+C, Ctrl+2, Ctrl+V copy the slot into slot 2, which
+// saves as the same frames.
+TEST_F(EditorTest, NoteNamesTheMenuTheShortcutsAndTheClipboard) {
+  std::unique_ptr<Child> gui;
+  std::string host;
+  ASSERT_TRUE(StartWithTone(&gui, &host));
+  Keys(host, "alt+n ctrl+a");
+  Xdo("type --delay 60 'A#3'");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitForOutput("Slot 1: Unity note A#3 (MIDI 58) ("));
+  Keys(host, "Escape F10");
+  ASSERT_TRUE(WaitForDropDown(true)) << "F10 opens the menu" << Picture();
+  Xdo("key e");  // Edit: its first item is Undo
+  std::this_thread::sleep_for(300ms);
+  RunProgram(kBin / "fz1-screenshot", {File("menu.png")});
+  Xdo("key Return");
+  ASSERT_TRUE(WaitForOutput("Slot 1: undid Unity note A#3 (MIDI 58) (18000 frames at 36000 Hz)."));
+
+  Keys(host, "ctrl+question");
+  const std::string shortcuts = WaitForWindow("FZ1 keyboard shortcuts");
+  ASSERT_FALSE(shortcuts.empty());
+  RunProgram(kBin / "fz1-screenshot", {File("shortcuts.png")});
+  Keys(shortcuts, "Escape");
+  EXPECT_TRUE(WaitForGone("FZ1 keyboard shortcuts"));
+
+  // Escape takes the keys from the note field back to the waveform.
+  Keys(host, "alt+n Escape ctrl+a ctrl+c ctrl+2 ctrl+v");
+  ASSERT_TRUE(WaitForOutput("Slot 2 holds the frames 0 to 17999 of slot 1 pasted (18000 frames at 36000 Hz), not saved."));
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 2, "pasted.wav"));
+  Quit(host, *gui);  // slot 1 is its file again, slot 2 is saved: nothing to ask
+  EXPECT_EQ(hostapp::LoadWaveFile(File("pasted.wav")).data, hostapp::LoadWaveFile(File("tone.wav")).data);
+}
+
+// The loop tools on the tone's loop: its frames typed (E), a crossfade of it (F), and the loop
+// alone played (Shift+Space) through a JACK server of the test's own: what is heard is the
+// loop's frames, round and round; the file saved holds the loop typed and the frames faded.
+TEST_F(EditorTest, TheLoopsFramesTypedACrossfadeAndTheLoopAloneHeard) {
+  Heard play;
+  ASSERT_NO_FATAL_FAILURE(StartHeard("tone.wav", play));
+  const std::string& host = play.host;
+  Keys(host, "ctrl+1 e");
+  std::string dialog = WaitForWindow("Loop 1 of slot 1");
+  ASSERT_FALSE(dialog.empty());
+  Keys(dialog, "ctrl+a");
+  Xdo("type --delay 40 4510");
+  Xdo("key Tab ctrl+a");
+  Xdo("type --delay 40 13499");
+  Xdo("key Return");
+  // 8990 frames: not whole rounds of the 440 Hz tone, so the seam has a jump to fade.
+  ASSERT_TRUE(WaitForOutput("Slot 1: Loop 1 over frames 4510 to 13499 ("));
+  Keys(host, "f");
+  dialog = WaitForWindow("Crossfade loop 1 of slot 1");
+  ASSERT_FALSE(dialog.empty());
+  Keys(dialog, "ctrl+a");
+  Xdo("type --delay 40 360");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitForOutput("Slot 1: Crossfade loop 1 over 360 frames, 10.0 ms ("));
+  RunProgram(kBin / "fz1-screenshot", {File("crossfaded.png")});
+  Keys(host, "shift+space");
+  ASSERT_TRUE(WaitForOutput("Slot 1: playing 8990 frames at 36000 Hz, loop 1 alone over and over through JACK"));
+  ASSERT_TRUE(play.capture->WaitFor(3 * 8990)) << "frames heard: " << play.capture->count();
+  Keys(host, "space");
+  ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "looped.wav"));
+  Quit(host, *play.gui);
+
+  const hostapp::Wave saved = hostapp::LoadWaveFile(File("looped.wav"));
+  ASSERT_EQ(saved.loops.size(), 1u);
+  EXPECT_EQ(saved.loops[0].start, 4510u);
+  EXPECT_EQ(saved.loops[0].end, 13499u);
+  hostapp::Wave expected = hostapp::LoadWaveFile(File("tone.wav"));
+  expected.loops = saved.loops;
+  editing::CrossfadeLoop(expected, 1, 360);
+  EXPECT_EQ(saved.data, expected.data);
+  const std::vector<int> heard = play.capture->Heard(0);
+  ASSERT_GE(heard.size(), 3u * 8990);
+  for (std::size_t i = 0; i < 3 * 8990; ++i) {
+    ASSERT_EQ(heard[i], editing::SampleAt(saved, 4510 + i % 8990, 0)) << "frame " << i << " heard";
   }
 }
 

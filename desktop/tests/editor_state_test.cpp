@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
+#include "editing/samples.h"
 #include "editing/tests/wave_fixture.h"
+#include "editing/zero_crossing.h"
 
 namespace desktop {
 namespace {
@@ -61,10 +64,17 @@ TEST(EditorKeys, EachKeyDoesWhatTheTableSays) {
       {{K::kBracketLeft, false, false}, A::kGainDown}, {{K::kL, false, false}, A::kMakeLoop},
       {{K::kS, false, false}, A::kSustainMark},  {{K::kS, false, true}, A::kClearSustain},
       {{K::kR, false, false}, A::kReleaseMark},  {{K::kR, false, true}, A::kClearRelease},
-      // Not the editor's: the window's own keys, Shift+Z, a key it does not know.
+      {{K::kX, true, false}, A::kCut},           {{K::kC, true, false}, A::kCopy},
+      {{K::kV, true, false}, A::kPaste},         {{K::kK, false, false}, A::kKeepAsSlot},
+      {{K::kB, false, false}, A::kReverse},      {{K::kD, false, false}, A::kRemoveDcOffset},
+      {{K::kE, false, false}, A::kLoopFrames},   {{K::kF, false, false}, A::kCrossfadeLoop},
+      {{K::kSpace, false, true}, A::kPlayLoopAlone}, {{K::kL, false, false, true}, A::kMakeLoopExact},
+      // Not the editor's: the window's own keys, Shift+Z, a key it does not know, and Alt
+      // with a key (the buttons' mnemonics: Alt+O is Open, not a fade out).
       {{K::kO, true, false}, A::kNone},          {{K::kS, true, false}, A::kNone},
       {{K::kZ, false, true}, A::kNone},          {{K::kOther, false, false}, A::kNone},
-      {{K::kLeft, true, false}, A::kNone},
+      {{K::kLeft, true, false}, A::kNone},       {{K::kO, false, false, true}, A::kNone},
+      {{K::kS, false, false, true}, A::kNone},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ActionOf(c.key), c.action) << "key " << static_cast<int>(c.key.key) << (c.key.ctrl ? " with Ctrl" : "")
@@ -178,6 +188,130 @@ TEST(EditorState, ADraggedLoopEndSnapsToTheZeroCrossingTheWayItMovedUnlessAltIsH
 
   s.Press(400, kWidth, false);
   EXPECT_FALSE(s.Release(false).edit) << "a press that did not move changes nothing";
+}
+
+// A 440 Hz sine at 36000 Hz (81.8 frames a period): rising through zero near frames 0, 82,
+// 164, ..., falling near 41, 123, ...; loop 1 starts where it rises, at frame 818.
+std::shared_ptr<const hostapp::Wave> Sine() {
+  std::vector<int> samples(3600);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<int>(std::lround(10000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / 36000.0)));
+  hostapp::Wave w = WaveOf(samples);
+  w.loops = {LoopAt(0, 818, 2000)};
+  return std::make_shared<const hostapp::Wave>(std::move(w));
+}
+
+TEST(EditorState, ADraggedEndSnapsToACrossingThatGoesTheWayTheOtherEndGoes) {
+  const auto sine = Sine();
+  ASSERT_EQ(editing::SlopeAt(*sine, 818), editing::Slope::kRising);
+  EditorState s = Editing(sine);
+  s.SetView({0, 3600});
+  const int width = 3600;
+  // The end dragged on to frame 2050: the next crossing (near 2086) falls, the one after it rises.
+  ASSERT_TRUE(s.Press(2001, width, false).handled);
+  s.Motion(2051, width);
+  const EditorEffect e = s.Release(false);
+  ASSERT_TRUE(e.edit);
+  const std::size_t to = Edited(s, e).loops[0].end;
+  const std::optional<std::size_t> nearest = editing::ZeroCrossing(*sine, 2050, editing::SnapDirection::kForward);
+  ASSERT_TRUE(nearest);
+  EXPECT_EQ(editing::SlopeAt(*sine, *nearest), editing::Slope::kFalling);
+  EXPECT_EQ(editing::SlopeAt(*sine, to), editing::Slope::kRising);
+  EXPECT_GT(to, *nearest) << "the falling crossing was nearer: the snap passed it";
+  EXPECT_LT(to, 2050u + 82) << "the next rising crossing, within a period";
+  EXPECT_EQ(e.say, "the pointer was at frame 2050, snapped to the rising zero crossing at frame " + std::to_string(to) +
+                       ", as the loop's start rises (Alt keeps the frame as it is).");
+
+  // L: the selection's start to the crossing nearest it, its end to the nearest going the same way.
+  s.Press(900, width, false);
+  s.Motion(1800, width);
+  s.Release(false);
+  const EditorEffect loop = s.Apply(A::kMakeLoop, false, width);
+  ASSERT_TRUE(loop.edit);
+  const hostapp::Wave looped = Edited(s, loop);
+  ASSERT_EQ(looped.loops.size(), 2u);
+  const hostapp::Loop& made = looped.loops[1];
+  EXPECT_NEAR(static_cast<double>(made.start), 900, 41);
+  EXPECT_NEAR(static_cast<double>(made.end), 1800, 41);
+  EXPECT_EQ(editing::SlopeAt(*sine, made.start), editing::SlopeAt(*sine, made.end));
+  EXPECT_EQ(loop.edit->what, "Make loop over frames " + std::to_string(made.start) + " to " + std::to_string(made.end));
+  EXPECT_NE(loop.say.find("zero crossings nearest the selection's"), std::string::npos) << loop.say;
+  // Alt+L keeps the selection's frames.
+  const EditorEffect exact = s.Apply(A::kMakeLoopExact, false, width);
+  EXPECT_EQ(Edited(s, exact).loops[1], LoopAt(1, 900, 1800));
+  EXPECT_TRUE(exact.say.empty());
+}
+
+TEST(EditorState, LoopToolsAskForTheirFiguresAndMakeTheEditsGiven) {
+  EditorState s = Editing();
+  const EditorEffect ask = s.Apply(A::kLoopFrames, false, kWidth);
+  EXPECT_EQ(ask.ask, EditorEffect::Ask::kLoopFrames);
+  EXPECT_EQ(ask.loop, 2) << "the sustain loop, the current one";
+  const EditorEffect typed = s.SetLoopFrames(2, 300, 900);
+  EXPECT_EQ(typed.edit->what, "Loop 2 over frames 300 to 900");
+  EXPECT_EQ(Edited(s, typed).loops[1], LoopAt(1, 300, 900));
+
+  EXPECT_EQ(s.Apply(A::kCrossfadeLoop, false, kWidth).ask, EditorEffect::Ask::kCrossfade);
+  EXPECT_EQ(s.SuggestedCrossfade(2), 300u) << "20 ms is 720 frames; loop 2 is 300 long";
+  EXPECT_EQ(s.SuggestedCrossfade(1), 100u);
+  const EditorEffect fade = s.Crossfade(2, 36);
+  EXPECT_EQ(fade.edit->what, "Crossfade loop 2 over 36 frames, 1.0 ms");
+  EXPECT_NO_THROW(Edited(s, fade));
+
+  const EditorEffect alone = s.Apply(A::kPlayLoopAlone, false, kWidth);
+  EXPECT_TRUE(alone.togglePlay);
+  EXPECT_EQ(alone.playLoop, 2);
+  EditorState none = Editing(std::make_shared<const hostapp::Wave>(WaveOf({1, 2, 3})));
+  EXPECT_EQ(none.Apply(A::kPlayLoopAlone, false, kWidth).say, "there is no loop to play.");
+  EXPECT_EQ(none.Apply(A::kCrossfadeLoop, false, kWidth).ask, EditorEffect::Ask::kNone);
+  EXPECT_FALSE(none.Enables(A::kLoopFrames));
+}
+
+TEST(EditorState, TheClipboardsRequestsTakeTheSelectionOrTheCursor) {
+  EditorState s = Editing();
+  EXPECT_EQ(s.Apply(A::kCopy, false, kWidth).say, "select the frames first (drag on the waveform, Shift+arrows, Ctrl+A).");
+  EXPECT_FALSE(s.Enables(A::kCut));
+  s.MoveCursor(250, false);
+  const EditorEffect paste = s.Apply(A::kPaste, false, kWidth);
+  ASSERT_TRUE(paste.clip);
+  EXPECT_EQ(paste.clip->kind, ClipRequest::Kind::kPaste);
+  EXPECT_EQ(paste.clip->range, (editing::FrameRange{250, 250})) << "at the cursor";
+  s.Press(220, kWidth, false);
+  s.Motion(299, kWidth);
+  s.Release(false);
+  EXPECT_EQ(s.Apply(A::kPaste, false, kWidth).clip->range, (editing::FrameRange{220, 300})) << "over the selection";
+  EXPECT_EQ(s.Apply(A::kCopy, false, kWidth).clip->kind, ClipRequest::Kind::kCopy);
+  EXPECT_EQ(s.Apply(A::kKeepAsSlot, false, kWidth).clip->kind, ClipRequest::Kind::kKeepAsSlot);
+  const EditorEffect cut = s.Apply(A::kCut, false, kWidth);
+  EXPECT_EQ(cut.clip->range, (editing::FrameRange{220, 300}));
+  EXPECT_FALSE(s.Selection()) << "the frames cut go";
+  EXPECT_EQ(s.Cursor(), 220u);
+  // What the host pasted comes back selected.
+  s.Show(TwoLoops(), {2, 0}, editing::FrameRange{100, 150});
+  EXPECT_EQ(s.Selection(), (editing::FrameRange{100, 150}));
+  // An empty slot takes a paste, and nothing else of the clipboard.
+  EditorState empty;
+  empty.Show(nullptr, {});
+  EXPECT_EQ(empty.Apply(A::kPaste, false, kWidth).clip->range, (editing::FrameRange{0, 0}));
+  EXPECT_FALSE(empty.Apply(A::kCopy, false, kWidth).handled);
+}
+
+TEST(EditorState, ReverseAndDcOffsetTakeTheSelectionOrTheWholeWave) {
+  EditorState s = Editing();
+  EXPECT_EQ(s.Apply(A::kReverse, false, kWidth).edit->what, "Reverse");
+  EXPECT_EQ(s.Apply(A::kRemoveDcOffset, false, kWidth).edit->what, "Remove DC offset");
+  const hostapp::Wave centred = Edited(s, s.Apply(A::kRemoveDcOffset, false, kWidth));
+  EXPECT_EQ(editing::SampleAt(centred, 0, 0), 100 - 100) << "the mean of 998 frames of 100 and two of 0, rounded";
+}
+
+TEST(EditorState, TheTooltipSaysWhatAPressDoesWhereThePointerIs) {
+  const EditorState s = Editing();
+  EXPECT_EQ(s.TooltipAt(703, kWidth).rfind("Loop 2's end, frame 699: drag it to move it. It snaps to a zero crossing "
+                                           "going the way the wave goes at the loop's start;", 0), 0u)
+      << s.TooltipAt(703, kWidth);
+  EXPECT_EQ(s.TooltipAt(150, kWidth).rfind("Drag to select", 0), 0u);
+  EditorState empty;
+  EXPECT_EQ(empty.TooltipAt(150, kWidth).rfind("Empty: open a file", 0), 0u);
 }
 
 TEST(EditorState, ADragSelectsAndAClickPlacesTheCursor) {

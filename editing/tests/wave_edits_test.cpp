@@ -11,19 +11,11 @@ namespace {
 
 using editing_test::LoopAt;
 using editing_test::SamplesOf;
+using editing_test::TenFrames;
 using editing_test::WaveOf;
 using hostapp::LoopMarks;
 using hostapp::UnusedLoop;
 using hostapp::Wave;
-
-// Ten frames 0, 100, ..., 900 with three loops: 1 over frames 1-2, 2 over 4-6, 3 over 7-8;
-// loop 2 carries the sustain mark, loop 3 the release mark.
-Wave TenFrames() {
-  Wave w = WaveOf({0, 100, 200, 300, 400, 500, 600, 700, 800, 900});
-  w.loops = {LoopAt(0, 1, 2), LoopAt(1, 4, 6), LoopAt(2, 7, 8)};
-  w.marks = LoopMarks{2, 3};
-  return w;
-}
 
 TEST(WaveEdits, CutsMoveTheLoopsAfterThemAndDropTheLoopsTheyTouch) {
   struct Case {
@@ -95,6 +87,31 @@ TEST(WaveEdits, ValueEditsGiveTheseSamplesAndKeepTheLoops) {
   EXPECT_EQ(SamplesOf(loud), (std::vector<int>{32767, -32768, 398}));
 }
 
+TEST(WaveEdits, ReverseMirrorsTheFramesAndTheLoopsWithinThem) {
+  Wave w = TenFrames();  // loops 1-2, 4-6, 7-8
+  Reverse(w, {1, 8});    // frames 1 to 7
+  EXPECT_EQ(SamplesOf(w), (std::vector<int>{0, 700, 600, 500, 400, 300, 200, 100, 800, 900}));
+  // Loop 1 (1-2) mirrors to 6-7 and loop 2 (4-6) to 2-4; loop 3 reaches past the range and stays.
+  EXPECT_EQ(w.loops, (std::vector<hostapp::Loop>{LoopAt(0, 6, 7), LoopAt(1, 2, 4), LoopAt(2, 7, 8)}));
+  EXPECT_EQ(w.marks, (LoopMarks{2, 3}));
+  Wave stereo = WaveOf({1, -1, 2, -2, 3, -3}, 2);
+  Reverse(stereo, {0, 3});
+  EXPECT_EQ(SamplesOf(stereo), (std::vector<int>{3, -3, 2, -2, 1, -1})) << "frames, not samples, are reversed";
+  Reverse(stereo, {0, 1});
+  EXPECT_EQ(SamplesOf(stereo), (std::vector<int>{3, -3, 2, -2, 1, -1}));
+}
+
+TEST(WaveEdits, RemoveDcOffsetCentresEachChannelOverTheRange) {
+  // Left averages 1000 over frames 1-3, right -2 (rounded from -2.33).
+  Wave w = WaveOf({50, 50, 900, -3, 1000, 0, 1100, -4, 70, 70}, 2);
+  EXPECT_EQ(RemoveDcOffset(w, {1, 4}), 1000);
+  EXPECT_EQ(SamplesOf(w), (std::vector<int>{50, 50, -100, -1, 0, 2, 100, -2, 70, 70}));
+  EXPECT_EQ(RemoveDcOffset(w, {1, 4}), 0) << "centred, it stays";
+  Wave eight = WaveOf({10, 20, 30}, 1, 8);
+  RemoveDcOffset(eight, {0, 3});
+  EXPECT_EQ(SamplesOf(eight), (std::vector<int>{-10, 0, 10})) << "about the 8-bit zero line";
+}
+
 TEST(WaveEdits, EightBitWavesAreEditedAboutTheirZeroLine) {
   Wave w = WaveOf({-64, 32, 0, 127}, 1, 8);
   EXPECT_EQ(w.data, (std::vector<std::uint8_t>{64, 160, 128, 255}));
@@ -135,6 +152,8 @@ TEST(WaveEdits, BadRangesAreRefusedAndLeaveTheWave) {
   EXPECT_THROW(Silence(w, {8, 11}), std::invalid_argument);
   EXPECT_THROW(DeleteRange(w, {0, 10}), std::invalid_argument) << "a wave keeps one frame";
   EXPECT_THROW(FadeIn(w, {5, 3}), std::invalid_argument);
+  EXPECT_THROW(Reverse(w, {9, 11}), std::invalid_argument);
+  EXPECT_THROW(RemoveDcOffset(w, {3, 3}), std::invalid_argument);
   EXPECT_EQ(w, before);
 }
 

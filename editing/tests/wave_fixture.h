@@ -35,4 +35,13 @@ inline hostapp::Loop LoopAt(std::uint32_t entry, std::uint32_t start, std::uint3
   return {host::loop::kFirstIdentifier + entry, host::loop::kTypeForward, start, end, 0, 0};
 }
 
+// Ten frames 0, 100, ..., 900 with three loops: 1 over frames 1-2, 2 over 4-6, 3 over 7-8;
+// loop 2 carries the sustain mark, loop 3 the release mark.
+inline hostapp::Wave TenFrames() {
+  hostapp::Wave w = WaveOf({0, 100, 200, 300, 400, 500, 600, 700, 800, 900});
+  w.loops = {LoopAt(0, 1, 2), LoopAt(1, 4, 6), LoopAt(2, 7, 8)};
+  w.marks = hostapp::LoopMarks{2, 3};
+  return w;
+}
+
 }  // namespace editing_test
