@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "editing/note_name.h"
+
 namespace disk {
 
 namespace {
@@ -99,6 +101,10 @@ std::string SplitProblem(const KeySplit& s, std::size_t voices) {
   if (s.voice >= voices)
     return "it plays voice " + std::to_string(s.voice + 1) + ", and the dump holds " + std::to_string(voices);
   return "";
+}
+
+std::string KeyRangeName(int lowest, int highest) {
+  return lowest == highest ? editing::NoteName(lowest) : editing::NoteName(lowest) + "-" + editing::NoteName(highest);
 }
 
 std::string OutputsName(std::uint8_t outputs) {

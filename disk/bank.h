@@ -94,6 +94,10 @@ std::array<std::uint8_t, bank_sector::kEffectsBytes> EffectsOf(std::span<const s
 // field, a voice the dump lacks), in words; empty when nothing is.
 std::string SplitProblem(const KeySplit& split, std::size_t voices);
 
+// "C2-B2" for the keys 36 and 47 (MIDI 60 is C4, editing/note_name.h); one name when both
+// are the same key.
+std::string KeyRangeName(int lowest, int highest);
+
 // "all", "1" (one mono output, 1..8), else the mask in hex ("0x0F").
 std::string OutputsName(std::uint8_t outputs);
 // The mono output (1..8) of a mask with one bit, else 0.

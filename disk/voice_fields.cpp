@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "disk/key_names.h"
+#include "editing/note_name.h"
 #include "hostapp/voice_file.h"
 
 namespace disk {
@@ -148,7 +148,7 @@ std::string ValueOf(const VoiceField& f, const Block& b) {
     case Kind::kStep: return std::to_string(raw + 1);
     case Kind::kSustainLoop: return raw >= vb::kNoLoopNumber ? "none" : std::to_string(raw + 1);
     case Kind::kEndLoop: return raw >= vb::kNoLoopNumber ? "all" : std::to_string(raw + 1);
-    case Kind::kKey: return raw <= 127 ? KeyName(static_cast<int>(raw)) : std::to_string(raw);
+    case Kind::kKey: return raw <= 127 ? editing::NoteName(static_cast<int>(raw)) : std::to_string(raw);
     case Kind::kRate: {
       const std::uint32_t rate = hostapp::RateOfCode(static_cast<std::uint8_t>(raw));
       return rate != 0 ? std::to_string(rate) : "code " + std::to_string(raw);
@@ -229,9 +229,9 @@ std::optional<std::string> SetField(const VoiceField& f, Block& b, std::string_v
       return std::nullopt;
     }
     case Kind::kKey: {
-      const std::optional<std::uint8_t> key = KeyOfName(text);
+      const std::optional<int> key = editing::ParseNote(given);
       if (!key) return refuse(LimitsOf(f));
-      b[f.at] = *key;
+      b[f.at] = static_cast<std::uint8_t>(*key);
       return std::nullopt;
     }
     case Kind::kRate: {

@@ -1,7 +1,7 @@
 // Banks and key splits of full dumps laid out by hand (tests/fz1_files_by_hand.h and the
 // split arrays below, from FZ1-FILES.md's offsets): every array read into its field, a
 // dump read and written unchanged byte for byte, a change that changes only its bytes, a
-// new dump's voices each at a sector of their own, key names, and a dump larger than a disk
+// new dump's voices each at a sector of their own, key ranges named, and a dump larger than a disk
 // on the instrument's two disks.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include "disk/bank.h"
 #include "disk/dump_disks.h"
 #include "disk/full_dump.h"
-#include "disk/key_names.h"
 #include "hostapp/voice_file.h"
 #include "tests/fz1_files_by_hand.h"
 
@@ -178,24 +177,10 @@ TEST(Banks, NoVoiceTakesTheMemoryPastTheInstrumentsTwoMegabytes) {
   EXPECT_EQ(dump.voices.size(), 1u);
 }
 
-TEST(KeyNames, MiddleCIsC4AndNamesAndNumbersAreRead) {
-  const struct {
-    int key;
-    const char* name;
-  } names[] = {{0, "C-1"}, {11, "B-1"}, {36, "C2"}, {47, "B2"}, {60, "C4"}, {61, "C#4"}, {127, "G9"}};
-  for (const auto& n : names) {
-    EXPECT_EQ(KeyName(n.key), n.name);
-    EXPECT_EQ(KeyOfName(n.name), n.key) << n.name;
-  }
+TEST(KeyNames, ARangeIsNamedByItsKeys) {
   EXPECT_EQ(KeyRangeName(36, 47), "C2-B2");
+  EXPECT_EQ(KeyRangeName(0, 59), "C-1-B3");
   EXPECT_EQ(KeyRangeName(60, 60), "C4");
-  const struct {
-    const char* text;
-    std::optional<std::uint8_t> key;
-  } read[] = {{"c#4", 61}, {"Db4", 61}, {"DB4", 61}, {"B#3", 60}, {"Cb4", 59}, {"60", 60}, {"127", 127},
-              {"128", std::nullopt}, {"G#9", std::nullopt}, {"H4", std::nullopt}, {"C", std::nullopt},
-              {"C4x", std::nullopt}, {"", std::nullopt}, {"-1", std::nullopt}, {"Cb-1", std::nullopt}};
-  for (const auto& r : read) EXPECT_EQ(KeyOfName(r.text), r.key) << "\"" << r.text << "\"";
 }
 
 // A dump of `waveSectors` of wave memory, one voice over the whole of it.
