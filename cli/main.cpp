@@ -9,7 +9,9 @@
 
 #include "cli/command_mistakes.h"
 #include "cli/commands.h"
+#include "cli/completion.h"
 #include "cli/desktop.h"
+#include "cli/instrument_commands.h"
 #include "cli/options.h"
 #include "command_line/decimal_option.h"
 
@@ -188,9 +190,13 @@ int main(int argc, char** argv) {
   CLI::App* dList = diskCommand("list", "show the label, the files and the free space of an image, or the voices of a "
                                         "full dump or voice file", DiskAction::kList);
   dList->add_option("IMG", diskOptions.image, "an image, a full dump (.fzf) or a voice file (.fzv)")->required();
-  dList->add_flag("--tsv", diskOptions.tsv,
+  auto* tsv = dList->add_flag("--tsv", diskOptions.tsv,
                   "one tab-separated line a file: number, type, name, sectors, voices, rate, frames, loops, sustain, "
                   "release");
+  dList->add_flag("--json", diskOptions.json,
+                  "the whole listing as JSON: the label, each file with its banks (their key splits) and voices, the "
+                  "free space")
+      ->excludes(tsv);
   CLI::App* dPut = diskCommand("put", "put WAV, AIFF, voice (.fzv) or full dump (.fzf) files on an image", DiskAction::kPut);
   dPut->add_option("IMG", diskOptions.image, "the image")->required();
   dPut->add_option("FILE", diskOptions.items,
@@ -318,8 +324,17 @@ int main(int argc, char** argv) {
              "read, or no sound system reachable.");
 
   std::string infoFile;
-  CLI::App* info = app.add_subcommand("info", "show what a WAV, AIFF, FLAC or FZ-1 voice file (.fzv) holds: format, name, loops, note");
-  info->add_option("FILE", infoFile, "the file, or - for standard input (what receive - writes)")->required();
+  bool infoJson = false;
+  CLI::App* info = app.add_subcommand("info", "show what a WAV, AIFF, FLAC or FZ-1 file holds: a wave's format, name, "
+                                              "loops and note; a full dump's banks, key splits and voices");
+  info->add_option("FILE", infoFile, "the file (an FZ-1 voice file, full dump, bank or effects file, or disk image "
+                                     "too), or - for standard input (what receive - writes)")
+      ->required();
+  info->add_flag("--json", infoJson, "print it as JSON");
+
+  cli::DumpCommand dumpCommand(app);
+  cli::VoiceCommand voiceCommand(app);
+  cli::CompletionCommand completionCommand(app);
 
   app.footer(kTransferFooter);
 
@@ -387,6 +402,9 @@ int main(int argc, char** argv) {
     return cli::RunEmulator(emulator);
   }
   if (*gen) return cli::WriteTone(tone);
-  if (*info) return cli::ShowInfo(infoFile);
+  if (*info) return cli::ShowInfo(infoFile, infoJson);
+  if (dumpCommand.Given()) return dumpCommand.Run();
+  if (voiceCommand.Given()) return voiceCommand.Run();
+  if (completionCommand.Given()) return completionCommand.Run();
   return cli::kExitUsage;
 }

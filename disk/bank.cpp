@@ -78,6 +78,19 @@ BankSector EncodeBank(const Bank& bank) {
   return sector;
 }
 
+std::vector<Bank> ReadBankFile(std::span<const std::uint8_t> data, std::optional<std::uint32_t> count,
+                               std::vector<std::string>* problems) {
+  const auto whole = static_cast<std::uint32_t>(std::min<std::size_t>(data.size() / kBytes, kMaxBankFileBytes / kBytes));
+  const std::uint32_t n = std::min(count.value_or(whole), whole);
+  std::vector<Bank> banks;
+  for (std::uint32_t b = 0; b < n; ++b) {
+    std::string problem;
+    banks.push_back(ReadBank(data.subspan(std::size_t{kBytes} * b, kBytes), &problem));
+    if (!problem.empty() && problems) problems->push_back("bank " + std::to_string(b + 1) + ": " + problem);
+  }
+  return banks;
+}
+
 std::array<std::uint8_t, kEffectsBytes> EffectsOf(std::span<const std::uint8_t> sector) {
   std::array<std::uint8_t, kEffectsBytes> effects{};
   std::copy_n(sector.begin() + kEffects, kEffectsBytes, effects.begin());

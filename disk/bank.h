@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -86,6 +87,16 @@ Bank ReadBank(std::span<const std::uint8_t> sector, std::string* problem = nullp
 // The bank's sector: the sector it came from with its fields written over it (the bytes as
 // they were when no field changed). Throws std::invalid_argument for more than 64 splits.
 BankSector EncodeBank(const Bank& bank);
+
+// A bank file (.fzb, file type 2): its bank sectors, the head in the first; an effects file
+// (.fze, type 3): one sector, its effect bytes at 960 as in a bank sector. Neither is larger.
+inline constexpr std::uint32_t kMaxBankFileBytes = 8 * bank_sector::kBytes;
+
+// The banks of a bank file's data: `count` sectors (its head's bank count, else its disk
+// entry's, else as many whole sectors as it holds, at most 8). A key-split count beyond 64
+// is said in `problems`.
+std::vector<Bank> ReadBankFile(std::span<const std::uint8_t> data, std::optional<std::uint32_t> count,
+                               std::vector<std::string>* problems = nullptr);
 
 // The effect bytes at 960 of a bank sector.
 std::array<std::uint8_t, bank_sector::kEffectsBytes> EffectsOf(std::span<const std::uint8_t> sector);

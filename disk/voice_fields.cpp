@@ -210,6 +210,27 @@ std::string LimitsOf(const VoiceField& f) {
   }
 }
 
+std::vector<std::string> FieldsBeyondAWave(const Block& block) {
+  const auto length = static_cast<std::uint32_t>(std::max<std::int64_t>(Frames(block), 0));
+  const Block fresh = hostapp::NewVoiceBlock(length);
+  std::vector<std::string> beyond;
+  for (const VoiceField& f : VoiceFields()) {
+    switch (f.kind) {
+      case Kind::kWaveAddress:
+      case Kind::kFrame:
+      case Kind::kSustainLoop:
+      case Kind::kEndLoop:
+      case Kind::kLoopTime:
+      case Kind::kName:
+      case Kind::kRate: continue;
+      case Kind::kKey: continue;  // the unity note; the key range, which a build makes from the key splits
+      default: break;
+    }
+    if (!std::equal(block.begin() + f.at, block.begin() + f.at + f.bytes, fresh.begin() + f.at)) beyond.push_back(f.name);
+  }
+  return beyond;
+}
+
 std::optional<std::string> SetField(const VoiceField& f, Block& b, std::string_view text) {
   const std::string given(text);
   const auto refuse = [&](const std::string& limits) -> std::optional<std::string> {

@@ -78,4 +78,10 @@ std::string LimitsOf(const VoiceField& field);
 // with the block as it was.
 std::optional<std::string> SetField(const VoiceField& field, hostapp::VoiceParameterBlock& block, std::string_view text);
 
+// The fields of the block that differ from a new voice's of its length and that a WAV file
+// does not keep (a WAV keeps the samples, the rate, the name, the unity note, the range, the
+// loops and the marks; the key range is made again from the key splits by a build): the
+// envelopes, the filter, the LFO, the follow depths, ... by name.
+std::vector<std::string> FieldsBeyondAWave(const hostapp::VoiceParameterBlock& block);
+
 }  // namespace disk

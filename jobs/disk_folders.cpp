@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "disk/image.h"
+#include "disk/full_dump.h"
 #include "disk/image_file.h"
+#include "disk/voice_fields.h"
 #include "emulator/bank_store.h"
 #include "hostapp/wave_file.h"
 #include "jobs/bank_table.h"
@@ -17,6 +19,15 @@ namespace jobs {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The key splits of the first bank of its dump that play the voice.
+std::vector<KeyZone> ZonesOf(const FoundVoice& v) {
+  std::vector<KeyZone> zones;
+  if (!v.dump || v.dump->banks.empty()) return zones;
+  for (const disk::KeySplit& s : v.dump->banks.front().splits)
+    if (s.voice == v.record) zones.push_back({s.lowestKey, s.highestKey, s.lowestVelocity, s.highestVelocity});
+  return zones;
+}
 
 }  // namespace
 
@@ -87,12 +98,20 @@ ExtractOutcome ExtractToFolder(const std::string& source, const fs::path& dir, c
     const std::string file = VoiceFileName(number, wave.name.value_or(""));
     hostapp::SaveWaveFileInFolder((dir / file).string(), wave);
     table[number] = RowOf(number, file, wave);
+    table[number].zones = ZonesOf(v);
+    outcome.extracted.push_back({number, file, v.dump, v.record});
+    if (!disk::FieldsBeyondAWave(v.checked.block).empty()) ++outcome.beyondAWave;
     ++outcome.written;
     lines(which + ": " + std::to_string(wave.Frames()) + " frames at " + std::to_string(wave.samplesPerSec) + " Hz into " +
               EscapedCell(file),
           false);
   }
   WriteBankTable(dir, table);
+  if (outcome.beyondAWave > 0)
+    lines(std::to_string(outcome.beyondAWave) + (outcome.beyondAWave == 1 ? " voice holds" : " voices hold") +
+              " settings that a WAV keeps none of (envelopes, filter, LFO, velocity and key follow; fz1 voice show " +
+              source + " shows them): they stay in " + named,
+          false);
   return outcome;
 }
 

@@ -30,6 +30,8 @@ std::uint64_t LargestOf(Fz1FileKind kind) {
   switch (kind) {
     case Fz1FileKind::kFullDump: return disk::kMaxFullDumpBytes;
     case Fz1FileKind::kVoiceFile: return hostapp::kMaxVoiceFileBytes;
+    case Fz1FileKind::kBankFile:
+    case Fz1FileKind::kEffectsFile: return disk::kMaxBankFileBytes;
     case Fz1FileKind::kImage: break;
   }
   return disk::kImageBytes;
@@ -38,6 +40,9 @@ std::string LongestOf(Fz1FileKind kind) {
   switch (kind) {
     case Fz1FileKind::kFullDump: return "any FZ-1 full dump (" + std::to_string(disk::kMaxFullDumpBytes) + " bytes)";
     case Fz1FileKind::kVoiceFile: return "any FZ-1 voice file (" + std::to_string(hostapp::kMaxVoiceFileBytes) + " bytes)";
+    case Fz1FileKind::kBankFile:
+    case Fz1FileKind::kEffectsFile:
+      return "any FZ-1 bank or effects file (" + std::to_string(disk::kMaxBankFileBytes) + " bytes)";
     case Fz1FileKind::kImage: break;
   }
   return "an FZ-1 disk image (" + std::to_string(disk::kImageBytes) + " bytes)";
@@ -73,12 +78,18 @@ std::shared_ptr<const disk::FullDump> DumpOfDiskFile(const disk::Image& image, c
 
 Fz1FileKind KindOfFz1File(const std::string& path, std::span<const std::uint8_t> bytes) {
   if (const std::optional<hostapp::FileHead> head = hostapp::ReadFileHead(bytes)) {
-    if (head->type == hostapp::Fz1FileType::kFullDump) return Fz1FileKind::kFullDump;
-    if (head->type == hostapp::Fz1FileType::kVoice) return Fz1FileKind::kVoiceFile;
+    switch (head->type) {
+      case hostapp::Fz1FileType::kFullDump: return Fz1FileKind::kFullDump;
+      case hostapp::Fz1FileType::kVoice: return Fz1FileKind::kVoiceFile;
+      case hostapp::Fz1FileType::kBank: return Fz1FileKind::kBankFile;
+      case hostapp::Fz1FileType::kEffects: return Fz1FileKind::kEffectsFile;
+    }
   }
   const std::string extension = Lower(std::filesystem::path(path).extension().string());
   if (extension == ".fzf") return Fz1FileKind::kFullDump;
   if (extension == ".fzv") return Fz1FileKind::kVoiceFile;
+  if (extension == ".fzb") return Fz1FileKind::kBankFile;
+  if (extension == ".fze") return Fz1FileKind::kEffectsFile;
   return Fz1FileKind::kImage;
 }
 
@@ -126,6 +137,8 @@ std::vector<FoundVoice> VoicesOfFullDump(std::shared_ptr<const disk::FullDump> d
     found.name = v.name;
     found.checked = v.checked;
     found.load = [dump, &v, what] { return disk::VoiceFileOf(*dump, v, what); };
+    found.dump = dump;
+    found.record = v.number - 1;
     voices.push_back(std::move(found));
   }
   return voices;
@@ -181,6 +194,8 @@ Fz1Voices VoicesOfFile(const std::string& path, const std::optional<std::string>
       found.voices = VoicesOfFullDump(
           std::make_shared<const disk::FullDump>(disk::ReadFullDump(file.bytes, std::nullopt, path)), path, "");
       return found;
+    case Fz1FileKind::kBankFile:
+    case Fz1FileKind::kEffectsFile: return found;  // no voice
     case Fz1FileKind::kImage: break;
   }
   disk::Image image = disk::Image::Read(std::move(file.bytes));
@@ -199,6 +214,23 @@ Fz1Voices VoicesOfFile(const std::string& path, const std::optional<std::string>
     throw disk::DiskError("cannot read " + path + " with " + *secondPath + ": neither holds disk 1 of a full dump saved "
                           "on two disks");
   return VoicesOfImage(image, &second);
+}
+
+std::shared_ptr<const disk::FullDump> FullDumpOfFile(const std::string& path, const std::optional<std::string>& second) {
+  Fz1FileBytes file = ReadFz1File(path);
+  if (file.kind == Fz1FileKind::kFullDump && !second)
+    return std::make_shared<const disk::FullDump>(disk::ReadFullDump(file.bytes, std::nullopt, path));
+  if (file.kind != Fz1FileKind::kImage)
+    throw disk::DiskError("cannot read " + path + ": it is " +
+                          (file.kind == Fz1FileKind::kVoiceFile ? "a voice file, not a full dump"
+                                                                : "a full dump, and a second file is given for it"));
+  const Fz1Voices found = VoicesOfFile(path, second);
+  for (const FoundVoice& v : found.voices)
+    if (v.dump) return v.dump;
+  std::string why = "it holds no full dump";
+  if (!found.unreadable.empty()) why = found.unreadable.front();
+  else if (!found.voices.empty()) why += " (its voice files are no instrument: fz1 disk extract takes them)";
+  throw disk::DiskError("cannot read " + path + ": " + why);
 }
 
 disk::FileCounts VoiceFileCounts(std::size_t bytes) {
