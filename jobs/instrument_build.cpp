@@ -278,7 +278,7 @@ class Builder {
   void MakeBanks() {
     for (const PlannedBank& b : plan_.banks) {
       disk::Bank bank;
-      bank.name = b.name;
+      bank.name = Fz1VoiceName(b.name);
       for (disk::KeySplit s : b.splits) {
         if (placed_[s.voice] < 0) continue;
         s.voice = static_cast<std::uint16_t>(placed_[s.voice]);

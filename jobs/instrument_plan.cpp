@@ -134,8 +134,9 @@ InstrumentPlan PlanWaveFolder(const fs::path& dir, KeyLayout layout, const std::
     std::string named;
     for (std::size_t k = 0; k < without.size() && k < 3; ++k) named += (k ? ", " : "") + without[k];
     if (without.size() > 3) named += ", ...";
-    throw std::runtime_error("cannot lay " + dir.string() + " over the keys: " + Plural(without.size(), "sound file") +
-                             " of " + std::to_string(notes.size()) + " say no unity note (" + named +
+    throw std::runtime_error("cannot lay " + dir.string() + " over the keys: " + std::to_string(without.size()) + " of " +
+                             Plural(notes.size(), "sound file") + (without.size() == 1 ? " says" : " say") +
+                             " no unity note (" + named +
                              "); name the note in the file's name (\"Piano C4.wav\"), give it a sampler chunk, or "
                              "give --keys chromatic for one key each from C2 up");
   }

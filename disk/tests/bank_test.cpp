@@ -20,25 +20,6 @@ namespace {
 using by_hand::Bytes;
 using by_hand::kSector;
 
-// A key split written into bank sector `bank` of a dump's bytes at split k, each field at the
-// offset FZ1-FILES.md gives.
-struct HandSplit {
-  std::uint8_t high, low, highVelocity, lowVelocity, root, channel, outputs, level;
-  std::uint16_t voice;
-};
-void PutSplit(Bytes& dump, std::size_t bank, std::size_t k, const HandSplit& s) {
-  const std::size_t at = kSector * bank;
-  dump[at + 2 + k] = s.high;
-  dump[at + 66 + k] = s.low;
-  dump[at + 130 + k] = s.highVelocity;
-  dump[at + 194 + k] = s.lowVelocity;
-  dump[at + 258 + k] = s.root;
-  dump[at + 322 + k] = s.channel;
-  dump[at + 386 + k] = s.outputs;
-  dump[at + 450 + k] = s.level;
-  by_hand::Put16(dump, at + 514 + 2 * k, s.voice);
-}
-
 // Two banks over three voices: a piano of three splits, the second bank two velocity layers
 // on channel 2, one of them on a mono output. Every byte the fields do not cover is set to
 // something of its own, so that a writer that makes them up is seen.
@@ -51,12 +32,12 @@ Bytes TwoBanks() {
   d.stale = 1;
   d.waveSectors = 3;
   Bytes b = by_hand::FullDump(d);
-  PutSplit(b, 0, 0, {47, 0, 127, 1, 48, 0, 0xFF, 127, 0});
-  PutSplit(b, 0, 1, {59, 48, 127, 1, 60, 0, 0xFF, 120, 1});
-  PutSplit(b, 0, 2, {127, 60, 127, 1, 72, 0, 0xFF, 100, 2});
-  PutSplit(b, 1, 0, {96, 36, 63, 1, 60, 1, 0x04, 90, 1});
-  PutSplit(b, 1, 1, {96, 36, 127, 64, 60, 1, 0xFF, 127, 2});
-  PutSplit(b, 1, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9});  // past the count: a stale split
+  by_hand::PutSplit(b, 0, 0, {47, 0, 127, 1, 48, 0, 0xFF, 127, 0});
+  by_hand::PutSplit(b, 0, 1, {59, 48, 127, 1, 60, 0, 0xFF, 120, 1});
+  by_hand::PutSplit(b, 0, 2, {127, 60, 127, 1, 72, 0, 0xFF, 100, 2});
+  by_hand::PutSplit(b, 1, 0, {96, 36, 63, 1, 60, 1, 0x04, 90, 1});
+  by_hand::PutSplit(b, 1, 1, {96, 36, 127, 64, 60, 1, 0xFF, 127, 2});
+  by_hand::PutSplit(b, 1, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9});  // past the count: a stale split
   for (std::size_t k = 0; k < 24; ++k) {
     b[960 + k] = static_cast<std::uint8_t>(k + 1);               // the effects in the first bank sector
     b[2 * kSector + 960 + k] = static_cast<std::uint8_t>(k + 1);  // and again in the first voice sector
