@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -52,9 +53,9 @@ class PanelFace : public jobs::BankRunFace {
 }  // namespace
 
 DesktopHost::DesktopHost(Toolkit& toolkit, Inbox& inbox, jobs::DriverSession& session, SlotsWindow* window,
-                         const jobs::PortOptions& ports)
+                         const jobs::PortOptions& ports, Look look)
     : toolkit_(toolkit), inbox_(inbox), session_(session), window_(window),
-      frontend_(toolkit, inbox, [window] { return window->Window(); }), ports_(ports) {}
+      frontend_(toolkit, inbox, [window] { return window->Window(); }, look), ports_(ports) {}
 
 void DesktopHost::Run(const std::vector<std::string>& files, const std::optional<std::string>& backupFolder) {
   hostapp::Host& host = hostapp::TheHost();
@@ -134,6 +135,8 @@ void DesktopHost::BeginTransfer(int slot, bool sending) {
   dialogAnswered_ = false;
   lastShown_ = pl::GetTickCount() - kPanelMs;
   lastSaid_.clear();
+  percent_ = "0.0";
+  frontend_.SetDataComplete(false);
   inbox_.TakeStopNow();
   Follow();
 }
@@ -141,7 +144,7 @@ void DesktopHost::BeginTransfer(int slot, bool sending) {
 jobs::TransferSeen DesktopHost::EndTransfer() {
   const jobs::TransferSeen seen = jobs::SeenBy(*watch_, frontend_.CancelPressed());
   watch_.reset();
-  toolkit_.Post([w = window_] { w->HideTransfer(); });
+  toolkit_.Post([w = window_] { w->Transfer().Idle(); });
   return seen;
 }
 
@@ -167,8 +170,16 @@ void DesktopHost::Follow() {
   p.title = sending_ ? "Sending " + Slot(current_) + (outcome_.voice > 0 ? " to FZ-1 voice " + std::to_string(outcome_.voice) : "")
                      : "Receiving " + (outcome_.voice > 0 ? "FZ-1 voice " + std::to_string(outcome_.voice) : std::string("a voice")) +
                            " into " + Slot(current_);
-  const std::string percent = r.Percent();
-  p.fraction = r.framesTotal > 0 ? static_cast<double>(r.framesMoved) / static_cast<double>(r.framesTotal) : 0.0;
+  // One percentage in every place: the one the driver's display shows (and 100 once every
+  // frame is in, which the display then shows too), kept after the display has gone.
+  frontend_.SetDataComplete(r.DataComplete());
+  if (std::string shown = jobs::DisplayedPercentage(jobs::ShownProgressWindow(), r.DataComplete()); !shown.empty()) {
+    percent_ = shown;
+  } else if (r.DataComplete()) {
+    percent_ = "100.0";
+  }
+  const std::string percent = r.Figures().empty() ? std::string() : percent_;
+  p.fraction = std::strtod(percent.c_str(), nullptr) / 100.0;
   p.figures = percent.empty() ? r.Figures() : percent + " % · " + r.Figures();
   std::string activity = dialogAnswered_ ? r.Activity() : "the driver's dialog asks which voice";
   if (!r.wait.empty()) activity += (activity.empty() ? "" : "; ") + r.wait;
@@ -183,12 +194,13 @@ void DesktopHost::Follow() {
     lastSaid_ = said;
     if (!said.empty()) std::cout << "  " << said << "\n" << std::flush;
   }
-  toolkit_.Post([w = window_, p] { w->ShowTransfer(p); });
-  // Beside the driver's progress display too: the part, the frames, the times.
+  toolkit_.Post([w = window_, p] { w->Transfer().Show(p); });
+  // Beside the driver's progress display too: the frames and the times (the display beside
+  // them shows the percentage).
   std::string beside;
   if (!r.Figures().empty()) {
-    beside = (percent.empty() ? "" : percent + " %\n") + std::to_string(r.framesMoved) + " of " +
-             std::to_string(r.framesTotal) + " frames\n" + hostapp::FormatDuration(r.elapsedMs) + " elapsed";
+    beside = std::to_string(r.framesMoved) + " of " + std::to_string(r.framesTotal) + " frames\n" +
+             hostapp::FormatDuration(r.elapsedMs) + " elapsed";
     if (r.DataComplete()) beside += "\nall in";
     else if (r.remainingMs) beside += "\nabout " + hostapp::FormatDuration(*r.remainingMs) + " remaining";
   }

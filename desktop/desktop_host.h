@@ -26,8 +26,9 @@ namespace desktop {
 
 class DesktopHost : private jobs::SlotsFace {
  public:
+  // `look`: how the driver's windows are drawn.
   DesktopHost(Toolkit& toolkit, Inbox& inbox, jobs::DriverSession& session, SlotsWindow* window,
-              const jobs::PortOptions& ports);
+              const jobs::PortOptions& ports, Look look);
 
   // Opens the files into the slots in order and the backup folder in the bank panel, then
   // does the window's requests until it asks to quit.
@@ -72,6 +73,7 @@ class DesktopHost : private jobs::SlotsFace {
   bool dialogAnswered_ = false;  // the voice dialog of the transfer under way has ended
   std::uint32_t lastShown_ = 0;
   std::string lastSaid_;
+  std::string percent_;  // the driver's percentage last shown
 };
 
 }  // namespace desktop

@@ -115,7 +115,6 @@ SlotsWindow::SlotsWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox)
   gtk_widget_hide(summary_);
   gtk_widget_hide(detail_);
   gtk_widget_hide(bank_->Widget());
-  gtk_widget_hide(transfer_);
   for (auto& slot : slots_) slot->editor->Show(slot->picture);
   gtk_widget_show(GTK_WIDGET(window_));
   // The size asked for, even where the slots would like more: they scroll.
@@ -298,34 +297,8 @@ GtkWidget* SlotsWindow::BuildSlotButtons(Slot& slot) {
 }
 
 void SlotsWindow::BuildTransferPanel(GtkWidget* column) {
-  // The transfer panel: hidden while no transfer runs.
-  transfer_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  GtkWidget* lines = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-  gtk_box_pack_start(GTK_BOX(transfer_), lines, TRUE, TRUE, 0);
-  transferTitle_ = gtk_label_new(nullptr);
-  gtk_label_set_xalign(GTK_LABEL(transferTitle_), 0);
-  gtk_label_set_ellipsize(GTK_LABEL(transferTitle_), PANGO_ELLIPSIZE_END);
-  gtk_label_set_max_width_chars(GTK_LABEL(transferTitle_), 40);
-  transferBar_ = gtk_progress_bar_new();
-  gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(transferBar_), TRUE);
-  gtk_progress_bar_set_ellipsize(GTK_PROGRESS_BAR(transferBar_), PANGO_ELLIPSIZE_END);
-  transferActivity_ = gtk_label_new(nullptr);
-  gtk_label_set_xalign(GTK_LABEL(transferActivity_), 0);
-  gtk_label_set_ellipsize(GTK_LABEL(transferActivity_), PANGO_ELLIPSIZE_END);
-  gtk_label_set_max_width_chars(GTK_LABEL(transferActivity_), 40);
-  gtk_box_pack_start(GTK_BOX(lines), transferTitle_, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(lines), transferBar_, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(lines), transferActivity_, FALSE, FALSE, 0);
-  stopNow_ = gtk_button_new_with_mnemonic("_Stop now");
-  gtk_widget_set_tooltip_text(stopNow_, "Closes the MIDI port under the driver: the exchange under way fails at once; "
-                                        "a receive keeps the part received");
-  gtk_widget_set_valign(stopNow_, GTK_ALIGN_CENTER);
-  g_signal_connect(stopNow_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
-                     static_cast<SlotsWindow*>(self)->inbox_.PushStopNow();
-                   }), this);
-  gtk_box_pack_end(GTK_BOX(transfer_), stopNow_, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(column), transfer_, FALSE, FALSE, 0);
-
+  transfer_ = std::make_unique<TransferPanel>([this] { inbox_.PushStopNow(); });
+  gtk_box_pack_start(GTK_BOX(column), transfer_->Widget(), FALSE, FALSE, 0);
 }
 
 void SlotsWindow::BuildStatusArea(GtkWidget* column) {
@@ -443,18 +416,6 @@ void SlotsWindow::SetBusy(bool busy) {
     UpdateSlotText(i);
   }
 }
-
-void SlotsWindow::ShowTransfer(const TransferPicture& p) {
-  gtk_label_set_text(GTK_LABEL(transferTitle_), p.title.c_str());
-  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(transferBar_), std::clamp(p.fraction, 0.0, 1.0));
-  gtk_progress_bar_set_text(GTK_PROGRESS_BAR(transferBar_), p.figures.empty() ? " " : p.figures.c_str());
-  gtk_label_set_text(GTK_LABEL(transferActivity_), p.activity.c_str());
-  gtk_widget_set_tooltip_text(transferActivity_, p.activity.empty() ? nullptr : p.activity.c_str());
-  gtk_widget_set_visible(stopNow_, p.canStop);
-  gtk_widget_show(transfer_);
-}
-
-void SlotsWindow::HideTransfer() { gtk_widget_hide(transfer_); }
 
 void SlotsWindow::Select(int slot) {
   selected_ = slot;

@@ -29,6 +29,7 @@
 #include "audio/sound_player.h"
 #include "desktop/bank_panel.h"
 #include "desktop/inbox.h"
+#include "desktop/transfer_panel.h"
 #include "desktop/waveform.h"
 #include "hostapp/wave.h"
 #include "jobs/wave_slots.h"
@@ -37,15 +38,6 @@ namespace desktop {
 
 using jobs::kSlotCount;
 using jobs::SlotPicture;
-
-// What a transfer under way is doing, for the transfer panel.
-struct TransferPicture {
-  std::string title;     // "Receiving FZ-1 voice 4 into slot 2"
-  double fraction = 0;   // of the frames, 0..1
-  std::string figures;   // "62.2 % · 13920 of 21600 frames, 20 s elapsed, about 11 s remaining"
-  std::string activity;  // what the driver waits for, the drain, ...
-  bool canStop = false;  // Stop now is offered
-};
 
 class SlotsWindow {
  public:
@@ -72,9 +64,8 @@ class SlotsWindow {
   void ShowBankRun(double part, const std::string& line, bool running);
   // The Stop presses of the bank panel (any thread may read them).
   int BankStopPresses() const;
-  // The transfer panel shows this; HideTransfer ends it.
-  void ShowTransfer(const TransferPicture& picture);
-  void HideTransfer();
+  // The transfer panel: what a transfer under way is doing.
+  TransferPanel& Transfer() { return *transfer_; }
 
  private:
   struct Slot;
@@ -115,11 +106,7 @@ class SlotsWindow {
   GtkWidget* status_ = nullptr;
   GtkWidget* summary_ = nullptr;
   GtkWidget* detail_ = nullptr;
-  GtkWidget* transfer_ = nullptr;
-  GtkWidget* transferTitle_ = nullptr;
-  GtkWidget* transferBar_ = nullptr;
-  GtkWidget* transferActivity_ = nullptr;
-  GtkWidget* stopNow_ = nullptr;
+  std::unique_ptr<TransferPanel> transfer_;
   std::array<std::unique_ptr<Slot>, kSlotCount> slots_;
   int selected_ = 0;
   bool busy_ = false;

@@ -294,20 +294,23 @@ class DesktopTest : public ::testing::Test {
     std::this_thread::sleep_for(200ms);
   }
   // The middle of a dialog control given in dialog units (the driver's templates), in the
-  // desktop window's pixels at the given scale: the platform's frame and caption come first.
-  static std::pair<int, int> ControlCentre(int x, int y, int width, int height, int scale = kScale) {
-    int px = platform::kFrameWidth + platform::DialogUnitsToPixelsX(x) + platform::DialogUnitsToPixelsX(width) / 2;
-    int py = platform::kFrameWidth + platform::kCaptionHeight + platform::DialogUnitsToPixelsY(y) +
-             platform::DialogUnitsToPixelsY(height) / 2;
-    return {px * scale, py * scale};
+  // desktop window's pixels at twice the platform's: in the theme's look the window is the
+  // client area (the window manager frames it); in the classic look the platform's frame and
+  // caption come first.
+  static std::pair<int, int> ControlCentre(int x, int y, int width, int height, bool classic = false) {
+    int px = Frame(classic) + platform::DialogUnitsToPixelsX(x) + platform::DialogUnitsToPixelsX(width) / 2;
+    int py = Frame(classic) + Caption(classic) + platform::DialogUnitsToPixelsY(y) + platform::DialogUnitsToPixelsY(height) / 2;
+    return {px * kScale, py * kScale};
   }
   // The middle of list entry `row` (0 the top one shown) of the voice list, at (8, 22).
-  static std::pair<int, int> VoiceRow(int row, int scale = kScale) {
-    int px = platform::kFrameWidth + platform::DialogUnitsToPixelsX(8) + 20;
-    int py = platform::kFrameWidth + platform::kCaptionHeight + platform::DialogUnitsToPixelsY(22) + 1 +
-             row * platform::kFontCellHeight + platform::kFontCellHeight / 2;
-    return {px * scale, py * scale};
+  static std::pair<int, int> VoiceRow(int row, bool classic = false) {
+    int px = Frame(classic) + platform::DialogUnitsToPixelsX(8) + 20;
+    int py = Frame(classic) + Caption(classic) + platform::DialogUnitsToPixelsY(22) + 1 + row * platform::kFontCellHeight +
+             platform::kFontCellHeight / 2;
+    return {px * kScale, py * kScale};
   }
+  static int Frame(bool classic) { return classic ? platform::kFrameWidth : 0; }
+  static int Caption(bool classic) { return classic ? platform::kCaptionHeight : 0; }
   void ClickControl(const std::string& window, std::pair<int, int> at) { Click(window, at.first, at.second); }
   // A window's place and size on the screen, as xdotool says them.
   struct Geometry {
@@ -356,12 +359,12 @@ class DesktopTest : public ::testing::Test {
 };
 
 // The voice dialog's buttons and the progress display's Cancel, from the templates.
-const auto kOk = [](int scale = kScale) { return DesktopTest::ControlCentre(109, 8, 32, 20, scale); };
-const auto kCancel = [](int scale = kScale) { return DesktopTest::ControlCentre(109, 36, 32, 20, scale); };
-const auto kHelp = [](int scale = kScale) { return DesktopTest::ControlCentre(109, 64, 32, 20, scale); };
-const auto kProgressCancel = [](int scale = kScale) { return DesktopTest::ControlCentre(12, 154, 36, 24, scale); };
+const auto kOk = [](bool classic = false) { return DesktopTest::ControlCentre(109, 8, 32, 20, classic); };
+const auto kCancel = [](bool classic = false) { return DesktopTest::ControlCentre(109, 36, 32, 20, classic); };
+const auto kHelp = [](bool classic = false) { return DesktopTest::ControlCentre(109, 64, 32, 20, classic); };
+const auto kProgressCancel = [](bool classic = false) { return DesktopTest::ControlCentre(12, 154, 36, 24, classic); };
 // The closed boxes of the send dialog's loop lists.
-const auto kReleaseBox = [](int scale = kScale) { return DesktopTest::ControlCentre(55, 146, 39, 8, scale); };
+const auto kReleaseBox = [](bool classic = false) { return DesktopTest::ControlCentre(55, 146, 39, 8, classic); };
 
 // A whole send and a whole receive through the windows: the slots window's keys pick the
 // slot and the request, the voice is clicked in the list (or typed), OK clicked or Enter
@@ -397,18 +400,19 @@ TEST_F(DesktopTest, SendThenReceiveThroughTheWindows) {
   EXPECT_EQ(Read(dir_ / "again.wav"), Read(dir_ / "tone.wav"));
 }
 
-// fz1 receive --gui: the voice given is preselected and the person confirms with OK; a click
-// on the progress display's Cancel (shown at twice the size) ends the data phase, and the part
-// received is saved.
+// fz1 receive --gui in the classic look: the voice given is preselected and the person
+// confirms with OK; a click on the progress display's Cancel (the platform's picture, shown at
+// twice the size) ends the data phase, and the part received is saved.
 TEST_F(DesktopTest, ReceiveGuiCancelledByAClickOnCancel) {
-  auto run = Start({"receive", File("part.wav"), "--voice", "1", "--gui", "--baud", "100000"}, {"FZ1_GUI_SCALE=2"});
+  auto run = Start({"receive", File("part.wav"), "--voice", "1", "--gui", "--look", "classic", "--baud", "100000"},
+                   {"FZ1_GUI_SCALE=2"});
   std::string dialog = WaitForWindow("Select A Sample To Get");
   ASSERT_FALSE(dialog.empty());
-  ClickControl(dialog, kOk(2));
+  ClickControl(dialog, kOk(true));
   std::string progress = WaitForWindow("Progress");
   ASSERT_FALSE(progress.empty());
   std::this_thread::sleep_for(500ms);  // some blocks in
-  ClickControl(progress, kProgressCancel(2));
+  ClickControl(progress, kProgressCancel(true));
   ASSERT_EQ(run->Wait(60s), 0) << Read(dir_ / "gui.log");
   std::string said = Read(dir_ / "gui.log");
   EXPECT_NE(said.find("cancelled: saved the part received of FZ-1 voice 1"), std::string::npos) << said;
