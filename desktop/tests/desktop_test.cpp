@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "editing/samples.h"
 #include "editing/zero_crossing.h"
 #include "hostapp/wave_file.h"
+#include "pictures/png_file.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "tests/shell_command.h"
@@ -417,6 +419,59 @@ TEST_F(DesktopTest, ReceiveGuiCancelledByAClickOnCancel) {
   std::string said = Read(dir_ / "gui.log");
   EXPECT_NE(said.find("cancelled: saved the part received of FZ-1 voice 1"), std::string::npos) << said;
   ASSERT_TRUE(fs::exists(dir_ / "part.wav"));
+}
+
+// The driver's voice dialog in the desktop's theme: a window the window manager frames, its
+// client area the dialog's at twice the platform's pixels, drawn with none of the platform's
+// grey face or navy; --look classic shows the platform's own picture (frame and caption
+// included, undecorated), full of both.
+TEST_F(DesktopTest, TheDriversWindowsWearTheThemeAndTheClassicLookStays) {
+  struct Counts {
+    int face = 0, navy = 0;
+  };
+  for (const bool classic : {false, true}) {
+    SCOPED_TRACE(classic ? "classic" : "theme");
+    auto run = Start({"receive", File("out.wav"), "--voice", "1", "--gui", "--look", classic ? "classic" : "theme"});
+    const std::string dialog = WaitForWindow("Select A Sample To Get");
+    ASSERT_FALSE(dialog.empty());
+    const Geometry g = GeometryOf(dialog);
+    const int frame = classic ? 2 * platform::kFrameWidth : 0;
+    const int caption = classic ? platform::kCaptionHeight : 0;
+    EXPECT_EQ(g.width, (platform::DialogUnitsToPixelsX(151) + frame) * kScale);
+    EXPECT_EQ(g.height, (platform::DialogUnitsToPixelsY(168) + frame + caption) * kScale);
+    // The picture of the window once it stands still (two alike in a row).
+    std::optional<platform::Framebuffer> shown, before;
+    for (int i = 0; i < 50 && (!shown || !before || shown->pixels != before->pixels); ++i) {
+      before = shown;
+      RunProgram(kBin / "fz1-screenshot", {File("dialog.png"), std::to_string(g.x), std::to_string(g.y),
+                                           std::to_string(g.width), std::to_string(g.height)});
+      shown = pictures::LoadFramebufferPNG(File("dialog.png"));
+    }
+    ASSERT_TRUE(shown);
+    Counts c;
+    std::set<platform::COLORREF> colours;
+    for (platform::COLORREF p : shown->pixels) {
+      if (p == platform::kFaceColour) ++c.face;
+      if (p == platform::kCaptionColour) ++c.navy;
+      colours.insert(p);
+    }
+    const int all = g.width * g.height;
+    if (classic) {
+      EXPECT_GT(c.face, all / 4) << "the platform's grey face";
+      EXPECT_GT(c.navy, 1000) << "its caption and the selected entry";
+      EXPECT_LE(colours.size(), 16u) << "the platform's sixteen colours";
+    } else {
+      EXPECT_LT(c.face, all / 100) << "none of the platform's grey face";
+      EXPECT_EQ(c.navy, 0) << "none of its navy";
+      EXPECT_GT(colours.size(), 50u) << "the theme's shades and its font's smoothed edges";
+    }
+    const std::string extents =
+        tests::StandardOutput("DISPLAY=" + display_->name() + " xprop -id " + dialog + " _NET_FRAME_EXTENTS 2>/dev/null");
+    EXPECT_EQ(extents.find("= 0, 0, 0, 0") != std::string::npos || extents.find("not found") != std::string::npos, classic)
+        << "framed by the window manager in the theme's look alone: " << extents;
+    Keys(dialog, "Escape");
+    EXPECT_EQ(run->Wait(30s), 3) << Read(dir_ / "gui.log");
+  }
 }
 
 // Help in the voice dialog opens the host's help in a window of its own, centred over the
