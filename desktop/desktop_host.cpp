@@ -116,6 +116,9 @@ void DesktopHost::ShowSlot(int slot, const jobs::SlotPicture& picture) {
 
 void DesktopHost::ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly,
                            const std::vector<jobs::BankVoice>& voices) {
+  // A backup folder says what the FZ-1 held; a disk image or a dump, shown read-only, does not.
+  if (!readOnly) known_.FromBankFolder(voices);
+  shownVoices_ = voices;
   toolkit_.Post([w = window_, folder, shownAs, readOnly, voices] { w->ShowBank(folder, shownAs, readOnly, voices); });
 }
 
@@ -212,10 +215,12 @@ void DesktopHost::Receive(int slot) {
   current_ = slot;
   outcome_ = {};
   frontend_.ResetCancel();
+  frontend_.SetVoiceNotes(known_.Notes());
   BeginTransfer(slot, false);
   const jobs::TransferResult r = session_.Receive(slot);
   const jobs::TransferSeen seen = EndTransfer();
   slots_.Received(session_, slot, r, seen, outcome_);
+  known_.Received(outcome_.voice, jobs::DecideTransferEnd(false, r, seen), r, hostapp::TheHost().GetSlot(slot));
 }
 
 // `voice` > 0: the voice dialog opens on that voice (the slot was dropped on it in the bank panel).
@@ -225,6 +230,7 @@ void DesktopHost::Send(int slot, bool resample, int voice) {
   outcome_ = {};
   frontend_.ResetCancel();
   frontend_.Preset(slots_.SendPreset(slot, voice));
+  frontend_.SetVoiceNotes(known_.Notes());
   const std::string name = slots_.SendName(slot);
   // OK goes on only while the loop boxes name loops the slot's wave has.
   frontend_.SetOkCheck([this, slot, name](pl::HWND dialog) {
@@ -237,11 +243,14 @@ void DesktopHost::Send(int slot, bool resample, int voice) {
   frontend_.SetOkCheck(nullptr);
   const jobs::TransferSeen seen = EndTransfer();
   slots_.Sent(session_, slot, r, seen, outcome_);
+  known_.Sent(outcome_.voice, jobs::DecideTransferEnd(true, r, seen), hostapp::TheHost().GetSlot(slot));
 }
 
 void DesktopHost::RunBank(bool backup, const HostRequest& r) {
   PanelFace face(toolkit_, window_, [this](const std::string& line) { Status(line); });
   bank_.Run(backup, r, session_, ports_, slots_, face);
+  if (backup) known_.BackedUp(r.what);
+  else known_.Restored(r.what, shownVoices_);
 }
 
 }  // namespace desktop

@@ -18,6 +18,7 @@
 #include "hostapp/transfer_watch.h"
 #include "jobs/dialog_choices.h"
 #include "jobs/driver_session.h"
+#include "jobs/known_voices.h"
 #include "jobs/port_options.h"
 #include "jobs/shown_bank.h"
 #include "jobs/wave_slots.h"
@@ -66,6 +67,8 @@ class DesktopHost : private jobs::SlotsFace {
   jobs::WaveSlots slots_{*this};
   jobs::ShownBank bank_{*this};
   jobs::VoiceDialogOutcome outcome_;
+  jobs::KnownVoices known_;  // beside the voice dialog's entries
+  std::vector<jobs::BankVoice> shownVoices_;  // the bank panel's
   int current_ = 0;
   std::unique_ptr<hostapp::TransferWatch> watch_;  // the transfer under way
   bool sending_ = false;
