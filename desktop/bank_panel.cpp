@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "desktop/file_choosers.h"
+
 namespace desktop {
 
 namespace {
@@ -145,22 +147,8 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
 }
 
 void BankPanel::Choose(bool image) {
-  GtkWidget* chooser = gtk_file_chooser_dialog_new(
-      image ? "Choose a disk image or a full dump" : "Choose a backup folder", hooks_.window(),
-      image ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL,
-      "_Choose", GTK_RESPONSE_ACCEPT, nullptr);
-  if (image) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, "Disk images and full dumps (*.img, *.fzf)");
-    for (const char* pattern : {"*.img", "*.IMG", "*.fzf", "*.FZF"}) gtk_file_filter_add_pattern(filter, pattern);
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-  }
-  if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-    gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-    if (path != nullptr) hooks_.ask(HostRequest(HostRequest::kShowBank, 0, path));
-    g_free(path);
-  }
-  gtk_widget_destroy(chooser);
+  const std::string path = ChooseBankSource(hooks_.window(), image);
+  if (!path.empty()) hooks_.ask(HostRequest(HostRequest::kShowBank, 0, path));
 }
 
 void BankPanel::ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly,

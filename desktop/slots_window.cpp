@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "desktop/file_choosers.h"
 #include "desktop/slot_editor.h"
 #include "desktop/waveform_view.h"
 #include "hostapp/resample.h"
@@ -486,38 +487,12 @@ void SlotsWindow::Ask(HostRequest::Kind kind, int slot, int voice) {
 }
 
 void SlotsWindow::ChooseFile(int slot, bool save) {
-  if (save && !slots_[slot]->picture.wave) return;
-  if (!save && !MayReplace(slot, "open a file into it")) return;
-  std::string title = (save ? "Save slot " : "Open a wave into slot ") + std::to_string(slot + 1);
-  GtkWidget* chooser = gtk_file_chooser_dialog_new(
-      title.c_str(), window_, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-      GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
-  GtkFileFilter* waves = gtk_file_filter_new();
-  gtk_file_filter_set_name(waves, save ? "WAV files" : "WAV and AIFF files");
-  gtk_file_filter_add_pattern(waves, "*.[wW][aA][vV]");
-  if (!save) {
-    gtk_file_filter_add_pattern(waves, "*.[aA][iI][fF]");
-    gtk_file_filter_add_pattern(waves, "*.[aA][iI][fF][fF]");
-  }
-  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), waves);
-  GtkFileFilter* all = gtk_file_filter_new();
-  gtk_file_filter_set_name(all, "All files");
-  gtk_file_filter_add_pattern(all, "*");
-  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), all);
   const SlotPicture& p = slots_[slot]->picture;
-  if (save) {
-    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-    std::string suggested = !p.file.empty() ? BaseName(p.file)
-                            : p.wave && p.wave->name && !p.wave->name->empty() ? *p.wave->name + ".wav"
-                                                                                : "slot" + std::to_string(slot + 1) + ".wav";
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), suggested.c_str());
-  }
-  if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-    gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-    if (path != nullptr) inbox_.PushRequest({save ? HostRequest::kSaveAs : HostRequest::kOpen, slot, path});
-    g_free(path);
-  }
-  gtk_widget_destroy(chooser);
+  if (save && !p.wave) return;
+  if (!save && !MayReplace(slot, "open a file into it")) return;
+  const std::string path = save ? ChooseFileToSave(window_, slot + 1, p.file, p.wave->name.value_or(""))
+                                : ChooseFileToOpen(window_, slot + 1);
+  if (!path.empty()) inbox_.PushRequest({save ? HostRequest::kSaveAs : HostRequest::kOpen, slot, path});
 }
 
 gboolean SlotsWindow::OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {

@@ -499,8 +499,10 @@ TEST_F(DesktopTest, HelpOpensOverTheDialogAndEscapeClosesItAlone) {
   Quit(host, *gui);
 }
 
-// Open through the file chooser: the path typed into its location field.
-TEST_F(DesktopTest, OpenThroughTheChooser) {
+// Open through the file chooser: the path typed into its location field. Save as then starts
+// in the folder of the slot's own file (not the one fz1 was started in), and the next Open in
+// the folder last used: a name alone typed there is a file of that folder.
+TEST_F(DesktopTest, OpenThroughTheChooserAndTheChoosersStartInTheFilesFolder) {
   auto gui = Start({"gui"});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
@@ -510,6 +512,21 @@ TEST_F(DesktopTest, OpenThroughTheChooser) {
   Keys(chooser, "ctrl+l");
   Type(File("tone.wav"));
   EXPECT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 3 (18000 frames at 36000 Hz)."));
+  ASSERT_NE(fs::current_path(), dir_) << "the test's folder is not the one fz1 runs in";
+
+  Keys(host, "ctrl+s");
+  chooser = WaitForWindow("Save slot 3");
+  ASSERT_FALSE(chooser.empty());
+  Keys(chooser, "ctrl+a");
+  Type("copy.wav");
+  EXPECT_TRUE(WaitForOutput("Saved slot 3 to " + File("copy.wav") + "."));
+
+  Keys(host, "ctrl+4 ctrl+o");
+  chooser = WaitForWindow("Open a wave into slot 4");
+  ASSERT_FALSE(chooser.empty());
+  Keys(chooser, "ctrl+l");
+  Type("copy.wav");
+  EXPECT_TRUE(WaitForOutput("Opened " + File("copy.wav") + " into slot 4 (18000 frames at 36000 Hz)."));
   Quit(host, *gui);
 }
 
