@@ -69,12 +69,23 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
     if (watch_ && jobs::IsProgressWindow(window)) watch_->DataPhaseEnded();
   });
   session_.Open(host.Window().Handle());
+  // The window may stay open for hours: the built-in FZ-1's bank is another program's to use
+  // between its requests.
+  session_.LetGoOfBuiltInBankWhileIdle();
   for (std::size_t i = 0; i < files.size(); ++i) slots_.Open(static_cast<int>(i), files[i]);
   if (backupFolder) bank_.Show(*backupFolder);
   for (;;) {
     HostRequest r = inbox_.WaitForRequest([this] { frontend_.DispatchQueued(); });
     if (r.kind == HostRequest::kQuit) break;
     Busy(true);
+    std::unique_ptr<jobs::DriverSession::BankHold> bankHeld;
+    if (r.kind == HostRequest::kReceive || r.kind == HostRequest::kSend || r.kind == HostRequest::kBackup ||
+        r.kind == HostRequest::kRestore) {
+      bankHeld = session_.HoldBuiltInBank([this](std::string line) {
+        if (const std::size_t hint = line.find(" (Ctrl-C gives up)"); hint != std::string::npos) line.erase(hint);
+        Status("The FZ-1's bank is in use: " + line + "; this request goes on when it is free.");
+      });
+    }
     switch (r.kind) {
       case HostRequest::kOpen: slots_.Open(r.slot, r.path); break;
       case HostRequest::kSaveAs: slots_.SaveAs(r.slot, r.path); break;
@@ -88,6 +99,7 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
       case HostRequest::kRestore: RunBank(false, r); break;
       case HostRequest::kQuit: break;
     }
+    bankHeld.reset();
     // The host's own message loop: what the person did meanwhile elsewhere is taken now.
     frontend_.DispatchQueued();
     inbox_.TakeStopNow();  // a Stop now pressed as the transfer ended is for none

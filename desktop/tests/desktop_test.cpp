@@ -33,6 +33,7 @@
 #include "pictures/png_file.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "tests/folder_wait.h"
 #include "tests/shell_command.h"
 
 namespace {
@@ -728,6 +729,34 @@ TEST_F(DesktopTest, QuitWithWorkNotSavedAsks) {
   ASSERT_FALSE(question.empty());
   Keys(question, "alt+q");
   EXPECT_EQ(gui->Wait(20s), 0);
+}
+
+// The window holds the built-in FZ-1's bank only while a request is under way: a send from
+// the command line while it is open and idle goes through, and the window's next receive
+// finds the voice it sent; a receive from the command line while the window's voice dialog
+// is up waits, naming the window's process, and goes on when the window's request ends.
+TEST_F(DesktopTest, TheCommandLineUsesTheBankWhileTheWindowIsIdle) {
+  std::unique_ptr<Child> gui;
+  std::string host;
+  ASSERT_TRUE(StartWithTone(&gui, &host));
+  std::vector<std::string> send = {"send", File("tone.wav"), "--voice", "9"};
+  for (const std::string& a : Common()) send.push_back(a);
+  ASSERT_EQ(Run(send), 0) << "not kept waiting by the idle window:\n" << Read(dir_ / "run.log");
+
+  Keys(host, "ctrl+2 ctrl+r");
+  const std::string dialog = WaitForWindow("Select A Sample To Get");
+  ASSERT_FALSE(dialog.empty());
+  std::vector<std::string> receive = {(kBin / "fz1").string(), "receive", File("meanwhile.wav"), "--voice", "9"};
+  for (const std::string& a : Common()) receive.push_back(a);
+  Child meanwhile(receive, env_, dir_ / "meanwhile.log");
+  const std::string waits = "waiting for fz1 gui (process " + std::to_string(gui->pid()) + "), which uses the bank " + File("bank");
+  EXPECT_TRUE(tests::WaitForText(dir_ / "meanwhile.log", waits, 30s)) << Read(dir_ / "meanwhile.log");
+  EXPECT_FALSE(meanwhile.Wait(0ms)) << "it waits for the window";
+  Keys(dialog, "9 Return");
+  EXPECT_TRUE(WaitForOutput("Received FZ-1 voice 9 \"GUI TONE\" into slot 2 (18000 frames at 36000 Hz)."))
+      << "the bank as the command line left it";
+  EXPECT_EQ(meanwhile.Wait(30s), 0) << Read(dir_ / "meanwhile.log");
+  EXPECT_EQ(Read(dir_ / "meanwhile.wav"), Read(dir_ / "tone.wav"));
 }
 
 // The send's pause after the remote load request is said at once, not after it.
