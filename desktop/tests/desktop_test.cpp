@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -315,6 +316,18 @@ class DesktopTest : public ::testing::Test {
   static int Frame(bool classic) { return classic ? platform::kFrameWidth : 0; }
   static int Caption(bool classic) { return classic ? platform::kCaptionHeight : 0; }
   void ClickControl(const std::string& window, std::pair<int, int> at) { Click(window, at.first, at.second); }
+  // The picture of a window once it stands still (two alike in a row), as the screen shows it.
+  std::optional<platform::Framebuffer> StillPicture(const std::string& window) {
+    const Geometry g = GeometryOf(window);
+    std::optional<platform::Framebuffer> shown, before;
+    for (int i = 0; i < 50 && (!shown || !before || shown->pixels != before->pixels); ++i) {
+      before = shown;
+      RunProgram(kBin / "fz1-screenshot", {File("window.png"), std::to_string(g.x), std::to_string(g.y),
+                                           std::to_string(g.width), std::to_string(g.height)});
+      shown = pictures::LoadFramebufferPNG(File("window.png"));
+    }
+    return shown;
+  }
   // A window's place and size on the screen, as xdotool says them.
   struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -440,14 +453,7 @@ TEST_F(DesktopTest, TheDriversWindowsWearTheThemeAndTheClassicLookStays) {
     const int caption = classic ? platform::kCaptionHeight : 0;
     EXPECT_EQ(g.width, (platform::DialogUnitsToPixelsX(151) + frame) * kScale);
     EXPECT_EQ(g.height, (platform::DialogUnitsToPixelsY(168) + frame + caption) * kScale);
-    // The picture of the window once it stands still (two alike in a row).
-    std::optional<platform::Framebuffer> shown, before;
-    for (int i = 0; i < 50 && (!shown || !before || shown->pixels != before->pixels); ++i) {
-      before = shown;
-      RunProgram(kBin / "fz1-screenshot", {File("dialog.png"), std::to_string(g.x), std::to_string(g.y),
-                                           std::to_string(g.width), std::to_string(g.height)});
-      shown = pictures::LoadFramebufferPNG(File("dialog.png"));
-    }
+    const std::optional<platform::Framebuffer> shown = StillPicture(dialog);
     ASSERT_TRUE(shown);
     Counts c;
     std::set<platform::COLORREF> colours;
@@ -476,7 +482,7 @@ TEST_F(DesktopTest, TheDriversWindowsWearTheThemeAndTheClassicLookStays) {
 }
 
 // Help in the voice dialog opens the host's help in a window of its own, centred over the
-// dialog; Escape there closes the help alone, and the dialog's Cancel ends it afterwards.
+// dialog, its text not selected; Escape there closes the help alone, and the dialog's Cancel ends it afterwards.
 TEST_F(DesktopTest, HelpOpensOverTheDialogAndEscapeClosesItAlone) {
   auto gui = Start({"gui"});
   std::string host = WaitForWindow("FZ1");
@@ -491,6 +497,12 @@ TEST_F(DesktopTest, HelpOpensOverTheDialogAndEscapeClosesItAlone) {
   const auto [dialogX, dialogY] = Centre(dialog);
   EXPECT_NEAR(helpX, dialogX, 40) << "centred over the dialog";
   EXPECT_NEAR(helpY, dialogY, 40) << "centred over the dialog";
+  const std::optional<platform::Framebuffer> shown = StillPicture(help);
+  ASSERT_TRUE(shown);
+  const auto selected = std::count_if(shown->pixels.begin(), shown->pixels.end(), [](platform::COLORREF p) {
+    return platform::GetBValue(p) > platform::GetRValue(p) + 120;  // the theme's selection blue
+  });
+  EXPECT_LT(selected, 200) << "no text selected in the help";
   Keys(help, "Escape");
   EXPECT_TRUE(WaitForGone("Help: Select A Sample To Get"));
   EXPECT_FALSE(Xdo("search --onlyvisible --name '^Select A Sample To Get$'").empty()) << "the dialog stays open";
