@@ -89,9 +89,9 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
                      const int voice = gtk_tree_path_get_indices(path)[0] + 1;
                      gtk_tree_path_free(path);
                      GtkWidget* source = gtk_drag_get_source_widget(context);
-                     if (voice != self->dragOver_ && source != nullptr && self->hooks_.tell) {
+                     if (voice != self->dragOver_ && source != nullptr && self->hooks_.hint) {
                        const int slot = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(source), kSlotDragIndex));
-                       self->hooks_.tell("Drop here to send slot " + std::to_string(slot + 1) + " to FZ-1 voice " +
+                       self->hooks_.hint("Drop here to send slot " + std::to_string(slot + 1) + " to FZ-1 voice " +
                                          std::to_string(voice) + ".");
                      }
                      self->dragOver_ = voice;
@@ -99,7 +99,9 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
                    }), this);
   g_signal_connect(list_, "drag-leave", G_CALLBACK(+[](GtkWidget* view, GdkDragContext*, guint, gpointer s) {
                      gtk_tree_view_set_drag_dest_row(GTK_TREE_VIEW(view), nullptr, GTK_TREE_VIEW_DROP_BEFORE);
-                     static_cast<BankPanel*>(s)->dragOver_ = 0;
+                     auto* self = static_cast<BankPanel*>(s);
+                     self->dragOver_ = 0;
+                     if (self->hooks_.hint) self->hooks_.hint("");
                    }), this);
   g_signal_connect(list_, "drag-data-received", G_CALLBACK(+[](GtkWidget* view, GdkDragContext*, gint x, gint y,
                                                                GtkSelectionData* data, guint, guint, gpointer s) {

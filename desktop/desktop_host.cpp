@@ -19,6 +19,24 @@ namespace pl = platform;
 
 std::string Slot(int slot) { return "slot " + std::to_string(slot + 1); }
 
+// What a failure of the request is called in its message's title.
+std::string WhatFailed(const HostRequest& r) {
+  switch (r.kind) {
+    case HostRequest::kOpen: return "Open into " + Slot(r.slot) + " failed";
+    case HostRequest::kSaveAs: return "Save of " + Slot(r.slot) + " failed";
+    case HostRequest::kReceive: return "Receive into " + Slot(r.slot) + " failed";
+    case HostRequest::kSend: return "Send of " + Slot(r.slot) + " failed";
+    case HostRequest::kEdit:
+    case HostRequest::kUndo:
+    case HostRequest::kRedo: return "Edit of " + Slot(r.slot) + " failed";
+    case HostRequest::kShowBank: return "Showing the bank failed";
+    case HostRequest::kBackup: return "Backup failed";
+    case HostRequest::kRestore: return "Restore failed";
+    case HostRequest::kQuit: break;
+  }
+  return {};
+}
+
 // A backup or restore of the bank panel: the run's figures on the panel's progress bar, its
 // lines on the status line, the panel's Stop as the stop presses.
 class PanelFace : public jobs::BankRunFace {
@@ -72,12 +90,17 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
   // The window may stay open for hours: the built-in FZ-1's bank is another program's to use
   // between its requests.
   session_.LetGoOfBuiltInBankWhileIdle();
-  for (std::size_t i = 0; i < files.size(); ++i) slots_.Open(static_cast<int>(i), files[i]);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    failureTitle_ = WhatFailed(HostRequest(HostRequest::kOpen, static_cast<int>(i), files[i]));
+    slots_.Open(static_cast<int>(i), files[i]);
+  }
+  failureTitle_.clear();
   if (backupFolder) bank_.Show(*backupFolder);
   for (;;) {
     HostRequest r = inbox_.WaitForRequest([this] { frontend_.DispatchQueued(); });
     if (r.kind == HostRequest::kQuit) break;
     Busy(true);
+    failureTitle_ = WhatFailed(r);
     std::unique_ptr<jobs::DriverSession::BankHold> bankHeld;
     if (r.kind == HostRequest::kReceive || r.kind == HostRequest::kSend || r.kind == HostRequest::kBackup ||
         r.kind == HostRequest::kRestore) {
@@ -119,7 +142,9 @@ void DesktopHost::Status(const std::string& line, const std::string& summary, co
 void DesktopHost::Failure(const std::string& line, const std::string& summary, const std::string& detail) {
   std::cout << line << "\n  " << summary << "\n  " << detail << "\n";
   std::cout.flush();
-  toolkit_.Post([w = window_, line, summary, detail] { w->ShowFailure(line, summary, detail); });
+  toolkit_.Post([w = window_, title = failureTitle_.empty() ? line : failureTitle_, line, summary, detail] {
+    w->ShowFailure(title, line, summary, detail);
+  });
 }
 
 void DesktopHost::ShowSlot(int slot, const jobs::SlotPicture& picture) {

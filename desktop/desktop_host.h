@@ -77,6 +77,7 @@ class DesktopHost : private jobs::SlotsFace {
   std::uint32_t lastShown_ = 0;
   std::string lastSaid_;
   std::string percent_;  // the driver's percentage last shown
+  std::string failureTitle_;  // what a failure of the request under way is called
 };
 
 }  // namespace desktop

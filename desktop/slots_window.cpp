@@ -129,7 +129,11 @@ void SlotsWindow::BuildBankPanel(GtkWidget* beside) {
   bankHooks.selectedSlot = [this] { return selected_; };
   bankHooks.busy = [this] { return busy_; };
   bankHooks.window = [this] { return window_; };
-  bankHooks.tell = [this](const std::string& line) { Tell(line); };
+  bankHooks.hint = [this](const std::string& hint) {
+    if (hint.empty()) statusLine_.EndHint();
+    else statusLine_.Hint(hint);
+    ShowStatusLine();
+  };
   // After the drop has ended: asking about the rate then opens a dialog of its own.
   bankHooks.sendSlot = [this](int slot, int voice) {
     if (slot < 0 || slot >= kSlotCount) return;
@@ -361,9 +365,14 @@ void SlotsWindow::UpdateSlotText(int i) {
   gtk_widget_set_sensitive(s.buttons[3], !busy_ && w != nullptr && w->Frames() > 0);
 }
 
+void SlotsWindow::ShowStatusLine() {
+  gtk_label_set_text(GTK_LABEL(status_), statusLine_.Shown().c_str());
+  gtk_widget_set_tooltip_text(status_, statusLine_.Shown().c_str());
+}
+
 void SlotsWindow::SetStatus(const std::string& line, const std::string& summary, const std::string& detail) {
-  gtk_label_set_text(GTK_LABEL(status_), line.c_str());
-  gtk_widget_set_tooltip_text(status_, line.c_str());
+  statusLine_.Say(line);
+  ShowStatusLine();
   if (summary.empty() && detail.empty()) {
     gtk_widget_hide(summary_);
     gtk_widget_hide(detail_);
@@ -380,8 +389,9 @@ void SlotsWindow::SetStatus(const std::string& line, const std::string& summary,
   gtk_widget_show(detail_);
 }
 
-void SlotsWindow::ShowFailure(const std::string& title, const std::string& summary, const std::string& detail) {
-  SetStatus(title, summary, detail);
+void SlotsWindow::ShowFailure(const std::string& title, const std::string& line, const std::string& summary,
+                              const std::string& detail) {
+  SetStatus(line, summary, detail);
   GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_CLOSE, "%s", summary.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());

@@ -29,6 +29,7 @@
 #include "audio/sound_player.h"
 #include "desktop/bank_panel.h"
 #include "desktop/inbox.h"
+#include "desktop/status_line.h"
 #include "desktop/transfer_panel.h"
 #include "desktop/waveform.h"
 #include "hostapp/wave.h"
@@ -53,8 +54,9 @@ class SlotsWindow {
   void ShowSlot(int slot, SlotPicture picture);
   // The status area; after a failure also the driver's summary and detail texts.
   void SetStatus(const std::string& line, const std::string& summary = {}, const std::string& detail = {});
-  // A failure in a message dialog over the window, as well as in the status area.
-  void ShowFailure(const std::string& title, const std::string& summary, const std::string& detail);
+  // A failure in a message dialog over the window titled with what failed ("Receive into slot
+  // 3 failed"), as well as in the status area (`line` and the two texts).
+  void ShowFailure(const std::string& title, const std::string& line, const std::string& summary, const std::string& detail);
   // While a request runs the buttons rest and the window cannot be closed.
   void SetBusy(bool busy);
   // The bank panel: a backup folder's voices, and a run's progress (see bank_panel.h).
@@ -98,12 +100,14 @@ class SlotsWindow {
   void Quit();
   // A line of the editor for the status line, also on standard output as the host's lines are.
   void Tell(const std::string& line);
+  void ShowStatusLine();
   audio::SoundPlayer* Player(std::string* why);
 
   Inbox& inbox_;
   GtkWindow* window_ = nullptr;
   GtkWidget* header_ = nullptr;
   GtkWidget* status_ = nullptr;
+  StatusLine statusLine_;  // what status_ shows
   GtkWidget* summary_ = nullptr;
   GtkWidget* detail_ = nullptr;
   std::unique_ptr<TransferPanel> transfer_;

@@ -623,14 +623,19 @@ TEST_F(DesktopTest, TheWindowFitsALaptopScreen) {
 // A receive that fails shows the driver's two texts in a message dialog (read back here from
 // its Copy button, through the clipboard) as well as in the status area.
 TEST_F(DesktopTest, AFailedReceiveShowsBothDriverTextsInAMessageDialog) {
-  auto gui = Start({"gui", "--fault", "silence@2"});
+  auto gui = Start({"gui", File("missing.wav"), "--fault", "silence@2"});
+  // Each message is titled with what failed.
+  const std::string notOpened = WaitForWindow("Open into slot 1 failed");
+  ASSERT_FALSE(notOpened.empty());
+  Keys(notOpened, "Escape");
+  EXPECT_TRUE(WaitForGone("Open into slot 1 failed"));
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
   Keys(host, "ctrl+r");
   std::string dialog = WaitForWindow("Select A Sample To Get");
   ASSERT_FALSE(dialog.empty());
   Keys(dialog, "Return");
-  std::string failure = WaitForWindow("Receive into slot 1 failed.");
+  std::string failure = WaitForWindow("Receive into slot 1 failed");
   ASSERT_FALSE(failure.empty());
   const Geometry g = GeometryOf(failure);
   EXPECT_LE(g.y + g.height, kScreenHeight) << "the dialog is on the screen";
@@ -642,7 +647,7 @@ TEST_F(DesktopTest, AFailedReceiveShowsBothDriverTextsInAMessageDialog) {
   }
   EXPECT_EQ(copied, "Could Not Get FZ-1 Into Remote Save Mode.\nTimeout Waiting For Sysex.");
   Keys(failure, "Escape");
-  EXPECT_TRUE(WaitForGone("Receive into slot 1 failed."));
+  EXPECT_TRUE(WaitForGone("Receive into slot 1 failed"));
   Quit(host, *gui);
 }
 
