@@ -130,8 +130,12 @@ void SlotsWindow::BuildBankPanel(GtkWidget* beside) {
   bankHooks.busy = [this] { return busy_; };
   bankHooks.window = [this] { return window_; };
   bankHooks.hint = [this](const std::string& hint) {
-    if (hint.empty()) statusLine_.EndHint();
-    else statusLine_.Hint(hint);
+    if (hint.empty()) {
+      statusLine_.EndHint();
+    } else {
+      std::cout << hint << std::endl;  // as the window's other lines
+      statusLine_.Hint(hint);
+    }
     ShowStatusLine();
   };
   // After the drop has ended: asking about the rate then opens a dialog of its own.
