@@ -11,6 +11,15 @@ namespace {
 
 enum Column { kVoice, kName, kLength, kRate, kLoops, kState, kFile, kColumns };
 
+// The panel's columns all in its width, State the last: the loops (a long list) and a long
+// name shortened, in full when their column is widened by a drag.
+void FitColumn(GtkTreeViewColumn* column, GtkCellRenderer* cell, int c) {
+  if (c != kName && c != kLoops) return;
+  g_object_set(cell, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+  gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+  gtk_tree_view_column_set_fixed_width(column, c == kName ? 92 : 68);
+}
+
 std::string Length(std::uint64_t frames, std::uint32_t rate) {
   if (frames == 0 || rate == 0) return "";
   char text[32];
@@ -22,7 +31,7 @@ std::string Length(std::uint64_t frames, std::uint32_t rate) {
 
 BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
-  gtk_widget_set_size_request(box_, 330, -1);
+  gtk_widget_set_size_request(box_, 372, -1);
   GtkWidget* head = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   GtkWidget* title = gtk_label_new(nullptr);
   gtk_label_set_markup(GTK_LABEL(title), "<b>Bank</b>");
@@ -51,6 +60,7 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
     GtkCellRenderer* cell = gtk_cell_renderer_text_new();
     GtkTreeViewColumn* column = gtk_tree_view_column_new_with_attributes(kTitles[c], cell, "text", c, nullptr);
     gtk_tree_view_column_set_resizable(column, TRUE);
+    FitColumn(column, cell, c);
     gtk_tree_view_append_column(GTK_TREE_VIEW(list_), column);
   }
   gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(list_)), GTK_SELECTION_MULTIPLE);
@@ -173,7 +183,8 @@ void BankPanel::ShowBank(const std::string& folder, const std::string& shownAs, 
       continue;
     }
     const BankVoice& v = *found->second;
-    const std::string rate = v.rate ? std::to_string(v.rate) : "";
+    // An empty or failed voice has no rate to show.
+    const std::string rate = v.rate && v.frames > 0 && v.state == "ok" ? std::to_string(v.rate) : "";
     gtk_list_store_set(store_, &it, kVoice, voice, kName, v.name.c_str(), kLength, Length(v.frames, v.rate).c_str(), kRate,
                        rate.c_str(), kLoops, v.loops.c_str(), kState, v.state.c_str(), kFile, v.file.c_str(), -1);
   }

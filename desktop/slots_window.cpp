@@ -188,7 +188,11 @@ std::unique_ptr<SlotsWindow::Slot> SlotsWindow::BuildSlot(int i) {
   GtkWidget* left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
   gtk_container_set_border_width(GTK_CONTAINER(left), 6);
   gtk_container_add(GTK_CONTAINER(slot.frame), left);
-  gtk_box_pack_start(GTK_BOX(left), BuildSlotHandle(slot), FALSE, FALSE, 0);
+  // The header (title and facts, wrapped) with the slot's buttons beside it, so the waveform
+  // below has the slot's whole width but for the seam view.
+  GtkWidget* top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_box_pack_start(GTK_BOX(top), BuildSlotHandle(slot), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(left), top, FALSE, FALSE, 0);
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_box_pack_start(GTK_BOX(left), row, TRUE, TRUE, 0);
   BuildWaveArea(slot);
@@ -208,19 +212,24 @@ std::unique_ptr<SlotsWindow::Slot> SlotsWindow::BuildSlot(int i) {
   gtk_box_pack_start(GTK_BOX(left), slot.editor->ScrollBar(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(left), slot.editor->Controls(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), slot.editor->Seam(), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(row), BuildSlotButtons(slot), FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(top), BuildSlotButtons(slot), FALSE, FALSE, 0);
   return made;
 }
 
 GtkWidget* SlotsWindow::BuildSlotHandle(Slot& slot) {
-  GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+  // The title over the facts, each wrapped where the slot is narrow, never cut.
+  GtkWidget* line = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_valign(line, GTK_ALIGN_CENTER);
   slot.title = gtk_label_new(nullptr);
   slot.facts = gtk_label_new(nullptr);
-  gtk_label_set_ellipsize(GTK_LABEL(slot.facts), PANGO_ELLIPSIZE_END);
-  gtk_label_set_max_width_chars(GTK_LABEL(slot.facts), 40);  // a long line asks no wider window
-  gtk_label_set_xalign(GTK_LABEL(slot.facts), 0);
+  for (GtkWidget* label : {slot.title, slot.facts}) {
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 40);  // a long line asks no wider window
+  }
   gtk_box_pack_start(GTK_BOX(line), slot.title, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(line), slot.facts, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(line), slot.facts, FALSE, FALSE, 0);
   // The header line is the slot's handle: dragged onto a voice of the bank panel, the slot
   // is sent there (the waveform's own drag selects and moves loops).
   GtkWidget* handle = gtk_event_box_new();
@@ -285,11 +294,9 @@ GtkWidget* SlotsWindow::BuildSlotButtons(Slot& slot) {
   static const char* kLabels[] = {"_Open…", "Save _as…", "_Receive from FZ-1", "Sen_d to FZ-1"};
   static const HostRequest::Kind kKinds[] = {HostRequest::kOpen, HostRequest::kSaveAs, HostRequest::kReceive,
                                              HostRequest::kSend};
-  // Two by two, so a slot needs little height.
+  // In a row beside the slot's header.
   GtkWidget* buttons = gtk_grid_new();
-  gtk_grid_set_row_spacing(GTK_GRID(buttons), 4);
   gtk_grid_set_column_spacing(GTK_GRID(buttons), 4);
-  gtk_grid_set_column_homogeneous(GTK_GRID(buttons), TRUE);
   gtk_widget_set_valign(buttons, GTK_ALIGN_CENTER);
   for (int b = 0; b < 4; ++b) {
     slot.buttons[b] = gtk_button_new_with_mnemonic(kLabels[b]);
@@ -300,7 +307,7 @@ GtkWidget* SlotsWindow::BuildSlotButtons(Slot& slot) {
                        self->owner->Select(self->index);
                        self->owner->Ask(kind, self->index);
                      }), &slot);
-    gtk_grid_attach(GTK_GRID(buttons), slot.buttons[b], b % 2, b / 2, 1, 1);
+    gtk_grid_attach(GTK_GRID(buttons), slot.buttons[b], b, 0, 1, 1);
   }
   return buttons;
 }

@@ -620,6 +620,61 @@ TEST_F(DesktopTest, TheWindowFitsALaptopScreen) {
   Quit(host, *gui);
 }
 
+// The longest run of one colour (give or take 2 in each of red, green and blue) along a row
+// of a picture, and the last row that holds a run of at least `least`.
+struct ColourRuns {
+  int longest = 0;
+  int lastRow = -1;
+};
+ColourRuns RunsOf(const platform::Framebuffer& picture, platform::COLORREF colour, int least) {
+  auto near = [colour](platform::COLORREF p) {
+    return std::abs(platform::GetRValue(p) - platform::GetRValue(colour)) <= 2 &&
+           std::abs(platform::GetGValue(p) - platform::GetGValue(colour)) <= 2 &&
+           std::abs(platform::GetBValue(p) - platform::GetBValue(colour)) <= 2;
+  };
+  ColourRuns runs;
+  for (int y = 0; y < picture.height; ++y) {
+    int run = 0, longest = 0;
+    for (int x = 0; x < picture.width; ++x) {
+      run = near(picture.At(x, y)) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    runs.longest = std::max(runs.longest, longest);
+    if (longest >= least) runs.lastRow = y;
+  }
+  return runs;
+}
+
+// The slots stay where they are when the transfer panel has something to say (the last row of
+// slot 4's empty waveform does not move), and with the bank panel open a waveform (its ruler's
+// top row, one colour across) keeps at least half the window's width.
+TEST_F(DesktopTest, TheSlotsKeepTheirPlaceAndTheirWaveformsHalfTheWidth) {
+  constexpr platform::COLORREF kEmptyWave = platform::RGB(26, 28, 33);  // the waveform's background
+  constexpr platform::COLORREF kRulerStrip = platform::RGB(41, 43, 51);
+  std::unique_ptr<Child> gui;
+  std::string host;
+  ASSERT_TRUE(StartWithTone(&gui, &host));
+  std::optional<platform::Framebuffer> idle = StillPicture(host);
+  ASSERT_TRUE(idle);
+  const int slot4 = RunsOf(*idle, kEmptyWave, 300).lastRow;
+  ASSERT_GT(slot4, idle->height / 2) << "slot 4's empty waveform, low in the window";
+
+  Keys(host, "ctrl+r");
+  const std::string dialog = WaitForWindow("Select A Sample To Get");
+  ASSERT_FALSE(dialog.empty());
+  std::optional<platform::Framebuffer> asking = StillPicture(host);
+  ASSERT_TRUE(asking);
+  EXPECT_EQ(RunsOf(*asking, kEmptyWave, 300).lastRow, slot4) << "the slots did not move";
+  Keys(dialog, "Escape");
+  ASSERT_TRUE(WaitForOutput("Receive cancelled in the voice dialog"));
+
+  Keys(host, "ctrl+b");
+  std::optional<platform::Framebuffer> beside = StillPicture(host);
+  ASSERT_TRUE(beside);
+  EXPECT_GE(RunsOf(*beside, kRulerStrip, 0).longest, beside->width / 2) << "slot 1's waveform with the bank panel open";
+  Quit(host, *gui);
+}
+
 // A receive that fails shows the driver's two texts in a message dialog (read back here from
 // its Copy button, through the clipboard) as well as in the status area.
 TEST_F(DesktopTest, AFailedReceiveShowsBothDriverTextsInAMessageDialog) {
