@@ -519,26 +519,21 @@ TEST_F(DesktopTest, OpenThroughTheChooserAndTheChoosersStartInTheFilesFolder) {
   auto gui = Start({"gui"});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
-  Keys(host, "ctrl+3 ctrl+o");
-  std::string chooser = WaitForWindow("Open a wave into slot 3");
-  ASSERT_FALSE(chooser.empty());
-  Keys(chooser, "ctrl+l");
-  Type(File("tone.wav"));
+  // The window's keys open the chooser of this title, whose name field (after `field`) takes `typed`.
+  auto choose = [&](const std::string& keys, const std::string& title, const std::string& field, const std::string& typed) {
+    Keys(host, keys);
+    const std::string chooser = WaitForWindow(title);
+    if (chooser.empty()) return false;
+    Keys(chooser, field);
+    Type(typed);
+    return true;
+  };
+  ASSERT_TRUE(choose("ctrl+3 ctrl+o", "Open a wave into slot 3", "ctrl+l", File("tone.wav")));
   EXPECT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 3 (18000 frames at 36000 Hz)."));
   ASSERT_NE(fs::current_path(), dir_) << "the test's folder is not the one fz1 runs in";
-
-  Keys(host, "ctrl+s");
-  chooser = WaitForWindow("Save slot 3");
-  ASSERT_FALSE(chooser.empty());
-  Keys(chooser, "ctrl+a");
-  Type("copy.wav");
+  ASSERT_TRUE(choose("ctrl+s", "Save slot 3", "ctrl+a", "copy.wav"));
   EXPECT_TRUE(WaitForOutput("Saved slot 3 to " + File("copy.wav") + "."));
-
-  Keys(host, "ctrl+4 ctrl+o");
-  chooser = WaitForWindow("Open a wave into slot 4");
-  ASSERT_FALSE(chooser.empty());
-  Keys(chooser, "ctrl+l");
-  Type("copy.wav");
+  ASSERT_TRUE(choose("ctrl+4 ctrl+o", "Open a wave into slot 4", "ctrl+l", "copy.wav"));
   EXPECT_TRUE(WaitForOutput("Opened " + File("copy.wav") + " into slot 4 (18000 frames at 36000 Hz)."));
   Quit(host, *gui);
 }
