@@ -157,7 +157,7 @@ int RunTransfer(const TransferOptions& o) {
   std::unique_ptr<jobs::TransferDialogs> dialogs;
   if (o.gui) {
     std::string why;
-    dialogs = MakeDesktopDialogs(choices, o.sending, &why);
+    dialogs = MakeDesktopDialogs(choices, o.sending, o.classicLook, &why);
     if (!dialogs) return NoDisplay(std::string(verb) + " --gui", why);
   }
   std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);

@@ -12,6 +12,7 @@
 #include "hostapp/wave_file.h"
 #include "jobs/disk_folders.h"
 #include "jobs/send_wave.h"
+#include "jobs/transfer_end.h"
 #include "jobs/unseen_transfer.h"
 #include "jobs/verify.h"
 
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr int kSlot = 0;
 // The driver's detail text for a voice that holds no sample.
-constexpr std::string_view kLengthOfZero = "Selected sample has a length of 0.";
 constexpr std::string_view kAllVoices = "1-64";
 
 std::string Voice(int v) { return "voice " + std::to_string(v); }
@@ -146,7 +146,7 @@ BankRunOutcome Backup::Run(DriverSession& session, BankRunFace& face) {
     BankRow row;
     std::string line;
     bool failure = false;
-    const bool isEmpty = received.result == host::kResultFailed && received.detail == kLengthOfZero;
+    const bool isEmpty = received.result == host::kResultFailed && received.detail == kEmptyVoiceDetail;
     if (received.result == host::kResultDone || isEmpty) {
       hostapp::Wave wave = host.GetSlot(kSlot);
       wave.marks = ReadSendChoices(session, kSlot).marks;

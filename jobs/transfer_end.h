@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "hostapp/transfer_watch.h"
@@ -16,6 +17,10 @@
 #include "jobs/driver_session.h"
 
 namespace jobs {
+
+// The driver's detail text when the voice asked for holds no sample: an empty voice, not a
+// fault.
+inline constexpr std::string_view kEmptyVoiceDetail = "Selected sample has a length of 0.";
 
 // What a face saw of a transfer that has ended.
 struct TransferSeen {
