@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "hostapp/wave_file.h"
+#include "hostapp/sound_file.h"
 
 namespace hostapp {
 

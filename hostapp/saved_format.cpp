@@ -5,8 +5,6 @@
 #include <filesystem>
 
 #include "host/records.h"
-#include "hostapp/resample.h"
-#include "hostapp/wave_file.h"
 
 namespace hostapp {
 
@@ -104,49 +102,24 @@ KeptWave KeptByAiff(Wave w) {
   return kept;
 }
 
-// The voice file holds one channel and one of the FZ-1's rates (hostapp/voice_file.h).
-KeptWave KeptByVoiceFile(Wave w) {
-  std::vector<std::string> said;
-  if (w.channels == 2) said.push_back("the right channel is left out: an FZ-1 voice file holds one channel, the left");
-  if (!IsFz1Rate(w.samplesPerSec))
-    said.push_back("its rate of " + std::to_string(w.samplesPerSec) + " Hz is no FZ-1 rate: the voice file says " +
-                   std::to_string(NearestFz1Rate(w.samplesPerSec)) + " Hz, and " + Fz1PlaybackNote(w.samplesPerSec));
-  KeptWave kept;
-  for (const std::string& s : said) kept.leftOut += (kept.leftOut.empty() ? "" : "; ") + s;
-  kept.wave = std::move(w);
-  return kept;
-}
-
 }  // namespace
 
-SavedFormat SavedFormatOf(const std::string& path) {
+std::optional<SoundFormat> SoundFormatOf(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension.empty() || extension == ".wav" || extension == ".wave") return SavedFormat::kWav;
-  if (extension == ".aif" || extension == ".aiff") return SavedFormat::kAiff;
-  if (extension == ".flac") return SavedFormat::kFlac;
-  if (extension == ".fzv") return SavedFormat::kVoiceFile;
-  throw WaveFileError("cannot write " + path + ": " + std::filesystem::path(path).extension().string() +
-                      " is no format written here; the name's extension chooses WAV (.wav), AIFF (.aif, .aiff), FLAC "
-                      "(.flac) or an FZ-1 voice file (.fzv)");
+  if (extension.empty() || extension == ".wav" || extension == ".wave") return SoundFormat::kWav;
+  if (extension == ".aif" || extension == ".aiff") return SoundFormat::kAiff;
+  if (extension == ".flac") return SoundFormat::kFlac;
+  return std::nullopt;
 }
 
-KeptWave WhatTheFormatKeeps(SavedFormat format, Wave wave) {
+KeptWave WhatTheFormatKeeps(SoundFormat format, Wave wave) {
   switch (format) {
-    case SavedFormat::kAiff: return KeptByAiff(std::move(wave));
-    case SavedFormat::kFlac: return KeptByFlac(std::move(wave));
-    case SavedFormat::kVoiceFile: return KeptByVoiceFile(std::move(wave));
-    case SavedFormat::kWav: break;
+    case SoundFormat::kAiff: return KeptByAiff(std::move(wave));
+    case SoundFormat::kFlac: return KeptByFlac(std::move(wave));
+    case SoundFormat::kWav: break;
   }
   return {std::move(wave), ""};
-}
-
-std::string LeftOutOnSaving(const Wave& wave, const std::string& path) {
-  try {
-    return WhatTheFormatKeeps(SavedFormatOf(path), wave).leftOut;
-  } catch (const WaveFileError&) {
-    return "";
-  }
 }
 
 }  // namespace hostapp

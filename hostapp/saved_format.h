@@ -1,5 +1,5 @@
-// The format a wave is saved in, chosen by the name it is saved under, and what that format
-// keeps of the wave:
+// The sound file format a wave is saved in, chosen by the name it is saved under, and what
+// that format keeps of the wave:
 //
 //   the name ends in      written as          it keeps
 //   .wav, .wave, or has   WAV                 all a slot holds: samples, rate, name, the unity
@@ -10,24 +10,24 @@
 //                                             forward or alternating
 //   .flac                 FLAC                samples, rate and name: no loops, no unity note,
 //                                             no marks
-//   .fzv                  an FZ-1 voice file  one channel (the left of a stereo wave) at one of
-//                                             the FZ-1's rates (hostapp/voice_file.h)
-//   anything else         refused, naming the formats above
+//   anything else         no sound file written here (an FZ-1 voice file, .fzv, is chosen
+//                                             above both, jobs/wave_file.h)
 //
 // The extension is matched in any case ("TAKE.AIFF").
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "hostapp/wave.h"
 
 namespace hostapp {
 
-enum class SavedFormat { kWav, kAiff, kFlac, kVoiceFile };
+enum class SoundFormat { kWav, kAiff, kFlac };
 
-// The format a wave saved as `path` is written in; throws WaveFileError "cannot write PATH:
-// ..." for a name whose extension names none of them.
-SavedFormat SavedFormatOf(const std::string& path);
+// The format a wave saved as `path` is written in; nothing for a name whose extension names
+// none of them.
+std::optional<SoundFormat> SoundFormatOf(const std::string& path);
 
 // The wave as a file of that format keeps it, and what it leaves out in words ("loop 3 and
 // the release mark are left out: AIFF keeps two loops"), empty when it keeps everything.
@@ -35,10 +35,6 @@ struct KeptWave {
   Wave wave;
   std::string leftOut;
 };
-KeptWave WhatTheFormatKeeps(SavedFormat format, Wave wave);
-
-// What saving the wave as `path` leaves out (WhatTheFormatKeeps's words); empty when the
-// file keeps everything, or when the name is refused (which the save itself says).
-std::string LeftOutOnSaving(const Wave& wave, const std::string& path);
+KeptWave WhatTheFormatKeeps(SoundFormat format, Wave wave);
 
 }  // namespace hostapp

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "host/records.h"
+#include "hostapp/resample.h"
 #include "hostapp/sent_voice.h"
 #include "platform/real48.h"
 
@@ -378,6 +379,17 @@ std::vector<std::uint8_t> EncodeVoiceFile(const Wave& wave, const std::string& p
     if (before == after) voice.block = base;
   }
   return EncodeVoiceFile(voice);
+}
+
+std::string LeftOutOfVoiceFile(const Wave& w) {
+  std::vector<std::string> said;
+  if (w.channels == 2) said.push_back("the right channel is left out: an FZ-1 voice file holds one channel, the left");
+  if (!IsFz1Rate(w.samplesPerSec))
+    said.push_back("its rate of " + std::to_string(w.samplesPerSec) + " Hz is no FZ-1 rate: the voice file says " +
+                   std::to_string(NearestFz1Rate(w.samplesPerSec)) + " Hz, and " + Fz1PlaybackNote(w.samplesPerSec));
+  std::string leftOut;
+  for (const std::string& s : said) leftOut += (leftOut.empty() ? "" : "; ") + s;
+  return leftOut;
 }
 
 std::vector<std::uint8_t> EncodeVoiceFile(const VoiceFile& voice) {

@@ -71,7 +71,7 @@
 #include <vector>
 
 #include "hostapp/wave.h"
-#include "hostapp/wave_file.h"
+#include "hostapp/sound_file.h"
 
 namespace hostapp {
 
@@ -233,6 +233,10 @@ struct VoiceFile {
 // it keeps unless it changed. A wave without a name takes the stem of `path`. Throws
 // WaveFileError "cannot write PATH: <reason>" for a wave of no frames or too many.
 std::vector<std::uint8_t> EncodeVoiceFile(const Wave& wave, const std::string& path, int channel = 0);
+// What a voice file of the wave leaves out, in words (as a sound format's saving says it,
+// hostapp/saved_format.h): the right channel of a stereo wave, a rate that is no FZ-1 rate;
+// empty when it keeps everything.
+std::string LeftOutOfVoiceFile(const Wave& wave);
 // The bytes of a voice file of a block and its samples (the block's length of them), its
 // head included.
 std::vector<std::uint8_t> EncodeVoiceFile(const VoiceFile& voice);
@@ -249,8 +253,8 @@ VoiceOfFile CheckVoiceFile(std::span<const std::uint8_t> bytes, const std::strin
 // The same, its voice refused as the file: throws WaveFileError for a voice the rule refuses.
 VoiceFile DecodeVoiceFile(std::span<const std::uint8_t> bytes, const std::string& path);
 
-// A voice file as ReadWaveFile gives a file: the wave with its block, and its facts (what
-// the rule dropped in blockProblem).
+// A voice file as a sound file's reading gives one (hostapp/sound_file.h): the wave with its
+// block, and its facts (what the rule dropped in blockProblem).
 WaveFileContents ReadVoiceFile(const std::string& path);
 WaveFileContents VoiceFileContents(const VoiceFile& voice);
 

@@ -17,7 +17,7 @@
 #include "host/records.h"
 #include "hostapp/loop_marks.h"
 #include "hostapp/output_file.h"
-#include "hostapp/wave_file.h"
+#include "hostapp/sound_file.h"
 
 namespace jobs {
 

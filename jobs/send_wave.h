@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "hostapp/sound_file.h"
 #include "hostapp/wave.h"
-#include "hostapp/wave_file.h"
 
 namespace jobs {
 

@@ -28,7 +28,7 @@
 #include "cli/tests/jack_server.h"
 #include "editing/samples.h"
 #include "editing/zero_crossing.h"
-#include "hostapp/wave_file.h"
+#include "jobs/wave_file.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "tests/shell_command.h"
@@ -755,7 +755,7 @@ class EditorTest : public DesktopTest {
 // it snaps back to the nearest zero crossing at or before the frame let go on, and the
 // file saved holds that frame as its sampler loop's end.
 TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
-  const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
+  const hostapp::Wave tone = jobs::LoadWaveFile(File("tone.wav"));
   ASSERT_EQ(tone.loops.size(), 1u);
   ASSERT_EQ(tone.loops[0].end, 17999u);
   std::unique_ptr<Child> gui;
@@ -781,7 +781,7 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
 
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "dragged.wav"));
   Quit(host, *gui);
-  const hostapp::Wave saved = hostapp::LoadWaveFile(File("dragged.wav"));
+  const hostapp::Wave saved = jobs::LoadWaveFile(File("dragged.wav"));
   ASSERT_EQ(saved.loops.size(), 1u);
   EXPECT_EQ(saved.loops[0].start, 9000u);
   EXPECT_EQ(saved.loops[0].end, *crossing);
@@ -818,8 +818,8 @@ TEST_F(EditorTest, TrimThenUndoSavesTheOriginalFile) {
   ASSERT_TRUE(WaitForOutput("Slot 1: redid Trim ("));
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "trimmed.wav"));
   Quit(host, *gui);
-  const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
-  const hostapp::Wave trimmed = hostapp::LoadWaveFile(File("trimmed.wav"));
+  const hostapp::Wave tone = jobs::LoadWaveFile(File("tone.wav"));
+  const hostapp::Wave trimmed = jobs::LoadWaveFile(File("trimmed.wav"));
   ASSERT_EQ(trimmed.Frames(), static_cast<std::size_t>(b - a + 1));
   const auto from = tone.data.begin() + static_cast<std::ptrdiff_t>(a * 2);
   EXPECT_EQ(trimmed.data, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(trimmed.data.size())));
@@ -842,7 +842,7 @@ TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
       editing::SetSampleAt(noise, f, c, (x & 1u) ? -magnitude : magnitude);
     }
   }
-  hostapp::SaveWaveFile(File("noise.wav"), noise);
+  jobs::SaveWaveFile(File("noise.wav"), noise);
   cli_test::JackServer jack("fz1-desktop-" + std::to_string(getpid()) + "-" + dir_.filename().string().substr(12),
                             {"-r", "36000", "-p", "256", "-C", "0", "-P", "0"}, dir_ / "jackd.log");
   ASSERT_TRUE(jack.ready()) << jack.Log();

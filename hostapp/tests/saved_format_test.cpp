@@ -1,5 +1,5 @@
-// The format a name saves a wave in, and what AIFF and FLAC files keep of it: the bytes of
-// each file walked here chunk by chunk (block by block), apart from the writer.
+// What AIFF and FLAC files keep of a wave: the bytes of each file walked here chunk by chunk
+// (block by block), apart from the writer.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <strings.h>
@@ -11,17 +11,24 @@
 #include <optional>
 
 #include "hostapp/saved_format.h"
-#include "hostapp/wave_file.h"
+#include "hostapp/sound_file.h"
+#include "hostapp/tests/ramp_wave.h"
 #include "tests/scratch_directory.h"
 
 namespace hostapp {
 namespace {
+
+using test_waves::Ramp;
 
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+void WriteAll(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
 }
 std::uint32_t Be16(const Bytes& b, std::size_t at) { return b[at] << 8 | b[at + 1]; }
 std::uint32_t Be32(const Bytes& b, std::size_t at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
@@ -46,95 +53,13 @@ std::map<std::string, Bytes> AiffChunks(const Bytes& file) {
   return chunks;
 }
 
-// A wave of a known ramp, 8 or 16 bits, with three loops and marks on the second and third.
-Wave Ramp(int bits) {
-  Wave w;
-  w.bitsPerSample = bits;
-  w.samplesPerSec = 36000;
-  for (int i = 0; i < 1000; ++i) {
-    if (bits == 8) {
-      w.data.push_back(static_cast<std::uint8_t>(i));
-    } else {
-      w.data.push_back(static_cast<std::uint8_t>(i));
-      w.data.push_back(static_cast<std::uint8_t>(i >> 8));
-    }
-  }
-  w.name = "BELL C5";
-  w.sampler = Sampler{};
-  w.sampler->unityNote = 57;
-  w.loops = {Loop{0, 0, 10, 99, 0, 0}, Loop{1, 0, 200, 499, 0, 0}, Loop{2, 1, 600, 899, 0, 0}};
-  w.marks = LoopMarks{2, 3};
-  return w;
-}
-
-TEST(SavedFormat, TheNamesExtensionChoosesOrTheNameIsRefused) {
-  const std::vector<std::pair<std::string, SavedFormat>> chosen = {
-      {"out.wav", SavedFormat::kWav},       {"TAKE.WAV", SavedFormat::kWav},   {"a.wave", SavedFormat::kWav},
-      {"-", SavedFormat::kWav},             {"/dev/stdout", SavedFormat::kWav}, {"take.1/out", SavedFormat::kWav},
-      {"a.aif", SavedFormat::kAiff},        {"B.AIFF", SavedFormat::kAiff},    {"c.flac", SavedFormat::kFlac},
-      {"d.Flac", SavedFormat::kFlac},       {"v.fzv", SavedFormat::kVoiceFile},
-  };
-  for (const auto& [name, format] : chosen) EXPECT_EQ(SavedFormatOf(name), format) << name;
-  for (const char* name : {"out.mp3", "out.ogg", "out.aifc", "bank.tsv", "my.img", "x.wav.bak"}) {
-    SCOPED_TRACE(name);
-    try {
-      SavedFormatOf(name);
-      ADD_FAILURE() << "not refused";
-    } catch (const WaveFileError& e) {
-      const std::string what = e.what();
-      EXPECT_EQ(what.rfind(std::string("cannot write ") + name + ": ", 0), 0u) << what;
-      for (const char* listed : {"WAV (.wav)", "AIFF (.aif, .aiff)", "FLAC (.flac)", "(.fzv)"})
-        EXPECT_NE(what.find(listed), std::string::npos) << what;
-    }
-  }
-  EXPECT_THROW(EncodeWaveFile(Ramp(16), "out.mp3"), WaveFileError);
-}
-
-TEST(SavedFormat, WhatEachFormatLeavesOutIsSaid) {
-  Wave twoLoops = Ramp(16);
-  twoLoops.loops.pop_back();
-  twoLoops.marks = LoopMarks{1, 2};
-  Wave backward = twoLoops;
-  backward.loops[1].type = 2;
-  Wave bare = Ramp(16);
-  bare.loops.clear();
-  bare.marks.reset();
-  bare.sampler.reset();
-  Wave stereo = Ramp(16);
-  stereo.channels = 2;
-  stereo.samplesPerSec = 44100;
-  struct Case {
-    const char* what;
-    Wave wave;
-    const char* name;
-    std::string leftOut;
-  };
-  const std::vector<Case> cases = {
-      {"WAV keeps all", Ramp(16), "a.wav", ""},
-      {"a voice file", Ramp(16), "a.fzv", ""},
-      {"a voice file of a stereo wave off the FZ-1's rates", stereo, "a.fzv",
-       "the right channel is left out: an FZ-1 voice file holds one channel, the left; its rate of 44100 Hz is no "
-       "FZ-1 rate: the voice file says 36000 Hz, and the FZ-1 plays it at 36000 Hz, 3.5 semitones low"},
-      {"AIFF: the loop no mark names", Ramp(16), "a.aiff", "loop 1 is left out: AIFF keeps two loops (a WAV file keeps all eight)"},
-      {"AIFF: two loops are kept", twoLoops, "a.aif", ""},
-      {"AIFF: a backward loop", backward, "a.aiff",
-       "loop 2 plays backward, which AIFF cannot say: it is saved as a forward loop"},
-      {"FLAC", Ramp(16), "a.flac",
-       "loops 1, 2 and 3, the sustain and release marks and the unity note (57) are left out: FLAC keeps no loops and "
-       "no unity note (a WAV or AIFF file keeps them)"},
-      {"FLAC of a wave with nothing of that", bare, "a.flac", ""},
-      {"a refused name", Ramp(16), "a.mp3", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(LeftOutOnSaving(c.wave, c.name), c.leftOut) << c.what;
-}
-
 // Two loops at most, by the marks first; each loop keeps its FZ-1 place through the comment.
 TEST(SavedFormat, AiffKeepsTheMarkedLoopsTheNoteAndTheNameInItsOwnChunks) {
   tests::ScratchDirectory dir("fz1-saved-format");
   for (int bits : {8, 16}) {
     SCOPED_TRACE(bits);
     const std::string path = (dir.path() / "bell.aiff").string();
-    SaveWaveFile(path, Ramp(bits));
+    WriteAll(path, EncodeSoundFile(Ramp(bits), path));
     std::map<std::string, Bytes> chunks = AiffChunks(ReadAll(path));
 
     const Bytes& comm = chunks["COMM"];
@@ -179,7 +104,7 @@ TEST(SavedFormat, AiffKeepsTheMarkedLoopsTheNoteAndTheNameInItsOwnChunks) {
     }
 
     // Read back, every loop is where it was on the FZ-1.
-    const Wave back = LoadWaveFile(path);
+    const Wave back = ReadSoundFile(path).wave;
     EXPECT_EQ(back.data, Ramp(bits).data);
     EXPECT_EQ(back.marks, (LoopMarks{2, 3}));
     ASSERT_EQ(back.loops.size(), 3u);
@@ -201,7 +126,7 @@ TEST(SavedFormat, FlacKeepsTheSamplesTheRateAndTheName) {
   for (int bits : {8, 16}) {
     SCOPED_TRACE(bits);
     const std::string path = (dir.path() / "bell.flac").string();
-    SaveWaveFile(path, Ramp(bits));
+    WriteAll(path, EncodeSoundFile(Ramp(bits), path));
     const Bytes file = ReadAll(path);
     ASSERT_GE(file.size(), 8u);
     ASSERT_EQ(std::string(file.begin(), file.begin() + 4), "fLaC");
@@ -250,7 +175,7 @@ TEST(SavedFormat, FlacKeepsTheSamplesTheRateAndTheName) {
     EXPECT_EQ(sf_readf_short(f, samples.data(), 1000), 1000);
     sf_close(f);
     EXPECT_EQ(samples[300], bits == 8 ? static_cast<short>((300 % 256 - 128) * 256) : 300);
-    const Wave back = LoadWaveFile(path);
+    const Wave back = ReadSoundFile(path).wave;
     EXPECT_EQ(back.data, Ramp(bits).data);
     EXPECT_TRUE(back.loops.empty());
   }

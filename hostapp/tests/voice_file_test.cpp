@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/records.h"
+#include "hostapp/sound_file.h"
 #include "hostapp/voice_file.h"
-#include "hostapp/wave_file.h"
 #include "tests/scratch_directory.h"
 
 namespace hostapp {
@@ -88,7 +88,7 @@ TEST_F(VoiceFiles, AFileIsReadAsTheInstrumentReadsTheVoice) {
   file[19] = 2;
   WriteAll(Path("v.FZV"), file);
 
-  const WaveFileContents contents = ReadWaveFile(Path("v.FZV"));
+  const WaveFileContents contents = ReadVoiceFile(Path("v.FZV"));
   const Wave& w = contents.wave;
   EXPECT_EQ(contents.facts.container, "FZ-1 voice");
   EXPECT_EQ(contents.facts.blockProblem, "");
@@ -132,12 +132,12 @@ TEST_F(VoiceFiles, MarksAreWrittenInBothFormsSoThatTheyAgree) {
     w.data.assign(2 * 3000, 0);
     w.loops = {Loop{0, 0, 100, 900, 0, 0}, Loop{1, 0, 1000, 1900, 0, 0}, Loop{2, 0, 2000, 2900, 0, 0}};
     w.marks = c.marks;
-    const Bytes out = EncodeWaveFile(w, Path("m.fzv"));
+    const Bytes out = EncodeVoiceFile(w, Path("m.fzv"));
     EXPECT_EQ(out[18], c.byte18);
     EXPECT_EQ(out[19], c.byte19);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(Get16(out, 100 + 2 * i), c.times[i]) << "loop " << i + 1;
     WriteAll(Path("m.fzv"), out);
-    EXPECT_EQ(LoadWaveFile(Path("m.fzv")).marks, c.marks);
+    EXPECT_EQ(ReadVoiceFile(Path("m.fzv")).wave.marks, c.marks);
   }
   // A library voice sustains on the loop byte 18 names though no loop time marks it; one that
   // names a loop not in use has no sustain loop; an end loop whose time is not 1024 releases
@@ -148,10 +148,10 @@ TEST_F(VoiceFiles, MarksAreWrittenInBothFormsSoThatTheyAgree) {
   file[18] = 0;
   file[19] = 0;
   WriteAll(Path("lib.fzv"), file);
-  EXPECT_EQ(LoadWaveFile(Path("lib.fzv")).marks, (LoopMarks{1, 0}));
+  EXPECT_EQ(ReadVoiceFile(Path("lib.fzv")).wave.marks, (LoopMarks{1, 0}));
   file[18] = 1;
   WriteAll(Path("lib.fzv"), file);
-  EXPECT_EQ(LoadWaveFile(Path("lib.fzv")).marks, (LoopMarks{0, 0}));
+  EXPECT_EQ(ReadVoiceFile(Path("lib.fzv")).wave.marks, (LoopMarks{0, 0}));
 }
 
 TEST_F(VoiceFiles, NamesAreReadAsAReceiveReadsThem) {
@@ -168,7 +168,7 @@ TEST_F(VoiceFiles, NamesAreReadAsAReceiveReadsThem) {
     FileVoice v;
     v.name = c.stored;
     WriteAll(Path("n.fzv"), MakeFile(v));
-    EXPECT_EQ(LoadWaveFile(Path("n.fzv")).name, c.read) << c.stored;
+    EXPECT_EQ(ReadVoiceFile(Path("n.fzv")).wave.name, c.read) << c.stored;
   }
 }
 
@@ -180,7 +180,7 @@ TEST_F(VoiceFiles, AFileReadAndWrittenBackIsTheSameBytesAndGainsItsHead) {
   file[18] = 2;  // sustain on loop 3
   file[19] = 0;  // release on loop 1
   WriteAll(Path("in.fzv"), file);
-  SaveWaveFile(Path("out.fzv"), LoadWaveFile(Path("in.fzv")));
+  WriteAll(Path("out.fzv"), EncodeVoiceFile(ReadVoiceFile(Path("in.fzv")).wave, Path("out.fzv")));
   std::ifstream in(Path("out.fzv"), std::ios::binary);
   const Bytes out(std::istreambuf_iterator<char>(in), {});
   // The head of a voice file of 3 wave sectors at byte 1000.
@@ -196,10 +196,10 @@ TEST_F(VoiceFiles, AnEditedWaveKeepsWhatTheHostDoesNotMap) {
   v.loops = {{10, 400}};
   v.marks = {0};
   WriteAll(Path("in.fzv"), MakeFile(v));
-  Wave w = LoadWaveFile(Path("in.fzv"));
+  Wave w = ReadVoiceFile(Path("in.fzv")).wave;
   w.name = "RENAMED";
   w.data.resize(2 * 1000);
-  const Bytes out = EncodeWaveFile(w, Path("out.fzv"));
+  const Bytes out = EncodeVoiceFile(w, Path("out.fzv"));
   const Bytes before = MakeFile(v);
   ASSERT_EQ(out.size(), 1024u + 2048u);
   EXPECT_EQ(Get32(out, 4), 1000u);
@@ -216,7 +216,7 @@ TEST_F(VoiceFiles, AWaveIsWrittenByTheSendsRulesOverANewVoice) {
   w.name = "A NAME LONGER THAN TWELVE";
   w.loops = {Loop{0, 0, 100, 2000, 0, 0}, UnusedLoop(1), Loop{2, 0, 2100, 2900, 0, 0}};
   w.marks = LoopMarks{3, 3};  // chosen for both: the release loop's time, named by both bytes
-  const Bytes out = EncodeWaveFile(w, Path("x.fzv"));
+  const Bytes out = EncodeVoiceFile(w, Path("x.fzv"));
   ASSERT_EQ(out.size(), 1024u + 6144u);
 
   // The mapped fields.
@@ -237,7 +237,7 @@ TEST_F(VoiceFiles, AWaveIsWrittenByTheSendsRulesOverANewVoice) {
   Wave pad;
   pad.data.assign(2, 0);
   pad.name = "PAD";
-  const Bytes padded = EncodeWaveFile(pad, Path("p.fzv"));
+  const Bytes padded = EncodeVoiceFile(pad, Path("p.fzv"));
   EXPECT_EQ(std::string(padded.begin() + 178, padded.begin() + 192), std::string("PAD         \0\0", 14))
       << "padded with spaces, then two zero bytes";
 
@@ -265,14 +265,14 @@ TEST_F(VoiceFiles, RateCodesAndNamesFollowTheSend) {
     Wave w;
     w.samplesPerSec = rate;
     w.data.assign(2, 0);
-    EXPECT_EQ(EncodeWaveFile(w, Path("r.fzv"))[177], code) << rate;
+    EXPECT_EQ(EncodeVoiceFile(w, Path("r.fzv"))[177], code) << rate;
   }
   // Without a name the file's stem names the voice; a sampler's unity note is its low byte.
   Wave w;
   w.data.assign(2, 0);
   w.sampler = Sampler{};
   w.sampler->unityNote = 0x148;
-  const Bytes out = EncodeWaveFile(w, Path("snare roll 12345.fzv"));
+  const Bytes out = EncodeVoiceFile(w, Path("snare roll 12345.fzv"));
   EXPECT_EQ(std::string(out.begin() + 178, out.begin() + 192), std::string("snare roll 1\0\0", 14));
   EXPECT_EQ(out[176], 0x48);
 }
@@ -303,20 +303,20 @@ TEST_F(VoiceFiles, FilesThatHoldNoVoiceAreRefusedAndALoopThatMakesNoSenseIsDropp
   for (const auto& [bytes, reason] : cases) {
     WriteAll(Path("bad.fzv"), bytes);
     try {
-      ReadWaveFile(Path("bad.fzv"));
+      ReadVoiceFile(Path("bad.fzv"));
       ADD_FAILURE() << "read: " << reason;
     } catch (const WaveFileError& e) {
       EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
     }
   }
   Wave none;
-  EXPECT_THROW(EncodeWaveFile(none, Path("none.fzv")), WaveFileError);
+  EXPECT_THROW(EncodeVoiceFile(none, Path("none.fzv")), WaveFileError);
 
   // Loop 1 runs past the voice's 1500 samples: it goes, with a warning, and the voice stays.
   v.length = 1000;
   v.loops = {{100, 5000}, {200, 900}};
   WriteAll(Path("loop.fzv"), MakeFile(v));
-  const WaveFileContents read = ReadWaveFile(Path("loop.fzv"));
+  const WaveFileContents read = ReadVoiceFile(Path("loop.fzv"));
   EXPECT_EQ(read.facts.blockProblem, "its loop 1 (100 to 5000) does not lie within its range (0 to 1000): dropped");
   EXPECT_EQ(read.wave.loops[0], UnusedLoop(0));
   EXPECT_EQ(read.wave.loops[1], (Loop{2048, 0, 200, 900, 0, 0}));

@@ -1,5 +1,5 @@
 // WAV and AIFF files: round trips of format, samples, name, loops and unity note; the
-// 'smpl' chunk bytes as saved; conversions and refusals on load.
+// 'smpl' chunk bytes as encoded; conversions and refusals on load.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -12,8 +12,7 @@
 #include <iterator>
 #include <optional>
 
-#include "hostapp/host.h"
-#include "hostapp/wave_file.h"
+#include "hostapp/sound_file.h"
 
 namespace hostapp {
 namespace {
@@ -57,6 +56,10 @@ std::optional<std::vector<std::uint8_t>> RiffChunk(const std::vector<std::uint8_
   return std::nullopt;
 }
 
+// A wave saved as a sound file and read back.
+void Save(const std::string& path, const Wave& w) { WriteAll(path, EncodeSoundFile(w, path)); }
+Wave Load(const std::string& path) { return ReadSoundFile(path).wave; }
+
 Wave Sawtooth(int channels, int bits, std::size_t frames) {
   Wave w;
   w.channels = channels;
@@ -76,8 +79,8 @@ TEST_F(WaveFiles, WavRoundTripKeepsFormatSamplesNameLoopsAndNote) {
       w.sampler = Sampler{};
       w.sampler->unityNote = 57;
       w.loops = {Loop{0, 0, 100, 199, 0, 0}, Loop{1, 1, 300, 301, 0, 3}, Loop{2, 2, 0, 999, 0, 0}};
-      SaveWaveFile(Path("w.wav"), w);
-      Wave back = LoadWaveFile(Path("w.wav"));
+      Save(Path("w.wav"), w);
+      Wave back = Load(Path("w.wav"));
       EXPECT_EQ(back.channels, channels);
       EXPECT_EQ(back.bitsPerSample, bits);
       EXPECT_EQ(back.samplesPerSec, 22050u);
@@ -93,10 +96,10 @@ TEST_F(WaveFiles, WavRoundTripKeepsFormatSamplesNameLoopsAndNote) {
 
 TEST_F(WaveFiles, WaveWithoutSideInformationStaysWithoutIt) {
   Wave w = Sawtooth(1, 16, 10);
-  SaveWaveFile(Path("plain.wav"), w);
+  Save(Path("plain.wav"), w);
   std::vector<std::uint8_t> file = ReadAll(Path("plain.wav"));
   EXPECT_FALSE(RiffChunk(file, "smpl").has_value());
-  Wave back = LoadWaveFile(Path("plain.wav"));
+  Wave back = Load(Path("plain.wav"));
   EXPECT_EQ(back, w);
 }
 
@@ -109,7 +112,7 @@ TEST_F(WaveFiles, SmplChunkHoldsTheLoopsAsTheSlotDoes) {
   w.sampler->unityNote = 0x13C;  // only the low byte is the note
   w.loops = {Loop{2047, 0, 100, 199, 0, 0}, Loop{2048, 255, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0},
              Loop{2049, 0, 10, 20, 0, 0}};
-  SaveWaveFile(Path("s.wav"), w);
+  Save(Path("s.wav"), w);
   std::optional<std::vector<std::uint8_t>> smpl = RiffChunk(ReadAll(Path("s.wav")), "smpl");
   ASSERT_TRUE(smpl.has_value());
   ASSERT_EQ(smpl->size(), 36u + 2 * 24) << "the empty entry is no loop of the file";
@@ -124,7 +127,7 @@ TEST_F(WaveFiles, SmplChunkHoldsTheLoopsAsTheSlotDoes) {
   // And the other way: a chunk that says end 199 is loaded as end 199, and the loop after
   // the empty entry goes back to its place (the comment keeps it).
   std::vector<std::uint8_t> file = ReadAll(Path("s.wav"));
-  Wave back = LoadWaveFile(Path("s.wav"));
+  Wave back = Load(Path("s.wav"));
   ASSERT_EQ(back.loops.size(), 3u);
   EXPECT_EQ(back.loops[0].end, 199u);
   EXPECT_EQ(back.loops[1].type, 255u);
@@ -134,29 +137,7 @@ TEST_F(WaveFiles, SmplChunkHoldsTheLoopsAsTheSlotDoes) {
   auto at = std::search(file.begin(), file.end(), chunk.begin(), chunk.end()) - file.begin();
   file[at + 36 + 12] = 150;
   WriteAll(Path("patched.wav"), file);
-  EXPECT_EQ(LoadWaveFile(Path("patched.wav")).loops[0].end, 150u);
-}
-
-TEST_F(WaveFiles, BlocksPastDataLengthAreNotSaved) {
-  TheHost().Reset();
-  TheHost().SetSlot(0, Sawtooth(1, 16, 40));  // 80 bytes
-  // The drain goes on writing after the end of the wave.
-  platform::WriteU16(TheHost().TransferBuffer(), 0, 0x7777);
-  {
-    platform::HGLOBAL h = platform::GlobalAlloc(platform::GHND, host::samp::kSize);
-    platform::FarPtr req = platform::GlobalLock(h);
-    host::SetService(req, host::kWriteWaveData);
-    platform::WriteU32(req, host::samp::kPosition, 64);
-    platform::WriteU16(req, host::samp::kByteCount, 64);
-    CALLWAVEMME(req.SegPtr());
-    EXPECT_EQ(host::Result(req), kServiceDone);
-    platform::GlobalUnlock(h);
-    platform::GlobalFree(h);
-  }
-  EXPECT_EQ(TheHost().StoredData(0).size(), 192u);
-  SaveWaveFile(Path("drain.wav"), TheHost().GetSlot(0));
-  Wave back = LoadWaveFile(Path("drain.wav"));
-  EXPECT_EQ(back.data, Sawtooth(1, 16, 40).data);
+  EXPECT_EQ(Load(Path("patched.wav")).loops[0].end, 150u);
 }
 
 // Files made by libsndfile in formats the host does not save: AIFF (big-endian, signed
@@ -192,30 +173,30 @@ std::vector<std::int16_t> Words(const Wave& w) {
 TEST_F(WaveFiles, OtherSampleFormatsArriveAsTheSlotHoldsThem) {
   std::vector<int> v = {0, 16384, -16384, -32768, 8192, 24576};
   WriteWithLibsndfile(Path("s16.aiff"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, v);
-  Wave a16 = LoadWaveFile(Path("s16.aiff"));
+  Wave a16 = Load(Path("s16.aiff"));
   EXPECT_EQ(a16.channels, 2);
   EXPECT_EQ(a16.bitsPerSample, 16);
   EXPECT_EQ(a16.samplesPerSec, 9000u);
   EXPECT_EQ(Words(a16), (std::vector<std::int16_t>{0, 16384, -16384, -32768, 8192, 24576}));
 
   WriteWithLibsndfile(Path("s8.aiff"), SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 1, v);
-  Wave a8 = LoadWaveFile(Path("s8.aiff"));
+  Wave a8 = Load(Path("s8.aiff"));
   EXPECT_EQ(a8.bitsPerSample, 8);
   EXPECT_EQ(a8.data, (std::vector<std::uint8_t>{128, 192, 64, 0, 160, 224})) << "unsigned, 128 the zero";
 
   WriteWithLibsndfile(Path("u8.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, v);
-  EXPECT_EQ(LoadWaveFile(Path("u8.wav")).data, a8.data);
+  EXPECT_EQ(Load(Path("u8.wav")).data, a8.data);
 
   for (int sub : {SF_FORMAT_PCM_24, SF_FORMAT_PCM_32, SF_FORMAT_FLOAT, SF_FORMAT_DOUBLE}) {
     SCOPED_TRACE(sub);
     WriteWithLibsndfile(Path("x.wav"), SF_FORMAT_WAV | sub, 1, v);
-    Wave w = LoadWaveFile(Path("x.wav"));
+    Wave w = Load(Path("x.wav"));
     EXPECT_EQ(w.bitsPerSample, 16);
     EXPECT_EQ(Words(w), (std::vector<std::int16_t>{0, 16384, -16384, -32768, 8192, 24576}));
   }
   // Float data beyond full scale is clipped, not wrapped.
   WriteWithLibsndfile(Path("loud.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, {32768, 49152, -65536});
-  EXPECT_EQ(Words(LoadWaveFile(Path("loud.wav"))), (std::vector<std::int16_t>{32767, 32767, -32768}));
+  EXPECT_EQ(Words(Load(Path("loud.wav"))), (std::vector<std::int16_t>{32767, 32767, -32768}));
 }
 
 // An AIFF file with a name, markers and an instrument chunk, written byte by byte: the
@@ -259,7 +240,7 @@ std::vector<std::uint8_t> AiffWithInstrument(const std::string& annotation = "")
 
 TEST_F(WaveFiles, AiffGivesNameLoopsAndNoteAndSavesThemAsWav) {
   WriteAll(Path("snare.aiff"), AiffWithInstrument());
-  Wave w = LoadWaveFile(Path("snare.aiff"));
+  Wave w = Load(Path("snare.aiff"));
   EXPECT_EQ(w.samplesPerSec, 22050u);
   EXPECT_EQ(w.name, "SNARE");
   ASSERT_TRUE(w.sampler.has_value());
@@ -272,19 +253,19 @@ TEST_F(WaveFiles, AiffGivesNameLoopsAndNoteAndSavesThemAsWav) {
   EXPECT_EQ(w.data[2], 0x01);
   EXPECT_EQ(w.data[3], 0x01) << "big-endian samples become little-endian";
 
-  SaveWaveFile(Path("snare.wav"), w);
+  Save(Path("snare.wav"), w);
   std::optional<std::vector<std::uint8_t>> smpl = RiffChunk(ReadAll(Path("snare.wav")), "smpl");
   ASSERT_TRUE(smpl.has_value());
   EXPECT_EQ(Le32(*smpl, 36 + 8), 3u);
   EXPECT_EQ(Le32(*smpl, 36 + 12), 10u);
-  EXPECT_EQ(LoadWaveFile(Path("snare.wav")).loops, w.loops);
+  EXPECT_EQ(Load(Path("snare.wav")).loops, w.loops);
 }
 
 // The FZ-1's marks and the place of a loop after one in no use, from an AIFF's comment, and
 // through a WAV file saved from it.
 TEST_F(WaveFiles, MarksAndLoopPlacesComeFromTheCommentAndGoBackIntoIt) {
   WriteAll(Path("marked.aiff"), AiffWithInstrument("fz1: sustain=2 release=0 loops=2"));
-  const WaveFileContents aiff = ReadWaveFile(Path("marked.aiff"));
+  const WaveFileContents aiff = ReadSoundFile(Path("marked.aiff"));
   EXPECT_EQ(aiff.facts.marksProblem, "");
   EXPECT_EQ(aiff.wave.marks, (LoopMarks{2, 0}));
   ASSERT_EQ(aiff.wave.loops.size(), 2u);
@@ -292,8 +273,8 @@ TEST_F(WaveFiles, MarksAndLoopPlacesComeFromTheCommentAndGoBackIntoIt) {
   EXPECT_EQ(aiff.wave.loops[1].start, 3u);
   EXPECT_EQ(aiff.wave.loops[1].end, 10u);
 
-  SaveWaveFile(Path("marked.wav"), aiff.wave);
-  const Wave wav = LoadWaveFile(Path("marked.wav"));
+  Save(Path("marked.wav"), aiff.wave);
+  const Wave wav = Load(Path("marked.wav"));
   EXPECT_EQ(wav.marks, aiff.wave.marks);
   ASSERT_EQ(wav.loops.size(), 2u);
   EXPECT_EQ(wav.loops[0].type, 255u);
@@ -304,14 +285,14 @@ TEST_F(WaveFiles, MarksAndLoopPlacesComeFromTheCommentAndGoBackIntoIt) {
   EXPECT_EQ(Le32(*smpl, 28), 1u) << "every editor sees the one loop in the sampler chunk";
 
   WriteAll(Path("wrong.aiff"), AiffWithInstrument("fz1: sustain=12 release=0"));
-  const WaveFileContents wrong = ReadWaveFile(Path("wrong.aiff"));
+  const WaveFileContents wrong = ReadSoundFile(Path("wrong.aiff"));
   EXPECT_FALSE(wrong.wave.marks.has_value());
   EXPECT_NE(wrong.facts.marksProblem.find("sustain=12"), std::string::npos) << wrong.facts.marksProblem;
 
   // A mark on the loop in no use before the file's one, or beyond its loops, is no mark of it.
   for (const char* line : {"fz1: sustain=1 release=0 loops=2", "fz1: sustain=2 release=3 loops=2"}) {
     WriteAll(Path("lacking.aiff"), AiffWithInstrument(line));
-    const WaveFileContents lacking = ReadWaveFile(Path("lacking.aiff"));
+    const WaveFileContents lacking = ReadSoundFile(Path("lacking.aiff"));
     EXPECT_FALSE(lacking.wave.marks.has_value()) << line;
     EXPECT_EQ(lacking.facts.marksLeftOut.has_value(), true) << line;
     EXPECT_NE(lacking.facts.marksWithoutLoop.find("which the file"), std::string::npos) << line;
@@ -328,38 +309,17 @@ TEST_F(WaveFiles, RefusalsSayWhatAndWhy) {
     }
     return "(no error)";
   };
-  std::string three = message([&] { LoadWaveFile(Path("three.wav")); });
+  std::string three = message([&] { Load(Path("three.wav")); });
   EXPECT_EQ(three.rfind("cannot read " + Path("three.wav") + ": ", 0), 0u) << three;
   EXPECT_NE(three.find("3 channels"), std::string::npos) << three;
 
   WriteAll(Path("junk.wav"), {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
-  EXPECT_EQ(message([&] { LoadWaveFile(Path("junk.wav")); }).rfind("cannot read " + Path("junk.wav") + ": ", 0), 0u);
-  EXPECT_NE(message([&] { LoadWaveFile(Path("missing.wav")); }), "(no error)");
+  EXPECT_EQ(message([&] { Load(Path("junk.wav")); }).rfind("cannot read " + Path("junk.wav") + ": ", 0), 0u);
+  EXPECT_NE(message([&] { Load(Path("missing.wav")); }), "(no error)");
 
-  std::string nodir = message([&] { SaveWaveFile(Path("no/such/dir/out.wav"), Sawtooth(1, 16, 4)); });
-  EXPECT_EQ(nodir.rfind("cannot write " + Path("no/such/dir/out.wav") + ": ", 0), 0u) << nodir;
-}
-
-TEST_F(WaveFiles, FailedSaveLeavesTheOldFileAndNoTemporaryOne) {
-  Wave good = Sawtooth(1, 8, 100);
-  SaveWaveFile(Path("keep.wav"), good);
-  std::vector<std::uint8_t> before = ReadAll(Path("keep.wav"));
-  Wave bad = good;
-  bad.samplesPerSec = 0;
-  EXPECT_THROW(SaveWaveFile(Path("keep.wav"), bad), WaveFileError);
-  bad = good;
-  bad.channels = 3;
-  EXPECT_THROW(SaveWaveFile(Path("keep.wav"), bad), WaveFileError);
-  EXPECT_EQ(ReadAll(Path("keep.wav")), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
-  // A successful save replaces it and leaves only the file.
-  SaveWaveFile(Path("keep.wav"), Sawtooth(2, 16, 10));
-  EXPECT_EQ(LoadWaveFile(Path("keep.wav")).channels, 2);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  EXPECT_EQ(static_cast<mode_t>(fs::status(Path("keep.wav")).permissions()), 0666 & ~mask)
-      << "an ordinary file, not the temporary file's private mode";
+  EXPECT_EQ(message([&] { EncodeSoundFile(Sawtooth(1, 16, 4), Path("out.fzv")); }),
+            "cannot write " + Path("out.fzv") + ": .fzv is no sound file format written here: WAV (.wav), AIFF (.aif, "
+            ".aiff) or FLAC (.flac)");
 }
 
 }  // namespace

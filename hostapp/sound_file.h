@@ -1,6 +1,6 @@
 // Sound files for the wave slots, through libsndfile (WAV, AIFF, FLAC and whatever else it
-// reads); and, by the name's extension, the FZ-1's own voice files (.fzv,
-// hostapp/voice_file.h).
+// reads). The FZ-1's own voice files are no sound files of this library's: which of the two
+// a name chooses is decided above both (jobs/wave_file.h).
 //
 // Loading presents the file as a slot holds it: 8-bit files (unsigned in WAV, signed in
 // AIFF) become 8-bit unsigned data, 16-bit files stay 16-bit signed little-endian, every
@@ -8,7 +8,7 @@
 // stereo only. The title string gives the name; the instrument (sampler) chunk gives the
 // unity note and up to 8 loops; a line of the comment gives the FZ-1's sustain and release
 // marks and the places of the loops in the FZ-1's loop table (hostapp/loop_marks.h).
-// Saving writes the format the name's extension gives (hostapp/saved_format.h: WAV, AIFF or
+// Encoding writes the format the name's extension gives (hostapp/saved_format.h: WAV, AIFF or
 // FLAC) with the slot's sample format, the name as its title, the loops in use and the unity
 // note where the format keeps them (a WAV's 'smpl' chunk, an AIFF's instrument chunk), and
 // the comment line when it has marks or loops out of their places.
@@ -56,7 +56,8 @@ struct WaveFileFacts {
                                     // they do ("sustain=5 names loop 5, ..."): the wave has none
   std::optional<LoopMarks> marksLeftOut;  // those marks
   std::uint32_t loopsDropped = 0;   // loops beyond the eight a voice has, left out
-  std::string blockProblem;         // what an FZ-1 voice file's block holds that a wave cannot
+  std::string blockProblem;         // what the file holds that a wave cannot (an FZ-1 voice
+                                    // file's loops that make no sense, dropped)
 };
 
 struct WaveFileContents {
@@ -64,29 +65,17 @@ struct WaveFileContents {
   WaveFileFacts facts;
 };
 
-// Reads a WAV or AIFF file, or an FZ-1 voice file when the name ends in .fzv
-// (hostapp/voice_file.h); throws WaveFileError when it cannot be read, with the reason (a
-// header with a sample rate of 0 is named as such).
-WaveFileContents ReadWaveFile(const std::string& path);
+// Reads a sound file (WAV, AIFF, FLAC, ...) that is a regular file; throws WaveFileError
+// when it cannot be read, with the reason (a header with a sample rate of 0 is named as
+// such).
+WaveFileContents ReadSoundFile(const std::string& path);
 // Reads a sound file from a stream (standard input, as `receive -` writes it), as
-// ReadWaveFile reads a named one but for a voice file, which has no mark of its own to be
-// known by; `name` names it in errors.
-WaveFileContents ReadWaveStream(std::istream& in, const std::string& name);
-// ReadWaveFile's wave alone.
-Wave LoadWaveFile(const std::string& path);
+// ReadSoundFile reads a named one; `name` names it in errors.
+WaveFileContents ReadSoundStream(std::istream& in, const std::string& name);
 
-// The bytes of the file of a wave (only whole frames) in the format that `path` names
-// (hostapp/saved_format.h), as much of the wave as that format keeps; an FZ-1 voice file
-// holds the left channel of a stereo wave. `path` names it in errors; a name in no format
-// that is written throws.
-std::vector<std::uint8_t> EncodeWaveFile(const Wave& wave, const std::string& path);
-
-// Writes the file (in the format that `path` names) where OutputFile says (a regular file
-// through a temporary file beside it and a rename, so a failed save leaves neither a
-// half-written file nor a changed old one; a device, a FIFO or "-" straight).
-void SaveWaveFile(const std::string& path, const Wave& wave);
-// Writes the file as an entry of a folder the program keeps (OutputFile::Written::
-// kAsFolderEntry): a regular file renamed over whatever has the name, nothing followed.
-void SaveWaveFileInFolder(const std::string& path, const Wave& wave);
+// The bytes of the sound file of a wave (only whole frames) in the format that `path`
+// names (hostapp/saved_format.h), as much of the wave as that format keeps. `path` names
+// it in errors; a name in no sound format written here throws.
+std::vector<std::uint8_t> EncodeSoundFile(const Wave& wave, const std::string& path);
 
 }  // namespace hostapp

@@ -1,4 +1,4 @@
-#include "hostapp/wave_file.h"
+#include "hostapp/sound_file.h"
 
 #include <fcntl.h>
 #include <sndfile.h>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -21,10 +22,7 @@
 #include "host/records.h"
 #include "hostapp/aiff_instrument.h"
 #include "hostapp/loop_marks.h"
-#include "hostapp/output_file.h"
 #include "hostapp/saved_format.h"
-#include "hostapp/voice_file.h"
-
 
 namespace hostapp {
 
@@ -363,7 +361,7 @@ WaveFileContents ReadOpenedFile(File f, const SF_INFO& info, const std::string& 
 
 }  // namespace
 
-WaveFileContents ReadWaveFile(const std::string& path) {
+WaveFileContents ReadSoundFile(const std::string& path) {
   // Only a regular file is read, and opening it never waits (a FIFO with no writer would).
   struct Descriptor {
     int fd;
@@ -375,13 +373,12 @@ WaveFileContents ReadWaveFile(const std::string& path) {
   struct stat st {};
   if (::fstat(opened.fd, &st) != 0) Fail("read", path, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) Fail("read", path, EntryKind(st.st_mode) + ", not a sound file");
-  if (IsVoiceFileName(path)) return ReadVoiceFile(path);
   SF_INFO info{};
   File f(sf_open_fd(opened.fd, SFM_READ, &info, SF_FALSE));
   return ReadOpenedFile(std::move(f), info, path, [&] { return std::make_unique<std::ifstream>(path, std::ios::binary); });
 }
 
-WaveFileContents ReadWaveStream(std::istream& in, const std::string& name) {
+WaveFileContents ReadSoundStream(std::istream& in, const std::string& name) {
   // More than any sound file whose samples a slot holds (24-bit samples, say, take more
   // bytes than the 16-bit ones they become).
   constexpr std::size_t kMostBytes = std::size_t{kMaxWaveBytes} * 4;
@@ -401,12 +398,12 @@ WaveFileContents ReadWaveStream(std::istream& in, const std::string& name) {
   return ReadOpenedFile(std::move(f), info, name, [&] { return std::make_unique<std::istringstream>(text); });
 }
 
-Wave LoadWaveFile(const std::string& path) { return ReadWaveFile(path).wave; }
-
-
-std::vector<std::uint8_t> EncodeWaveFile(const Wave& wave, const std::string& path) {
-  const SavedFormat format = SavedFormatOf(path);
-  if (format == SavedFormat::kVoiceFile) return EncodeVoiceFile(wave, path);
+std::vector<std::uint8_t> EncodeSoundFile(const Wave& wave, const std::string& path) {
+  const std::optional<SoundFormat> named = SoundFormatOf(path);
+  if (!named)
+    Fail("write", path, std::filesystem::path(path).extension().string() +
+                            " is no sound file format written here: WAV (.wav), AIFF (.aif, .aiff) or FLAC (.flac)");
+  const SoundFormat format = *named;
   const Wave w = WhatTheFormatKeeps(format, wave).wave;
   if (w.channels != 1 && w.channels != 2)
     Fail("write", path, std::to_string(w.channels) + " channels; a file of a slot is mono or stereo");
@@ -419,11 +416,11 @@ std::vector<std::uint8_t> EncodeWaveFile(const Wave& wave, const std::string& pa
   info.channels = w.channels;
   // 8-bit samples are unsigned in a WAV file and signed in the others.
   switch (format) {
-    case SavedFormat::kAiff: info.format = SF_FORMAT_AIFF; break;
-    case SavedFormat::kFlac: info.format = SF_FORMAT_FLAC; break;
+    case SoundFormat::kAiff: info.format = SF_FORMAT_AIFF; break;
+    case SoundFormat::kFlac: info.format = SF_FORMAT_FLAC; break;
     default: info.format = SF_FORMAT_WAV; break;
   }
-  info.format |= w.bitsPerSample == 16 ? SF_FORMAT_PCM_16 : format == SavedFormat::kWav ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
+  info.format |= w.bitsPerSample == 16 ? SF_FORMAT_PCM_16 : format == SoundFormat::kWav ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
 
   MemoryFile memory;
   SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Tell};
@@ -437,7 +434,7 @@ std::vector<std::uint8_t> EncodeWaveFile(const Wave& wave, const std::string& pa
     if (l.type != host::loop::kTypeEmpty && l.end != 0xFFFFFFFFu && loops.size() < host::loop::kEntries)
       loops.push_back(&l);
   // An AIFF file's instrument chunk is put in after (hostapp/aiff_instrument.h).
-  if ((w.sampler || !loops.empty()) && format == SavedFormat::kWav) {
+  if ((w.sampler || !loops.empty()) && format == SoundFormat::kWav) {
     SF_INSTRUMENT inst{};
     inst.gain = 1;
     inst.basenote = static_cast<char>(w.sampler ? std::min<std::uint32_t>(w.sampler->unityNote & 0xFF, 127) : 60);
@@ -464,18 +461,8 @@ std::vector<std::uint8_t> EncodeWaveFile(const Wave& wave, const std::string& pa
       static_cast<sf_count_t>(frames))
     Fail("write", path, sf_strerror(f.get()));
   if (int e = sf_close(f.release()); e != 0) Fail("write", path, sf_error_number(e));
-  if (format == SavedFormat::kAiff) return WithAiffInstrument(std::move(memory.bytes), w);
+  if (format == SoundFormat::kAiff) return WithAiffInstrument(std::move(memory.bytes), w);
   return std::move(memory.bytes);
-}
-
-void SaveWaveFile(const std::string& path, const Wave& w) {
-  std::vector<std::uint8_t> bytes = EncodeWaveFile(w, path);
-  OutputFile(path).Commit(bytes);
-}
-
-void SaveWaveFileInFolder(const std::string& path, const Wave& w) {
-  std::vector<std::uint8_t> bytes = EncodeWaveFile(w, path);
-  OutputFile(path, {}, OutputFile::Written::kAsFolderEntry).Commit(bytes);
 }
 
 }  // namespace hostapp
