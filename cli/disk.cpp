@@ -16,12 +16,12 @@
 #include "disk/image.h"
 #include "disk/image_file.h"
 #include "host/records.h"
-#include "hostapp/output_file.h"
 #include "hostapp/voice_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_folders.h"
 #include "jobs/disk_voices.h"
 #include "jobs/wave_file.h"
+#include "wave/output_file.h"
 
 namespace cli {
 

@@ -11,8 +11,8 @@
 #include "audio/playback.h"
 #include "audio/sound_player.h"
 #include "cli/commands.h"
-#include "hostapp/resample.h"
 #include "jobs/wave_file.h"
+#include "wave/resample.h"
 
 namespace cli {
 

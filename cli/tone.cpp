@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "cli/commands.h"
-#include "hostapp/resample.h"
 #include "jobs/bank_table.h"
 #include "jobs/send_wave.h"
 #include "jobs/tone.h"
 #include "jobs/wave_file.h"
+#include "wave/resample.h"
 
 namespace cli {
 

@@ -17,8 +17,6 @@
 #include "cli/session.h"
 #include "emulator/command.h"
 #include "hostapp/host.h"
-#include "hostapp/output_file.h"
-#include "hostapp/resample.h"
 #include "hostapp/sent_voice.h"
 #include "hostapp/transfer_watch.h"
 #include "jobs/bank_table.h"
@@ -28,6 +26,8 @@
 #include "jobs/unseen_transfer.h"
 #include "jobs/verify.h"
 #include "jobs/wave_file.h"
+#include "wave/output_file.h"
+#include "wave/resample.h"
 
 namespace cli {
 

@@ -7,7 +7,7 @@
 
 #include "desktop/slot_editor.h"
 #include "desktop/waveform_view.h"
-#include "hostapp/resample.h"
+#include "wave/resample.h"
 
 namespace desktop {
 

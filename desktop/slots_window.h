@@ -30,8 +30,8 @@
 #include "desktop/bank_panel.h"
 #include "desktop/inbox.h"
 #include "desktop/waveform.h"
-#include "hostapp/wave.h"
 #include "jobs/wave_slots.h"
+#include "wave/wave.h"
 
 namespace desktop {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hostapp/escaped_text.h"
+#include "wave/escaped_text.h"
 
 namespace disk {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hostapp/escaped_text.h"
 #include "hostapp/voice_file.h"
+#include "wave/escaped_text.h"
 
 namespace disk {
 

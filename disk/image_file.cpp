@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "hostapp/sound_file.h"
 #include "hostapp/voice_file.h"
+#include "wave/sound_file.h"
 
 namespace disk {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace editing {
 

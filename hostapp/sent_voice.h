@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace hostapp {
 

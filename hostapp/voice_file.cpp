@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "host/records.h"
-#include "hostapp/resample.h"
 #include "hostapp/sent_voice.h"
 #include "platform/real48.h"
+#include "wave/resample.h"
 
 namespace hostapp {
 

@@ -70,8 +70,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hostapp/wave.h"
-#include "hostapp/sound_file.h"
+#include "wave/sound_file.h"
+#include "wave/wave.h"
 
 namespace hostapp {
 
@@ -234,7 +234,7 @@ struct VoiceFile {
 // WaveFileError "cannot write PATH: <reason>" for a wave of no frames or too many.
 std::vector<std::uint8_t> EncodeVoiceFile(const Wave& wave, const std::string& path, int channel = 0);
 // What a voice file of the wave leaves out, in words (as a sound format's saving says it,
-// hostapp/saved_format.h): the right channel of a stereo wave, a rate that is no FZ-1 rate;
+// wave/saved_format.h): the right channel of a stereo wave, a rate that is no FZ-1 rate;
 // empty when it keeps everything.
 std::string LeftOutOfVoiceFile(const Wave& wave);
 // The bytes of a voice file of a block and its samples (the block's length of them), its
@@ -253,7 +253,7 @@ VoiceOfFile CheckVoiceFile(std::span<const std::uint8_t> bytes, const std::strin
 // The same, its voice refused as the file: throws WaveFileError for a voice the rule refuses.
 VoiceFile DecodeVoiceFile(std::span<const std::uint8_t> bytes, const std::string& path);
 
-// A voice file as a sound file's reading gives one (hostapp/sound_file.h): the wave with its
+// A voice file as a sound file's reading gives one (wave/sound_file.h): the wave with its
 // block, and its facts (what the rule dropped in blockProblem).
 WaveFileContents ReadVoiceFile(const std::string& path);
 WaveFileContents VoiceFileContents(const VoiceFile& voice);

@@ -6,9 +6,9 @@
 
 #include "disk/image_file.h"
 #include "host/records.h"
-#include "hostapp/escaped_text.h"
 #include "hostapp/sent_voice.h"
 #include "jobs/send_wave.h"
+#include "wave/escaped_text.h"
 
 namespace jobs {
 

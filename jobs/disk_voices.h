@@ -18,7 +18,7 @@
 #include "disk/full_dump.h"
 #include "disk/image.h"
 #include "hostapp/voice_file.h"
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "host/records.h"
-#include "hostapp/resample.h"
 #include "jobs/wave_file.h"
+#include "wave/resample.h"
 
 namespace jobs {
 

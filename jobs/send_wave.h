@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "hostapp/sound_file.h"
-#include "hostapp/wave.h"
+#include "wave/sound_file.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

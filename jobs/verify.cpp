@@ -6,8 +6,8 @@
 
 #include "host/records.h"
 #include "hostapp/host.h"
-#include "hostapp/resample.h"
 #include "hostapp/sent_voice.h"
+#include "wave/resample.h"
 
 namespace jobs {
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "hostapp/output_file.h"
-#include "hostapp/saved_format.h"
 #include "hostapp/voice_file.h"
+#include "wave/output_file.h"
+#include "wave/saved_format.h"
 
 namespace jobs {
 

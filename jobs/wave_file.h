@@ -1,11 +1,11 @@
 // A wave's file, whichever of its kinds a name chooses: a sound file through libsndfile
-// (hostapp/sound_file.h) or an FZ-1 voice file (hostapp/voice_file.h). The choice is made
+// (wave/sound_file.h) or an FZ-1 voice file (hostapp/voice_file.h). The choice is made
 // here, above both, so that neither knows the other.
 //
 //   the name ends in      it is               it keeps
 //   .fzv                  an FZ-1 voice file  one channel (the left of a stereo wave) at one of
 //                                             the FZ-1's rates (hostapp/voice_file.h)
-//   .wav, .wave, none     a WAV file          as hostapp/saved_format.h says
+//   .wav, .wave, none     a WAV file          as wave/saved_format.h says
 //   .aif, .aiff           an AIFF file
 //   .flac                 a FLAC file
 //   anything else         refused, naming the formats above
@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "hostapp/sound_file.h"
-#include "hostapp/wave.h"
+#include "wave/sound_file.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

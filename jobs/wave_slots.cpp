@@ -5,9 +5,9 @@
 
 #include "host/records.h"
 #include "hostapp/host.h"
-#include "hostapp/resample.h"
 #include "jobs/send_wave.h"
 #include "jobs/wave_file.h"
+#include "wave/resample.h"
 
 namespace jobs {
 

@@ -14,11 +14,11 @@
 
 #include "editing/edit_history.h"
 #include "hostapp/voice_file.h"
-#include "hostapp/wave.h"
 #include "jobs/answers.h"
 #include "jobs/dialog_choices.h"
 #include "jobs/driver_session.h"
 #include "jobs/transfer_end.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

@@ -15,9 +15,9 @@
 #include "cli/tests/jack_capture.h"
 #include "cli/tests/jack_server.h"
 #include "editing/samples.h"
-#include "hostapp/resample.h"
 #include "jobs/wave_file.h"
 #include "tests/scratch_directory.h"
+#include "wave/resample.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "host/records.h"
 #include "hostapp/host.h"
-#include "hostapp/sound_file.h"
+#include "wave/sound_file.h"
 
 namespace hostapp {
 namespace {

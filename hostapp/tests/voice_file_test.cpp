@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "host/records.h"
-#include "hostapp/sound_file.h"
 #include "hostapp/voice_file.h"
 #include "tests/scratch_directory.h"
+#include "wave/sound_file.h"
 
 namespace hostapp {
 namespace {

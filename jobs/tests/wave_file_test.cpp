@@ -10,10 +10,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "hostapp/tests/ramp_wave.h"
 #include "jobs/tests/wav_bytes.h"
 #include "tests/fz1_files_by_hand.h"
 #include "tests/scratch_directory.h"
+#include "wave/tests/ramp_wave.h"
 
 namespace jobs {
 namespace {

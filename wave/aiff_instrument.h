@@ -14,13 +14,13 @@
 //         end marker(2); its end marker is at the frame after its last.
 //
 // The wave's first loop in use is the sustain loop, its second the release loop (the ones
-// after are not written: hostapp/saved_format.h leaves them out first).
+// after are not written: wave/saved_format.h leaves them out first).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace hostapp {
 

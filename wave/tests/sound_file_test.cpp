@@ -12,7 +12,7 @@
 #include <iterator>
 #include <optional>
 
-#include "hostapp/sound_file.h"
+#include "wave/sound_file.h"
 
 namespace hostapp {
 namespace {

@@ -1,4 +1,4 @@
-#include "hostapp/resample.h"
+#include "wave/resample.h"
 
 #include <samplerate.h>
 

@@ -1,4 +1,4 @@
-#include "hostapp/loop_marks.h"
+#include "wave/loop_marks.h"
 
 #include <charconv>
 #include <sstream>

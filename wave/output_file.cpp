@@ -1,4 +1,4 @@
-#include "hostapp/output_file.h"
+#include "wave/output_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "hostapp/sound_file.h"
+#include "wave/sound_file.h"
 
 namespace hostapp {
 

@@ -10,10 +10,10 @@
 #include <map>
 #include <optional>
 
-#include "hostapp/saved_format.h"
-#include "hostapp/sound_file.h"
-#include "hostapp/tests/ramp_wave.h"
 #include "tests/scratch_directory.h"
+#include "wave/saved_format.h"
+#include "wave/sound_file.h"
+#include "wave/tests/ramp_wave.h"
 
 namespace hostapp {
 namespace {

@@ -1,4 +1,4 @@
-#include "hostapp/saved_format.h"
+#include "wave/saved_format.h"
 
 #include <algorithm>
 #include <cctype>

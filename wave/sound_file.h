@@ -7,8 +7,8 @@
 // other sample format (24 and 32 bits, float, companded) is converted to 16 bits. Mono and
 // stereo only. The title string gives the name; the instrument (sampler) chunk gives the
 // unity note and up to 8 loops; a line of the comment gives the FZ-1's sustain and release
-// marks and the places of the loops in the FZ-1's loop table (hostapp/loop_marks.h).
-// Encoding writes the format the name's extension gives (hostapp/saved_format.h: WAV, AIFF or
+// marks and the places of the loops in the FZ-1's loop table (wave/loop_marks.h).
+// Encoding writes the format the name's extension gives (wave/saved_format.h: WAV, AIFF or
 // FLAC) with the slot's sample format, the name as its title, the loops in use and the unity
 // note where the format keeps them (a WAV's 'smpl' chunk, an AIFF's instrument chunk), and
 // the comment line when it has marks or loops out of their places.
@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace hostapp {
 
@@ -74,7 +74,7 @@ WaveFileContents ReadSoundFile(const std::string& path);
 WaveFileContents ReadSoundStream(std::istream& in, const std::string& name);
 
 // The bytes of the sound file of a wave (only whole frames) in the format that `path`
-// names (hostapp/saved_format.h), as much of the wave as that format keeps. `path` names
+// names (wave/saved_format.h), as much of the wave as that format keeps. `path` names
 // it in errors; a name in no sound format written here throws.
 std::vector<std::uint8_t> EncodeSoundFile(const Wave& wave, const std::string& path);
 

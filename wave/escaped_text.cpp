@@ -1,4 +1,4 @@
-#include "hostapp/escaped_text.h"
+#include "wave/escaped_text.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace test_waves {
 

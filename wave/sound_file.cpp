@@ -1,4 +1,4 @@
-#include "hostapp/sound_file.h"
+#include "wave/sound_file.h"
 
 #include <fcntl.h>
 #include <sndfile.h>
@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "host/records.h"
-#include "hostapp/aiff_instrument.h"
-#include "hostapp/loop_marks.h"
-#include "hostapp/saved_format.h"
+#include "wave/aiff_instrument.h"
+#include "wave/loop_marks.h"
+#include "wave/saved_format.h"
 
 namespace hostapp {
 
@@ -433,7 +433,7 @@ std::vector<std::uint8_t> EncodeSoundFile(const Wave& wave, const std::string& p
   for (const Loop& l : w.loops)
     if (l.type != host::loop::kTypeEmpty && l.end != 0xFFFFFFFFu && loops.size() < host::loop::kEntries)
       loops.push_back(&l);
-  // An AIFF file's instrument chunk is put in after (hostapp/aiff_instrument.h).
+  // An AIFF file's instrument chunk is put in after (wave/aiff_instrument.h).
   if ((w.sampler || !loops.empty()) && format == SoundFormat::kWav) {
     SF_INSTRUMENT inst{};
     inst.gain = 1;

@@ -1,6 +1,6 @@
 // The comment line that keeps the FZ-1's marks and the places of the loops: what is read
 // from the comments people and programs leave, and the line a wave gives.
-#include "hostapp/loop_marks.h"
+#include "wave/loop_marks.h"
 
 #include <gtest/gtest.h>
 

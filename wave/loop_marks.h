@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace hostapp {
 

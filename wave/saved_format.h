@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace hostapp {
 

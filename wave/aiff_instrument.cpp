@@ -1,4 +1,4 @@
-#include "hostapp/aiff_instrument.h"
+#include "wave/aiff_instrument.h"
 
 #include <algorithm>
 #include <cstring>

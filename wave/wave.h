@@ -52,7 +52,7 @@ struct Sampler {
 // Which loops carry the FZ-1's sustain and release marks, as FZ-1 loop numbers (the send
 // dialog's loop box positions): k is the loop in entry k - 1 of the wave's loop table, 0
 // none. The host's records have no place for them: the driver keeps the marks it found
-// itself, and a file keeps them in its comment (hostapp/loop_marks.h).
+// itself, and a file keeps them in its comment (wave/loop_marks.h).
 struct LoopMarks {
   std::uint16_t sustain = 0;
   std::uint16_t release = 0;

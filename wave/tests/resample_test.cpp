@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "hostapp/resample.h"
+#include "wave/resample.h"
 
 namespace hostapp {
 namespace {
