@@ -12,11 +12,11 @@
 #include <sstream>
 
 #include "cli/commands.h"
-#include "disk/full_dump.h"
-#include "disk/image.h"
-#include "disk/image_file.h"
+#include "fz1_files/full_dump.h"
+#include "fz1_files/image.h"
+#include "fz1_files/image_file.h"
+#include "fz1_files/voice_file.h"
 #include "host/records.h"
-#include "hostapp/voice_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_folders.h"
 #include "jobs/disk_voices.h"

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "disk/image.h"
-#include "disk/image_file.h"
 #include "emulator/bank_store.h"
+#include "fz1_files/image.h"
+#include "fz1_files/image_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_voices.h"
 #include "jobs/wave_file.h"

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "disk/image_file.h"
+#include "fz1_files/image_file.h"
+#include "fz1_files/sent_voice.h"
 #include "host/records.h"
-#include "hostapp/sent_voice.h"
 #include "jobs/send_wave.h"
 #include "wave/escaped_text.h"
 

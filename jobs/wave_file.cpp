@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "hostapp/voice_file.h"
+#include "fz1_files/voice_file.h"
 #include "wave/output_file.h"
 #include "wave/saved_format.h"
 

@@ -1,10 +1,10 @@
 // A wave's file, whichever of its kinds a name chooses: a sound file through libsndfile
-// (wave/sound_file.h) or an FZ-1 voice file (hostapp/voice_file.h). The choice is made
+// (wave/sound_file.h) or an FZ-1 voice file (fz1_files/voice_file.h). The choice is made
 // here, above both, so that neither knows the other.
 //
 //   the name ends in      it is               it keeps
 //   .fzv                  an FZ-1 voice file  one channel (the left of a stereo wave) at one of
-//                                             the FZ-1's rates (hostapp/voice_file.h)
+//                                             the FZ-1's rates (fz1_files/voice_file.h)
 //   .wav, .wave, none     a WAV file          as wave/saved_format.h says
 //   .aif, .aiff           an AIFF file
 //   .flac                 a FLAC file

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "editing/edit_history.h"
-#include "hostapp/voice_file.h"
+#include "fz1_files/voice_file.h"
 #include "jobs/answers.h"
 #include "jobs/dialog_choices.h"
 #include "jobs/driver_session.h"

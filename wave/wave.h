@@ -59,7 +59,7 @@ struct LoopMarks {
   bool operator==(const LoopMarks&) const = default;
 };
 
-// An FZ-1 voice's 192-byte parameter block, as a voice file holds it (hostapp/voice_file.h).
+// An FZ-1 voice's 192-byte parameter block, as a voice file holds it (fz1_files/voice_file.h).
 using VoiceParameterBlock = std::array<std::uint8_t, 192>;
 
 // PCM as the driver expects it: 8-bit unsigned (128 the zero line) or 16-bit signed

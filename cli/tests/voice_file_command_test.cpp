@@ -10,7 +10,7 @@
 #include "cli/tests/command_line.h"
 #include "emulator/bank_store.h"
 #include "emulator/voice.h"
-#include "hostapp/voice_file.h"
+#include "fz1_files/voice_file.h"
 #include "jobs/wave_file.h"
 #include "tests/scratch_directory.h"
 

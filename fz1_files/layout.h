@@ -109,7 +109,7 @@ enum FileType : std::uint8_t {
   kProgramFile = 5,
 };
 
-// A full dump: the instrument's whole memory (disk/full_dump.h).
+// A full dump: the instrument's whole memory (fz1_files/full_dump.h).
 //
 //   0 to 8 bank sectors, one bank each
 //     0..1       its key-split count (0: the bank is not defined)

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "disk/image.h"
+#include "fz1_files/image.h"
 
 namespace disk {
 

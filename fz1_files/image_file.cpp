@@ -1,4 +1,4 @@
-#include "disk/image_file.h"
+#include "fz1_files/image_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "hostapp/voice_file.h"
+#include "fz1_files/voice_file.h"
 #include "wave/sound_file.h"
 
 namespace disk {

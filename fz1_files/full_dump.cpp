@@ -1,4 +1,4 @@
-#include "disk/full_dump.h"
+#include "fz1_files/full_dump.h"
 
 #include <algorithm>
 

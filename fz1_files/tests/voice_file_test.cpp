@@ -9,8 +9,8 @@
 #include <iterator>
 #include <vector>
 
+#include "fz1_files/voice_file.h"
 #include "host/records.h"
-#include "hostapp/voice_file.h"
 #include "tests/scratch_directory.h"
 #include "wave/sound_file.h"
 

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "disk/image.h"
-#include "disk/image_file.h"
+#include "fz1_files/image.h"
+#include "fz1_files/image_file.h"
 #include "tests/fz1_files_by_hand.h"
 #include "tests/scratch_directory.h"
 

@@ -1,4 +1,4 @@
-#include "hostapp/sent_voice.h"
+#include "fz1_files/sent_voice.h"
 
 #include "host/records.h"
 

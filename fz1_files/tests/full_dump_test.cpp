@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "disk/full_dump.h"
-#include "hostapp/voice_file.h"
+#include "fz1_files/full_dump.h"
+#include "fz1_files/voice_file.h"
 #include "tests/fz1_files_by_hand.h"
 
 namespace disk {

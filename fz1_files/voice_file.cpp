@@ -1,4 +1,4 @@
-#include "hostapp/voice_file.h"
+#include "fz1_files/voice_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "fz1_files/sent_voice.h"
 #include "host/records.h"
-#include "hostapp/sent_voice.h"
 #include "platform/real48.h"
 #include "wave/resample.h"
 

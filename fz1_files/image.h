@@ -1,4 +1,4 @@
-// An FZ-1 floppy disk image in memory (disk/layout.h): its label, its directory and the
+// An FZ-1 floppy disk image in memory (fz1_files/layout.h): its label, its directory and the
 // sectors of each file, read tolerantly, changed only when the whole of it adds up.
 //
 // Reading never fails on what the bytes hold: whatever does not add up (a wrong size, no
@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disk/layout.h"
+#include "fz1_files/layout.h"
 
 namespace disk {
 
@@ -48,7 +48,7 @@ struct FileCounts {
 enum class FileForm { kInstrument, kEarlierFz1 };
 
 // Which part of a full dump a file is: the whole, or one of the two disks of a dump larger
-// than a disk (disk/layout.h).
+// than a disk (fz1_files/layout.h).
 enum class DumpPart { kWhole, kFirstOfTwo, kSecondOfTwo };
 
 struct Run {

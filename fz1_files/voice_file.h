@@ -229,7 +229,7 @@ struct VoiceFile {
 };
 
 // The bytes of the voice file of a wave: its samples as a send takes them (`channel` for a
-// stereo wave, hostapp/sent_voice.h), its marks or else the ones a send gives, and the block
+// stereo wave, fz1_files/sent_voice.h), its marks or else the ones a send gives, and the block
 // it keeps unless it changed. A wave without a name takes the stem of `path`. Throws
 // WaveFileError "cannot write PATH: <reason>" for a wave of no frames or too many.
 std::vector<std::uint8_t> EncodeVoiceFile(const Wave& wave, const std::string& path, int channel = 0);

@@ -1,9 +1,9 @@
-#include "disk/image.h"
+#include "fz1_files/image.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "hostapp/voice_file.h"
+#include "fz1_files/voice_file.h"
 #include "wave/escaped_text.h"
 
 namespace disk {

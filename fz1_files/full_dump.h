@@ -1,8 +1,8 @@
 // A full dump: the FZ-1's whole memory as one file (.fzf, and file type 0 on a disk), laid
-// out as disk/layout.h draws it: the bank sectors, the voice sectors (four 256-byte records
+// out as fz1_files/layout.h draws it: the bank sectors, the voice sectors (four 256-byte records
 // a sector) and the wave memory.
 //
-// Its counts (banks, voices, wave sectors) come from its head (hostapp/voice_file.h), else
+// Its counts (banks, voices, wave sectors) come from its head (fz1_files/voice_file.h), else
 // from the disk's information sector; a dump with neither (copied off a disk by another
 // tool) is walked: its banks are the fewest leading sectors whose key-split count is 1 to
 // 64 and that a plausible voice record follows, its voices the records from there up to the
@@ -11,7 +11,7 @@
 // counts. Records past the voice count are stale copies, never voices.
 //
 // Each voice's samples start at its own wave start address in the wave memory, and each
-// voice is checked by the one rule of hostapp/voice_file.h: a voice it refuses is kept,
+// voice is checked by the one rule of fz1_files/voice_file.h: a voice it refuses is kept,
 // named, with the reason, so the rest of the dump can still be read; a loop that does not
 // make sense is dropped with a warning.
 //
@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "disk/image.h"
-#include "hostapp/voice_file.h"
+#include "fz1_files/image.h"
+#include "fz1_files/voice_file.h"
 
 namespace disk {
 
