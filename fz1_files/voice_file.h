@@ -75,6 +75,11 @@
 
 namespace hostapp {
 
+// The block's offsets, the host's copy of them. The driver holds the same in its voice image
+// (fz1/voice_image.h), but the host's side of the floors may not include the driver's
+// transfers, and the FZ-1's files name more fields than a transfer maps; the virtual FZ-1
+// holds its own as the instrument's (emulator/voice.h). fz1_files/tests/voice_block_test.cpp
+// holds the three to agreement on every offset they share.
 namespace voice_block {
 inline constexpr std::uint32_t kSize = 192;
 inline constexpr std::uint32_t kWaveStart = 0;
