@@ -10,7 +10,7 @@
 #include "desktop/slot_editor.h"
 #include "desktop/waveform_view.h"
 #include "editing/note_name.h"
-#include "hostapp/resample.h"
+#include "wave/resample.h"
 
 namespace desktop {
 

@@ -35,8 +35,8 @@
 #include "desktop/status_line.h"
 #include "desktop/transfer_panel.h"
 #include "desktop/waveform.h"
-#include "hostapp/wave.h"
 #include "jobs/wave_slots.h"
+#include "wave/wave.h"
 
 namespace desktop {
 

@@ -5,12 +5,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "disk/image.h"
-#include "disk/image_file.h"
 #include "emulator/bank_store.h"
-#include "hostapp/wave_file.h"
+#include "fz1_files/image.h"
+#include "fz1_files/image_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_voices.h"
+#include "jobs/wave_file.h"
 
 namespace jobs {
 
@@ -85,7 +85,7 @@ ExtractOutcome ExtractToFolder(const std::string& source, const fs::path& dir, c
       continue;
     }
     const std::string file = VoiceFileName(number, wave.name.value_or(""));
-    hostapp::SaveWaveFileInFolder((dir / file).string(), wave);
+    SaveWaveFileInFolder((dir / file).string(), wave);
     table[number] = RowOf(number, file, wave);
     ++outcome.written;
     lines(which + ": " + std::to_string(wave.Frames()) + " frames at " + std::to_string(wave.samplesPerSec) + " Hz into " +

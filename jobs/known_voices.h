@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 #include "jobs/bank_table.h"
 #include "jobs/driver_session.h"
 #include "jobs/transfer_end.h"

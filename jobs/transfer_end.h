@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "hostapp/transfer_watch.h"
-#include "hostapp/wave.h"
 #include "jobs/driver_session.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

@@ -31,7 +31,7 @@
 #include "editing/loop_edits.h"
 #include "editing/samples.h"
 #include "editing/zero_crossing.h"
-#include "hostapp/wave_file.h"
+#include "jobs/wave_file.h"
 #include "pictures/png_file.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
@@ -951,7 +951,7 @@ class EditorTest : public DesktopTest {
 // way the wave goes at the loop's start, and the file saved holds that frame as its sampler
 // loop's end.
 TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
-  const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
+  const hostapp::Wave tone = jobs::LoadWaveFile(File("tone.wav"));
   ASSERT_EQ(tone.loops.size(), 1u);
   ASSERT_EQ(tone.loops[0].end, 17999u);
   std::unique_ptr<Child> gui;
@@ -977,7 +977,7 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
 
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "dragged.wav"));
   Quit(host, *gui);
-  const hostapp::Wave saved = hostapp::LoadWaveFile(File("dragged.wav"));
+  const hostapp::Wave saved = jobs::LoadWaveFile(File("dragged.wav"));
   ASSERT_EQ(saved.loops.size(), 1u);
   EXPECT_EQ(saved.loops[0].start, 9000u);
   EXPECT_EQ(saved.loops[0].end, *crossing);
@@ -1015,8 +1015,8 @@ TEST_F(EditorTest, TrimThenUndoSavesTheOriginalFile) {
   ASSERT_TRUE(WaitForOutput("Slot 1: redid " + trim + " ("));
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "trimmed.wav"));
   Quit(host, *gui);
-  const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
-  const hostapp::Wave trimmed = hostapp::LoadWaveFile(File("trimmed.wav"));
+  const hostapp::Wave tone = jobs::LoadWaveFile(File("tone.wav"));
+  const hostapp::Wave trimmed = jobs::LoadWaveFile(File("trimmed.wav"));
   ASSERT_EQ(trimmed.Frames(), static_cast<std::size_t>(b - a + 1));
   const auto from = tone.data.begin() + static_cast<std::ptrdiff_t>(a * 2);
   EXPECT_EQ(trimmed.data, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(trimmed.data.size())));
@@ -1039,7 +1039,7 @@ TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
       editing::SetSampleAt(noise, f, c, (x & 1u) ? -magnitude : magnitude);
     }
   }
-  hostapp::SaveWaveFile(File("noise.wav"), noise);
+  jobs::SaveWaveFile(File("noise.wav"), noise);
   Heard play;
   ASSERT_NO_FATAL_FAILURE(StartHeard("noise.wav", play));
   Keys(play.host, "ctrl+1 space");
@@ -1119,7 +1119,7 @@ TEST_F(EditorTest, NoteNamesTheMenuTheShortcutsAndTheClipboard) {
   ASSERT_TRUE(WaitForOutput("Slot 2 holds the frames 0 to 17999 of slot 1 pasted (18000 frames at 36000 Hz), not saved."));
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 2, "pasted.wav"));
   Quit(host, *gui);  // slot 1 is its file again, slot 2 is saved: nothing to ask
-  EXPECT_EQ(hostapp::LoadWaveFile(File("pasted.wav")).data, hostapp::LoadWaveFile(File("tone.wav")).data);
+  EXPECT_EQ(jobs::LoadWaveFile(File("pasted.wav")).data, jobs::LoadWaveFile(File("tone.wav")).data);
 }
 
 // The loop tools on the tone's loop: its frames typed (E), a crossfade of it (F), and the loop
@@ -1154,11 +1154,11 @@ TEST_F(EditorTest, TheLoopsFramesTypedACrossfadeAndTheLoopAloneHeard) {
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "looped.wav"));
   Quit(host, *play.gui);
 
-  const hostapp::Wave saved = hostapp::LoadWaveFile(File("looped.wav"));
+  const hostapp::Wave saved = jobs::LoadWaveFile(File("looped.wav"));
   ASSERT_EQ(saved.loops.size(), 1u);
   EXPECT_EQ(saved.loops[0].start, 4510u);
   EXPECT_EQ(saved.loops[0].end, 13499u);
-  hostapp::Wave expected = hostapp::LoadWaveFile(File("tone.wav"));
+  hostapp::Wave expected = jobs::LoadWaveFile(File("tone.wav"));
   expected.loops = saved.loops;
   editing::CrossfadeLoop(expected, 1, 360);
   EXPECT_EQ(saved.data, expected.data);
