@@ -8,7 +8,7 @@
 #include <string>
 
 #include "editing/samples.h"
-#include "hostapp/resample.h"
+#include "wave/resample.h"
 
 namespace audio {
 

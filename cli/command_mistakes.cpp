@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "disk/layout.h"
+#include "fz1_files/layout.h"
 
 namespace cli {
 

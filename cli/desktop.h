@@ -15,9 +15,11 @@ namespace cli {
 // gui: the four wave slots in a window; the files fill the slots in order.
 int RunGui(const GuiOptions& options);
 
-// The driver's dialogs on the desktop, the choices given preselected, the person
-// confirming with OK; null with the reason when there is no display.
-std::unique_ptr<jobs::TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoices& choices, bool sending, std::string* why);
+// The driver's dialogs on the desktop (in the theme's look, or as the platform draws them
+// when `classicLook`), the choices given preselected, the person confirming with OK; null
+// with the reason when there is no display.
+std::unique_ptr<jobs::TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoices& choices, bool sending,
+                                                          bool classicLook, std::string* why);
 
 // Says that `command` needs a display and what does the same work without one; returns
 // the usage status.

@@ -14,16 +14,16 @@
 #include "cli/commands.h"
 #include "cli/instrument_lines.h"
 #include "cli/json_writer.h"
-#include "disk/full_dump.h"
-#include "disk/image.h"
-#include "disk/image_file.h"
+#include "fz1_files/full_dump.h"
+#include "fz1_files/image.h"
+#include "fz1_files/image_file.h"
+#include "fz1_files/voice_file.h"
 #include "host/records.h"
-#include "hostapp/output_file.h"
-#include "hostapp/voice_file.h"
-#include "hostapp/wave_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_folders.h"
 #include "jobs/disk_voices.h"
+#include "jobs/wave_file.h"
+#include "wave/output_file.h"
 
 namespace cli {
 
@@ -625,7 +625,7 @@ int Get(const DiskOptions& o) {
         if (!v.Readable()) throw disk::DiskError(v.checked.refusal);
         for (const std::string& w : v.checked.warnings)
           std::cerr << "fz1: warning: file " << f.number << " " << Quoted(f.name) << ": " << w << "\n";
-        hostapp::SaveWaveFileInFolder(g.path.string(), v.Wave());
+        jobs::SaveWaveFileInFolder(g.path.string(), v.Wave());
       } else {
         if (f.part != disk::DumpPart::kWhole)
           throw disk::DiskError(std::string("it is disk ") + (f.part == disk::DumpPart::kFirstOfTwo ? "1" : "2") +

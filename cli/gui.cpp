@@ -30,8 +30,8 @@ std::string PortText(const jobs::PortOptions& ports) {
 }  // namespace
 
 std::unique_ptr<jobs::TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoices& choices, bool sending,
-                                                          std::string* why) {
-  return desktop::StartDesktopDialogs(choices, sending, why);
+                                                          bool classicLook, std::string* why) {
+  return desktop::StartDesktopDialogs(choices, sending, classicLook ? desktop::Look::kClassic : desktop::Look::kTheme, why);
 }
 
 int RunGui(const GuiOptions& o) {
@@ -57,7 +57,8 @@ int RunGui(const GuiOptions& o) {
   });
   desktop::SlotsWindow* window = made.get_future().get();
   {
-    desktop::DesktopHost host(toolkit, inbox, *session, window, o.ports);
+    desktop::DesktopHost host(toolkit, inbox, *session, window, o.ports,
+                              o.classicLook ? desktop::Look::kClassic : desktop::Look::kTheme);
     host.Run(o.files, o.backupFolder);
   }
   toolkit.Post([window] { delete window; });

@@ -5,7 +5,7 @@ namespace cli {
 
 int RunGui(const GuiOptions&) { return NoDisplay("gui", "this fz1 was built without GTK 3"); }
 
-std::unique_ptr<jobs::TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoices&, bool, std::string* why) {
+std::unique_ptr<jobs::TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoices&, bool, bool, std::string* why) {
   *why = "this fz1 was built without GTK 3";
   return nullptr;
 }

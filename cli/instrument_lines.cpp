@@ -10,10 +10,15 @@ namespace {
 
 std::string Key(int key) { return editing::NoteName(key) + " (" + std::to_string(key) + ")"; }
 
+// "C2-B2" for the keys 36 and 47; one name when both are the same key.
+std::string KeyRangeName(int lowest, int highest) {
+  return lowest == highest ? editing::NoteName(lowest) : editing::NoteName(lowest) + "-" + editing::NoteName(highest);
+}
+
 }  // namespace
 
 std::string SplitWords(const disk::KeySplit& s, const std::vector<std::string>& voiceNames) {
-  std::string text = "keys " + disk::KeyRangeName(s.lowestKey, s.highestKey) + " (" + std::to_string(s.lowestKey) +
+  std::string text = "keys " + KeyRangeName(s.lowestKey, s.highestKey) + " (" + std::to_string(s.lowestKey) +
                      (s.lowestKey == s.highestKey ? "" : "-" + std::to_string(s.highestKey)) + "), velocities " +
                      std::to_string(s.lowestVelocity) + "-" + std::to_string(s.highestVelocity) + ", root " +
                      Key(s.rootKey) + ", channel " + std::to_string(s.channel + 1) + ", outputs " +

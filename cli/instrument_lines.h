@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/json_writer.h"
-#include "disk/bank.h"
+#include "fz1_files/bank.h"
 #include "jobs/disk_voices.h"
 
 namespace cli {

@@ -43,6 +43,18 @@ const std::string kFaultForms =
     "extra@N, delay@N:MS, misstore@N (the samples that the N-th message acknowledges stored wrongly)";
 constexpr const char* kGuiHelp =
     "the driver's dialogs as desktop windows (needs a display), the choices given preselected";
+constexpr const char* kLookHelp =
+    "how the driver's windows are drawn on the desktop: theme (the default: the desktop's own buttons, lists "
+    "and font, each control where the driver's dialog puts it) or classic (as the driver's platform draws them, "
+    "its 16-colour controls by whole pixels)";
+
+// --look theme|classic into `classic`.
+CLI::Option* AddLookOption(CLI::App* command, bool& classic) {
+  return command
+      ->add_option_function<std::string>("--look", [&classic](const std::string& look) { classic = look == "classic"; },
+                                         kLookHelp)
+      ->check(CLI::IsMember({"theme", "classic"}));
+}
 
 // What the whole program's help and the help of each transfer end with. Sub-commands are
 // given it one by one (a sub-command made after app.footer() would take it whether it applies
@@ -97,7 +109,8 @@ int main(int argc, char** argv) {
       ->transform(command_line::DecimalWhole());
   rx->add_option("--slot", receive.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3))
       ->transform(command_line::DecimalWhole());
-  rx->add_flag("--gui", receive.gui, kGuiHelp);
+  CLI::Option* rxGui = rx->add_flag("--gui", receive.gui, kGuiHelp);
+  AddLookOption(rx, receive.classicLook)->needs(rxGui);
   AddPortOptions(rx, receive.ports);
   rx->footer(kTransferFooter);
 
@@ -124,7 +137,8 @@ int main(int argc, char** argv) {
                "note, loops, marks); a difference fails the send. It doubles the time the send takes");
   tx->add_option("--slot", send.slot, "the host's wave slot, 0 to 3 (default 0)")->check(CLI::Range(0, 3))
       ->transform(command_line::DecimalWhole());
-  tx->add_flag("--gui", send.gui, kGuiHelp);
+  CLI::Option* txGui = tx->add_flag("--gui", send.gui, kGuiHelp);
+  AddLookOption(tx, send.classicLook)->needs(txGui);
   AddPortOptions(tx, send.ports);
   tx->footer(kTransferFooter);
 
@@ -133,6 +147,7 @@ int main(int argc, char** argv) {
   desk->add_option("FILE", gui.files, "WAV or AIFF files for the slots 0, 1, 2, 3 in order");
   desk->add_option("--audio", gui.audio, "the sound system Play goes through: jack, pulse or alsa (default: the first of them reachable)")
       ->check(CLI::IsMember({"jack", "pulse", "alsa"}));
+  AddLookOption(desk, gui.classicLook);
   desk->add_option("--backup-folder", gui.backupFolder, "a backup folder (made by fz1 backup), or a disk image or full dump (.fzf) to list read-only, to show in the bank panel");
   AddPortOptions(desk, gui.ports);
   desk->footer(kTransferFooter);

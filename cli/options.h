@@ -40,6 +40,7 @@ struct TransferOptions {
   bool resample = false;
   bool verify = false;  // a send received back and compared with what was sent
   bool gui = false;     // the driver's dialogs as desktop windows
+  bool classicLook = false;  // --look classic: those windows as the platform draws them
   jobs::PortOptions ports;
 };
 
@@ -47,6 +48,7 @@ struct GuiOptions {
   std::vector<std::string> files;  // into the slots 0, 1, ... in order
   std::optional<std::string> audio;  // --audio: jack, pulse or alsa
   std::optional<std::string> backupFolder;  // --backup-folder: shown in the bank panel
+  bool classicLook = false;  // --look classic: the driver's windows as the platform draws them
   jobs::PortOptions ports;
 };
 

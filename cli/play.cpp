@@ -11,8 +11,8 @@
 #include "audio/playback.h"
 #include "audio/sound_player.h"
 #include "cli/commands.h"
-#include "hostapp/resample.h"
-#include "hostapp/wave_file.h"
+#include "jobs/wave_file.h"
+#include "wave/resample.h"
 
 namespace cli {
 
@@ -26,7 +26,7 @@ void OnStop(int) { stopAsked = 1; }
 int RunPlay(const PlayOptions& o) {
   hostapp::Wave wave;
   try {
-    wave = hostapp::LoadWaveFile(o.file);
+    wave = jobs::LoadWaveFile(o.file);
   } catch (const std::exception& e) {
     return UsageError(e.what());
   }

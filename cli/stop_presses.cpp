@@ -6,8 +6,8 @@
 #include <atomic>
 #include <csignal>
 
-#include "hostapp/output_file.h"
 #include "jobs/scratch_folder.h"
+#include "wave/output_file.h"
 
 namespace cli {
 

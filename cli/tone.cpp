@@ -8,28 +8,27 @@
 
 #include "cli/commands.h"
 #include "cli/json_writer.h"
-#include "disk/layout.h"
+#include "fz1_files/layout.h"
 #include "host/records.h"
-#include "hostapp/resample.h"
-#include "hostapp/saved_format.h"
-#include "hostapp/wave_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/send_wave.h"
 #include "jobs/tone.h"
+#include "jobs/wave_file.h"
+#include "wave/resample.h"
 
 namespace cli {
 
 int WriteTone(const ToneOptions& o) {
   const hostapp::Wave wave = jobs::MakeTone({.rate = o.rate, .seconds = o.seconds, .frequency = o.frequency, .name = o.name});
   try {
-    hostapp::SavedFormatOf(o.file);
+    jobs::SavedFormatOf(o.file);
   } catch (const std::exception& e) {
     return UsageError(e.what());
   }
-  if (std::string leftOut = hostapp::LeftOutOnSaving(wave, o.file); !leftOut.empty())
+  if (std::string leftOut = jobs::LeftOutOnSaving(wave, o.file); !leftOut.empty())
     std::cerr << "fz1: " << o.file << ": " << leftOut << "\n";
   try {
-    hostapp::SaveWaveFile(o.file, wave);
+    jobs::SaveWaveFile(o.file, wave);
   } catch (const std::exception& e) {
     std::cerr << "fz1: " << e.what() << "\n";
     return kExitFailed;
@@ -100,7 +99,7 @@ int ShowInfo(const std::string& given, bool asJson) {
   }
   hostapp::WaveFileContents contents;
   try {
-    contents = standardInput ? hostapp::ReadWaveStream(std::cin, file) : hostapp::ReadWaveFile(file);
+    contents = standardInput ? hostapp::ReadSoundStream(std::cin, file) : jobs::ReadWaveFile(file);
   } catch (const std::exception& e) {
     return UsageError(e.what());
   }

@@ -16,19 +16,18 @@
 #include "cli/frontends/terminal.h"
 #include "cli/session.h"
 #include "emulator/command.h"
+#include "fz1_files/sent_voice.h"
 #include "hostapp/host.h"
-#include "hostapp/output_file.h"
-#include "hostapp/resample.h"
-#include "hostapp/saved_format.h"
-#include "hostapp/sent_voice.h"
 #include "hostapp/transfer_watch.h"
-#include "hostapp/wave_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/driver_session.h"
 #include "jobs/send_wave.h"
 #include "jobs/transfer_end.h"
 #include "jobs/unseen_transfer.h"
 #include "jobs/verify.h"
+#include "jobs/wave_file.h"
+#include "wave/output_file.h"
+#include "wave/resample.h"
 
 namespace cli {
 
@@ -132,7 +131,7 @@ int RunTransfer(const TransferOptions& o) {
   std::unique_ptr<hostapp::OutputFile> output;
   if (!o.sending) {
     try {
-      hostapp::SavedFormatOf(o.file);  // a name in no format that is written is refused here
+      jobs::SavedFormatOf(o.file);  // a name in no format that is written is refused here
       output = std::make_unique<hostapp::OutputFile>(
           o.file, [](const std::string& notice) { std::cerr << "fz1: " << notice << "\n"; });
     } catch (const std::exception& e) {
@@ -157,7 +156,7 @@ int RunTransfer(const TransferOptions& o) {
   std::unique_ptr<jobs::TransferDialogs> dialogs;
   if (o.gui) {
     std::string why;
-    dialogs = MakeDesktopDialogs(choices, o.sending, &why);
+    dialogs = MakeDesktopDialogs(choices, o.sending, o.classicLook, &why);
     if (!dialogs) return NoDisplay(std::string(verb) + " --gui", why);
   }
   std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
@@ -230,10 +229,10 @@ int RunTransfer(const TransferOptions& o) {
   for (std::uint16_t loop : received.loopsLeftOut)
     std::cerr << "fz1: loop " << loop << " of the voice lies beyond the " << received.wave.Frames()
               << " frames received: the file leaves it out\n";
-  if (std::string leftOut = hostapp::LeftOutOnSaving(received.wave, o.file); !leftOut.empty())
+  if (std::string leftOut = jobs::LeftOutOnSaving(received.wave, o.file); !leftOut.empty())
     std::cerr << "fz1: " << o.file << ": " << leftOut << "\n";
   try {
-    output->Commit(hostapp::EncodeWaveFile(received.wave, o.file));
+    output->Commit(jobs::EncodeWaveFile(received.wave, o.file));
   } catch (const std::exception& e) {
     std::cerr << "fz1: " << e.what() << "\n";
     return kExitFailed;

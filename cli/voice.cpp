@@ -9,7 +9,7 @@
 #include "cli/instrument_commands.h"
 #include "cli/json_writer.h"
 #include "command_line/decimal_option.h"
-#include "disk/voice_fields.h"
+#include "jobs/voice_fields.h"
 #include "jobs/bank_table.h"
 #include "jobs/voice_edit.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 void Tell(const std::string& line, bool failure) { (failure ? std::cerr : std::cout) << line << "\n"; }
 
-std::string Bytes(const disk::VoiceField& f) {
+std::string Bytes(const jobs::VoiceField& f) {
   return f.bytes == 1 ? "byte " + std::to_string(f.at)
                       : "bytes " + std::to_string(f.at) + "-" + std::to_string(f.at + f.bytes - 1);
 }
@@ -42,12 +42,12 @@ VoiceCommand::VoiceCommand(CLI::App& app) {
         ->transform(command_line::DecimalWhole());
   }
   show_->add_flag("--json", json_, "print the fields as JSON: name, value, meaning, shown, bytes, limits");
-  const std::vector<disk::VoiceField>& fields = disk::VoiceFields();
+  const std::vector<jobs::VoiceField>& fields = jobs::VoiceFields();
   values_.resize(fields.size());
   for (std::size_t k = 0; k < fields.size(); ++k) {
-    const disk::VoiceField& f = fields[k];
-    if (f.kind == disk::VoiceField::Kind::kWaveAddress) continue;
-    fieldOptions_.push_back(set_->add_option("--" + f.name, values_[k], f.meaning + "; " + disk::LimitsOf(f))
+    const jobs::VoiceField& f = fields[k];
+    if (f.kind == jobs::VoiceField::Kind::kWaveAddress) continue;
+    fieldOptions_.push_back(set_->add_option("--" + f.name, values_[k], f.meaning + "; " + jobs::LimitsOf(f))
                                 ->type_name("VALUE")
                                 ->group("Fields (values as fz1 voice show prints them)"));
   }
@@ -74,21 +74,21 @@ int VoiceCommand::Show() {
   } catch (const std::exception& e) {
     return UsageError(e.what());
   }
-  const std::vector<disk::VoiceField>& fields = disk::VoiceFields();
+  const std::vector<jobs::VoiceField>& fields = jobs::VoiceFields();
   if (json_) {
     JsonWriter json;
     json.Object().Field("path", file_).Field("voice", v.number).Field("from", v.from).Field("name", v.name);
     json.Key("fields").Array();
-    for (const disk::VoiceField& f : fields) {
+    for (const jobs::VoiceField& f : fields) {
       json.Object()
           .Field("name", f.name)
-          .Field("value", disk::ValueOf(f, v.block))
-          .Field("shown", disk::DisplayOf(f, v.block))
+          .Field("value", jobs::ValueOf(f, v.block))
+          .Field("shown", jobs::DisplayOf(f, v.block))
           .Field("meaning", f.meaning)
           .Field("at", f.at)
           .Field("bytes", f.bytes)
-          .Field("limits", disk::LimitsOf(f))
-          .Field("settable", f.kind != disk::VoiceField::Kind::kWaveAddress)
+          .Field("limits", jobs::LimitsOf(f))
+          .Field("settable", f.kind != jobs::VoiceField::Kind::kWaveAddress)
           .End();
     }
     json.End().End();
@@ -96,12 +96,12 @@ int VoiceCommand::Show() {
     return kExitDone;
   }
   std::cout << file_ << ", " << v.from << " \"" << jobs::EscapedCell(v.name) << "\":\n";
-  for (const disk::VoiceField& f : fields) {
-    const std::string shown = disk::DisplayOf(f, v.block);
+  for (const jobs::VoiceField& f : fields) {
+    const std::string shown = jobs::DisplayOf(f, v.block);
     char head[96];
     std::snprintf(head, sizeof head, "  %-20s %-9s ", f.name.c_str(),
-                  f.kind == disk::VoiceField::Kind::kName ? ("\"" + jobs::EscapedCell(disk::ValueOf(f, v.block)) + "\"").c_str()
-                                                          : disk::ValueOf(f, v.block).c_str());
+                  f.kind == jobs::VoiceField::Kind::kName ? ("\"" + jobs::EscapedCell(jobs::ValueOf(f, v.block)) + "\"").c_str()
+                                                          : jobs::ValueOf(f, v.block).c_str());
     std::cout << head << (shown.empty() ? "" : shown + "; ") << f.meaning << " (" << Bytes(f) << ")\n";
   }
   return kExitDone;
@@ -109,10 +109,10 @@ int VoiceCommand::Show() {
 
 int VoiceCommand::Set() {
   std::vector<std::pair<std::string, std::string>> values;
-  const std::vector<disk::VoiceField>& fields = disk::VoiceFields();
+  const std::vector<jobs::VoiceField>& fields = jobs::VoiceFields();
   std::size_t option = 0;
   for (std::size_t k = 0; k < fields.size(); ++k) {
-    if (fields[k].kind == disk::VoiceField::Kind::kWaveAddress) continue;
+    if (fields[k].kind == jobs::VoiceField::Kind::kWaveAddress) continue;
     if (fieldOptions_[option++]->count() > 0) values.push_back({fields[k].name, values_[k]});
   }
   if (values.empty()) return UsageError("voice set " + file_ + ": give a field to set, --FIELD VALUE (fz1 voice set --help lists them)");

@@ -3,11 +3,22 @@
 #include <cstdlib>
 #include <map>
 
+#include "desktop/file_choosers.h"
+
 namespace desktop {
 
 namespace {
 
 enum Column { kVoice, kName, kLength, kRate, kLoops, kState, kFile, kColumns };
+
+// The panel's columns all in its width, State the last: the loops (a long list) and a long
+// name shortened, in full when their column is widened by a drag.
+void FitColumn(GtkTreeViewColumn* column, GtkCellRenderer* cell, int c) {
+  if (c != kName && c != kLoops) return;
+  g_object_set(cell, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+  gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+  gtk_tree_view_column_set_fixed_width(column, c == kName ? 92 : 68);
+}
 
 std::string Length(std::uint64_t frames, std::uint32_t rate) {
   if (frames == 0 || rate == 0) return "";
@@ -20,7 +31,7 @@ std::string Length(std::uint64_t frames, std::uint32_t rate) {
 
 BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
-  gtk_widget_set_size_request(box_, 330, -1);
+  gtk_widget_set_size_request(box_, 372, -1);
   GtkWidget* head = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   GtkWidget* title = gtk_label_new(nullptr);
   gtk_label_set_markup(GTK_LABEL(title), "<b>Bank</b>");
@@ -49,6 +60,7 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
     GtkCellRenderer* cell = gtk_cell_renderer_text_new();
     GtkTreeViewColumn* column = gtk_tree_view_column_new_with_attributes(kTitles[c], cell, "text", c, nullptr);
     gtk_tree_view_column_set_resizable(column, TRUE);
+    FitColumn(column, cell, c);
     gtk_tree_view_append_column(GTK_TREE_VIEW(list_), column);
   }
   gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(list_)), GTK_SELECTION_MULTIPLE);
@@ -87,9 +99,9 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
                      const int voice = gtk_tree_path_get_indices(path)[0] + 1;
                      gtk_tree_path_free(path);
                      GtkWidget* source = gtk_drag_get_source_widget(context);
-                     if (voice != self->dragOver_ && source != nullptr && self->hooks_.tell) {
+                     if (voice != self->dragOver_ && source != nullptr && self->hooks_.hint) {
                        const int slot = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(source), kSlotDragIndex));
-                       self->hooks_.tell("Drop here to send slot " + std::to_string(slot + 1) + " to FZ-1 voice " +
+                       self->hooks_.hint("Drop here to send slot " + std::to_string(slot + 1) + " to FZ-1 voice " +
                                          std::to_string(voice) + ".");
                      }
                      self->dragOver_ = voice;
@@ -97,7 +109,9 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
                    }), this);
   g_signal_connect(list_, "drag-leave", G_CALLBACK(+[](GtkWidget* view, GdkDragContext*, guint, gpointer s) {
                      gtk_tree_view_set_drag_dest_row(GTK_TREE_VIEW(view), nullptr, GTK_TREE_VIEW_DROP_BEFORE);
-                     static_cast<BankPanel*>(s)->dragOver_ = 0;
+                     auto* self = static_cast<BankPanel*>(s);
+                     self->dragOver_ = 0;
+                     if (self->hooks_.hint) self->hooks_.hint("");
                    }), this);
   g_signal_connect(list_, "drag-data-received", G_CALLBACK(+[](GtkWidget* view, GdkDragContext*, gint x, gint y,
                                                                GtkSelectionData* data, guint, guint, gpointer s) {
@@ -145,22 +159,8 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
 }
 
 void BankPanel::Choose(bool image) {
-  GtkWidget* chooser = gtk_file_chooser_dialog_new(
-      image ? "Choose a disk image or a full dump" : "Choose a backup folder", hooks_.window(),
-      image ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL,
-      "_Choose", GTK_RESPONSE_ACCEPT, nullptr);
-  if (image) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, "Disk images and full dumps (*.img, *.fzf)");
-    for (const char* pattern : {"*.img", "*.IMG", "*.fzf", "*.FZF"}) gtk_file_filter_add_pattern(filter, pattern);
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-  }
-  if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-    gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-    if (path != nullptr) hooks_.ask(HostRequest(HostRequest::kShowBank, 0, path));
-    g_free(path);
-  }
-  gtk_widget_destroy(chooser);
+  const std::string path = ChooseBankSource(hooks_.window(), image);
+  if (!path.empty()) hooks_.ask(HostRequest(HostRequest::kShowBank, 0, path));
 }
 
 void BankPanel::ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly,
@@ -183,7 +183,8 @@ void BankPanel::ShowBank(const std::string& folder, const std::string& shownAs, 
       continue;
     }
     const BankVoice& v = *found->second;
-    const std::string rate = v.rate ? std::to_string(v.rate) : "";
+    // An empty or failed voice has no rate to show.
+    const std::string rate = v.rate && v.frames > 0 && v.state == "ok" ? std::to_string(v.rate) : "";
     gtk_list_store_set(store_, &it, kVoice, voice, kName, v.name.c_str(), kLength, Length(v.frames, v.rate).c_str(), kRate,
                        rate.c_str(), kLoops, v.loops.c_str(), kState, v.state.c_str(), kFile, v.file.c_str(), -1);
   }
@@ -206,7 +207,7 @@ std::string BankPanel::SelectedVoices() const {
 }
 
 void BankPanel::Run(bool backup) {
-  if (folder_.empty()) hooks_.tell("Show a backup folder first: Folder… in the bank panel.");
+  if (folder_.empty()) hooks_.hint("Show a backup folder first: Folder… in the bank panel.");
   if (folder_.empty() || running_ || hooks_.busy() || (backup && readOnly_)) return;
   HostRequest r(backup ? HostRequest::kBackup : HostRequest::kRestore, hooks_.selectedSlot(), folder_);
   r.what = SelectedVoices();

@@ -34,7 +34,7 @@ class BankPanel {
     std::function<bool()> busy;
     std::function<GtkWindow*()> window;
     std::function<void(int slot, int voice)> sendSlot;  // a slot dropped on voice 1..64
-    std::function<void(const std::string&)> tell;       // a line for the status line
+    std::function<void(const std::string&)> hint;       // a passing line for the status line; "" takes it back
   };
   explicit BankPanel(Hooks hooks);
   GtkWidget* Widget() const { return box_; }

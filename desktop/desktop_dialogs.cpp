@@ -13,10 +13,10 @@ namespace pl = platform;
 
 class DesktopDialogs : public jobs::TransferDialogs {
  public:
-  bool Start(const jobs::DialogChoices& c, bool sending, std::string* why) {
+  bool Start(const jobs::DialogChoices& c, bool sending, Look look, std::string* why) {
     if (!toolkit_.Start(why)) return false;
     pl::SetScreenSize(toolkit_.ScreenWidth(), toolkit_.ScreenHeight());
-    frontend_ = std::make_unique<DesktopFrontend>(toolkit_, inbox_, nullptr);
+    frontend_ = std::make_unique<DesktopFrontend>(toolkit_, inbox_, nullptr, look);
     frontend_->Preset(jobs::AnswersOf(c, sending));
     frontend_->SetModalEndHook([this](pl::HWND dialog) { outcome_ = jobs::ReadVoiceDialog(dialog); });
     previous_ = pl::SetFrontend(frontend_.get());
@@ -56,10 +56,10 @@ class DesktopDialogs : public jobs::TransferDialogs {
 
 }  // namespace
 
-std::unique_ptr<jobs::TransferDialogs> StartDesktopDialogs(const jobs::DialogChoices& choices, bool sending,
+std::unique_ptr<jobs::TransferDialogs> StartDesktopDialogs(const jobs::DialogChoices& choices, bool sending, Look look,
                                                            std::string* why) {
   auto dialogs = std::make_unique<DesktopDialogs>();
-  if (!dialogs->Start(choices, sending, why)) return nullptr;
+  if (!dialogs->Start(choices, sending, look, why)) return nullptr;
   return dialogs;
 }
 

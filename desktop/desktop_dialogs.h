@@ -6,13 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "desktop/presented_window.h"
 #include "jobs/dialog_choices.h"
 #include "jobs/transfer_dialogs.h"
 
 namespace desktop {
 
 // Null with the reason when there is no display.
-std::unique_ptr<jobs::TransferDialogs> StartDesktopDialogs(const jobs::DialogChoices& choices, bool sending,
+std::unique_ptr<jobs::TransferDialogs> StartDesktopDialogs(const jobs::DialogChoices& choices, bool sending, Look look,
                                                            std::string* why);
 
 }  // namespace desktop

@@ -1,5 +1,6 @@
 #include "desktop/desktop_frontend.h"
 
+#include "jobs/progress_lines.h"
 #include "platform/gdi.h"
 
 namespace desktop {
@@ -12,7 +13,7 @@ pl::LPARAM PointParam(pl::POINT p) {
   return pl::MAKELONG(static_cast<std::uint16_t>(p.x), static_cast<std::uint16_t>(p.y));
 }
 
-WindowPicture PictureOf(pl::HWND window) {
+WindowPicture PictureOf(pl::HWND window, Look look, const SceneExtras& extras) {
   WindowPicture p;
   p.hwnd = window;
   p.title = pl::GetWindowText(window);
@@ -20,6 +21,8 @@ WindowPicture PictureOf(pl::HWND window) {
   pl::GetWindowRect(window, &r);
   p.x = r.left;
   p.y = r.top;
+  p.width = r.Width();
+  p.height = r.Height();
   if (std::optional<pl::WindowInfo> info = pl::DescribeWindow(window)) {
     bool framed = (info->style & (pl::WS_CAPTION | pl::DS_MODALFRAME)) != 0;
     bool caption = (info->style & pl::WS_CAPTION) == pl::WS_CAPTION;
@@ -27,7 +30,8 @@ WindowPicture PictureOf(pl::HWND window) {
     p.clientTop = p.clientLeft + (caption ? pl::kCaptionHeight : 0);
   }
   p.modal = pl::IsModalDialog(window);
-  p.pixels = pl::RenderWindow(window);
+  if (look == Look::kTheme) p.scene = SceneOf(window, extras);
+  else p.pixels = pl::RenderWindow(window);
   return p;
 }
 
@@ -65,8 +69,8 @@ bool IsComboBox(pl::HWND h) {
 
 }  // namespace
 
-DesktopFrontend::DesktopFrontend(Toolkit& toolkit, Inbox& inbox, std::function<GtkWindow*()> owner)
-    : toolkit_(toolkit), inbox_(inbox), owner_(std::move(owner)), presented_(std::make_shared<Presented>()),
+DesktopFrontend::DesktopFrontend(Toolkit& toolkit, Inbox& inbox, std::function<GtkWindow*()> owner, Look look)
+    : toolkit_(toolkit), inbox_(inbox), owner_(std::move(owner)), look_(look), presented_(std::make_shared<Presented>()),
       help_(std::make_shared<HelpWindow>()) {
   previousObserver_ = pl::SetCursorObserver([this](pl::HCURSOR shown) { CursorShown(shown); });
 }
@@ -92,15 +96,15 @@ void DesktopFrontend::ShowHelp(pl::HWND dialog, std::string_view text) {
 }
 
 void DesktopFrontend::Publish(pl::HWND window, bool shown) {
-  auto picture = std::make_shared<WindowPicture>(PictureOf(window));
+  auto picture = std::make_shared<WindowPicture>(PictureOf(window, look_, extras_));
   int scale = toolkit_.Scale();
-  toolkit_.Post([presented = presented_, picture, scale, shown, owner = owner_, &inbox = inbox_] {
+  toolkit_.Post([presented = presented_, picture, look = look_, scale, shown, owner = owner_, &inbox = inbox_] {
     auto it = presented->find(picture->hwnd);
     if (it != presented->end()) {
       it->second->Update(*picture);
     } else if (shown) {
       (*presented)[picture->hwnd] =
-          std::make_unique<PresentedWindow>(*picture, scale, owner ? owner() : nullptr, inbox);
+          std::make_unique<PresentedWindow>(*picture, look, scale, owner ? owner() : nullptr, inbox);
     }
   });
 }
@@ -111,6 +115,14 @@ void DesktopFrontend::ShowBesideProgress(const std::string& text) {
       if (!window->Modal()) window->SetSideText(text);
     }
   });
+}
+
+void DesktopFrontend::SetDataComplete(bool complete) {
+  if (complete == extras_.dataComplete) return;
+  extras_.dataComplete = complete;
+  for (pl::HWND window : pl::TopLevelWindows()) {
+    if (jobs::IsProgressWindow(window) && pl::IsWindowVisible(window)) Publish(window, false);
+  }
 }
 
 void DesktopFrontend::WindowShown(pl::HWND window) { Publish(window, true); }
@@ -181,7 +193,7 @@ void DesktopFrontend::Route(const InputEvent& e) {
       if (IsComboBox(target)) {
         std::optional<pl::WindowInfo> w = pl::DescribeWindow(target);
         pl::RECT box = pl::ClientRectInTopLevel(target);
-        box.bottom = static_cast<std::int16_t>(box.top + pl::kFontCellHeight + 4);  // the closed box
+        box.bottom = static_cast<std::int16_t>(box.top + pl::ComboBoxClosedHeight());  // the closed box
         toolkit_.Post([presented = presented_, top = e.window, target, box, items = w->items, sel = w->selection] {
           auto it = presented->find(top);
           if (it != presented->end()) it->second->PopUpChoices(target, box, items, sel);

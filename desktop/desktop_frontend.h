@@ -21,7 +21,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "desktop/dialog_scene.h"
 #include "desktop/help_window.h"
 #include "desktop/inbox.h"
 #include "desktop/presented_window.h"
@@ -35,7 +38,8 @@ namespace desktop {
 class DesktopFrontend : public platform::Frontend {
  public:
   // `owner` (toolkit thread): the desktop window the dialogs stay above; null for none.
-  DesktopFrontend(Toolkit& toolkit, Inbox& inbox, std::function<GtkWindow*()> owner);
+  // `look`: how the driver's windows are drawn.
+  DesktopFrontend(Toolkit& toolkit, Inbox& inbox, std::function<GtkWindow*()> owner, Look look = Look::kTheme);
   ~DesktopFrontend() override;
   DesktopFrontend(const DesktopFrontend&) = delete;
   DesktopFrontend& operator=(const DesktopFrontend&) = delete;
@@ -53,6 +57,12 @@ class DesktopFrontend : public platform::Frontend {
   void SetWindowGoneHook(std::function<void(platform::HWND)> hook) { goneHook_ = std::move(hook); }
   // Lines beside the progress display while one is up (the host's figures); empty: none.
   void ShowBesideProgress(const std::string& text);
+  // What the host knows of each voice, 1 to 64, shown beside the voice dialog's entries in
+  // the theme's look ("" for a voice it knows nothing of); empty: nothing.
+  void SetVoiceNotes(std::vector<std::string> notes) { extras_.voiceNotes = std::move(notes); }
+  // Every frame of the data phase has moved: the progress display stands at 100 (the
+  // theme's look), as the host's own figures do.
+  void SetDataComplete(bool complete);
   // Whether the person pressed Cancel on a progress display since the last Reset.
   bool CancelPressed() const { return cancelPressed_; }
   void ResetCancel() { cancelPressed_ = false; }
@@ -80,6 +90,8 @@ class DesktopFrontend : public platform::Frontend {
   Toolkit& toolkit_;
   Inbox& inbox_;
   std::function<GtkWindow*()> owner_;
+  Look look_;
+  SceneExtras extras_;
   std::shared_ptr<Presented> presented_;  // used on the toolkit's thread only
   std::shared_ptr<HelpWindow> help_;       // likewise
   platform::CursorObserver previousObserver_;

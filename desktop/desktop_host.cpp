@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -17,6 +18,30 @@ namespace {
 namespace pl = platform;
 
 std::string Slot(int slot) { return "slot " + std::to_string(slot + 1); }
+
+// What a failure of the request is called in its message's title.
+std::string WhatFailed(const HostRequest& r) {
+  switch (r.kind) {
+    case HostRequest::kOpen: return "Open into " + Slot(r.slot) + " failed";
+    case HostRequest::kSaveAs: return "Save of " + Slot(r.slot) + " failed";
+    case HostRequest::kReceive: return "Receive into " + Slot(r.slot) + " failed";
+    case HostRequest::kSend: return "Send of " + Slot(r.slot) + " failed";
+    case HostRequest::kEdit:
+    case HostRequest::kUndo:
+    case HostRequest::kRedo:
+    case HostRequest::kCopy:
+    case HostRequest::kCut:
+    case HostRequest::kPaste: return "Edit of " + Slot(r.slot) + " failed";
+    case HostRequest::kKeepAsSlot:
+    case HostRequest::kKeepFragment: return "Keeping a new " + Slot(r.slot) + " failed";
+    case HostRequest::kDropFragment: break;
+    case HostRequest::kShowBank: return "Showing the bank failed";
+    case HostRequest::kBackup: return "Backup failed";
+    case HostRequest::kRestore: return "Restore failed";
+    case HostRequest::kQuit: break;
+  }
+  return {};
+}
 
 // A backup or restore of the bank panel: the run's figures on the panel's progress bar, its
 // lines on the status line, the panel's Stop as the stop presses.
@@ -52,9 +77,9 @@ class PanelFace : public jobs::BankRunFace {
 }  // namespace
 
 DesktopHost::DesktopHost(Toolkit& toolkit, Inbox& inbox, jobs::DriverSession& session, SlotsWindow* window,
-                         const jobs::PortOptions& ports)
+                         const jobs::PortOptions& ports, Look look)
     : toolkit_(toolkit), inbox_(inbox), session_(session), window_(window),
-      frontend_(toolkit, inbox, [window] { return window->Window(); }), ports_(ports) {}
+      frontend_(toolkit, inbox, [window] { return window->Window(); }, look), ports_(ports) {}
 
 void DesktopHost::Run(const std::vector<std::string>& files, const std::optional<std::string>& backupFolder) {
   hostapp::Host& host = hostapp::TheHost();
@@ -68,12 +93,28 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
     if (watch_ && jobs::IsProgressWindow(window)) watch_->DataPhaseEnded();
   });
   session_.Open(host.Window().Handle());
-  for (std::size_t i = 0; i < files.size(); ++i) slots_.Open(static_cast<int>(i), files[i]);
+  // The window may stay open for hours: the built-in FZ-1's bank is another program's to use
+  // between its requests.
+  session_.LetGoOfBuiltInBankWhileIdle();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    failureTitle_ = WhatFailed(HostRequest(HostRequest::kOpen, static_cast<int>(i), files[i]));
+    slots_.Open(static_cast<int>(i), files[i]);
+  }
+  failureTitle_.clear();
   if (backupFolder) bank_.Show(*backupFolder);
   for (;;) {
     HostRequest r = inbox_.WaitForRequest([this] { frontend_.DispatchQueued(); });
     if (r.kind == HostRequest::kQuit) break;
     Busy(true);
+    failureTitle_ = WhatFailed(r);
+    std::unique_ptr<jobs::DriverSession::BankHold> bankHeld;
+    if (r.kind == HostRequest::kReceive || r.kind == HostRequest::kSend || r.kind == HostRequest::kBackup ||
+        r.kind == HostRequest::kRestore) {
+      bankHeld = session_.HoldBuiltInBank([this](std::string line) {
+        if (const std::size_t hint = line.find(" (Ctrl-C gives up)"); hint != std::string::npos) line.erase(hint);
+        Status("The FZ-1's bank is in use: " + line + "; this request goes on when it is free.");
+      });
+    }
     switch (r.kind) {
       case HostRequest::kOpen: slots_.Open(r.slot, r.path); break;
       case HostRequest::kSaveAs: slots_.SaveAs(r.slot, r.path); break;
@@ -93,6 +134,7 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
       case HostRequest::kRestore: RunBank(false, r); break;
       case HostRequest::kQuit: break;
     }
+    bankHeld.reset();
     // The host's own message loop: what the person did meanwhile elsewhere is taken now.
     frontend_.DispatchQueued();
     inbox_.TakeStopNow();  // a Stop now pressed as the transfer ended is for none
@@ -112,7 +154,9 @@ void DesktopHost::Status(const std::string& line, const std::string& summary, co
 void DesktopHost::Failure(const std::string& line, const std::string& summary, const std::string& detail) {
   std::cout << line << "\n  " << summary << "\n  " << detail << "\n";
   std::cout.flush();
-  toolkit_.Post([w = window_, line, summary, detail] { w->ShowFailure(line, summary, detail); });
+  toolkit_.Post([w = window_, title = failureTitle_.empty() ? line : failureTitle_, line, summary, detail] {
+    w->ShowFailure(title, line, summary, detail);
+  });
 }
 
 void DesktopHost::ShowSlot(int slot, const jobs::SlotPicture& picture) {
@@ -121,6 +165,9 @@ void DesktopHost::ShowSlot(int slot, const jobs::SlotPicture& picture) {
 
 void DesktopHost::ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly,
                            const std::vector<jobs::BankVoice>& voices) {
+  // A backup folder says what the FZ-1 held; a disk image or a dump, shown read-only, does not.
+  if (!readOnly) known_.FromBankFolder(voices);
+  shownVoices_ = voices;
   toolkit_.Post([w = window_, folder, shownAs, readOnly, voices] { w->ShowBank(folder, shownAs, readOnly, voices); });
 }
 
@@ -144,6 +191,8 @@ void DesktopHost::BeginTransfer(int slot, bool sending) {
   dialogAnswered_ = false;
   lastShown_ = pl::GetTickCount() - kPanelMs;
   lastSaid_.clear();
+  percent_ = "0.0";
+  frontend_.SetDataComplete(false);
   inbox_.TakeStopNow();
   Follow();
 }
@@ -151,7 +200,7 @@ void DesktopHost::BeginTransfer(int slot, bool sending) {
 jobs::TransferSeen DesktopHost::EndTransfer() {
   const jobs::TransferSeen seen = jobs::SeenBy(*watch_, frontend_.CancelPressed());
   watch_.reset();
-  toolkit_.Post([w = window_] { w->HideTransfer(); });
+  toolkit_.Post([w = window_] { w->Transfer().Idle(); });
   return seen;
 }
 
@@ -177,8 +226,16 @@ void DesktopHost::Follow() {
   p.title = sending_ ? "Sending " + Slot(current_) + (outcome_.voice > 0 ? " to FZ-1 voice " + std::to_string(outcome_.voice) : "")
                      : "Receiving " + (outcome_.voice > 0 ? "FZ-1 voice " + std::to_string(outcome_.voice) : std::string("a voice")) +
                            " into " + Slot(current_);
-  const std::string percent = r.Percent();
-  p.fraction = r.framesTotal > 0 ? static_cast<double>(r.framesMoved) / static_cast<double>(r.framesTotal) : 0.0;
+  // One percentage in every place: the one the driver's display shows (and 100 once every
+  // frame is in, which the display then shows too), kept after the display has gone.
+  frontend_.SetDataComplete(r.DataComplete());
+  if (std::string shown = jobs::DisplayedPercentage(jobs::ShownProgressWindow(), r.DataComplete()); !shown.empty()) {
+    percent_ = shown;
+  } else if (r.DataComplete()) {
+    percent_ = "100.0";
+  }
+  const std::string percent = r.Figures().empty() ? std::string() : percent_;
+  p.fraction = std::strtod(percent.c_str(), nullptr) / 100.0;
   p.figures = percent.empty() ? r.Figures() : percent + " % · " + r.Figures();
   std::string activity = dialogAnswered_ ? r.Activity() : "the driver's dialog asks which voice";
   if (!r.wait.empty()) activity += (activity.empty() ? "" : "; ") + r.wait;
@@ -193,12 +250,13 @@ void DesktopHost::Follow() {
     lastSaid_ = said;
     if (!said.empty()) std::cout << "  " << said << "\n" << std::flush;
   }
-  toolkit_.Post([w = window_, p] { w->ShowTransfer(p); });
-  // Beside the driver's progress display too: the part, the frames, the times.
+  toolkit_.Post([w = window_, p] { w->Transfer().Show(p); });
+  // Beside the driver's progress display too: the frames and the times (the display beside
+  // them shows the percentage).
   std::string beside;
   if (!r.Figures().empty()) {
-    beside = (percent.empty() ? "" : percent + " %\n") + std::to_string(r.framesMoved) + " of " +
-             std::to_string(r.framesTotal) + " frames\n" + hostapp::FormatDuration(r.elapsedMs) + " elapsed";
+    beside = std::to_string(r.framesMoved) + " of " + std::to_string(r.framesTotal) + " frames\n" +
+             hostapp::FormatDuration(r.elapsedMs) + " elapsed";
     if (r.DataComplete()) beside += "\nall in";
     else if (r.remainingMs) beside += "\nabout " + hostapp::FormatDuration(*r.remainingMs) + " remaining";
   }
@@ -210,11 +268,13 @@ void DesktopHost::Receive(int slot) {
   current_ = slot;
   outcome_ = {};
   frontend_.ResetCancel();
+  frontend_.SetVoiceNotes(known_.Notes());
   BeginTransfer(slot, false);
   slots_.ReceiveBegins(slot);
   const jobs::TransferResult r = session_.Receive(slot);
   const jobs::TransferSeen seen = EndTransfer();
   slots_.Received(session_, slot, r, seen, outcome_);
+  known_.Received(outcome_.voice, jobs::DecideTransferEnd(false, r, seen), r, hostapp::TheHost().GetSlot(slot));
 }
 
 // `voice` > 0: the voice dialog opens on that voice (the slot was dropped on it in the bank panel).
@@ -224,6 +284,7 @@ void DesktopHost::Send(int slot, bool resample, int voice) {
   outcome_ = {};
   frontend_.ResetCancel();
   frontend_.Preset(slots_.SendPreset(slot, voice));
+  frontend_.SetVoiceNotes(known_.Notes());
   const std::string name = slots_.SendName(slot);
   // OK goes on only while the loop boxes name loops the slot's wave has.
   frontend_.SetOkCheck([this, slot, name](pl::HWND dialog) {
@@ -236,11 +297,14 @@ void DesktopHost::Send(int slot, bool resample, int voice) {
   frontend_.SetOkCheck(nullptr);
   const jobs::TransferSeen seen = EndTransfer();
   slots_.Sent(session_, slot, r, seen, outcome_);
+  known_.Sent(outcome_.voice, jobs::DecideTransferEnd(true, r, seen), hostapp::TheHost().GetSlot(slot));
 }
 
 void DesktopHost::RunBank(bool backup, const HostRequest& r) {
   PanelFace face(toolkit_, window_, [this](const std::string& line) { Status(line); });
   bank_.Run(backup, r, session_, ports_, slots_, face);
+  if (backup) known_.BackedUp(r.what);
+  else known_.Restored(r.what, shownVoices_);
 }
 
 }  // namespace desktop

@@ -18,6 +18,7 @@
 #include "hostapp/transfer_watch.h"
 #include "jobs/dialog_choices.h"
 #include "jobs/driver_session.h"
+#include "jobs/known_voices.h"
 #include "jobs/port_options.h"
 #include "jobs/shown_bank.h"
 #include "jobs/wave_slots.h"
@@ -26,8 +27,9 @@ namespace desktop {
 
 class DesktopHost : private jobs::SlotsFace {
  public:
+  // `look`: how the driver's windows are drawn.
   DesktopHost(Toolkit& toolkit, Inbox& inbox, jobs::DriverSession& session, SlotsWindow* window,
-              const jobs::PortOptions& ports);
+              const jobs::PortOptions& ports, Look look);
 
   // Opens the files into the slots in order and the backup folder in the bank panel, then
   // does the window's requests until it asks to quit.
@@ -66,6 +68,8 @@ class DesktopHost : private jobs::SlotsFace {
   jobs::WaveSlots slots_{*this};
   jobs::ShownBank bank_{*this};
   jobs::VoiceDialogOutcome outcome_;
+  jobs::KnownVoices known_;  // beside the voice dialog's entries
+  std::vector<jobs::BankVoice> shownVoices_;  // the bank panel's
   int current_ = 0;
   std::unique_ptr<hostapp::TransferWatch> watch_;  // the transfer under way
   bool sending_ = false;
@@ -73,6 +77,8 @@ class DesktopHost : private jobs::SlotsFace {
   bool dialogAnswered_ = false;  // the voice dialog of the transfer under way has ended
   std::uint32_t lastShown_ = 0;
   std::string lastSaid_;
+  std::string percent_;  // the driver's percentage last shown
+  std::string failureTitle_;  // what a failure of the request under way is called
 };
 
 }  // namespace desktop

@@ -17,7 +17,7 @@
 
 #include "desktop/wave_view.h"
 #include "editing/frame_range.h"
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace desktop {
 

@@ -37,6 +37,9 @@ void HelpWindow::Show(GtkWindow* parent, const std::string& title, const std::st
   GtkWidget* label = gtk_label_new(text.c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+  // Selectable with the mouse, to copy from, but never the keyboard's focus: a label that
+  // takes the focus selects all its text, as the window opens.
+  gtk_widget_set_can_focus(label, FALSE);
   GtkWidget* close = gtk_button_new_with_mnemonic("_Close");
   gtk_widget_set_halign(close, GTK_ALIGN_END);
   g_signal_connect_swapped(close, "clicked", G_CALLBACK(gtk_widget_destroy), window_);
@@ -48,7 +51,6 @@ void HelpWindow::Show(GtkWindow* parent, const std::string& title, const std::st
   gtk_box_pack_end(GTK_BOX(box), close, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
   gtk_widget_show_all(window_);
-  // The focus on Close, so the text (selectable, to copy from) is not all selected.
   gtk_widget_grab_focus(close);
   gtk_window_present(GTK_WINDOW(window_));
 }

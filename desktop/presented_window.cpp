@@ -1,16 +1,11 @@
 #include "desktop/presented_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace desktop {
 
 namespace {
-
-// Picture pixels are 0x00BBGGRR; a cairo RGB24 surface holds 0x00RRGGBB.
-std::uint32_t CairoPixel(platform::COLORREF c) {
-  return (std::uint32_t{platform::GetRValue(c)} << 16) | (std::uint32_t{platform::GetGValue(c)} << 8) |
-         platform::GetBValue(c);
-}
 
 struct Choice {
   Inbox* inbox;
@@ -60,28 +55,47 @@ platform::WPARAM VirtualKey(guint keyval, bool alt) {
 
 }  // namespace
 
-PresentedWindow::PresentedWindow(const WindowPicture& picture, int scale, GtkWindow* owner, Inbox& inbox)
-    : picture_(picture), scale_(scale), inbox_(inbox) {
+PresentedWindow::PresentedWindow(const WindowPicture& picture, Look look, int scale, GtkWindow* owner, Inbox& inbox)
+    : picture_(picture), look_(look), scale_(scale), inbox_(inbox) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, picture.title.c_str());
-  // The platform draws the frame and the caption itself, as it always has.
-  gtk_window_set_decorated(window_, FALSE);
+  if (look_ == Look::kTheme) {
+    drawing_ = std::make_unique<ThemedDrawing>();
+    scale_ = ThemeScale(scale, drawing_->LineHeight());
+    picture_.clientLeft = picture_.clientTop = 0;  // the window manager frames it
+  } else {
+    // The platform draws the frame and the caption itself, as it always has.
+    gtk_window_set_decorated(window_, FALSE);
+  }
   gtk_window_set_resizable(window_, FALSE);
   gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_DIALOG);
   if (owner != nullptr) gtk_window_set_transient_for(window_, owner);
   gtk_window_set_modal(window_, picture.modal);
   area_ = gtk_drawing_area_new();
   gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK);
+  // The host's lines stand beside the driver's window in a part of the same window, set off
+  // by a separator (and in the classic look by a frame of its own).
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_box_pack_start(GTK_BOX(row), area_, FALSE, FALSE, 0);
-  side_ = gtk_label_new(nullptr);
-  gtk_label_set_xalign(GTK_LABEL(side_), 0);
-  gtk_label_set_yalign(GTK_LABEL(side_), 0.5);
-  gtk_label_set_line_wrap(GTK_LABEL(side_), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(side_), 28);
-  gtk_widget_set_margin_start(side_, 12);
-  gtk_widget_set_margin_end(side_, 12);
-  gtk_box_pack_start(GTK_BOX(row), side_, FALSE, FALSE, 0);
+  side_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  sideText_ = gtk_label_new(nullptr);
+  gtk_label_set_xalign(GTK_LABEL(sideText_), 0);
+  gtk_label_set_yalign(GTK_LABEL(sideText_), 0.5);
+  gtk_label_set_line_wrap(GTK_LABEL(sideText_), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(sideText_), 30);
+  gtk_label_set_width_chars(GTK_LABEL(sideText_), 30);
+  gtk_widget_set_margin_start(sideText_, 12);
+  gtk_widget_set_margin_end(sideText_, 12);
+  gtk_box_pack_start(GTK_BOX(side_), gtk_separator_new(GTK_ORIENTATION_VERTICAL), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(side_), sideText_, TRUE, TRUE, 0);
+  GtkWidget* sideHolder = side_;
+  if (look_ == Look::kClassic) {
+    sideHolder = gtk_frame_new(nullptr);
+    gtk_frame_set_shadow_type(GTK_FRAME(sideHolder), GTK_SHADOW_OUT);
+    gtk_container_add(GTK_CONTAINER(sideHolder), side_);
+  }
+  sideFrame_ = sideHolder;
+  gtk_box_pack_start(GTK_BOX(row), sideHolder, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window_), row);
   g_signal_connect(area_, "draw", G_CALLBACK(OnDraw), this);
   g_signal_connect(area_, "button-press-event", G_CALLBACK(OnButton), this);
@@ -89,17 +103,27 @@ PresentedWindow::PresentedWindow(const WindowPicture& picture, int scale, GtkWin
   g_signal_connect(area_, "scroll-event", G_CALLBACK(OnScroll), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
-  SetPixels(picture.pixels);
-  gtk_window_move(window_, picture.x * scale_, picture.y * scale_);
+  if (look_ == Look::kClassic) {
+    SetPixels(picture.pixels);
+    gtk_window_move(window_, picture.x * scale, picture.y * scale);
+  } else {
+    SizeArea();
+    // Where the driver put its window (the middle of the screen, for its dialogs), the
+    // window's middle stays: the platform's screen is the desktop's at the whole factor.
+    const int middleX = (picture.x + picture.width / 2) * scale;
+    const int middleY = (picture.y + picture.height / 2) * scale;
+    gtk_window_move(window_, std::max(0, middleX - static_cast<int>(picture.scene.width * scale_) / 2),
+                    std::max(0, middleY - static_cast<int>(picture.scene.height * scale_) / 2));
+  }
   gtk_widget_show_all(GTK_WIDGET(window_));
-  gtk_widget_hide(side_);
+  gtk_widget_hide(sideFrame_);
   gtk_window_present(window_);
 }
 
 void PresentedWindow::SetSideText(const std::string& text) {
-  gtk_label_set_text(GTK_LABEL(side_), text.c_str());
-  const bool shown = gtk_widget_get_visible(side_);
-  gtk_widget_set_visible(side_, !text.empty());
+  gtk_label_set_text(GTK_LABEL(sideText_), text.c_str());
+  const bool shown = gtk_widget_get_visible(sideFrame_);
+  gtk_widget_set_visible(sideFrame_, !text.empty());
   if (shown && text.empty()) gtk_window_resize(window_, 1, 1);
 }
 
@@ -110,31 +134,37 @@ PresentedWindow::~PresentedWindow() {
 }
 
 void PresentedWindow::Update(const WindowPicture& picture) {
-  const bool resized = picture.pixels.width != picture_.pixels.width || picture.pixels.height != picture_.pixels.height;
   picture_.title = picture.title;
+  gtk_window_set_title(window_, picture.title.c_str());
+  if (look_ == Look::kTheme) {
+    const bool resized = picture.scene.width != picture_.scene.width || picture.scene.height != picture_.scene.height;
+    picture_.scene = picture.scene;
+    if (resized) {
+      SizeArea();
+      gtk_window_resize(window_, 1, 1);
+    }
+    gtk_widget_queue_draw(area_);
+    return;
+  }
+  const bool resized = picture.pixels.width != picture_.pixels.width || picture.pixels.height != picture_.pixels.height;
   picture_.clientLeft = picture.clientLeft;
   picture_.clientTop = picture.clientTop;
-  gtk_window_set_title(window_, picture.title.c_str());
   SetPixels(picture.pixels);
   if (resized) gtk_window_resize(window_, 1, 1);
 }
 
+void PresentedWindow::SizeArea() {
+  gtk_widget_set_size_request(area_, static_cast<int>(std::round(picture_.scene.width * scale_)),
+                              static_cast<int>(std::round(picture_.scene.height * scale_)));
+}
+
 void PresentedWindow::SetPixels(const platform::Framebuffer& pixels) {
+  const bool resized = surface_ == nullptr || cairo_image_surface_get_width(surface_) != pixels.width ||
+                       cairo_image_surface_get_height(surface_) != pixels.height;
   picture_.pixels = pixels;
-  if (surface_ == nullptr || cairo_image_surface_get_width(surface_) != pixels.width ||
-      cairo_image_surface_get_height(surface_) != pixels.height) {
-    if (surface_ != nullptr) cairo_surface_destroy(surface_);
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels.width, pixels.height);
-    gtk_widget_set_size_request(area_, pixels.width * scale_, pixels.height * scale_);
-  }
-  cairo_surface_flush(surface_);
-  unsigned char* data = cairo_image_surface_get_data(surface_);
-  const int stride = cairo_image_surface_get_stride(surface_);
-  for (int y = 0; y < pixels.height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < pixels.width; ++x) row[x] = CairoPixel(pixels.At(x, y));
-  }
-  cairo_surface_mark_dirty(surface_);
+  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+  surface_ = FramebufferSurface(pixels);
+  if (resized) gtk_widget_set_size_request(area_, static_cast<int>(pixels.width * scale_), static_cast<int>(pixels.height * scale_));
   gtk_widget_queue_draw(area_);
 }
 
@@ -165,8 +195,9 @@ void PresentedWindow::PopUpChoices(platform::HWND combo, const platform::RECT& b
                      g_idle_add([](gpointer w) { gtk_widget_destroy(GTK_WIDGET(w)); return G_SOURCE_REMOVE; }, m);
                    }), nullptr);
   auto* popUp = new PopUp{menu, GDK_WINDOW(g_object_ref(gtk_widget_get_window(area_))),
-                          GdkRectangle{(box.left + picture_.clientLeft) * scale_, (box.top + picture_.clientTop) * scale_,
-                                       box.Width() * scale_, box.Height() * scale_},
+                          GdkRectangle{static_cast<int>((box.left + picture_.clientLeft) * scale_),
+                                       static_cast<int>((box.top + picture_.clientTop) * scale_),
+                                       static_cast<int>(box.Width() * scale_), static_cast<int>(box.Height() * scale_)},
                           press_ != nullptr ? gdk_event_copy(press_) : nullptr, 0};
   if (TryPopUp(popUp) == G_SOURCE_CONTINUE) g_timeout_add(50, &PresentedWindow::TryPopUp, popUp);
 }
@@ -193,6 +224,10 @@ gboolean PresentedWindow::TryPopUp(gpointer data) {
 
 gboolean PresentedWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* self = static_cast<PresentedWindow*>(data);
+  if (self->look_ == Look::kTheme) {
+    self->drawing_->Draw(cr, self->picture_.scene, self->scale_);
+    return TRUE;
+  }
   if (self->surface_ == nullptr) return TRUE;
   cairo_scale(cr, self->scale_, self->scale_);
   cairo_set_source_surface(cr, self->surface_, 0, 0);
@@ -204,7 +239,7 @@ gboolean PresentedWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
 gboolean PresentedWindow::OnButton(GtkWidget*, GdkEventButton* e, gpointer data) {
   auto* self = static_cast<PresentedWindow*>(data);
   if (e->button != 1 || e->type == GDK_2BUTTON_PRESS || e->type == GDK_3BUTTON_PRESS) return TRUE;
-  const int y = static_cast<int>(e->y) / self->scale_;
+  const int y = static_cast<int>(e->y / self->scale_);
   if (e->type == GDK_BUTTON_PRESS && y < self->picture_.clientTop && self->picture_.clientTop > 0) {
     // The caption bar: the display moves the window, the platform is not told.
     gtk_window_begin_move_drag(self->window_, 1, static_cast<gint>(e->x_root), static_cast<gint>(e->y_root), e->time);

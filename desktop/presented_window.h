@@ -1,7 +1,12 @@
-// A platform window as the toolkit shows it (toolkit thread only): an undecorated desktop
-// window holding the window's picture (frame, caption and client area, as the platform
-// draws them), scaled by whole pixels. A press on the caption moves the window; every other
-// press, the wheel and the keys go to the host's thread as input events.
+// A platform window as the toolkit shows it (toolkit thread only), in one of two looks. In
+// the theme's look it is a desktop window like any other, its title the window's caption,
+// its frame the window manager's, its client area drawn control by control in the desktop's
+// theme (themed_drawing.h), each control where the dialog's template puts it. In the classic
+// look it is an undecorated window holding the window's picture (frame, caption and client
+// area, as the platform draws them), scaled by whole pixels, and a press on the caption
+// moves it. Presses, the wheel and the keys go to the host's thread as input events, in the
+// client area's platform pixels; the lines beside a progress display stand in the same
+// window, apart from the driver's own.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -10,10 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "desktop/dialog_scene.h"
 #include "desktop/inbox.h"
+#include "desktop/themed_drawing.h"
 #include "platform/gdi.h"
 
 namespace desktop {
+
+// How the driver's windows are drawn: in the desktop's theme, or as the platform draws them.
+enum class Look { kTheme, kClassic };
 
 // What the host's thread hands the toolkit about a window.
 struct WindowPicture {
@@ -23,14 +33,18 @@ struct WindowPicture {
   int y = 0;
   int clientLeft = 0;  // the client area's top left in the picture
   int clientTop = 0;
+  int width = 0;  // the whole window, platform pixels
+  int height = 0;
   bool modal = false;
-  platform::Framebuffer pixels;
+  platform::Framebuffer pixels;  // the classic look: the whole window as the platform draws it
+  DialogScene scene;             // the theme's look
 };
 
 class PresentedWindow {
  public:
   // `owner`: the desktop window to keep it above (may be null).
-  PresentedWindow(const WindowPicture& picture, int scale, GtkWindow* owner, Inbox& inbox);
+  // `scale`: the whole-pixel factor of the classic look (the theme's may be larger: ThemeScale).
+  PresentedWindow(const WindowPicture& picture, Look look, int scale, GtkWindow* owner, Inbox& inbox);
   ~PresentedWindow();
   PresentedWindow(const PresentedWindow&) = delete;
   PresentedWindow& operator=(const PresentedWindow&) = delete;
@@ -66,17 +80,23 @@ class PresentedWindow {
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
   void SetPixels(const platform::Framebuffer& pixels);
+  // The drawing's size in widget pixels.
+  void SizeArea();
   // Widget pixels to the client area's platform pixels.
-  int ClientX(double x) const { return static_cast<int>(x) / scale_ - picture_.clientLeft; }
-  int ClientY(double y) const { return static_cast<int>(y) / scale_ - picture_.clientTop; }
+  int ClientX(double x) const { return static_cast<int>(x / scale_) - picture_.clientLeft; }
+  int ClientY(double y) const { return static_cast<int>(y / scale_) - picture_.clientTop; }
 
   WindowPicture picture_;
-  int scale_;
+  Look look_;
+  double scale_;
+  std::unique_ptr<ThemedDrawing> drawing_;  // the theme's look
   Inbox& inbox_;
   GtkWindow* window_ = nullptr;
   GtkWidget* area_ = nullptr;
   GdkEvent* press_ = nullptr;
-  GtkWidget* side_ = nullptr;
+  GtkWidget* side_ = nullptr;       // the host's lines beside the driver's window
+  GtkWidget* sideText_ = nullptr;
+  GtkWidget* sideFrame_ = nullptr;  // what shows or hides them
   cairo_surface_t* surface_ = nullptr;
 };
 

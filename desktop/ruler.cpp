@@ -41,7 +41,12 @@ std::vector<RulerTick> RulerTicks(const WaveView& view, std::uint32_t rate, int 
     double widest = 0;
     for (const RulerTick& t : ticks) widest = std::max(widest, labelWidth(t.label));
     // A tick's line is rounded to a pixel's middle: a pixel less room at worst.
-    if (apart - 1 >= widest + kRulerLabelGap) return ticks;
+    if (apart - 1 >= widest + kRulerLabelGap) {
+      for (RulerTick& t : ticks) {
+        if (t.x + kRulerLabelOffset + labelWidth(t.label) > width) t.label.clear();
+      }
+      return ticks;
+    }
   }
   return {};
 }

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace desktop {
 

@@ -6,7 +6,7 @@
 
 #include <cairo.h>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace desktop {
 

@@ -5,11 +5,12 @@
 #include <iostream>
 #include <string>
 
+#include "desktop/file_choosers.h"
 #include "desktop/shortcuts_window.h"
 #include "desktop/slot_editor.h"
 #include "desktop/waveform_view.h"
 #include "editing/note_name.h"
-#include "hostapp/resample.h"
+#include "wave/resample.h"
 
 namespace desktop {
 
@@ -120,7 +121,6 @@ SlotsWindow::SlotsWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox)
   gtk_widget_hide(summary_);
   gtk_widget_hide(detail_);
   gtk_widget_hide(bank_->Widget());
-  gtk_widget_hide(transfer_);
   for (auto& slot : slots_) slot->editor->Show(slot->picture);
   gtk_widget_show(GTK_WIDGET(window_));
   // The size asked for, even where the slots would like more: they scroll.
@@ -134,7 +134,15 @@ void SlotsWindow::BuildBankPanel(GtkWidget* beside) {
   bankHooks.selectedSlot = [this] { return selected_; };
   bankHooks.busy = [this] { return busy_; };
   bankHooks.window = [this] { return window_; };
-  bankHooks.tell = [this](const std::string& line) { Tell(line); };
+  bankHooks.hint = [this](const std::string& hint) {
+    if (hint.empty()) {
+      statusLine_.EndHint();
+    } else {
+      std::cout << hint << std::endl;  // as the window's other lines
+      statusLine_.Hint(hint);
+    }
+    ShowStatusLine();
+  };
   // After the drop has ended: asking about the rate then opens a dialog of its own.
   bankHooks.sendSlot = [this](int slot, int voice) {
     if (slot < 0 || slot >= kSlotCount) return;
@@ -263,7 +271,11 @@ std::unique_ptr<SlotsWindow::Slot> SlotsWindow::BuildSlot(int i) {
   GtkWidget* left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
   gtk_container_set_border_width(GTK_CONTAINER(left), 6);
   gtk_container_add(GTK_CONTAINER(slot.frame), left);
-  gtk_box_pack_start(GTK_BOX(left), BuildSlotHandle(slot), FALSE, FALSE, 0);
+  // The header (title and facts, wrapped) with the slot's buttons beside it, so the waveform
+  // below has the slot's whole width but for the seam view.
+  GtkWidget* top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_box_pack_start(GTK_BOX(top), BuildSlotHandle(slot), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(left), top, FALSE, FALSE, 0);
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_box_pack_start(GTK_BOX(left), row, TRUE, TRUE, 0);
   BuildWaveArea(slot);
@@ -283,19 +295,24 @@ std::unique_ptr<SlotsWindow::Slot> SlotsWindow::BuildSlot(int i) {
   gtk_box_pack_start(GTK_BOX(left), slot.editor->ScrollBar(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(left), slot.editor->Controls(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), slot.editor->Seam(), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(row), BuildSlotButtons(slot), FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(top), BuildSlotButtons(slot), FALSE, FALSE, 0);
   return made;
 }
 
 GtkWidget* SlotsWindow::BuildSlotHandle(Slot& slot) {
-  GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+  // The title over the facts, each wrapped where the slot is narrow, never cut.
+  GtkWidget* line = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_valign(line, GTK_ALIGN_CENTER);
   slot.title = gtk_label_new(nullptr);
   slot.facts = gtk_label_new(nullptr);
-  gtk_label_set_ellipsize(GTK_LABEL(slot.facts), PANGO_ELLIPSIZE_END);
-  gtk_label_set_max_width_chars(GTK_LABEL(slot.facts), 40);  // a long line asks no wider window
-  gtk_label_set_xalign(GTK_LABEL(slot.facts), 0);
+  for (GtkWidget* label : {slot.title, slot.facts}) {
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 40);  // a long line asks no wider window
+  }
   gtk_box_pack_start(GTK_BOX(line), slot.title, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(line), slot.facts, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(line), slot.facts, FALSE, FALSE, 0);
   // The header line is the slot's handle: dragged onto a voice of the bank panel, the slot
   // is sent there (the waveform's own drag selects and moves loops).
   GtkWidget* handle = gtk_event_box_new();
@@ -360,11 +377,9 @@ GtkWidget* SlotsWindow::BuildSlotButtons(Slot& slot) {
   static const char* kLabels[] = {"_Open…", "Save _as…", "_Receive from FZ-1", "Sen_d to FZ-1"};
   static const HostRequest::Kind kKinds[] = {HostRequest::kOpen, HostRequest::kSaveAs, HostRequest::kReceive,
                                              HostRequest::kSend};
-  // Two by two, so a slot needs little height.
+  // In a row beside the slot's header.
   GtkWidget* buttons = gtk_grid_new();
-  gtk_grid_set_row_spacing(GTK_GRID(buttons), 4);
   gtk_grid_set_column_spacing(GTK_GRID(buttons), 4);
-  gtk_grid_set_column_homogeneous(GTK_GRID(buttons), TRUE);
   gtk_widget_set_valign(buttons, GTK_ALIGN_CENTER);
   static const char* kTips[] = {
       "Open a WAV, AIFF or FZ-1 voice file into this slot (Ctrl+O; or drop a file on the waveform)",
@@ -381,40 +396,14 @@ GtkWidget* SlotsWindow::BuildSlotButtons(Slot& slot) {
                        self->owner->Select(self->index);
                        self->owner->Ask(kind, self->index);
                      }), &slot);
-    gtk_grid_attach(GTK_GRID(buttons), slot.buttons[b], b % 2, b / 2, 1, 1);
+    gtk_grid_attach(GTK_GRID(buttons), slot.buttons[b], b, 0, 1, 1);
   }
   return buttons;
 }
 
 void SlotsWindow::BuildTransferPanel(GtkWidget* column) {
-  // The transfer panel: hidden while no transfer runs.
-  transfer_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  GtkWidget* lines = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-  gtk_box_pack_start(GTK_BOX(transfer_), lines, TRUE, TRUE, 0);
-  transferTitle_ = gtk_label_new(nullptr);
-  gtk_label_set_xalign(GTK_LABEL(transferTitle_), 0);
-  gtk_label_set_ellipsize(GTK_LABEL(transferTitle_), PANGO_ELLIPSIZE_END);
-  gtk_label_set_max_width_chars(GTK_LABEL(transferTitle_), 40);
-  transferBar_ = gtk_progress_bar_new();
-  gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(transferBar_), TRUE);
-  gtk_progress_bar_set_ellipsize(GTK_PROGRESS_BAR(transferBar_), PANGO_ELLIPSIZE_END);
-  transferActivity_ = gtk_label_new(nullptr);
-  gtk_label_set_xalign(GTK_LABEL(transferActivity_), 0);
-  gtk_label_set_ellipsize(GTK_LABEL(transferActivity_), PANGO_ELLIPSIZE_END);
-  gtk_label_set_max_width_chars(GTK_LABEL(transferActivity_), 40);
-  gtk_box_pack_start(GTK_BOX(lines), transferTitle_, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(lines), transferBar_, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(lines), transferActivity_, FALSE, FALSE, 0);
-  stopNow_ = gtk_button_new_with_mnemonic("_Stop now");
-  gtk_widget_set_tooltip_text(stopNow_, "Closes the MIDI port under the driver: the exchange under way fails at once; "
-                                        "a receive keeps the part received");
-  gtk_widget_set_valign(stopNow_, GTK_ALIGN_CENTER);
-  g_signal_connect(stopNow_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
-                     static_cast<SlotsWindow*>(self)->inbox_.PushStopNow();
-                   }), this);
-  gtk_box_pack_end(GTK_BOX(transfer_), stopNow_, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(column), transfer_, FALSE, FALSE, 0);
-
+  transfer_ = std::make_unique<TransferPanel>([this] { inbox_.PushStopNow(); });
+  gtk_box_pack_start(GTK_BOX(column), transfer_->Widget(), FALSE, FALSE, 0);
 }
 
 void SlotsWindow::BuildStatusArea(GtkWidget* column) {
@@ -479,9 +468,14 @@ void SlotsWindow::UpdateSlotText(int i) {
   gtk_widget_set_sensitive(s.buttons[3], !busy_ && w != nullptr && w->Frames() > 0);
 }
 
+void SlotsWindow::ShowStatusLine() {
+  gtk_label_set_text(GTK_LABEL(status_), statusLine_.Shown().c_str());
+  gtk_widget_set_tooltip_text(status_, statusLine_.Shown().c_str());
+}
+
 void SlotsWindow::SetStatus(const std::string& line, const std::string& summary, const std::string& detail) {
-  gtk_label_set_text(GTK_LABEL(status_), line.c_str());
-  gtk_widget_set_tooltip_text(status_, line.c_str());
+  statusLine_.Say(line);
+  ShowStatusLine();
   if (summary.empty() && detail.empty()) {
     gtk_widget_hide(summary_);
     gtk_widget_hide(detail_);
@@ -498,8 +492,9 @@ void SlotsWindow::SetStatus(const std::string& line, const std::string& summary,
   gtk_widget_show(detail_);
 }
 
-void SlotsWindow::ShowFailure(const std::string& title, const std::string& summary, const std::string& detail) {
-  SetStatus(title, summary, detail);
+void SlotsWindow::ShowFailure(const std::string& title, const std::string& line, const std::string& summary,
+                              const std::string& detail) {
+  SetStatus(line, summary, detail);
   GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_CLOSE, "%s", summary.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
@@ -563,18 +558,6 @@ void SlotsWindow::SetBusy(bool busy) {
     UpdateSlotText(i);
   }
 }
-
-void SlotsWindow::ShowTransfer(const TransferPicture& p) {
-  gtk_label_set_text(GTK_LABEL(transferTitle_), p.title.c_str());
-  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(transferBar_), std::clamp(p.fraction, 0.0, 1.0));
-  gtk_progress_bar_set_text(GTK_PROGRESS_BAR(transferBar_), p.figures.empty() ? " " : p.figures.c_str());
-  gtk_label_set_text(GTK_LABEL(transferActivity_), p.activity.c_str());
-  gtk_widget_set_tooltip_text(transferActivity_, p.activity.empty() ? nullptr : p.activity.c_str());
-  gtk_widget_set_visible(stopNow_, p.canStop);
-  gtk_widget_show(transfer_);
-}
-
-void SlotsWindow::HideTransfer() { gtk_widget_hide(transfer_); }
 
 void SlotsWindow::Select(int slot) {
   selected_ = slot;
@@ -645,38 +628,12 @@ void SlotsWindow::Ask(HostRequest::Kind kind, int slot, int voice) {
 }
 
 void SlotsWindow::ChooseFile(int slot, bool save) {
-  if (save && !slots_[slot]->picture.wave) return;
-  if (!save && !MayReplace(slot, "open a file into it")) return;
-  std::string title = (save ? "Save slot " : "Open a wave into slot ") + std::to_string(slot + 1);
-  GtkWidget* chooser = gtk_file_chooser_dialog_new(
-      title.c_str(), window_, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-      GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
-  GtkFileFilter* waves = gtk_file_filter_new();
-  gtk_file_filter_set_name(waves, save ? "WAV files" : "WAV and AIFF files");
-  gtk_file_filter_add_pattern(waves, "*.[wW][aA][vV]");
-  if (!save) {
-    gtk_file_filter_add_pattern(waves, "*.[aA][iI][fF]");
-    gtk_file_filter_add_pattern(waves, "*.[aA][iI][fF][fF]");
-  }
-  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), waves);
-  GtkFileFilter* all = gtk_file_filter_new();
-  gtk_file_filter_set_name(all, "All files");
-  gtk_file_filter_add_pattern(all, "*");
-  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), all);
   const SlotPicture& p = slots_[slot]->picture;
-  if (save) {
-    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-    std::string suggested = !p.file.empty() ? BaseName(p.file)
-                            : p.wave && p.wave->name && !p.wave->name->empty() ? *p.wave->name + ".wav"
-                                                                                : "slot" + std::to_string(slot + 1) + ".wav";
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), suggested.c_str());
-  }
-  if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-    gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-    if (path != nullptr) inbox_.PushRequest({save ? HostRequest::kSaveAs : HostRequest::kOpen, slot, path});
-    g_free(path);
-  }
-  gtk_widget_destroy(chooser);
+  if (save && !p.wave) return;
+  if (!save && !MayReplace(slot, "open a file into it")) return;
+  const std::string path = save ? ChooseFileToSave(window_, slot + 1, p.file, p.wave->name.value_or(""))
+                                : ChooseFileToOpen(window_, slot + 1);
+  if (!path.empty()) inbox_.PushRequest({save ? HostRequest::kSaveAs : HostRequest::kOpen, slot, path});
 }
 
 gboolean SlotsWindow::OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {

@@ -32,23 +32,16 @@
 #include "desktop/bank_panel.h"
 #include "desktop/command_menu.h"
 #include "desktop/inbox.h"
+#include "desktop/status_line.h"
+#include "desktop/transfer_panel.h"
 #include "desktop/waveform.h"
-#include "hostapp/wave.h"
 #include "jobs/wave_slots.h"
+#include "wave/wave.h"
 
 namespace desktop {
 
 using jobs::kSlotCount;
 using jobs::SlotPicture;
-
-// What a transfer under way is doing, for the transfer panel.
-struct TransferPicture {
-  std::string title;     // "Receiving FZ-1 voice 4 into slot 2"
-  double fraction = 0;   // of the frames, 0..1
-  std::string figures;   // "62.2 % · 13920 of 21600 frames, 20 s elapsed, about 11 s remaining"
-  std::string activity;  // what the driver waits for, the drain, ...
-  bool canStop = false;  // Stop now is offered
-};
 
 class SlotsWindow {
  public:
@@ -64,8 +57,9 @@ class SlotsWindow {
   void ShowSlot(int slot, SlotPicture picture);
   // The status area; after a failure also the driver's summary and detail texts.
   void SetStatus(const std::string& line, const std::string& summary = {}, const std::string& detail = {});
-  // A failure in a message dialog over the window, as well as in the status area.
-  void ShowFailure(const std::string& title, const std::string& summary, const std::string& detail);
+  // A failure in a message dialog over the window titled with what failed ("Receive into slot
+  // 3 failed"), as well as in the status area (`line` and the two texts).
+  void ShowFailure(const std::string& title, const std::string& line, const std::string& summary, const std::string& detail);
   // While a request runs the buttons rest and the window cannot be closed.
   void SetBusy(bool busy);
   // The bank panel: a backup folder's voices, and a run's progress (see bank_panel.h).
@@ -75,9 +69,8 @@ class SlotsWindow {
   void ShowBankRun(double part, const std::string& line, bool running);
   // The Stop presses of the bank panel (any thread may read them).
   int BankStopPresses() const;
-  // The transfer panel shows this; HideTransfer ends it.
-  void ShowTransfer(const TransferPicture& picture);
-  void HideTransfer();
+  // The transfer panel: what a transfer under way is doing.
+  TransferPanel& Transfer() { return *transfer_; }
   // What came of a failed receive, offered as slot `intoSlot`: asked once the failure's
   // message dialog is closed, the answer going to the host (kKeepFragment, kDropFragment).
   void OfferFragment(int intoSlot, const std::string& question, const std::string& detail);
@@ -120,19 +113,17 @@ class SlotsWindow {
   void Quit();
   // A line of the editor for the status line, also on standard output as the host's lines are.
   void Tell(const std::string& line);
+  void ShowStatusLine();
   audio::SoundPlayer* Player(std::string* why);
 
   Inbox& inbox_;
   GtkWindow* window_ = nullptr;
   GtkWidget* header_ = nullptr;
   GtkWidget* status_ = nullptr;
+  StatusLine statusLine_;  // what status_ shows
   GtkWidget* summary_ = nullptr;
   GtkWidget* detail_ = nullptr;
-  GtkWidget* transfer_ = nullptr;
-  GtkWidget* transferTitle_ = nullptr;
-  GtkWidget* transferBar_ = nullptr;
-  GtkWidget* transferActivity_ = nullptr;
-  GtkWidget* stopNow_ = nullptr;
+  std::unique_ptr<TransferPanel> transfer_;
   std::array<std::unique_ptr<Slot>, kSlotCount> slots_;
   int selected_ = 0;
   bool busy_ = false;

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace desktop {
 

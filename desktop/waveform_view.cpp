@@ -23,7 +23,7 @@ constexpr Colour kRelease{1.00, 0.40, 0.40};
 constexpr Colour kText{0.75, 0.77, 0.80};
 constexpr Colour kSelection{0.95, 0.95, 1.00};
 constexpr Colour kCursor{1.00, 1.00, 1.00};
-constexpr Colour kPlaying{0.30, 1.00, 0.45};
+constexpr Colour kPlaying{1.00, 0.35, 0.85};  // apart from the wave's green and the marks' colours
 constexpr Colour kRuler{0.16, 0.17, 0.20};
 
 void Set(cairo_t* cr, Colour c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
@@ -91,7 +91,7 @@ void DrawRuler(cairo_t* cr, const WaveView& view, std::uint32_t rate, int width)
     cairo_move_to(cr, tick.x, kRulerHeight - 5);
     cairo_line_to(cr, tick.x, kRulerHeight);
     cairo_stroke(cr);
-    cairo_move_to(cr, tick.x + 3, kRulerHeight - 5);
+    cairo_move_to(cr, tick.x + kRulerLabelOffset, kRulerHeight - 5);
     cairo_show_text(cr, tick.label.c_str());
   }
 }

@@ -10,7 +10,7 @@
 
 #include "desktop/wave_view.h"
 #include "desktop/waveform.h"
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace desktop {
 

@@ -5,7 +5,7 @@
 
 #include "editing/samples.h"
 #include "editing/wave_edits.h"
-#include "hostapp/resample.h"
+#include "wave/resample.h"
 
 namespace editing {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "editing/frame_range.h"
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace editing {
 

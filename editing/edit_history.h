@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace editing {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace editing {
 

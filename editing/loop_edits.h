@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "editing/frame_range.h"
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace editing {
 

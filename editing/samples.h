@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace editing {
 

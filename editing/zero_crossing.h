@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace editing {
 

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -246,6 +248,37 @@ LoadedBank LoadBank(const std::filesystem::path& dir) {
   return bank;
 }
 
+namespace {
+
+// The program that holds the directory open at `fd` locked, as /proc/locks and its command
+// line tell: "fz1 gui (process 4242)"; empty when it cannot be told.
+std::string HolderOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  char device[64];
+  std::snprintf(device, sizeof device, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  long pid = 0;
+  for (std::string line; pid == 0 && std::getline(locks, line);) {
+    // "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10954469 0 EOF"
+    const std::size_t at = line.find(device);
+    if (at == std::string::npos || line.find("FLOCK") == std::string::npos) continue;
+    const std::size_t start = line.rfind(' ', at - 1);
+    if (start != std::string::npos) pid = std::strtol(line.c_str() + start + 1, nullptr, 10);
+  }
+  if (pid <= 0) return {};
+  // Its program and, when it has one, its sub-command: "fz1 gui", "fz1 receive".
+  std::ifstream command("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::vector<std::string> words;
+  for (std::string word; words.size() < 2 && std::getline(command, word, '\0');) words.push_back(word);
+  std::string name = words.empty() ? std::string() : std::filesystem::path(words[0]).filename().string();
+  if (words.size() > 1 && !words[1].empty() && words[1][0] != '-') name += " " + words[1];
+  return (name.empty() ? "a program" : name) + " (process " + std::to_string(pid) + ")";
+}
+
+}  // namespace
+
 class BankLock {
  public:
   explicit BankLock(int fd) : fd_(fd) {}
@@ -288,7 +321,9 @@ std::shared_ptr<BankLock> LockBank(const std::filesystem::path& dir,
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK && waiting) {
-      waiting("waiting for another program that uses the bank " + dir.string() + " (Ctrl-C gives up)");
+      const std::string holder = HolderOf(fd);
+      waiting("waiting for " + (holder.empty() ? std::string("another program") : holder) + ", which uses the bank " +
+              dir.string() + " (Ctrl-C gives up)");
     }
     while (::flock(fd, LOCK_EX) != 0) {
       if (errno == EINTR) continue;

@@ -74,7 +74,9 @@ LoadedBank LoadBank(const std::filesystem::path& dir);
 // The bank directory held for this process: an exclusive lock (flock on the directory,
 // which is created when missing) for as long as the returned object lives. Holders in one
 // process share it; another process waits for it, and `waiting` is told once when it has
-// to. Nothing, with the reason, when the directory cannot be made or opened.
+// to, with the program that holds it when the system tells ("waiting for fz1 gui (process
+// 4242), which uses the bank DIR"). Nothing, with the reason, when the directory cannot be
+// made or opened.
 class BankLock;
 std::shared_ptr<BankLock> LockBank(const std::filesystem::path& dir,
                                    const std::function<void(const std::string&)>& waiting,

@@ -116,9 +116,24 @@ bool VirtualFz1::StoreVoice(int v, Voice value, std::string* error) {
   return true;
 }
 
+void VirtualFz1::LetGoOfBank() { bankLock_.reset(); }
+
+void VirtualFz1::TakeBank(const std::function<void(const std::string&)>& waiting) {
+  if (options_.bankDirectory.empty() || bankLock_ != nullptr) return;
+  std::string why;
+  bankLock_ = bank::LockBank(options_.bankDirectory, waiting, &why);
+  if (!bankLock_) {
+    Problem(why);
+    return;
+  }
+  LoadBankOrFactory();
+}
+
 void VirtualFz1::Persist(int v) {
   if (options_.bankDirectory.empty()) return;
   std::string why;
+  std::shared_ptr<bank::BankLock> forTheWrite = bankLock_;
+  if (forTheWrite == nullptr) forTheWrite = bank::LockBank(options_.bankDirectory, options_.report, &why);
   if (!bank::WriteVoice(options_.bankDirectory, v, voices_[static_cast<std::size_t>(v)], &why)) {
     Problem(why);
   }

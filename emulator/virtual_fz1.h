@@ -104,6 +104,15 @@ class VirtualFz1 {
   std::uint64_t DataChecksumErrors() const { return dataChecksumErrors_; }
   // Bank files that could not be read or written, each with the reason.
   const std::vector<std::string>& BankProblems() const { return bankProblems_; }
+
+  // The bank is held from the construction on. A host that lets other programs use it
+  // between its transfers lets it go while the instrument is idle, and takes it again before
+  // the next transfer: it is then loaded afresh, as another program may have changed it
+  // (`waiting` is told when another program holds it). A voice stored meanwhile holds the
+  // bank for its write.
+  void LetGoOfBank();
+  void TakeBank(const std::function<void(const std::string&)>& waiting);
+  bool HoldsBank() const { return bankLock_ != nullptr; }
   const Options& options() const { return options_; }
 
  private:

@@ -34,6 +34,10 @@ constexpr std::size_t kPayloadBytes = 64;
 constexpr std::size_t kImageBytes = kImageMessages * kPayloadBytes;  // 192
 constexpr int kLoopCount = 8;
 
+// The image's offsets as the instrument reads them, the virtual FZ-1's own: a model of the
+// instrument that shares no header with the driver it answers, so that a wrong offset on one
+// side shows as a failed transfer. The driver's and the host's copies are held to agreement
+// with these by fz1_files/tests/voice_block_test.cpp.
 namespace image {
 constexpr std::size_t kSampleStart = 0;
 constexpr std::size_t kSampleEnd = 4;

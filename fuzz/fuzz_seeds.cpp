@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "disk/image.h"
-#include "hostapp/voice_file.h"
 #include "emulator/sysex.h"
 #include "emulator/voice.h"
+#include "fz1_files/image.h"
+#include "fz1_files/voice_file.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "disk/full_dump.h"
-#include "disk/image.h"
 #include "fuzz/fuzz_check.h"
-#include "hostapp/voice_file.h"
+#include "fz1_files/full_dump.h"
+#include "fz1_files/image.h"
+#include "fz1_files/voice_file.h"
 
 namespace {
 

@@ -38,6 +38,10 @@
 
 namespace fz1 {
 
+// The image's offsets, the driver's own: the driver stands below the host and includes
+// nothing of it, so the host's FZ-1 files hold the same offsets apart
+// (fz1_files/voice_file.h, hostapp::voice_block), and a test of theirs holds the two to
+// agreement on every offset (fz1_files/tests/voice_block_test.cpp).
 namespace image {
 inline constexpr std::uint32_t kSize = 192;
 inline constexpr std::uint32_t kSampleStart = 0;

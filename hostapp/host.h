@@ -21,8 +21,8 @@
 
 #include "host/records.h"
 #include "hostapp/host_window.h"
-#include "hostapp/wave.h"
 #include "platform/memory.h"
+#include "wave/wave.h"
 
 namespace hostapp {
 

@@ -31,12 +31,6 @@ std::string TransferReport::Figures() const {
   return text;
 }
 
-std::string TransferReport::Percent() const {
-  if (phase == Phase::kPreparing || framesTotal <= 0) return {};
-  const std::int64_t tenths = std::min<std::int64_t>(1000, framesMoved * 1000 / framesTotal);
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-}
-
 std::string TransferReport::Activity(bool counts) const {
   switch (phase) {
     case Phase::kPreparing:

@@ -64,9 +64,6 @@ struct TransferReport {
   // Whether every frame of the data phase has moved: the display's part is then 100 %,
   // whatever the driver's last percentage step was.
   bool DataComplete() const { return framesTotal > 0 && framesMoved >= framesTotal; }
-  // The part of the frames moved, as the progress display writes it ("51.2"); empty before
-  // the data phase.
-  std::string Percent() const;
 
   // "12800 of 36000 frames, 4 s elapsed, about 11 s remaining"; empty before the data phase.
   std::string Figures() const;

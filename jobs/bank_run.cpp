@@ -9,11 +9,12 @@
 #include "emulator/command.h"
 #include "host/records.h"
 #include "hostapp/host.h"
-#include "hostapp/wave_file.h"
 #include "jobs/disk_folders.h"
 #include "jobs/send_wave.h"
+#include "jobs/transfer_end.h"
 #include "jobs/unseen_transfer.h"
 #include "jobs/verify.h"
+#include "jobs/wave_file.h"
 
 namespace jobs {
 
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr int kSlot = 0;
 // The driver's detail text for a voice that holds no sample.
-constexpr std::string_view kLengthOfZero = "Selected sample has a length of 0.";
 constexpr std::string_view kAllVoices = "1-64";
 
 std::string Voice(int v) { return "voice " + std::to_string(v); }
@@ -72,7 +72,7 @@ bool HeldWhole(const fs::path& dir, const BankTable& table, int voice) {
   std::error_code ec;
   if (!fs::is_regular_file(dir / row->second.file, ec)) return false;
   try {
-    return hostapp::LoadWaveFile((dir / row->second.file).string()).Frames() == row->second.frames;
+    return LoadWaveFile((dir / row->second.file).string()).Frames() == row->second.frames;
   } catch (const std::exception&) {
     return false;
   }
@@ -146,7 +146,7 @@ BankRunOutcome Backup::Run(DriverSession& session, BankRunFace& face) {
     BankRow row;
     std::string line;
     bool failure = false;
-    const bool isEmpty = received.result == host::kResultFailed && received.detail == kLengthOfZero;
+    const bool isEmpty = received.result == host::kResultFailed && received.detail == kEmptyVoiceDetail;
     if (received.result == host::kResultDone || isEmpty) {
       hostapp::Wave wave = host.GetSlot(kSlot);
       wave.marks = ReadSendChoices(session, kSlot).marks;
@@ -160,7 +160,7 @@ BankRunOutcome Backup::Run(DriverSession& session, BankRunFace& face) {
         ++outcome.empty;
       } else {
         try {
-          hostapp::SaveWaveFileInFolder((dir_ / file).string(), wave);
+          SaveWaveFileInFolder((dir_ / file).string(), wave);
           line = Voice(v) + " \"" + EscapedCell(row.name) + "\": " + std::to_string(row.frames) + " frames at " +
                  std::to_string(row.rate) + " Hz into " + file;
           ++outcome.done;

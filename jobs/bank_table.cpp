@@ -15,9 +15,9 @@
 #include <sstream>
 
 #include "host/records.h"
-#include "hostapp/loop_marks.h"
-#include "hostapp/output_file.h"
-#include "hostapp/wave_file.h"
+#include "wave/loop_marks.h"
+#include "wave/output_file.h"
+#include "wave/sound_file.h"
 
 namespace jobs {
 

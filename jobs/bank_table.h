@@ -38,8 +38,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hostapp/escaped_text.h"
-#include "hostapp/wave.h"
+#include "wave/escaped_text.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

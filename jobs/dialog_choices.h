@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "hostapp/wave.h"
 #include "jobs/answers.h"
 #include "platform/user.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

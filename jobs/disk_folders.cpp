@@ -5,14 +5,14 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "disk/image.h"
-#include "disk/full_dump.h"
-#include "disk/image_file.h"
-#include "disk/voice_fields.h"
+#include "fz1_files/full_dump.h"
+#include "jobs/voice_fields.h"
 #include "emulator/bank_store.h"
-#include "hostapp/wave_file.h"
+#include "fz1_files/image.h"
+#include "fz1_files/image_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_voices.h"
+#include "jobs/wave_file.h"
 
 namespace jobs {
 
@@ -96,11 +96,11 @@ ExtractOutcome ExtractToFolder(const std::string& source, const fs::path& dir, c
       continue;
     }
     const std::string file = VoiceFileName(number, wave.name.value_or(""));
-    hostapp::SaveWaveFileInFolder((dir / file).string(), wave);
+    SaveWaveFileInFolder((dir / file).string(), wave);
     table[number] = RowOf(number, file, wave);
     table[number].zones = ZonesOf(v);
     outcome.extracted.push_back({number, file, v.dump, v.record});
-    if (!disk::FieldsBeyondAWave(v.checked.block).empty()) ++outcome.beyondAWave;
+    if (!FieldsBeyondAWave(v.checked.block).empty()) ++outcome.beyondAWave;
     ++outcome.written;
     lines(which + ": " + std::to_string(wave.Frames()) + " frames at " + std::to_string(wave.samplesPerSec) + " Hz into " +
               EscapedCell(file),

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <filesystem>
 
-#include "disk/image_file.h"
+#include "fz1_files/image_file.h"
+#include "fz1_files/sent_voice.h"
 #include "host/records.h"
-#include "hostapp/escaped_text.h"
-#include "hostapp/sent_voice.h"
 #include "jobs/send_wave.h"
+#include "wave/escaped_text.h"
 
 namespace jobs {
 

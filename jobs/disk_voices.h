@@ -3,7 +3,7 @@
 //
 // An image's voices are its voice files and the voices of its full dumps, in directory
 // order; a full dump's are its voice records in order; a voice file's is its one voice.
-// Every one of them is taken by the one rule of hostapp/voice_file.h, and its samples are
+// Every one of them is taken by the one rule of fz1_files/voice_file.h, and its samples are
 // read when they are wanted, one voice at a time, so that no file costs more memory than
 // the largest the instrument writes.
 #pragma once
@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "disk/full_dump.h"
-#include "disk/image.h"
-#include "hostapp/voice_file.h"
-#include "hostapp/wave.h"
+#include "fz1_files/full_dump.h"
+#include "fz1_files/image.h"
+#include "fz1_files/voice_file.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

@@ -155,6 +155,32 @@ void DriverSession::Close() {
   open_ = false;
 }
 
+void DriverSession::LetGoOfBuiltInBankWhileIdle() {
+  if (!builtIn_) return;
+  bankLetGoWhileIdle_ = true;
+  builtIn_->WithInstrument([](emulator::VirtualFz1& f) { f.LetGoOfBank(); });
+}
+
+std::unique_ptr<DriverSession::BankHold> DriverSession::HoldBuiltInBank(
+    const std::function<void(const std::string&)>& waiting) {
+  if (!builtIn_ || !bankLetGoWhileIdle_) return nullptr;
+  builtIn_->WithInstrument([&waiting](emulator::VirtualFz1& f) { f.TakeBank(waiting); });
+  return std::unique_ptr<BankHold>(new BankHold(this));
+}
+
+DriverSession::BankHold::~BankHold() {
+  // A voice still coming in is stored first (at most 2 s; a store later holds the bank for
+  // its write by itself). After a receive the instrument has nothing more to do.
+  auto loading = [](emulator::VirtualFz1& f) {
+    const emulator::Mode m = f.mode();
+    return m == emulator::Mode::kLoadAwaitingOpen || m == emulator::Mode::kLoadParameters || m == emulator::Mode::kLoadData;
+  };
+  for (int i = 0; i < 200 && session_->builtIn_->WithInstrument(loading); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  session_->builtIn_->WithInstrument([](emulator::VirtualFz1& f) { f.LetGoOfBank(); });
+}
+
 void DriverSession::WaitForBuiltInInstrument() {
   if (!builtIn_) return;
   for (int i = 0; i < 200; ++i) {

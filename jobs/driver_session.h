@@ -62,6 +62,26 @@ class DriverSession {
   // The FZ-1's MIDI devices, as the driver was given them.
   platform::MidiDeviceIds Devices() const { return ids_; }
 
+  // The built-in virtual FZ-1 holds its bank for the session's life, unless it is let go
+  // while idle (fz1 gui, open for long): then another program can use the bank between the
+  // session's requests, and each request holds it (loaded afresh) with HoldBuiltInBank.
+  void LetGoOfBuiltInBankWhileIdle();
+  // Holds the built-in instrument's bank until it goes, and then, once the instrument is idle
+  // (a voice sent is stored), lets it go again; `waiting` is told when another program holds
+  // it. Does nothing for a MIDI port or a session that holds its bank anyway.
+  class BankHold {
+   public:
+    ~BankHold();
+    BankHold(const BankHold&) = delete;
+    BankHold& operator=(const BankHold&) = delete;
+
+   private:
+    friend class DriverSession;
+    explicit BankHold(DriverSession* session) : session_(session) {}
+    DriverSession* session_;
+  };
+  std::unique_ptr<BankHold> HoldBuiltInBank(const std::function<void(const std::string&)>& waiting);
+
  private:
   class Request;
   TransferResult Transfer(std::uint8_t command, int slot, const std::string* fileName);
@@ -72,6 +92,7 @@ class DriverSession {
   std::unique_ptr<DriverModule> driver_;
   std::unique_ptr<Request> request_;
   bool open_ = false;
+  bool bankLetGoWhileIdle_ = false;
 };
 
 }  // namespace jobs

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "editing/frame_range.h"
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

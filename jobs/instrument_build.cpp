@@ -7,15 +7,15 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "disk/dump_disks.h"
-#include "disk/full_dump.h"
-#include "disk/image_file.h"
-#include "hostapp/escaped_text.h"
-#include "hostapp/output_file.h"
-#include "hostapp/resample.h"
-#include "hostapp/sent_voice.h"
-#include "hostapp/voice_file.h"
-#include "hostapp/wave_file.h"
+#include "fz1_files/dump_disks.h"
+#include "fz1_files/full_dump.h"
+#include "fz1_files/image_file.h"
+#include "wave/escaped_text.h"
+#include "wave/output_file.h"
+#include "wave/resample.h"
+#include "fz1_files/sent_voice.h"
+#include "fz1_files/voice_file.h"
+#include "jobs/wave_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/send_wave.h"
 
@@ -218,7 +218,7 @@ class Builder {
   // The wave of a planned voice as a send takes it, at `rate`; nothing, told, when it cannot be.
   std::optional<hostapp::Wave> Wave(const PlannedVoice& v, std::uint32_t rate) {
     try {
-      hostapp::WaveFileContents c = hostapp::ReadWaveFile(v.file);
+      hostapp::WaveFileContents c = ReadWaveFile(v.file);
       hostapp::Wave& w = c.wave;
       if (v.loops) w.loops = *v.loops;
       if (v.marks) w.marks = *v.marks;

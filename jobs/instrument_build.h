@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "disk/image.h"
+#include "fz1_files/image.h"
 #include "jobs/disk_folders.h"
 #include "jobs/instrument_plan.h"
 

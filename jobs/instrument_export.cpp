@@ -5,13 +5,13 @@
 #include <map>
 #include <stdexcept>
 
-#include "disk/bank.h"
-#include "disk/full_dump.h"
-#include "disk/sfz.h"
+#include "fz1_files/bank.h"
+#include "fz1_files/full_dump.h"
+#include "fz1_files/sfz.h"
 #include "editing/note_name.h"
 #include "host/records.h"
-#include "hostapp/output_file.h"
-#include "hostapp/voice_file.h"
+#include "wave/output_file.h"
+#include "fz1_files/voice_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_voices.h"
 

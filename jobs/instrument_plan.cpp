@@ -8,11 +8,11 @@
 #include <set>
 #include <stdexcept>
 
-#include "disk/sfz.h"
+#include "fz1_files/sfz.h"
 #include "editing/note_name.h"
 #include "host/records.h"
-#include "hostapp/escaped_text.h"
-#include "hostapp/wave_file.h"
+#include "wave/escaped_text.h"
+#include "jobs/wave_file.h"
 #include "jobs/bank_table.h"
 
 namespace jobs {
@@ -70,7 +70,7 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 // The facts of a sound file for a plan (its samples are read again when it is built).
 std::optional<PlannedVoice> Facts(const fs::path& file, const DiskLines& lines, InstrumentPlan& plan) {
   try {
-    const hostapp::WaveFileContents c = hostapp::ReadWaveFile(file.string());
+    const hostapp::WaveFileContents c = ReadWaveFile(file.string());
     PlannedVoice v;
     v.file = file.string();
     v.shown = EscapedCell(file.filename().string());
@@ -89,7 +89,7 @@ std::optional<PlannedVoice> Facts(const fs::path& file, const DiskLines& lines, 
 // Whether the file's wave has a sampler chunk (a unity note of its own).
 bool HasUnityNote(const fs::path& file) {
   try {
-    return hostapp::LoadWaveFile(file.string()).sampler.has_value();
+    return LoadWaveFile(file.string()).sampler.has_value();
   } catch (const std::exception&) {
     return false;
   }
@@ -317,7 +317,7 @@ class SfzPlanner {
     read->shown = EscapedCell(r.samplePath);
     facts_[key] = *read;
     try {
-      const hostapp::Wave w = hostapp::LoadWaveFile(key);
+      const hostapp::Wave w = LoadWaveFile(key);
       waves_[key] = {w.loops, w.marks, w.sampler.has_value()};
     } catch (const std::exception&) {
     }

@@ -47,8 +47,8 @@
 #include <string>
 #include <vector>
 
-#include "disk/bank.h"
-#include "hostapp/wave.h"
+#include "fz1_files/bank.h"
+#include "wave/wave.h"
 #include "jobs/disk_folders.h"
 
 namespace jobs {

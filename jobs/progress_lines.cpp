@@ -13,6 +13,18 @@ bool IsProgressWindow(platform::HWND window) {
   return platform::GetDlgItem(window, kPercentage) != 0 && platform::GetDlgItem(window, kDirection) != 0;
 }
 
+platform::HWND ShownProgressWindow() {
+  for (platform::HWND window : platform::TopLevelWindows()) {
+    if (IsProgressWindow(window) && platform::IsWindowVisible(window)) return window;
+  }
+  return 0;
+}
+
+std::string DisplayedPercentage(platform::HWND window, bool complete) {
+  if (!IsProgressWindow(window)) return {};
+  return complete ? "100.0" : platform::GetDlgItemText(window, kPercentage);
+}
+
 std::string FitToWidth(const std::string& text, int columns, const std::string& indent) {
   if (columns <= 0 || static_cast<int>(text.size()) <= columns) return text;
   // Leading spaces stay: they indent the first line.
@@ -67,7 +79,7 @@ void ProgressLines::Update(platform::HWND window, const std::string& figures, bo
     lastStep_.reset();
     Say(platform::GetDlgItemText(window, kDirection));
   }
-  const std::string text = complete ? "100.0" : platform::GetDlgItemText(window, kPercentage);
+  const std::string text = DisplayedPercentage(window, complete);
   if (text == lastText_) return;
   if (step_ > 0) {
     // A line at the first text and at each step passed; the texts between are skipped.

@@ -39,6 +39,12 @@ class ProgressLines {
 
 // Whether the window is a progress display (it has the percentage and direction controls).
 bool IsProgressWindow(platform::HWND window);
+// The progress display that is up, 0 for none.
+platform::HWND ShownProgressWindow();
+// The percentage a progress display shows ("7.1"), the one figure every face gives: the
+// driver's, and "100.0" once every frame of the data phase has moved (`complete`), whatever
+// the driver's last step was. Empty for a window that is no progress display.
+std::string DisplayedPercentage(platform::HWND window, bool complete);
 
 // The text broken at spaces into lines of at most `columns` cells (0: one line), those after
 // the first indented by `indent`; a word longer than a line stands alone on its line.

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "hostapp/output_file.h"
+#include "wave/output_file.h"
 
 namespace jobs {
 

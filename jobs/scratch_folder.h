@@ -3,7 +3,7 @@
 // when SIGTERM, SIGHUP, SIGQUIT or (while the program leaves it to the default) SIGINT ends
 // the program meanwhile, so a killed restore or desktop leaves no extracted voices in /tmp.
 // The signal's handler removes the folders with system calls alone, as a handler may, and
-// then the temporary files of the outputs under way (hostapp/output_file.h); the program
+// then the temporary files of the outputs under way (wave/output_file.h); the program
 // then ends by the signal as it would have.
 #pragma once
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "host/records.h"
-#include "hostapp/resample.h"
-#include "hostapp/wave_file.h"
+#include "jobs/wave_file.h"
+#include "wave/resample.h"
 
 namespace jobs {
 
@@ -85,7 +85,7 @@ std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resam
                                              const std::optional<hostapp::LoopMarks>& backedUpMarks) {
   hostapp::WaveFileContents contents;
   try {
-    contents = hostapp::ReadWaveFile(file);
+    contents = ReadWaveFile(file);
   } catch (const std::exception& e) {
     *why = e.what();
     return std::nullopt;

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "hostapp/wave.h"
-#include "hostapp/wave_file.h"
+#include "wave/sound_file.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

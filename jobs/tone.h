@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

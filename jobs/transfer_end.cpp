@@ -2,8 +2,8 @@
 
 #include "host/records.h"
 #include "hostapp/host.h"
-#include "hostapp/loop_marks.h"
 #include "jobs/unseen_transfer.h"
+#include "wave/loop_marks.h"
 
 namespace jobs {
 

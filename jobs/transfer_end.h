@@ -9,13 +9,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "hostapp/transfer_watch.h"
-#include "hostapp/wave.h"
 #include "jobs/driver_session.h"
+#include "wave/wave.h"
 
 namespace jobs {
+
+// The driver's detail text when the voice asked for holds no sample: an empty voice, not a
+// fault.
+inline constexpr std::string_view kEmptyVoiceDetail = "Selected sample has a length of 0.";
 
 // What a face saw of a transfer that has ended.
 struct TransferSeen {

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "hostapp/wave.h"
 #include "jobs/driver_session.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

@@ -4,10 +4,10 @@
 #include "jobs/send_wave.h"
 #include "jobs/unseen_transfer.h"
 
+#include "fz1_files/sent_voice.h"
 #include "host/records.h"
 #include "hostapp/host.h"
-#include "hostapp/resample.h"
-#include "hostapp/sent_voice.h"
+#include "wave/resample.h"
 
 namespace jobs {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "disk/full_dump.h"
-#include "disk/image_file.h"
-#include "disk/voice_fields.h"
-#include "hostapp/escaped_text.h"
-#include "hostapp/output_file.h"
-#include "hostapp/voice_file.h"
+#include "fz1_files/full_dump.h"
+#include "fz1_files/image_file.h"
+#include "jobs/voice_fields.h"
+#include "wave/escaped_text.h"
+#include "wave/output_file.h"
+#include "fz1_files/voice_file.h"
 #include "jobs/disk_voices.h"
 
 namespace jobs {
@@ -155,7 +155,7 @@ std::vector<FieldChange> SetVoiceFields(const std::string& path, std::optional<i
   RefuseSoundFile(path);
   if (values.empty()) throw std::runtime_error("voice set " + path + ": give a field to set (--FIELD VALUE; fz1 voice show lists them)");
   for (const auto& [field, value] : values)
-    if (!disk::FieldNamed(field)) throw std::runtime_error("voice set: there is no field " + field + " (fz1 voice show lists them)");
+    if (!FieldNamed(field)) throw std::runtime_error("voice set: there is no field " + field + " (fz1 voice show lists them)");
   disk::ImageLock lock(path, [&](const std::string& waiting) { lines("fz1: " + waiting, false); });
   Fz1FileBytes file = ReadFz1File(path);
   std::optional<disk::Image> image;
@@ -172,10 +172,10 @@ std::vector<FieldChange> SetVoiceFields(const std::string& path, std::optional<i
   hostapp::VoiceParameterBlock block = place.voice.block;
   std::vector<FieldChange> changes;
   for (const auto& [name, value] : values) {
-    const disk::VoiceField& f = *disk::FieldNamed(name);
-    const std::string before = disk::ValueOf(f, block);
-    if (std::optional<std::string> why = disk::SetField(f, block, value)) throw std::runtime_error("cannot set " + which + ": " + *why);
-    changes.push_back({name, before, disk::ValueOf(f, block)});
+    const VoiceField& f = *FieldNamed(name);
+    const std::string before = ValueOf(f, block);
+    if (std::optional<std::string> why = SetField(f, block, value)) throw std::runtime_error("cannot set " + which + ": " + *why);
+    changes.push_back({name, before, ValueOf(f, block)});
   }
 
   // The bytes with the block changed, checked again by the one rule.

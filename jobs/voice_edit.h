@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 #include "jobs/disk_folders.h"
 
 namespace jobs {

@@ -8,10 +8,9 @@
 #include "editing/wave_edits.h"
 #include "host/records.h"
 #include "hostapp/host.h"
-#include "hostapp/resample.h"
-#include "hostapp/saved_format.h"
-#include "hostapp/wave_file.h"
 #include "jobs/send_wave.h"
+#include "jobs/wave_file.h"
+#include "wave/resample.h"
 
 namespace jobs {
 
@@ -81,7 +80,7 @@ void WaveSlots::Publish(int slot, std::optional<editing::FrameRange> select) {
 
 void WaveSlots::Open(int slot, const std::string& path) {
   try {
-    hostapp::Wave wave = hostapp::LoadWaveFile(path);
+    hostapp::Wave wave = LoadWaveFile(path);
     // The wave is shown and can be saved whatever it holds; a send takes it only if the
     // command line's send would.
     std::ostringstream warnings;
@@ -115,13 +114,13 @@ void WaveSlots::SaveAs(int slot, const std::string& path) {
     hostapp::Wave wave = hostapp::TheHost().GetSlot(slot);
     if (slots_[slot].marksKnown) wave.marks = slots_[slot].marks;
     wave.parameterBlock = slots_[slot].parameterBlock;
-    hostapp::SaveWaveFile(path, wave);
+    SaveWaveFile(path, wave);
     slots_[slot].file = path;
     slots_[slot].unsaved = false;
     savedState_[slot] = histories_[slot].State();
     slots_[slot].partial.clear();
     Publish(slot);
-    const std::string leftOut = hostapp::LeftOutOnSaving(wave, path);
+    const std::string leftOut = LeftOutOnSaving(wave, path);
     face_.Status("Saved " + Slot(slot) + " to " + path + (leftOut.empty() ? "." : "; " + leftOut + "."));
   } catch (const std::exception& e) {
     face_.Failure(Slot(slot) + " was not saved.", "Cannot save " + path, e.what());

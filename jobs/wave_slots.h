@@ -15,12 +15,12 @@
 
 #include "editing/edit_history.h"
 #include "editing/frame_range.h"
-#include "hostapp/voice_file.h"
-#include "hostapp/wave.h"
+#include "fz1_files/voice_file.h"
 #include "jobs/answers.h"
 #include "jobs/dialog_choices.h"
 #include "jobs/driver_session.h"
 #include "jobs/transfer_end.h"
+#include "wave/wave.h"
 
 namespace jobs {
 

@@ -168,3 +168,20 @@ void PaintComboBox(const Window& w) {
 }
 
 }  // namespace platform::window_table
+
+namespace platform {
+
+int ListBoxVisibleRows(HWND listBox) {
+  const window_table::Window* w = window_table::Find(listBox);
+  return w != nullptr && w->className == "listbox" ? window_table::VisibleRows(*w) : 0;
+}
+
+RECT ListBoxScrollThumb(HWND listBox) {
+  const window_table::Window* w = window_table::Find(listBox);
+  if (w == nullptr || w->className != "listbox" || static_cast<int>(w->items.size()) <= window_table::VisibleRows(*w)) return {};
+  return window_table::ListScrollThumb(*w);
+}
+
+int ComboBoxClosedHeight() { return window_table::ClosedComboHeight(); }
+
+}  // namespace platform

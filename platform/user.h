@@ -240,6 +240,15 @@ bool CheckRadioButton(HWND dialog, int first, int last, int check);
 bool CheckDlgButton(HWND dialog, int controlId, WPARAM check);
 WPARAM IsDlgButtonChecked(HWND dialog, int controlId);
 
+// How the built-in list controls lay themselves out, for a frontend that draws them its own
+// way: the rows a list box shows at once (each kFontCellHeight pixels, from one pixel inside
+// its frame), its scroll bar's thumb in the list's own coordinates (empty when every row
+// shows), and the height of a drop-down list's closed box. 0 and empty for no such control.
+int ListBoxVisibleRows(HWND listBox);
+RECT ListBoxScrollThumb(HWND listBox);
+inline constexpr int kListBoxScrollBarWidth = 12;  // a list box's scroll bar, inside its frame
+int ComboBoxClosedHeight();
+
 // The window's rectangle in screen coordinates, and its client area (origin 0, 0).
 bool GetWindowRect(HWND hwnd, RECT* rect);
 bool GetClientRect(HWND hwnd, RECT* rect);

@@ -32,4 +32,9 @@ std::string UserDataHome() {
   return HomeFolder() + "/.local/share";
 }
 
+std::string UserStateHome() {
+  if (const char* state = AbsoluteVariable("XDG_STATE_HOME")) return state;
+  return HomeFolder() + "/.local/state";
+}
+
 }  // namespace platform

@@ -13,5 +13,7 @@ std::string HomeFolder();
 std::string UserConfigHome();
 // $XDG_DATA_HOME when absolute, else HomeFolder()/.local/share.
 std::string UserDataHome();
+// $XDG_STATE_HOME when absolute, else HomeFolder()/.local/state.
+std::string UserStateHome();
 
 }  // namespace platform

@@ -113,7 +113,7 @@ int ClosedComboHeight();
 // The rows of items that a list box shows at once.
 int VisibleRows(const Window& w);
 // A list box's scroll bar: its width, and its thumb in the list's own coordinates.
-inline constexpr int kListScrollBarWidth = 12;
+inline constexpr int kListScrollBarWidth = kListBoxScrollBarWidth;
 RECT ListScrollThumb(const Window& w);
 
 // Drops every queued message (message_queue.cpp).

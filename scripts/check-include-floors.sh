@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Checks that no source file includes a folder above its own floor. From the top: the faces
 # cli/ and desktop/ (cli/ starts the desktop, so it may include desktop/), then jobs/, then
-# disk/ (the FZ-1's floppy images, over the host's voice files) and audio/ (playback), then
-# editing/ and hostapp/, with emulator/ beside them, then the driver's folders, then
-# platform/. command_line/ (the rule both programs' command lines share) includes no folder.
-# A job knows nothing of terminals, GTK or CLI11: jobs/ includes none of their headers.
+# fz1_files/ (the FZ-1's own formats), audio/ (playback) and editing/ (the editor's edits),
+# which stand on the wave library alone, then hostapp/ (the host stand-in) over wave/ (the
+# wave library), with emulator/ beside them and including neither, then the driver's
+# folders, then platform/. On the floor of fz1_files/, audio/ and editing/, the player may
+# play what the editor makes (audio/ over editing/); the FZ-1's formats include neither.
+# command_line/ (the rule both programs' command lines share) includes no folder. A job knows
+# nothing of terminals, GTK or CLI11: jobs/ includes none of their headers.
 #
 # The driver's folders have floors of their own: fz1/ (the transfers) over ui/ (the dialogs)
 # over midi/ (one exchange) over host/ (the host's wave services), over driver/ (the module's
@@ -34,20 +37,21 @@ driver="driver host midi fz1 ui resources"
 floors=(
   "desktop|cli pictures"
   "jobs|$faces pictures"
-  "disk|jobs $faces pictures"
-  "audio|jobs $faces pictures"
-  "editing|disk audio jobs $faces pictures"
-  "hostapp|editing disk audio jobs $faces pictures"
-  "emulator|hostapp editing disk audio jobs $faces pictures"
-  "$driver|emulator hostapp editing disk audio jobs command_line $faces pictures"
+  "fz1_files|hostapp audio editing jobs $faces pictures"
+  "audio|hostapp fz1_files jobs $faces pictures"
+  "editing|hostapp fz1_files audio jobs $faces pictures"
+  "hostapp|emulator editing fz1_files audio jobs $faces pictures"
+  "wave|hostapp emulator editing fz1_files audio jobs $faces pictures"
+  "emulator|wave hostapp editing fz1_files audio jobs $faces pictures"
+  "$driver|wave emulator hostapp editing fz1_files audio jobs command_line $faces pictures"
   "ui|fz1 midi"
   "midi|fz1 ui host"
   "host|fz1 ui midi resources driver|\"driver/state\.h\""
   "driver|ui midi fz1 host|^driver/entry\.cpp:[0-9]+:.*\"fz1/transfers\.h\"|\"host/records\.h\""
   "resources|driver host midi fz1 ui"
-  "pictures|$driver emulator hostapp editing disk audio jobs command_line $faces"
-  "platform|$driver pictures emulator hostapp editing disk audio jobs command_line $faces"
-  "command_line|platform $driver pictures emulator hostapp editing disk audio jobs $faces"
+  "pictures|$driver wave emulator hostapp editing fz1_files audio jobs command_line $faces"
+  "platform|$driver pictures wave emulator hostapp editing fz1_files audio jobs command_line $faces"
+  "command_line|platform $driver pictures wave emulator hostapp editing fz1_files audio jobs $faces"
 )
 
 # Says each include of a folder in `above` by the files named (NUL-separated) on standard

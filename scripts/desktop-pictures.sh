@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the pictures of the desktop in docs/: the host window of fz1 gui with two slots
-# filled, the voice dialog of a send over it, the progress display of a receive over it, and
-# the window during a send with the time remaining.
+# filled, the voice dialog of a send over it, the progress display of a receive over it, the
+# window during a send with the time remaining, and the voice dialog beside what the window
+# knows of each voice (a backup folder in the bank panel), all in the desktop's theme.
 # Runs fz1 on an Xvfb of its own (the display number the server picks) against a bank of its
 # own, and works the windows with xdotool, as the desktop tests do. Builds first.
 set -euo pipefail
@@ -20,6 +21,7 @@ printf '[Wavoria]\r\nFZ1_LongTimeOut=100\r\nFZ1_ShortTimeOut=50\r\n' > "$work/QZ
 common=(--bank "$work/bank" --driver "$work/libFZ1.so")
 "$bin/fz1" receive "$work/kick.wav" --voice 1 "${common[@]}" >/dev/null 2>&1
 "$bin/fz1" tone "$work/strings.wav" --name STRINGS --frequency 110 --seconds 1.2 --rate 18000 >/dev/null
+"$bin/fz1" backup "$work/backup" --voices 1-8 "${common[@]}" >/dev/null 2>&1
 
 keys() {  # keys typed into a window
   xdotool mousemove --window "$1" 30 60 windowfocus "$1" 2>/dev/null
@@ -59,3 +61,19 @@ keys "$dialog" 6 Return
 wait_for Progress >/dev/null
 sleep 4
 picture desktop-send.png
+# That window ends here (its slots hold work it would ask about).
+kill "${pids[-1]}"
+wait "${pids[-1]}" 2>/dev/null || true
+
+# The voice dialog of a send beside what the window knows of the voices: the bank panel
+# shows a backup of voices 1 to 8.
+"$bin/fz1" gui "$work/kick.wav" "$work/strings.wav" "${common[@]}" --backup-folder "$work/backup" > "$work/gui2.log" 2>&1 &
+pids+=($!)
+host=$(wait_for FZ1)
+sleep 1
+keys "$host" ctrl+2 ctrl+t
+dialog=$(wait_for "Select A Sample Location")
+keys "$dialog" Down Down Down Down
+sleep 0.5
+picture desktop-known-voices.png
+keys "$dialog" Escape

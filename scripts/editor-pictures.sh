@@ -27,7 +27,7 @@ xdotool key --delay 30 $(printf 'shift+Left %.0s' $(seq 40)) 2>/dev/null
 sleep 0.5
 picture editor.png
 # The menu of the edits, over slot 1.
-xdotool mousemove --window "$host" 300 350 click 1 click 3 2>/dev/null
+xdotool mousemove --window "$host" 300 315 click 1 click 3 2>/dev/null
 sleep 0.8
 picture editor-menu.png
 xdotool key Escape 2>/dev/null

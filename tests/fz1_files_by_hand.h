@@ -1,5 +1,5 @@
 // The FZ-1's disks and files laid out by hand, from the byte layout that FZ1-FILES.md gives
-// and nothing of disk/ or hostapp/, so that a test of a reader or a writer cannot pass by
+// and nothing of fz1_files/, so that a test of a reader or a writer cannot pass by
 // sharing its mistake: a formatted disk, files in runs that begin with their information
 // sector, voice blocks, voice files and full dumps with or without their head; and the way
 // back, a file's entry, runs, counts and data as an image holds them.

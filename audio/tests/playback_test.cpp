@@ -8,7 +8,7 @@
 
 #include "audio/playback.h"
 #include "editing/samples.h"
-#include "hostapp/resample.h"
+#include "wave/resample.h"
 
 namespace audio {
 namespace {

@@ -21,13 +21,13 @@
 #include <string>
 
 #include "bench/flags.h"
-#include "disk/full_dump.h"
-#include "disk/image_file.h"
-#include "hostapp/voice_file.h"
-#include "hostapp/wave_file.h"
+#include "fz1_files/full_dump.h"
+#include "fz1_files/image_file.h"
+#include "fz1_files/voice_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_folders.h"
 #include "jobs/disk_voices.h"
+#include "jobs/wave_file.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     w.loops = {hostapp::Loop{0, 0, frames / 4, frames - 1, 0, 0}};
     w.marks = hostapp::LoopMarks{1, 0};
     const std::string file = jobs::VoiceFileName(v, *w.name);
-    hostapp::SaveWaveFile((dir / "backup" / file).string(), w);
+    jobs::SaveWaveFile((dir / "backup" / file).string(), w);
     table[v] = jobs::RowOf(v, file, w);
   }
   jobs::WriteBankTable(dir / "backup", table);

@@ -18,7 +18,7 @@
 #include "cli/tests/command_line.h"
 #include "emulator/bank_store.h"
 #include "emulator/voice.h"
-#include "hostapp/wave_file.h"
+#include "jobs/wave_file.h"
 #include "tests/folder_wait.h"
 #include "tests/scratch_directory.h"
 
@@ -160,7 +160,7 @@ TEST_F(BankCommandTest, FactoryBankOutAndBackInGivesTheSameFolder) {
     EXPECT_EQ(rows.at(v)[kState], "empty") << "voice " << v;
     EXPECT_EQ(rows.at(v)[kDetail], "Selected sample has a length of 0.") << "not recorded as a failure";
   }
-  EXPECT_EQ(hostapp::LoadWaveFile(Path("factory-backup/06 SQUARE A2.wav").string()).marks, (hostapp::LoopMarks{1, 2}));
+  EXPECT_EQ(jobs::LoadWaveFile(Path("factory-backup/06 SQUARE A2.wav").string()).marks, (hostapp::LoopMarks{1, 2}));
 }
 
 TEST_F(BankCommandTest, FilledBankOutAndBackInWithVerifyGivesTheSameFolder) {
@@ -174,7 +174,7 @@ TEST_F(BankCommandTest, FilledBankOutAndBackInWithVerifyGivesTheSameFolder) {
   EXPECT_EQ(rows.at(11)[kName], "A/B*C");
   EXPECT_EQ(rows.at(10)[kFile], "10.wav") << "a voice without a name";
   EXPECT_EQ(rows.at(4)[kState], "empty");
-  const hostapp::Wave gaps = hostapp::LoadWaveFile(Path("filled-backup/05 GAPS 36K.wav").string());
+  const hostapp::Wave gaps = jobs::LoadWaveFile(Path("filled-backup/05 GAPS 36K.wav").string());
   EXPECT_EQ(gaps.marks, (hostapp::LoopMarks{3, 5}));
   ASSERT_EQ(gaps.loops.size(), 5u);
   EXPECT_EQ(gaps.loops[2].start, 200u) << "loop 3 of the FZ-1 stays loop 3";

@@ -22,7 +22,7 @@
 #include "cli/tests/command_line.h"
 #include "emulator/virtual_fz1.h"
 #include "host/records.h"
-#include "hostapp/wave_file.h"
+#include "jobs/wave_file.h"
 
 #include "tests/folder_wait.h"
 #include "tests/scratch_directory.h"
@@ -487,7 +487,7 @@ TEST_P(TerminalSessionTest, AsAPersonUsesIt) {
     EXPECT_GT(fs::file_size(dir_ / "out.wav"), 44u);
     // A part of a voice keeps only the loops that lie in it, and its marks name none other,
     // so a send takes the file.
-    const hostapp::WaveFileContents saved = hostapp::ReadWaveFile(File("out.wav"));
+    const hostapp::WaveFileContents saved = jobs::ReadWaveFile(File("out.wav"));
     for (const hostapp::Loop& l : saved.wave.loops) {
       if (l.type == host::loop::kTypeEmpty) continue;
       EXPECT_LT(l.start, saved.wave.Frames());

@@ -18,13 +18,13 @@
 
 #include "cli/tests/child_process.h"
 #include "cli/tests/command_line.h"
-#include "disk/image_file.h"
 #include "emulator/bank_store.h"
+#include "fz1_files/image_file.h"
+#include "fz1_files/sent_voice.h"
+#include "fz1_files/voice_file.h"
 #include "host/records.h"
-#include "hostapp/sent_voice.h"
-#include "hostapp/voice_file.h"
-#include "hostapp/wave_file.h"
 #include "jobs/bank_table.h"
+#include "jobs/wave_file.h"
 #include "tests/folder_wait.h"
 #include "tests/fz1_files_by_hand.h"
 #include "tests/scratch_directory.h"
@@ -115,9 +115,9 @@ TEST_F(DiskCommandTest, AWavPutOnADiskAndGotBackKeepsSamplesRateNameLoopsAndMark
   stereo.name = "STEREO";
   hostapp::Wave eight = Ramp(1, 8, 9000, 700);
   eight.name = "EIGHT";
-  hostapp::SaveWaveFile(At("gaps.wav"), gaps);
-  hostapp::SaveWaveFile(At("stereo.wav"), stereo);
-  hostapp::SaveWaveFile(At("eight.wav"), eight);
+  jobs::SaveWaveFile(At("gaps.wav"), gaps);
+  jobs::SaveWaveFile(At("stereo.wav"), stereo);
+  jobs::SaveWaveFile(At("eight.wav"), eight);
 
   ASSERT_EQ(Fz1("disk format " + Path("d.img") + " --label WAVES").status, 0);
   const Outcome noChannel = Fz1("disk put " + Path("d.img") + " " + Path("stereo.wav"));
@@ -137,7 +137,7 @@ TEST_F(DiskCommandTest, AWavPutOnADiskAndGotBackKeepsSamplesRateNameLoopsAndMark
   } cases[] = {{"01 LOOPS GAPS.wav", gaps, 0, "LOOPS GAPS"}, {"02 EIGHT.wav", eight, 0, "EIGHT"}, {"03 RIGHT.wav", stereo, 1, "RIGHT"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const hostapp::Wave back = hostapp::LoadWaveFile((At("got") / c.file).string());
+    const hostapp::Wave back = jobs::LoadWaveFile((At("got") / c.file).string());
     EXPECT_EQ(back.data, DataOf(hostapp::SentSamples(c.sent, c.channel)));
     EXPECT_EQ(back.samplesPerSec, c.sent.samplesPerSec);
     EXPECT_EQ(back.name, c.name);
@@ -145,12 +145,12 @@ TEST_F(DiskCommandTest, AWavPutOnADiskAndGotBackKeepsSamplesRateNameLoopsAndMark
     EXPECT_EQ(back.marks.value_or(hostapp::LoopMarks{}), c.sent.marks.value_or(hostapp::LoopMarks{}));
   }
   ASSERT_TRUE(fs::exists(At("got/01 LOOPS GAPS.wav")));
-  EXPECT_EQ(hostapp::LoadWaveFile(At("got/01 LOOPS GAPS.wav").string()).sampler.value_or(hostapp::Sampler{}).unityNote, 50u);
+  EXPECT_EQ(jobs::LoadWaveFile(At("got/01 LOOPS GAPS.wav").string()).sampler.value_or(hostapp::Sampler{}).unityNote, 50u);
 
   // As voice files, they are what the disk holds; and a voice file is put as it is.
   ASSERT_EQ(Fz1("disk get " + Path("d.img") + " 1 --fzv --into " + Path("fzv")).status, 0);
   const std::string voiceFile = Read(At("fzv/01 LOOPS GAPS.fzv"));
-  const Bytes expected = hostapp::EncodeVoiceFile(hostapp::LoadWaveFile(At("gaps.wav").string()), "gaps.fzv");
+  const Bytes expected = hostapp::EncodeVoiceFile(jobs::LoadWaveFile(At("gaps.wav").string()), "gaps.fzv");
   EXPECT_TRUE(voiceFile == std::string(expected.begin(), expected.end()));
   ASSERT_EQ(Fz1("disk put " + Path("d.img") + " " + Path("fzv/01 LOOPS GAPS.fzv")).status, 0);
   ASSERT_EQ(Fz1("disk get " + Path("d.img") + " 4 --fzv --into " + Path("again")).status, 0);
@@ -175,7 +175,7 @@ TEST_F(DiskCommandTest, VoicesThatDoNotFitOneDiskGoOnTheNextAndTheBuildSaysWhere
     hostapp::Wave w = Ramp(1, 16, 36000, lengths[v - 1]);
     w.name = "BIG " + std::to_string(v);
     const std::string file = jobs::VoiceFileName(v, *w.name);
-    hostapp::SaveWaveFile((At("big") / file).string(), w);
+    jobs::SaveWaveFile((At("big") / file).string(), w);
     table[v] = jobs::RowOf(v, file, w);
   }
   jobs::WriteBankTable(At("big"), table);
@@ -199,9 +199,9 @@ TEST_F(DiskCommandTest, VoicesThatDoNotFitOneDiskGoOnTheNextAndTheBuildSaysWhere
 }
 
 TEST_F(DiskCommandTest, AFullDiskRefusesTheFileThatDoesNotFitAndKeepsTheOthers) {
-  hostapp::SaveWaveFile(At("long.wav"), Ramp(1, 16, 36000, 500000));  // 978 sectors
-  hostapp::SaveWaveFile(At("longer.wav"), Ramp(1, 16, 36000, 200000));
-  hostapp::SaveWaveFile(At("short.wav"), Ramp(1, 16, 36000, 1000));
+  jobs::SaveWaveFile(At("long.wav"), Ramp(1, 16, 36000, 500000));  // 978 sectors
+  jobs::SaveWaveFile(At("longer.wav"), Ramp(1, 16, 36000, 200000));
+  jobs::SaveWaveFile(At("short.wav"), Ramp(1, 16, 36000, 1000));
   ASSERT_EQ(Fz1("disk format " + Path("f.img")).status, 0);
   ASSERT_EQ(Fz1("disk put " + Path("f.img") + " " + Path("long.wav")).status, 0);
   const Outcome put = Fz1("disk put " + Path("f.img") + " " + Path("longer.wav") + " " + Path("short.wav"));
@@ -221,7 +221,7 @@ TEST_F(DiskCommandTest, AFullDiskRefusesTheFileThatDoesNotFitAndKeepsTheOthers) 
 }
 
 TEST_F(DiskCommandTest, AnImageThatIsNoFz1DiskIsListedAsFarAsItGoesAndNeverChanged) {
-  hostapp::SaveWaveFile(At("short.wav"), Ramp(1, 16, 36000, 1000));
+  jobs::SaveWaveFile(At("short.wav"), Ramp(1, 16, 36000, 1000));
   ASSERT_EQ(Fz1("disk format " + Path("x.img")).status, 0);
   ASSERT_EQ(Fz1("disk put " + Path("x.img") + " " + Path("short.wav") + " " + Path("short.wav")).status, 0);
   // The second file's first sector beyond the disk.
@@ -311,7 +311,7 @@ TEST_F(DiskCommandTest, AnImageAsTheInstrumentWritesItIsListedGotExtractedAndRes
     EXPECT_NE(list.out.find(line), std::string::npos) << line << " in\n" << list.out;
 
   ASSERT_EQ(Fz1("disk get " + Path("lib.img") + " 1 --into " + Path("got")).status, 0);
-  const hostapp::Wave cello = hostapp::LoadWaveFile(At("got/01 CELLO.wav").string());
+  const hostapp::Wave cello = jobs::LoadWaveFile(At("got/01 CELLO.wav").string());
   EXPECT_EQ(cello.data, by_hand::WaveData(5000, 3000));
   EXPECT_EQ(cello.samplesPerSec, 18000u);
   EXPECT_EQ(cello.name, "CELLO");
@@ -322,10 +322,10 @@ TEST_F(DiskCommandTest, AnImageAsTheInstrumentWritesItIsListedGotExtractedAndRes
   const Outcome extract = Fz1("disk extract " + Path("lib.img") + " " + Path("lib"));
   ASSERT_EQ(extract.status, 0) << extract.out;
   EXPECT_TRUE(Read(At("lib/01 CELLO.wav")) == Read(At("got/01 CELLO.wav")));
-  const hostapp::Wave high = hostapp::LoadWaveFile(At("lib/03 HIGH.wav").string());
+  const hostapp::Wave high = jobs::LoadWaveFile(At("lib/03 HIGH.wav").string());
   EXPECT_EQ(high.data, by_hand::WaveData(1024, 400)) << "its samples at its own start";
   EXPECT_EQ(LoopsInUse(high), (std::vector<std::array<std::uint32_t, 3>>{{1, 100, 399}}));
-  EXPECT_EQ(hostapp::LoadWaveFile(At("lib/02 LOW.wav").string()).data, by_hand::WaveData(0, 600));
+  EXPECT_EQ(jobs::LoadWaveFile(At("lib/02 LOW.wav").string()).data, by_hand::WaveData(0, 600));
 
   // Restored (one voice: each send waits for the instrument to get ready), with both marks.
   const Outcome restore = Fz1("restore " + Path("lib.img") + " --voices 1" + bank_);
@@ -345,7 +345,7 @@ TEST_F(DiskCommandTest, WhatFz1WritesIsLaidOutAsTheInstrumentLaysItOut) {
   hostapp::Wave tone = Ramp(1, 16, 18000, 3000);
   tone.name = "TONE";
   tone.loops = {hostapp::Loop{0, 0, 10, 900, 0, 0}, hostapp::Loop{1, 0, 1000, 2999, 0, 0}};
-  hostapp::SaveWaveFile(At("tone.wav"), tone);
+  jobs::SaveWaveFile(At("tone.wav"), tone);
   by_hand::Dump d;
   d.banks = {{1, "ORGAN"}};
   d.voices = {{.name = "PIPE", .waveStart = 0, .waveEnd = 900, .rangeEnd = 900}};
@@ -417,8 +417,8 @@ TEST_F(DiskCommandTest, ATwoDiskFullDumpIsReadFromBothImages) {
 
   const Outcome both = Fz1("disk extract " + Path("b.img") + " " + Path("a.img") + " " + Path("both"));
   ASSERT_EQ(both.status, 0) << both.out;
-  EXPECT_EQ(hostapp::LoadWaveFile(At("both/01 FIRST.wav").string()).data, by_hand::WaveData(0, 1000));
-  EXPECT_EQ(hostapp::LoadWaveFile(At("both/02 ACROSS.wav").string()).data, by_hand::WaveData(600000, 100000))
+  EXPECT_EQ(jobs::LoadWaveFile(At("both/01 FIRST.wav").string()).data, by_hand::WaveData(0, 1000));
+  EXPECT_EQ(jobs::LoadWaveFile(At("both/02 ACROSS.wav").string()).data, by_hand::WaveData(600000, 100000))
       << "its samples from both disks, the first given second";
   const Outcome restore = Fz1("restore " + Path("a.img") + " " + Path("b.img") + " --voices 1" + bank_);
   EXPECT_EQ(restore.status, 0) << restore.out;
@@ -432,7 +432,7 @@ TEST_F(DiskCommandTest, AnImageOfTheEarlierFormIsReadWithAWarningAndRepaired) {
   const by_hand::Voice v{.name = "KICK", .waveEnd = 900, .rangeEnd = 900};
   by_hand::AddEarlierForm(old, 0, 3, {.name = "KICK", .runs = {{4, 6}}, .waveSectors = 2, .data = by_hand::VoiceFile(v, false)});
   WriteBytes(At("old.img"), old);
-  hostapp::SaveWaveFile(At("t.wav"), Ramp(1, 16, 36000, 100));
+  jobs::SaveWaveFile(At("t.wav"), Ramp(1, 16, 36000, 100));
 
   const Outcome list = Fz1("disk list " + Path("old.img"));
   EXPECT_EQ(list.status, 0) << list.out;

@@ -293,7 +293,7 @@ TEST_F(MistakesTest, TwoSendsIntoOneBankAtOnceKeepItsMemoryRight) {
   Outcome a = first.get(), b = second.get();
   EXPECT_EQ(a.status + b.status, 1) << "one is sent, one refused:\n" << a.out << "\n" << b.out;
   const Outcome& refused = a.status == 1 ? a : b;
-  EXPECT_NE(refused.out.find("waiting for another program"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("waiting for fz1 send (process "), std::string::npos) << refused.out;
   EXPECT_NE(refused.out.find("does not fit the FZ-1's free memory"), std::string::npos) << refused.out;
   Outcome later = RunLine(Fz1Bank("receive " + File("later.wav") + " --voice 1", "bank"));
   EXPECT_EQ(later.status, 0) << later.out;

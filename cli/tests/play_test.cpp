@@ -15,9 +15,9 @@
 #include "cli/tests/jack_capture.h"
 #include "cli/tests/jack_server.h"
 #include "editing/samples.h"
-#include "hostapp/resample.h"
-#include "hostapp/wave_file.h"
+#include "jobs/wave_file.h"
 #include "tests/scratch_directory.h"
+#include "wave/resample.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ class PlayTest : public ::testing::Test {
 
   std::string Save(const char* name, const hostapp::Wave& w) {
     const std::string path = (dir_ / name).string();
-    hostapp::SaveWaveFile(path, w);
+    jobs::SaveWaveFile(path, w);
     return path;
   }
 

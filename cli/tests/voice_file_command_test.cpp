@@ -10,8 +10,8 @@
 #include "cli/tests/command_line.h"
 #include "emulator/bank_store.h"
 #include "emulator/voice.h"
-#include "hostapp/voice_file.h"
-#include "hostapp/wave_file.h"
+#include "fz1_files/voice_file.h"
+#include "jobs/wave_file.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -83,7 +83,7 @@ TEST_F(VoiceFileCommands, AVoiceFileReadsAsTheWavAReceiveOfTheVoiceGives) {
 
   const Outcome received = Fz1("receive " + Path("cello.wav") + " --voice 5" + bank_);
   ASSERT_EQ(received.status, 0) << received.out;
-  EXPECT_EQ(hostapp::EncodeWaveFile(hostapp::LoadWaveFile(Path("cello.fzv")), Path("cello.wav")),
+  EXPECT_EQ(jobs::EncodeWaveFile(jobs::LoadWaveFile(Path("cello.fzv")), Path("cello.wav")),
             ReadBytes(Path("cello.wav")));
 
   // fz1 receive into a .fzv writes the voice file of what it received.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,9 +31,11 @@
 #include "editing/loop_edits.h"
 #include "editing/samples.h"
 #include "editing/zero_crossing.h"
-#include "hostapp/wave_file.h"
+#include "jobs/wave_file.h"
+#include "pictures/png_file.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "tests/folder_wait.h"
 #include "tests/shell_command.h"
 
 namespace {
@@ -295,21 +299,36 @@ class DesktopTest : public ::testing::Test {
     std::this_thread::sleep_for(200ms);
   }
   // The middle of a dialog control given in dialog units (the driver's templates), in the
-  // desktop window's pixels at the given scale: the platform's frame and caption come first.
-  static std::pair<int, int> ControlCentre(int x, int y, int width, int height, int scale = kScale) {
-    int px = platform::kFrameWidth + platform::DialogUnitsToPixelsX(x) + platform::DialogUnitsToPixelsX(width) / 2;
-    int py = platform::kFrameWidth + platform::kCaptionHeight + platform::DialogUnitsToPixelsY(y) +
-             platform::DialogUnitsToPixelsY(height) / 2;
-    return {px * scale, py * scale};
+  // desktop window's pixels at twice the platform's: in the theme's look the window is the
+  // client area (the window manager frames it); in the classic look the platform's frame and
+  // caption come first.
+  static std::pair<int, int> ControlCentre(int x, int y, int width, int height, bool classic = false) {
+    int px = Frame(classic) + platform::DialogUnitsToPixelsX(x) + platform::DialogUnitsToPixelsX(width) / 2;
+    int py = Frame(classic) + Caption(classic) + platform::DialogUnitsToPixelsY(y) + platform::DialogUnitsToPixelsY(height) / 2;
+    return {px * kScale, py * kScale};
   }
   // The middle of list entry `row` (0 the top one shown) of the voice list, at (8, 22).
-  static std::pair<int, int> VoiceRow(int row, int scale = kScale) {
-    int px = platform::kFrameWidth + platform::DialogUnitsToPixelsX(8) + 20;
-    int py = platform::kFrameWidth + platform::kCaptionHeight + platform::DialogUnitsToPixelsY(22) + 1 +
-             row * platform::kFontCellHeight + platform::kFontCellHeight / 2;
-    return {px * scale, py * scale};
+  static std::pair<int, int> VoiceRow(int row, bool classic = false) {
+    int px = Frame(classic) + platform::DialogUnitsToPixelsX(8) + 20;
+    int py = Frame(classic) + Caption(classic) + platform::DialogUnitsToPixelsY(22) + 1 + row * platform::kFontCellHeight +
+             platform::kFontCellHeight / 2;
+    return {px * kScale, py * kScale};
   }
+  static int Frame(bool classic) { return classic ? platform::kFrameWidth : 0; }
+  static int Caption(bool classic) { return classic ? platform::kCaptionHeight : 0; }
   void ClickControl(const std::string& window, std::pair<int, int> at) { Click(window, at.first, at.second); }
+  // The picture of a window once it stands still (two alike in a row), as the screen shows it.
+  std::optional<platform::Framebuffer> StillPicture(const std::string& window) {
+    const Geometry g = GeometryOf(window);
+    std::optional<platform::Framebuffer> shown, before;
+    for (int i = 0; i < 50 && (!shown || !before || shown->pixels != before->pixels); ++i) {
+      before = shown;
+      RunProgram(kBin / "fz1-screenshot", {File("window.png"), std::to_string(g.x), std::to_string(g.y),
+                                           std::to_string(g.width), std::to_string(g.height)});
+      shown = pictures::LoadFramebufferPNG(File("window.png"));
+    }
+    return shown;
+  }
   // A window's place and size on the screen, as xdotool says them.
   struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -357,12 +376,12 @@ class DesktopTest : public ::testing::Test {
 };
 
 // The voice dialog's buttons and the progress display's Cancel, from the templates.
-const auto kOk = [](int scale = kScale) { return DesktopTest::ControlCentre(109, 8, 32, 20, scale); };
-const auto kCancel = [](int scale = kScale) { return DesktopTest::ControlCentre(109, 36, 32, 20, scale); };
-const auto kHelp = [](int scale = kScale) { return DesktopTest::ControlCentre(109, 64, 32, 20, scale); };
-const auto kProgressCancel = [](int scale = kScale) { return DesktopTest::ControlCentre(12, 154, 36, 24, scale); };
+const auto kOk = [](bool classic = false) { return DesktopTest::ControlCentre(109, 8, 32, 20, classic); };
+const auto kCancel = [](bool classic = false) { return DesktopTest::ControlCentre(109, 36, 32, 20, classic); };
+const auto kHelp = [](bool classic = false) { return DesktopTest::ControlCentre(109, 64, 32, 20, classic); };
+const auto kProgressCancel = [](bool classic = false) { return DesktopTest::ControlCentre(12, 154, 36, 24, classic); };
 // The closed boxes of the send dialog's loop lists.
-const auto kReleaseBox = [](int scale = kScale) { return DesktopTest::ControlCentre(55, 146, 39, 8, scale); };
+const auto kReleaseBox = [](bool classic = false) { return DesktopTest::ControlCentre(55, 146, 39, 8, classic); };
 
 // A whole send and a whole receive through the windows: the slots window's keys pick the
 // slot and the request, the voice is clicked in the list (or typed), OK clicked or Enter
@@ -398,26 +417,73 @@ TEST_F(DesktopTest, SendThenReceiveThroughTheWindows) {
   EXPECT_EQ(Read(dir_ / "again.wav"), Read(dir_ / "tone.wav"));
 }
 
-// fz1 receive --gui: the voice given is preselected and the person confirms with OK; a click
-// on the progress display's Cancel (shown at twice the size) ends the data phase, and the part
-// received is saved.
+// fz1 receive --gui in the classic look: the voice given is preselected and the person
+// confirms with OK; a click on the progress display's Cancel (the platform's picture, shown at
+// twice the size) ends the data phase, and the part received is saved.
 TEST_F(DesktopTest, ReceiveGuiCancelledByAClickOnCancel) {
-  auto run = Start({"receive", File("part.wav"), "--voice", "1", "--gui", "--baud", "100000"}, {"FZ1_GUI_SCALE=2"});
+  auto run = Start({"receive", File("part.wav"), "--voice", "1", "--gui", "--look", "classic", "--baud", "100000"},
+                   {"FZ1_GUI_SCALE=2"});
   std::string dialog = WaitForWindow("Select A Sample To Get");
   ASSERT_FALSE(dialog.empty());
-  ClickControl(dialog, kOk(2));
+  ClickControl(dialog, kOk(true));
   std::string progress = WaitForWindow("Progress");
   ASSERT_FALSE(progress.empty());
   std::this_thread::sleep_for(500ms);  // some blocks in
-  ClickControl(progress, kProgressCancel(2));
+  ClickControl(progress, kProgressCancel(true));
   ASSERT_EQ(run->Wait(60s), 0) << Read(dir_ / "gui.log");
   std::string said = Read(dir_ / "gui.log");
   EXPECT_NE(said.find("cancelled: saved the part received of FZ-1 voice 1"), std::string::npos) << said;
   ASSERT_TRUE(fs::exists(dir_ / "part.wav"));
 }
 
+// The driver's voice dialog in the desktop's theme: a window the window manager frames, its
+// client area the dialog's at twice the platform's pixels, drawn with none of the platform's
+// grey face or navy; --look classic shows the platform's own picture (frame and caption
+// included, undecorated), full of both.
+TEST_F(DesktopTest, TheDriversWindowsWearTheThemeAndTheClassicLookStays) {
+  struct Counts {
+    int face = 0, navy = 0;
+  };
+  for (const bool classic : {false, true}) {
+    SCOPED_TRACE(classic ? "classic" : "theme");
+    auto run = Start({"receive", File("out.wav"), "--voice", "1", "--gui", "--look", classic ? "classic" : "theme"});
+    const std::string dialog = WaitForWindow("Select A Sample To Get");
+    ASSERT_FALSE(dialog.empty());
+    const Geometry g = GeometryOf(dialog);
+    const int frame = classic ? 2 * platform::kFrameWidth : 0;
+    const int caption = classic ? platform::kCaptionHeight : 0;
+    EXPECT_EQ(g.width, (platform::DialogUnitsToPixelsX(151) + frame) * kScale);
+    EXPECT_EQ(g.height, (platform::DialogUnitsToPixelsY(168) + frame + caption) * kScale);
+    const std::optional<platform::Framebuffer> shown = StillPicture(dialog);
+    ASSERT_TRUE(shown);
+    Counts c;
+    std::set<platform::COLORREF> colours;
+    for (platform::COLORREF p : shown->pixels) {
+      if (p == platform::kFaceColour) ++c.face;
+      if (p == platform::kCaptionColour) ++c.navy;
+      colours.insert(p);
+    }
+    const int all = g.width * g.height;
+    if (classic) {
+      EXPECT_GT(c.face, all / 4) << "the platform's grey face";
+      EXPECT_GT(c.navy, 1000) << "its caption and the selected entry";
+      EXPECT_LE(colours.size(), 16u) << "the platform's sixteen colours";
+    } else {
+      EXPECT_LT(c.face, all / 100) << "none of the platform's grey face";
+      EXPECT_EQ(c.navy, 0) << "none of its navy";
+      EXPECT_GT(colours.size(), 50u) << "the theme's shades and its font's smoothed edges";
+    }
+    const std::string extents =
+        tests::StandardOutput("DISPLAY=" + display_->name() + " xprop -id " + dialog + " _NET_FRAME_EXTENTS 2>/dev/null");
+    EXPECT_EQ(extents.find("= 0, 0, 0, 0") != std::string::npos || extents.find("not found") != std::string::npos, classic)
+        << "framed by the window manager in the theme's look alone: " << extents;
+    Keys(dialog, "Escape");
+    EXPECT_EQ(run->Wait(30s), 3) << Read(dir_ / "gui.log");
+  }
+}
+
 // Help in the voice dialog opens the host's help in a window of its own, centred over the
-// dialog; Escape there closes the help alone, and the dialog's Cancel ends it afterwards.
+// dialog, its text not selected; Escape there closes the help alone, and the dialog's Cancel ends it afterwards.
 TEST_F(DesktopTest, HelpOpensOverTheDialogAndEscapeClosesItAlone) {
   auto gui = Start({"gui"});
   std::string host = WaitForWindow("FZ1");
@@ -432,6 +498,12 @@ TEST_F(DesktopTest, HelpOpensOverTheDialogAndEscapeClosesItAlone) {
   const auto [dialogX, dialogY] = Centre(dialog);
   EXPECT_NEAR(helpX, dialogX, 40) << "centred over the dialog";
   EXPECT_NEAR(helpY, dialogY, 40) << "centred over the dialog";
+  const std::optional<platform::Framebuffer> shown = StillPicture(help);
+  ASSERT_TRUE(shown);
+  const auto selected = std::count_if(shown->pixels.begin(), shown->pixels.end(), [](platform::COLORREF p) {
+    return platform::GetBValue(p) > platform::GetRValue(p) + 120;  // the theme's selection blue
+  });
+  EXPECT_LT(selected, 200) << "no text selected in the help";
   Keys(help, "Escape");
   EXPECT_TRUE(WaitForGone("Help: Select A Sample To Get"));
   EXPECT_FALSE(Xdo("search --onlyvisible --name '^Select A Sample To Get$'").empty()) << "the dialog stays open";
@@ -441,17 +513,29 @@ TEST_F(DesktopTest, HelpOpensOverTheDialogAndEscapeClosesItAlone) {
   Quit(host, *gui);
 }
 
-// Open through the file chooser: the path typed into its location field.
-TEST_F(DesktopTest, OpenThroughTheChooser) {
+// Open through the file chooser: the path typed into its location field. Save as then starts
+// in the folder of the slot's own file (not the one fz1 was started in), and the next Open in
+// the folder last used: a name alone typed there is a file of that folder.
+TEST_F(DesktopTest, OpenThroughTheChooserAndTheChoosersStartInTheFilesFolder) {
   auto gui = Start({"gui"});
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
-  Keys(host, "ctrl+3 ctrl+o");
-  std::string chooser = WaitForWindow("Open a wave into slot 3");
-  ASSERT_FALSE(chooser.empty());
-  Keys(chooser, "ctrl+l");
-  Type(File("tone.wav"));
+  // The window's keys open the chooser of this title, whose name field (after `field`) takes `typed`.
+  auto choose = [&](const std::string& keys, const std::string& title, const std::string& field, const std::string& typed) {
+    Keys(host, keys);
+    const std::string chooser = WaitForWindow(title);
+    if (chooser.empty()) return false;
+    Keys(chooser, field);
+    Type(typed);
+    return true;
+  };
+  ASSERT_TRUE(choose("ctrl+3 ctrl+o", "Open a wave into slot 3", "ctrl+l", File("tone.wav")));
   EXPECT_TRUE(WaitForOutput("Opened " + File("tone.wav") + " into slot 3 (18000 frames at 36000 Hz)."));
+  ASSERT_NE(fs::current_path(), dir_) << "the test's folder is not the one fz1 runs in";
+  ASSERT_TRUE(choose("ctrl+s", "Save slot 3", "ctrl+a", "copy.wav"));
+  EXPECT_TRUE(WaitForOutput("Saved slot 3 to " + File("copy.wav") + "."));
+  ASSERT_TRUE(choose("ctrl+4 ctrl+o", "Open a wave into slot 4", "ctrl+l", "copy.wav"));
+  EXPECT_TRUE(WaitForOutput("Opened " + File("copy.wav") + " into slot 4 (18000 frames at 36000 Hz)."));
   Quit(host, *gui);
 }
 
@@ -532,17 +616,77 @@ TEST_F(DesktopTest, TheWindowFitsALaptopScreen) {
   Quit(host, *gui);
 }
 
+// The longest run of one colour (give or take 2 in each of red, green and blue) along a row
+// of a picture, and the last row that holds a run of at least `least`.
+struct ColourRuns {
+  int longest = 0;
+  int lastRow = -1;
+};
+ColourRuns RunsOf(const platform::Framebuffer& picture, platform::COLORREF colour, int least) {
+  auto near = [colour](platform::COLORREF p) {
+    return std::abs(platform::GetRValue(p) - platform::GetRValue(colour)) <= 2 &&
+           std::abs(platform::GetGValue(p) - platform::GetGValue(colour)) <= 2 &&
+           std::abs(platform::GetBValue(p) - platform::GetBValue(colour)) <= 2;
+  };
+  ColourRuns runs;
+  for (int y = 0; y < picture.height; ++y) {
+    int run = 0, longest = 0;
+    for (int x = 0; x < picture.width; ++x) {
+      run = near(picture.At(x, y)) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    runs.longest = std::max(runs.longest, longest);
+    if (longest >= least) runs.lastRow = y;
+  }
+  return runs;
+}
+
+// The slots stay where they are when the transfer panel has something to say (the last row of
+// slot 4's empty waveform does not move), and with the bank panel open a waveform (its ruler's
+// top row, one colour across) keeps at least half the window's width.
+TEST_F(DesktopTest, TheSlotsKeepTheirPlaceAndTheirWaveformsHalfTheWidth) {
+  constexpr platform::COLORREF kEmptyWave = platform::RGB(26, 28, 33);  // the waveform's background
+  constexpr platform::COLORREF kRulerStrip = platform::RGB(41, 43, 51);
+  std::unique_ptr<Child> gui;
+  std::string host;
+  ASSERT_TRUE(StartWithTone(&gui, &host));
+  std::optional<platform::Framebuffer> idle = StillPicture(host);
+  ASSERT_TRUE(idle);
+  const int slot4 = RunsOf(*idle, kEmptyWave, 300).lastRow;
+  ASSERT_GT(slot4, idle->height / 2) << "slot 4's empty waveform, low in the window";
+
+  Keys(host, "ctrl+r");
+  const std::string dialog = WaitForWindow("Select A Sample To Get");
+  ASSERT_FALSE(dialog.empty());
+  std::optional<platform::Framebuffer> asking = StillPicture(host);
+  ASSERT_TRUE(asking);
+  EXPECT_EQ(RunsOf(*asking, kEmptyWave, 300).lastRow, slot4) << "the slots did not move";
+  Keys(dialog, "Escape");
+  ASSERT_TRUE(WaitForOutput("Receive cancelled in the voice dialog"));
+
+  Keys(host, "ctrl+b");
+  std::optional<platform::Framebuffer> beside = StillPicture(host);
+  ASSERT_TRUE(beside);
+  EXPECT_GE(RunsOf(*beside, kRulerStrip, 0).longest, beside->width / 2) << "slot 1's waveform with the bank panel open";
+  Quit(host, *gui);
+}
+
 // A receive that fails shows the driver's two texts in a message dialog (read back here from
 // its Copy button, through the clipboard) as well as in the status area.
 TEST_F(DesktopTest, AFailedReceiveShowsBothDriverTextsInAMessageDialog) {
-  auto gui = Start({"gui", "--fault", "silence@2"});
+  auto gui = Start({"gui", File("missing.wav"), "--fault", "silence@2"});
+  // Each message is titled with what failed.
+  const std::string notOpened = WaitForWindow("Open into slot 1 failed");
+  ASSERT_FALSE(notOpened.empty());
+  Keys(notOpened, "Escape");
+  EXPECT_TRUE(WaitForGone("Open into slot 1 failed"));
   std::string host = WaitForWindow("FZ1");
   ASSERT_FALSE(host.empty());
   Keys(host, "ctrl+r");
   std::string dialog = WaitForWindow("Select A Sample To Get");
   ASSERT_FALSE(dialog.empty());
   Keys(dialog, "Return");
-  std::string failure = WaitForWindow("Receive into slot 1 failed.");
+  std::string failure = WaitForWindow("Receive into slot 1 failed");
   ASSERT_FALSE(failure.empty());
   const Geometry g = GeometryOf(failure);
   EXPECT_LE(g.y + g.height, kScreenHeight) << "the dialog is on the screen";
@@ -554,7 +698,7 @@ TEST_F(DesktopTest, AFailedReceiveShowsBothDriverTextsInAMessageDialog) {
   }
   EXPECT_EQ(copied, "Could Not Get FZ-1 Into Remote Save Mode.\nTimeout Waiting For Sysex.");
   Keys(failure, "Escape");
-  EXPECT_TRUE(WaitForGone("Receive into slot 1 failed."));
+  EXPECT_TRUE(WaitForGone("Receive into slot 1 failed"));
   Quit(host, *gui);
 }
 
@@ -653,6 +797,34 @@ TEST_F(DesktopTest, QuitWithWorkNotSavedAsks) {
   ASSERT_FALSE(question.empty());
   Keys(question, "alt+q");
   EXPECT_EQ(gui->Wait(20s), 0);
+}
+
+// The window holds the built-in FZ-1's bank only while a request is under way: a send from
+// the command line while it is open and idle goes through, and the window's next receive
+// finds the voice it sent; a receive from the command line while the window's voice dialog
+// is up waits, naming the window's process, and goes on when the window's request ends.
+TEST_F(DesktopTest, TheCommandLineUsesTheBankWhileTheWindowIsIdle) {
+  std::unique_ptr<Child> gui;
+  std::string host;
+  ASSERT_TRUE(StartWithTone(&gui, &host));
+  std::vector<std::string> send = {"send", File("tone.wav"), "--voice", "9"};
+  for (const std::string& a : Common()) send.push_back(a);
+  ASSERT_EQ(Run(send), 0) << "not kept waiting by the idle window:\n" << Read(dir_ / "run.log");
+
+  Keys(host, "ctrl+2 ctrl+r");
+  const std::string dialog = WaitForWindow("Select A Sample To Get");
+  ASSERT_FALSE(dialog.empty());
+  std::vector<std::string> receive = {(kBin / "fz1").string(), "receive", File("meanwhile.wav"), "--voice", "9"};
+  for (const std::string& a : Common()) receive.push_back(a);
+  Child meanwhile(receive, env_, dir_ / "meanwhile.log");
+  const std::string waits = "waiting for fz1 gui (process " + std::to_string(gui->pid()) + "), which uses the bank " + File("bank");
+  EXPECT_TRUE(tests::WaitForText(dir_ / "meanwhile.log", waits, 30s)) << Read(dir_ / "meanwhile.log");
+  EXPECT_FALSE(meanwhile.Wait(0ms)) << "it waits for the window";
+  Keys(dialog, "9 Return");
+  EXPECT_TRUE(WaitForOutput("Received FZ-1 voice 9 \"GUI TONE\" into slot 2 (18000 frames at 36000 Hz)."))
+      << "the bank as the command line left it";
+  EXPECT_EQ(meanwhile.Wait(30s), 0) << Read(dir_ / "meanwhile.log");
+  EXPECT_EQ(Read(dir_ / "meanwhile.wav"), Read(dir_ / "tone.wav"));
 }
 
 // The send's pause after the remote load request is said at once, not after it.
@@ -779,7 +951,7 @@ class EditorTest : public DesktopTest {
 // way the wave goes at the loop's start, and the file saved holds that frame as its sampler
 // loop's end.
 TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
-  const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
+  const hostapp::Wave tone = jobs::LoadWaveFile(File("tone.wav"));
   ASSERT_EQ(tone.loops.size(), 1u);
   ASSERT_EQ(tone.loops[0].end, 17999u);
   std::unique_ptr<Child> gui;
@@ -805,7 +977,7 @@ TEST_F(EditorTest, ALoopEndDraggedSnapsToAZeroCrossingAndIsSaved) {
 
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "dragged.wav"));
   Quit(host, *gui);
-  const hostapp::Wave saved = hostapp::LoadWaveFile(File("dragged.wav"));
+  const hostapp::Wave saved = jobs::LoadWaveFile(File("dragged.wav"));
   ASSERT_EQ(saved.loops.size(), 1u);
   EXPECT_EQ(saved.loops[0].start, 9000u);
   EXPECT_EQ(saved.loops[0].end, *crossing);
@@ -843,8 +1015,8 @@ TEST_F(EditorTest, TrimThenUndoSavesTheOriginalFile) {
   ASSERT_TRUE(WaitForOutput("Slot 1: redid " + trim + " ("));
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "trimmed.wav"));
   Quit(host, *gui);
-  const hostapp::Wave tone = hostapp::LoadWaveFile(File("tone.wav"));
-  const hostapp::Wave trimmed = hostapp::LoadWaveFile(File("trimmed.wav"));
+  const hostapp::Wave tone = jobs::LoadWaveFile(File("tone.wav"));
+  const hostapp::Wave trimmed = jobs::LoadWaveFile(File("trimmed.wav"));
   ASSERT_EQ(trimmed.Frames(), static_cast<std::size_t>(b - a + 1));
   const auto from = tone.data.begin() + static_cast<std::ptrdiff_t>(a * 2);
   EXPECT_EQ(trimmed.data, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(trimmed.data.size())));
@@ -867,7 +1039,7 @@ TEST_F(EditorTest, SpacePlaysTheSlotThroughJack) {
       editing::SetSampleAt(noise, f, c, (x & 1u) ? -magnitude : magnitude);
     }
   }
-  hostapp::SaveWaveFile(File("noise.wav"), noise);
+  jobs::SaveWaveFile(File("noise.wav"), noise);
   Heard play;
   ASSERT_NO_FATAL_FAILURE(StartHeard("noise.wav", play));
   Keys(play.host, "ctrl+1 space");
@@ -897,7 +1069,7 @@ TEST_F(EditorTest, AFailedReceiveLeavesTheSlotAsItWasAndOffersWhatCameAsANewSlot
   std::string dialog = WaitForWindow("Select A Sample To Get");
   ASSERT_FALSE(dialog.empty());
   Keys(dialog, "4 Return");
-  std::string failure = WaitForWindow("Receive into slot 1 failed.");
+  std::string failure = WaitForWindow("Receive into slot 1 failed");
   ASSERT_FALSE(failure.empty());
   Keys(failure, "Escape");
   std::string question = WaitForWindow("FZ1: a question");
@@ -947,7 +1119,7 @@ TEST_F(EditorTest, NoteNamesTheMenuTheShortcutsAndTheClipboard) {
   ASSERT_TRUE(WaitForOutput("Slot 2 holds the frames 0 to 17999 of slot 1 pasted (18000 frames at 36000 Hz), not saved."));
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 2, "pasted.wav"));
   Quit(host, *gui);  // slot 1 is its file again, slot 2 is saved: nothing to ask
-  EXPECT_EQ(hostapp::LoadWaveFile(File("pasted.wav")).data, hostapp::LoadWaveFile(File("tone.wav")).data);
+  EXPECT_EQ(jobs::LoadWaveFile(File("pasted.wav")).data, jobs::LoadWaveFile(File("tone.wav")).data);
 }
 
 // The loop tools on the tone's loop: its frames typed (E), a crossfade of it (F), and the loop
@@ -982,11 +1154,11 @@ TEST_F(EditorTest, TheLoopsFramesTypedACrossfadeAndTheLoopAloneHeard) {
   ASSERT_NO_FATAL_FAILURE(SaveSlot(host, 1, "looped.wav"));
   Quit(host, *play.gui);
 
-  const hostapp::Wave saved = hostapp::LoadWaveFile(File("looped.wav"));
+  const hostapp::Wave saved = jobs::LoadWaveFile(File("looped.wav"));
   ASSERT_EQ(saved.loops.size(), 1u);
   EXPECT_EQ(saved.loops[0].start, 4510u);
   EXPECT_EQ(saved.loops[0].end, 13499u);
-  hostapp::Wave expected = hostapp::LoadWaveFile(File("tone.wav"));
+  hostapp::Wave expected = jobs::LoadWaveFile(File("tone.wav"));
   expected.loops = saved.loops;
   editing::CrossfadeLoop(expected, 1, 360);
   EXPECT_EQ(saved.data, expected.data);

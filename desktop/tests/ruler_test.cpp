@@ -40,8 +40,24 @@ TEST(RulerTicks, LabelsNeverOverlapAndTicksAreRoundTimes) {
       EXPECT_LE(ticks[i - 1].x + LabelWidth(ticks[i - 1].label) + kRulerLabelGap, ticks[i].x)
           << "\"" << ticks[i - 1].label << "\" runs into \"" << ticks[i].label << "\"";
     }
-    EXPECT_EQ(ticks.back().label.substr(ticks.back().label.rfind(' ') + 1), std::to_string(ticks.back().frame));
+    for (const RulerTick& t : ticks) {
+      if (t.label.empty()) continue;
+      EXPECT_EQ(t.label.substr(t.label.rfind(' ') + 1), std::to_string(t.frame));
+      EXPECT_LE(t.x + kRulerLabelOffset + LabelWidth(t.label), c.width) << "\"" << t.label << "\" runs past the right edge";
+    }
+    EXPECT_FALSE(ticks.front().label.empty());
   }
+}
+
+// A tick near the right edge keeps its line but not a label that would be cut there.
+TEST(RulerTicks, ALabelThatWouldBeCutAtTheRightEdgeIsLeftOut) {
+  // 35000 frames across 1000 pixels: ticks every 0.1 s, the last at 0.9 s, 925 pixels in, its
+  // label ("0.90 s  32400", 83 pixels) would end past 1000.
+  const std::vector<RulerTick> ticks = RulerTicks({0, 35000}, 36000, 1000, LabelWidth);
+  ASSERT_EQ(ticks.size(), 10u);
+  EXPECT_DOUBLE_EQ(ticks.back().x, 925.5);
+  EXPECT_EQ(ticks.back().label, "");
+  EXPECT_EQ(ticks[8].label, "0.80 s  28800") << "it ends short of the edge";
 }
 
 TEST(RulerTicks, EachLabelIsItsTimeAndFrame) {

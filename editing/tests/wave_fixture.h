@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "editing/samples.h"
-#include "hostapp/wave.h"
+#include "wave/wave.h"
 
 namespace editing_test {
 

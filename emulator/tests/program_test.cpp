@@ -220,8 +220,9 @@ TEST(Program, APortThatCannotBeOpenedExitsWithStatus1) {
   EXPECT_NE(program.ReadAllErrors().find("cannot open /nonexistent/midi"), std::string::npos);
 }
 
-// One process at a time uses a bank: a second one says that it waits, and waits until the
-// first lets the bank go; within one process, instruments on one bank share the hold.
+// One process at a time uses a bank: a second one says that it waits, naming the process that
+// holds it, and waits until the first lets the bank go; within one process, instruments on one
+// bank share the hold.
 TEST(Program, WaitsForABankThatAnotherProcessHolds) {
   const std::filesystem::path bank =
       std::filesystem::temp_directory_path() / ("fz1-program-bank-" + std::to_string(::getpid()));
@@ -233,7 +234,9 @@ TEST(Program, WaitsForABankThatAnotherProcessHolds) {
 
   Program program({"--pty", "--bank", bank.string()});
   const std::string said = program.ReadErrorsUntil("waiting");
-  EXPECT_NE(said.find("waiting for another program that uses the bank " + bank.string()), std::string::npos) << said;
+  EXPECT_NE(said.find("(process " + std::to_string(::getpid()) + "), which uses the bank " + bank.string()),
+            std::string::npos)
+      << said;
   EXPECT_FALSE(program.HasOutput(200)) << "no pseudo-terminal before it has the bank";
   holder.reset();
   EXPECT_EQ(program.ReadLine().rfind("/dev/pts/", 0), 0u) << "it serves once the bank is free";

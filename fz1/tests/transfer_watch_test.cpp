@@ -196,7 +196,6 @@ TEST_F(TransferWatchTest, AReceiveSaysFinishingUntilTheDrainEnds) {
   EXPECT_EQ(finishing->Activity().rfind("all 4000 frames received; the driver waits ", 0), 0u) << finishing->Activity();
   EXPECT_EQ(finishing->framesMoved, kFrames);
   EXPECT_TRUE(finishing->DataComplete());
-  EXPECT_EQ(finishing->Percent(), "100.0") << "whatever the driver's last step";
   // The drain ends by the long time-out: the last reports count it, as the normal end it is.
   const TransferReport& last = reports_.back();
   EXPECT_EQ(last.phase, Phase::kFinishing);
@@ -279,7 +278,6 @@ TEST(TransferReportText, DurationsAndFigures) {
   r.elapsedMs = 4200;
   r.remainingMs = 11'600;
   EXPECT_EQ(r.Figures(), "12800 of 36000 frames, 4 s elapsed, about 11 s remaining");
-  EXPECT_EQ(r.Percent(), "35.5");
   r.phase = Phase::kCancelled;
   EXPECT_EQ(r.Figures(), "12800 of 36000 frames, 4 s elapsed");
 }

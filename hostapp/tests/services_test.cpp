@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <sstream>
 
 #include "host/records.h"
 #include "hostapp/host.h"
+#include "wave/sound_file.h"
 
 namespace hostapp {
 namespace {
@@ -158,6 +160,17 @@ TEST_F(Services, WriteWaveDataStoresBlocksAndPastDataLengthIsNoPartOfTheWave) {
   pl::FillBytes(buffer, 0, 64, 0xEE);
   ASSERT_EQ(Call(kReadWaveData, 0, 96, 64), kServiceDone);
   EXPECT_EQ(pl::ReadU8(buffer, 0), 0xEE);
+}
+
+// A slot saved as a file holds its wave alone, not the blocks the drain wrote past it.
+TEST_F(Services, BlocksPastDataLengthAreNotSaved) {
+  TheHost().SetSlot(0, Counting(1, 16, 40));  // 80 bytes
+  pl::WriteU16(Buffer(), 0, 0x7777);
+  ASSERT_EQ(Call(kWriteWaveData, 0, 64, 64), kServiceDone);  // bytes 128..191
+  EXPECT_EQ(TheHost().StoredData(0).size(), 192u);
+  const std::vector<std::uint8_t> file = EncodeSoundFile(TheHost().GetSlot(0), "drain.wav");
+  std::istringstream in(std::string(file.begin(), file.end()));
+  EXPECT_EQ(ReadSoundStream(in, "drain.wav").wave.data, Counting(1, 16, 40).data);
 }
 
 TEST_F(Services, NotifySlotChangedTakesUpTheNewDescriptionAndDropsTheOldBytes) {

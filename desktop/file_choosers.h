@@ -1,0 +1,23 @@
+// The desktop's file choosers (toolkit thread only): Open of a slot shows every file it can
+// open (WAV, AIFF, FLAC, Ogg and FZ-1 voice files, each kind also on its own, and all files),
+// Save as proposes the slot's own file in its own folder, and the bank panel's Image... and
+// Folder... choose a disk image or full dump, or a backup folder. Each starts where the last
+// of its kind was chosen (chooser_places.h), never in an empty list of recent files.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace desktop {
+
+// The file chosen to open into the slot (1-based `slot` in the title), "" when cancelled.
+std::string ChooseFileToOpen(GtkWindow* parent, int slot);
+// The file chosen to save the slot to, "" when cancelled: it starts on the slot's own `file`
+// (or, for none, the wave's name in the last folder used).
+std::string ChooseFileToSave(GtkWindow* parent, int slot, const std::string& file, const std::string& waveName);
+// A disk image or full dump (`image`), or a backup folder, to show in the bank panel; "" when
+// cancelled.
+std::string ChooseBankSource(GtkWindow* parent, bool image);
+
+}  // namespace desktop
