@@ -48,8 +48,7 @@ VoiceCommand::VoiceCommand(CLI::App& app) {
     const jobs::VoiceField& f = fields[k];
     if (f.kind == jobs::VoiceField::Kind::kWaveAddress) continue;
     fieldOptions_.push_back(set_->add_option("--" + f.name, values_[k], f.meaning + "; " + jobs::LimitsOf(f))
-                                ->type_name("VALUE")
-                                ->group("Fields (values as fz1 voice show prints them)"));
+                                ->type_name("VALUE"));
   }
   show_->footer("Values are what the instrument shows: envelope steps 1 to 8, loops 1 to 8, keys by name (MIDI 60 is "
                 "C4), the rate in Hz, range and loop points in frames from the voice's first sample; other fields the "
