@@ -22,6 +22,7 @@
 #include "jobs/bank_table.h"
 #include "jobs/disk_folders.h"
 #include "jobs/disk_voices.h"
+#include "jobs/voice_fields.h"
 #include "jobs/wave_file.h"
 #include "wave/output_file.h"
 
@@ -617,6 +618,7 @@ int Get(const DiskOptions& o) {
   fs::create_directories(into, ec);
   if (ec) return UsageError("cannot make " + into.string() + ": " + ec.message());
   int written = 0;
+  int beyondAWave = 0;  // voices written as WAVs whose envelopes, filter or LFO the WAV cannot keep
   for (const Getting& g : getting) {
     const disk::DiskFile& f = *g.file;
     try {
@@ -626,6 +628,7 @@ int Get(const DiskOptions& o) {
         for (const std::string& w : v.checked.warnings)
           std::cerr << "fz1: warning: file " << f.number << " " << Quoted(f.name) << ": " << w << "\n";
         jobs::SaveWaveFileInFolder(g.path.string(), v.Wave());
+        if (!jobs::FieldsBeyondAWave(v.checked.block).empty()) ++beyondAWave;
       } else {
         if (f.part != disk::DumpPart::kWhole)
           throw disk::DiskError(std::string("it is disk ") + (f.part == disk::DumpPart::kFirstOfTwo ? "1" : "2") +
@@ -645,6 +648,11 @@ int Get(const DiskOptions& o) {
     }
   }
   if (written == 0 && failed == 0) std::cout << o.image << " holds no voice or full dump\n";
+  if (beyondAWave > 0)
+    std::cout << Plural(static_cast<std::size_t>(beyondAWave), "voice") << " of " << o.image
+              << (beyondAWave == 1 ? " holds" : " hold")
+              << " settings that a WAV keeps none of (envelopes, filter, LFO, velocity and key follow): --fzv keeps "
+                 "them\n";
   return failed > 0 ? kExitFailed : kExitDone;
 }
 
