@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/instrument_commands.h"
+#include "cli/paths_help.h"
 #include "jobs/bank_table.h"
 #include "jobs/instrument_export.h"
 
@@ -18,21 +19,6 @@ namespace {
 void Tell(const std::string& line, bool failure) { (failure ? std::cerr : std::cout) << line << "\n"; }
 
 std::string Plural(std::size_t n, const std::string& one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
-
-// Help that shows a positional of several paths in words of its own ("OUT FROM...").
-class WordsHelp : public CLI::Formatter {
- public:
-  explicit WordsHelp(std::string words) : words_(std::move(words)) {}
-  std::string make_option_usage(const CLI::Option* opt) const override {
-    return opt->get_positional() ? words_ : CLI::Formatter::make_option_usage(opt);
-  }
-  std::string make_option_name(const CLI::Option* opt, bool positional) const override {
-    return opt->get_positional() ? words_ : CLI::Formatter::make_option_name(opt, positional);
-  }
-
- private:
-  std::string words_;
-};
 
 }  // namespace
 
@@ -48,7 +34,7 @@ DumpCommand::DumpCommand(CLI::App& app) {
                      "WAVs, a backup folder (with bank.tsv) or an SFZ file")
       ->required()
       ->expected(2, -1);
-  build_->formatter(std::make_shared<WordsHelp>("OUT.fzf|OUT.img FROM..."));
+  build_->formatter(std::make_shared<PathsHelp>("OUT.fzf|OUT.img FROM..."));
   build_->add_option("--keys", keys_,
                      "how a folder of WAVs is laid over the keys: notes (around each wave's unity note, split at the "
                      "midpoints; the default) or chromatic (one key each from C2 up, for drum kits)")
@@ -84,7 +70,7 @@ DumpCommand::DumpCommand(CLI::App& app) {
                       "(disk 1 first); then DIR, a new or empty folder")
       ->required()
       ->expected(2, 3);
-  export_->formatter(std::make_shared<WordsHelp>("X.fzf|X.img [X2.img] DIR"));
+  export_->formatter(std::make_shared<PathsHelp>("X.fzf|X.img [X2.img] DIR"));
   export_->add_flag("--sfz", sfz_,
                     "also write NAME.sfz: a <group> a bank, a <region> a key split (keys, velocities, root key, "
                     "tuning, loops, level, mono outputs as mutegroup), the WAVs as its samples");

@@ -13,29 +13,10 @@
 #include "cli/desktop.h"
 #include "cli/instrument_commands.h"
 #include "cli/options.h"
+#include "cli/paths_help.h"
 #include "command_line/decimal_option.h"
 
 namespace {
-
-// Help that shows a sub-command's positional of several paths in words of its own ("IMG
-// [IMG2] DIR"), where CLI11 would show only its name and counts.
-class PathsHelp : public CLI::Formatter {
- public:
-  explicit PathsHelp(std::string words) : words_(std::move(words)) {}
-  std::string make_option_usage(const CLI::Option* opt) const override {
-    return Paths(opt) ? words_ : CLI::Formatter::make_option_usage(opt);
-  }
-  std::string make_option_name(const CLI::Option* opt, bool positional) const override {
-    return Paths(opt) ? words_ : CLI::Formatter::make_option_name(opt, positional);
-  }
-  std::string make_option_opts(const CLI::Option* opt) const override {
-    return Paths(opt) ? " REQUIRED" : CLI::Formatter::make_option_opts(opt);
-  }
-
- private:
-  static bool Paths(const CLI::Option* opt) { return opt->get_positional() && opt->get_expected_max() > 1; }
-  std::string words_;
-};
 
 // The fault forms that the built-in virtual FZ-1 and `fz1 emulator` take.
 const std::string kFaultForms =
@@ -175,7 +156,7 @@ int main(int argc, char** argv) {
                  "on two disks (in either order)")
       ->required()
       ->expected(1, 2);
-  rs->formatter(std::make_shared<PathsHelp>("DIR|IMG [IMG2]"));
+  rs->formatter(std::make_shared<cli::PathsHelp>("DIR|IMG [IMG2]"));
   rs->add_option("--voices", restore.voices, "the voices, a list like 1-8,12 (default: all in bank.tsv)");
   rs->add_flag("--verify", restore.verify,
                "receive each voice back after its send and compare it with what was sent; a difference fails that "
@@ -260,7 +241,7 @@ int main(int argc, char** argv) {
                        "two disks (in either order); then DIR, a new or empty folder")
       ->required()
       ->expected(2, 3);
-  dExtract->formatter(std::make_shared<PathsHelp>("IMG [IMG2] DIR"));
+  dExtract->formatter(std::make_shared<cli::PathsHelp>("IMG [IMG2] DIR"));
   dExtract->footer("A voice that cannot be read is named and left out (bank.tsv records it as failed); the others are "
                    "extracted, and the exit status is 1. fz1 restore DIR then sends the voices to the FZ-1 over MIDI.");
   CLI::App* dBuild = diskCommand("build", "a backup folder (from fz1 backup or fz1 disk extract) into one image or more",
