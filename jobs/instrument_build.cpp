@@ -93,14 +93,21 @@ class Builder {
  public:
   Builder(const InstrumentChoices& c, const DiskLines& lines) : c_(c), lines_(lines) {}
 
-  BuiltInstrument Build() {
-    Check();
+  InstrumentPlan Plan() {
+    Check(true);
     std::vector<InstrumentPlan> plans;
     for (std::size_t k = 0; k < c_.from.size(); ++k) {
       const std::string name = k == 0 && c_.name ? Fz1VoiceName(*c_.name) : BankNameOf(c_.from[k]);
       plans.push_back(PlanSource(c_.from[k], c_.keys, c_.bankPerGroup, name, lines_));
     }
     plan_ = Joined(std::move(plans), c_.bankPerGroup);
+    Limits();
+    return std::move(plan_);
+  }
+
+  BuiltInstrument Build(InstrumentPlan plan) {
+    Check(false);
+    plan_ = std::move(plan);
     built_.failed = plan_.failed;
     Limits();
     Size();
@@ -120,13 +127,14 @@ class Builder {
     return {TwoDiskImageName(c_.out, 1), TwoDiskImageName(c_.out, 2)};
   }
 
-  void Check() const {
+  // The choices as they go together; `sources`: that there are some.
+  void Check(bool sources) const {
     const std::string extension = Lower(fs::path(c_.out).extension().string());
     if (extension != ".fzf" && extension != ".img")
       Refuse("give a full dump (.fzf) or a disk image (.img) to write, not \"" + fs::path(c_.out).filename().string() + "\"");
     if (c_.fit && c_.twoDisks) Refuse("--fit and --two-disks do not go together (one fits a disk, the other takes two)");
     if (c_.twoDisks && !Image()) Refuse("--two-disks writes two disk images: give OUT.img");
-    if (c_.from.empty()) Refuse("give a folder of WAVs, a backup folder or an SFZ file to build it from");
+    if (sources && c_.from.empty()) Refuse("give a folder of WAVs, a backup folder or an SFZ file to build it from");
     if (c_.replace) return;
     std::error_code ec;
     for (bool two : {false, true}) {
@@ -218,7 +226,9 @@ class Builder {
   // The wave of a planned voice as a send takes it, at `rate`; nothing, told, when it cannot be.
   std::optional<hostapp::Wave> Wave(const PlannedVoice& v, std::uint32_t rate) {
     try {
-      hostapp::WaveFileContents c = ReadWaveFile(v.file);
+      hostapp::WaveFileContents c;
+      if (v.wave) c.wave = *v.wave;
+      else c = ReadWaveFile(v.file);
       hostapp::Wave& w = c.wave;
       if (v.loops) w.loops = *v.loops;
       if (v.marks) w.marks = *v.marks;
@@ -339,8 +349,16 @@ std::string TwoDiskImageName(const std::string& image, int disk) {
   return (p.parent_path() / (p.stem().string() + "-" + std::to_string(disk) + p.extension().string())).string();
 }
 
+InstrumentPlan PlanInstrument(const InstrumentChoices& choices, const DiskLines& lines) {
+  return Builder(choices, lines).Plan();
+}
+
+BuiltInstrument BuildInstrument(InstrumentPlan plan, const InstrumentChoices& choices, const DiskLines& lines) {
+  return Builder(choices, lines).Build(std::move(plan));
+}
+
 BuiltInstrument BuildInstrument(const InstrumentChoices& choices, const DiskLines& lines) {
-  return Builder(choices, lines).Build();
+  return BuildInstrument(PlanInstrument(choices, lines), choices, lines);
 }
 
 }  // namespace jobs

@@ -58,7 +58,15 @@ struct BuiltInstrument {
   int failed = 0;     // sound files, regions or voices told and left out
 };
 
-// Builds the instrument and writes it. Told on `lines`: each voice as it is made, what is
+// The plan of the choices' sources, joined as `bankPerGroup` says and held to what the
+// instrument holds (64 voices, 8 banks, 64 key splits a bank). A face may change it (the key
+// splits dragged on a keyboard) before it is built. Throws std::runtime_error as
+// BuildInstrument does.
+InstrumentPlan PlanInstrument(const InstrumentChoices& choices, const DiskLines& lines);
+// Builds the instrument of a plan and writes it as the choices say (their sources unused).
+BuiltInstrument BuildInstrument(InstrumentPlan plan, const InstrumentChoices& choices, const DiskLines& lines);
+
+// Plans the instrument, builds it and writes it. Told on `lines`: each voice as it is made, what is
 // left out and why (failures), what changed. Throws std::runtime_error, writing nothing,
 // for choices that do not go together, files that exist (unless `replace`), sources that
 // give no instrument, more than the instrument holds (64 voices, 8 banks, 64 key splits a

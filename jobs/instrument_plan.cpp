@@ -99,6 +99,43 @@ std::vector<disk::KeySplit> LaidOut(const std::vector<int>& notes, KeyLayout lay
   return layout == KeyLayout::kChromatic ? ChromaticSplits(notes.size()) : SplitsAroundNotes(notes);
 }
 
+// Lays the plan's voices over the keys by their notes (none: the wave says none), as the
+// header says; `what` names the waves' source in what is told.
+void LayOver(InstrumentPlan& plan, const std::vector<std::optional<int>>& notes, KeyLayout layout,
+             const std::string& bankName, const std::string& what, const DiskLines& lines) {
+  std::vector<std::string> without;
+  for (std::size_t k = 0; k < notes.size(); ++k)
+    if (!notes[k]) without.push_back(plan.voices[k].shown);
+  if (layout == KeyLayout::kAroundNotes && without.size() == notes.size()) {
+    layout = KeyLayout::kChromatic;
+    lines("no wave of " + what + " says its unity note (in its name or its sampler chunk): each takes one key of its "
+          "own from C2 up, as --keys chromatic lays them",
+          false);
+  }
+  if (layout == KeyLayout::kAroundNotes && !without.empty()) {
+    std::string named;
+    for (std::size_t k = 0; k < without.size() && k < 3; ++k) named += (k ? ", " : "") + without[k];
+    if (without.size() > 3) named += ", ...";
+    throw std::runtime_error("cannot lay " + what + " over the keys: " + std::to_string(without.size()) + " of " +
+                             Plural(notes.size(), "sound file") + (without.size() == 1 ? " says" : " say") +
+                             " no unity note (" + named +
+                             "); name the note in the file's name (\"Piano C4.wav\"), give it a sampler chunk, or "
+                             "give --keys chromatic for one key each from C2 up");
+  }
+  if (layout == KeyLayout::kChromatic && plan.voices.size() > static_cast<std::size_t>(kKeys - kChromaticFirstKey))
+    throw std::runtime_error("cannot lay " + what + " over the keys: " + Plural(plan.voices.size(), "sound file") +
+                             ", one key each from C2 up, go past G9");
+  std::vector<int> given;
+  for (const auto& n : notes) given.push_back(n.value_or(60));
+  for (std::size_t k = 0; k < plan.voices.size(); ++k)
+    plan.voices[k].unityNote =
+        static_cast<std::uint8_t>(layout == KeyLayout::kChromatic ? kChromaticFirstKey + static_cast<int>(k) : given[k]);
+  std::set<int> distinct(given.begin(), given.end());
+  if (layout == KeyLayout::kAroundNotes && distinct.size() < given.size())
+    lines("sound files that share a unity note share its keys and split the velocities between them", false);
+  plan.banks.push_back({bankName, LaidOut(given, layout)});
+}
+
 InstrumentPlan PlanWaveFolder(const fs::path& dir, KeyLayout layout, const std::string& bankName, const DiskLines& lines) {
   std::vector<fs::path> files;
   std::error_code ec;
@@ -121,39 +158,7 @@ InstrumentPlan PlanWaveFolder(const fs::path& dir, KeyLayout layout, const std::
     plan.voices.push_back(std::move(*v));
   }
   if (plan.voices.empty()) throw std::runtime_error("cannot build from " + dir.string() + ": none of its sound files can be read");
-  std::vector<std::string> without;
-  for (std::size_t k = 0; k < notes.size(); ++k)
-    if (!notes[k]) without.push_back(plan.voices[k].shown);
-  if (layout == KeyLayout::kAroundNotes && without.size() == notes.size()) {
-    layout = KeyLayout::kChromatic;
-    lines("no sound file of " + dir.string() + " says its unity note (in its name or its sampler chunk): each takes "
-          "one key of its own from C2 up, as --keys chromatic lays them",
-          false);
-  }
-  if (layout == KeyLayout::kAroundNotes && !without.empty()) {
-    std::string named;
-    for (std::size_t k = 0; k < without.size() && k < 3; ++k) named += (k ? ", " : "") + without[k];
-    if (without.size() > 3) named += ", ...";
-    throw std::runtime_error("cannot lay " + dir.string() + " over the keys: " + std::to_string(without.size()) + " of " +
-                             Plural(notes.size(), "sound file") + (without.size() == 1 ? " says" : " say") +
-                             " no unity note (" + named +
-                             "); name the note in the file's name (\"Piano C4.wav\"), give it a sampler chunk, or "
-                             "give --keys chromatic for one key each from C2 up");
-  }
-  if (layout == KeyLayout::kChromatic && plan.voices.size() > static_cast<std::size_t>(kKeys - kChromaticFirstKey))
-    throw std::runtime_error("cannot lay " + dir.string() + " over the keys: " + Plural(plan.voices.size(), "sound file") +
-                             ", one key each from C2 up, go past G9");
-  std::vector<int> given;
-  for (const auto& n : notes) given.push_back(n.value_or(60));
-  if (layout == KeyLayout::kChromatic)
-    for (std::size_t k = 0; k < plan.voices.size(); ++k)
-      plan.voices[k].unityNote = static_cast<std::uint8_t>(kChromaticFirstKey + k);
-  else
-    for (std::size_t k = 0; k < plan.voices.size(); ++k) plan.voices[k].unityNote = static_cast<std::uint8_t>(given[k]);
-  std::set<int> distinct(given.begin(), given.end());
-  if (layout == KeyLayout::kAroundNotes && distinct.size() < given.size())
-    lines("sound files that share a unity note share its keys and split the velocities between them", false);
-  plan.banks.push_back({bankName, LaidOut(given, layout)});
+  LayOver(plan, notes, layout, bankName, dir.string(), lines);
   return plan;
 }
 
@@ -493,7 +498,7 @@ class SfzPlanner {
 }  // namespace
 
 bool PlannedVoice::SameVoiceAs(const PlannedVoice& o) const {
-  return file == o.file && unityNote == o.unityNote && loops == o.loops && marks == o.marks &&
+  return file == o.file && wave == o.wave && unityNote == o.unityNote && loops == o.loops && marks == o.marks &&
          pitchOffset == o.pitchOffset && filter == o.filter && resonance == o.resonance && voiceName == o.voiceName;
 }
 
@@ -567,6 +572,28 @@ InstrumentPlan PlanSource(const fs::path& source, KeyLayout layout, bool bankPer
   if (Lower(source.extension().string()) == ".sfz") return SfzPlanner(source, bankPerGroup, bankName, lines).Plan();
   throw std::runtime_error("cannot build from " + source.string() +
                            ": it is no folder and no SFZ file (give a folder of WAVs, a backup folder or an .sfz file)");
+}
+
+InstrumentPlan PlanWaves(const std::vector<NamedWave>& waves, KeyLayout layout, const std::string& bankName,
+                         const DiskLines& lines) {
+  if (waves.empty()) throw std::runtime_error("cannot build an instrument of no wave");
+  InstrumentPlan plan;
+  std::vector<std::optional<int>> notes;
+  for (const NamedWave& w : waves) {
+    PlannedVoice v;
+    v.wave = std::make_shared<const hostapp::Wave>(w.wave);
+    v.file = w.name;
+    v.shown = EscapedCell(w.name);
+    v.rate = w.wave.samplesPerSec;
+    v.frames = w.wave.Frames();
+    v.channels = w.wave.channels;
+    std::optional<int> note = NoteInName(w.wave.name.value_or(w.name));
+    if (!note && w.wave.sampler) note = static_cast<int>(std::min<std::uint32_t>(w.wave.sampler->unityNote, 127));
+    notes.push_back(note);
+    plan.voices.push_back(std::move(v));
+  }
+  LayOver(plan, notes, layout, bankName, "the waves", lines);
+  return plan;
 }
 
 InstrumentPlan Joined(std::vector<InstrumentPlan> plans, bool bankEach) {

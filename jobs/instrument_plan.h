@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +55,10 @@
 namespace jobs {
 
 struct PlannedVoice {
-  std::string file;   // the sound file
+  std::string file;   // the sound file (for a wave in memory, its name)
+  // The wave itself, for a voice planned from a wave in memory (a slot of the window); else
+  // the file is read when the voice is made.
+  std::shared_ptr<const hostapp::Wave> wave;
   std::string shown;  // how lines name it
   std::uint32_t rate = 0;  // as the file holds it
   std::uint64_t frames = 0;
@@ -108,6 +112,15 @@ std::optional<int> NoteInName(const std::string& stem);
 // notes do not add up, an SFZ that cannot be read.
 InstrumentPlan PlanSource(const std::filesystem::path& source, KeyLayout layout, bool bankPerGroup,
                           const std::string& bankName, const DiskLines& lines);
+
+// The plan of waves in memory (the window's slots), laid over the keys as a folder of WAVs
+// is: each wave's unity note the note in its name, else its sampler record's.
+struct NamedWave {
+  std::string name;  // where it comes from, for what is told ("slot 2")
+  hostapp::Wave wave;
+};
+InstrumentPlan PlanWaves(const std::vector<NamedWave>& waves, KeyLayout layout, const std::string& bankName,
+                         const DiskLines& lines);
 
 // Several plans as one: their banks as banks of their own (`bankEach`), else every split in
 // the first's bank.
