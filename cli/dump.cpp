@@ -61,7 +61,8 @@ DumpCommand::DumpCommand(CLI::App& app) {
       "other opcode is named in a warning. Waves at other rates are converted to the FZ-1 rate nearest theirs; stereo "
       "waves are summed. The instrument holds 64 voices, 8 banks of 64 key splits and 2 MB of samples; a disk holds "
       "1276 sectors of a dump, and a larger dump is refused unless --fit or --two-disks. Exit status: 0 done, 1 a "
-      "sound file or region was left out (named), 2 bad usage or a dump that cannot be built.");
+      "sound file or region was left out (named) or the dump could not be written, 2 bad usage or a dump that cannot "
+      "be built (nothing is written).");
 
   export_ = dump_->add_subcommand("export", "write an instrument's voices as WAV files into a folder, with bank.tsv and, "
                                             "with --sfz, an SFZ file of its key map for a DAW");
@@ -93,6 +94,9 @@ int DumpCommand::Build() {
   jobs::BuiltInstrument built;
   try {
     built = jobs::BuildInstrument(choices_, Tell);
+  } catch (const jobs::InstrumentNotWritten& e) {
+    std::cerr << "fz1: " << e.what() << "\n";
+    return kExitFailed;
   } catch (const std::exception& e) {
     return UsageError(e.what());
   }
@@ -109,7 +113,9 @@ int DumpCommand::Build() {
             << Plural(static_cast<std::size_t>(built.banks), "bank") << ", "
             << Plural(static_cast<std::size_t>(built.splits), "key split") << ", " << built.counts.DataSectors()
             << " sectors (" << built.counts.waveSectors << " of samples)"
-            << (built.written.size() > 1 ? "; saved on two disks as the instrument saves a dump larger than one" : "")
+            << (built.written.size() > 1 ? "; saved on two disks as the instrument saves a dump larger than one"
+                : choices_.twoDisks       ? "; it fits one disk"
+                                          : "")
             << "\n";
   if (built.failed == 0) return kExitDone;
   std::cerr << "fz1: " << Plural(static_cast<std::size_t>(built.failed), "sound file or region") << " left out (named above)\n";

@@ -72,7 +72,7 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes, 
     if (replace) lock.emplace(path, [&](const std::string& waiting) { lines("fz1: " + waiting, false); });
     hostapp::OutputFile(path).Commit(bytes);
   } catch (const std::exception& e) {
-    throw std::runtime_error(e.what());
+    throw InstrumentNotWritten(e.what());
   }
 }
 
@@ -85,7 +85,7 @@ void WriteImage(const std::string& path, const disk::Image& image, bool replace,
       disk::WriteNewImageFile(path, image);
     }
   } catch (const disk::DiskError& e) {
-    throw std::runtime_error(e.what());
+    throw InstrumentNotWritten(e.what());
   }
 }
 

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,13 @@ struct BuiltInstrument {
   int failed = 0;     // sound files, regions or voices told and left out
 };
 
+// The instrument was made but a file of it could not be written (a full disk, a folder not
+// writable): what() says which and why; nothing of it is left half-written.
+class InstrumentNotWritten : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The plan of the choices' sources, joined as `bankPerGroup` says and held to what the
 // instrument holds (64 voices, 8 banks, 64 key splits a bank). A face may change it (the key
 // splits dragged on a keyboard) before it is built. Throws std::runtime_error as
@@ -71,7 +79,7 @@ BuiltInstrument BuildInstrument(InstrumentPlan plan, const InstrumentChoices& ch
 // for choices that do not go together, files that exist (unless `replace`), sources that
 // give no instrument, more than the instrument holds (64 voices, 8 banks, 64 key splits a
 // bank, 2 MB of samples), a dump larger than a disk without `fit` or `twoDisks`, and one that
-// `fit` cannot fit; and when a file cannot be written.
+// `fit` cannot fit; throws InstrumentNotWritten when a file cannot be written.
 BuiltInstrument BuildInstrument(const InstrumentChoices& choices, const DiskLines& lines);
 
 // The names of the two images of a dump saved on two disks: OUT-1.img, OUT-2.img.
