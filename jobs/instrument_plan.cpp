@@ -257,7 +257,7 @@ class SfzPlanner {
     if (!unused.empty()) {
       std::string named;
       for (const std::string& u : unused) named += (named.empty() ? "" : ", ") + u;
-      lines_("fz1: warning: " + Name() + ": the FZ-1 has nothing for " + named + "; left out", true);
+      lines_("fz1: warning: " + Name() + ": opcodes that fz1 maps to nothing of the FZ-1's, left out: " + named, true);
     }
     if (loud_) lines_("fz1: warning: " + Name() + ": a volume above 0 dB plays at the FZ-1's full level, 127", true);
     if (plan_.voices.empty()) throw std::runtime_error("cannot build from " + file_.string() + ": none of its regions can be played");

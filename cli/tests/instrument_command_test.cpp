@@ -230,7 +230,7 @@ TEST_F(InstrumentCommandTest, InstrumentsBuiltFromWavFoldersSfzFilesAndBackupFol
           {72, 72, 100, 1, 72, 0, 0x04, 127, 1},
           {72, 72, 127, 101, 72, 0, 0x04, 127, 1},
           {35, 0, 127, 1, 60, 0, 0xFF, 127, 2}}}},
-       {kLow, kHigh, kStereo}, "the FZ-1 has nothing for ampeg_release, trigger; left out"},
+       {kLow, kHigh, kStereo}, "opcodes that fz1 maps to nothing of the FZ-1's, left out: ampeg_release, trigger"},
       {"an SFZ's groups each a bank of their own (--bank-per-group), named by group_label",
        kSfzWavs, "inst.sfz", kSfz, "src/inst.sfz --bank-per-group", "f.fzf",
        {{"Soft", {{47, 36, 100, 1, 48, 0, 0xFF, 64, 0}, {48, 48, 100, 1, 48, 1, 0xFF, 64, 0}, {72, 72, 100, 1, 72, 0, 0x04, 127, 1}}},
