@@ -342,51 +342,58 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (version) return cli::ShowVersion();
-    int status = app.exit(e);
-    return status == 0 ? cli::kExitDone : cli::kExitUsage;
+    if (!version) {
+      int status = app.exit(e);
+      return status == 0 ? cli::kExitDone : cli::kExitUsage;
+    }
   }
 
-  if (*tx && !channel.empty()) {
-    send.channel = channel == "left" ? cli::Channel::kLeft : channel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
-  }
-  if (*pl) {
-    if (!playChannel.empty())
-      play.channel = playChannel == "left" ? cli::Channel::kLeft : playChannel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
-    if (!playAudio.empty()) play.audio = *audio::SoundSystemNamed(playAudio);
-    return cli::RunPlay(play);
-  }
-  if (*rx) return cli::RunTransfer(receive);
-  if (*tx) return cli::RunTransfer(send);
-  if (*bk) return cli::RunBackup(backup);
-  if (*rs) {
-    restore.dir = restorePaths.front();
-    if (restorePaths.size() > 1) restore.secondImage = restorePaths[1];
-    return cli::RunRestore(restore);
-  }
-  if (*dk) {
-    for (auto [command, action] : diskActions)
-      if (*command) diskOptions.action = action;
-    if (*dExtract) {
-      diskOptions.image = extractPaths.front();
-      if (extractPaths.size() == 3) diskOptions.secondImage = extractPaths[1];
-      diskOptions.dir = extractPaths.back();
+  // A job's refusal, whichever sub-command meets it, is said here.
+  try {
+    if (version) return cli::ShowVersion();
+    if (*tx && !channel.empty()) {
+      send.channel = channel == "left" ? cli::Channel::kLeft : channel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
     }
-    if (!diskChannel.empty())
-      diskOptions.channel = diskChannel == "left" ? cli::Channel::kLeft
-                            : diskChannel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
-    return cli::RunDisk(diskOptions);
-  }
-  if (*ports) return cli::ListPorts();
-  if (*desk) return cli::RunGui(gui);
-  if (*emu) {
-    if (!emulator.pty && !emulator.port && !emulator.virtualPorts) {
-      std::cerr << "fz1 emulator: give --pty, --port PATH or --virtual NAME\n";
-      return cli::kExitUsage;
+    if (*pl) {
+      if (!playChannel.empty())
+        play.channel = playChannel == "left" ? cli::Channel::kLeft : playChannel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
+      if (!playAudio.empty()) play.audio = *audio::SoundSystemNamed(playAudio);
+      return cli::RunPlay(play);
     }
-    return cli::RunEmulator(emulator);
+    if (*rx) return cli::RunTransfer(receive);
+    if (*tx) return cli::RunTransfer(send);
+    if (*bk) return cli::RunBackup(backup);
+    if (*rs) {
+      restore.dir = restorePaths.front();
+      if (restorePaths.size() > 1) restore.secondImage = restorePaths[1];
+      return cli::RunRestore(restore);
+    }
+    if (*dk) {
+      for (auto [command, action] : diskActions)
+        if (*command) diskOptions.action = action;
+      if (*dExtract) {
+        diskOptions.image = extractPaths.front();
+        if (extractPaths.size() == 3) diskOptions.secondImage = extractPaths[1];
+        diskOptions.dir = extractPaths.back();
+      }
+      if (!diskChannel.empty())
+        diskOptions.channel = diskChannel == "left" ? cli::Channel::kLeft
+                              : diskChannel == "right" ? cli::Channel::kRight : cli::Channel::kSum;
+      return cli::RunDisk(diskOptions);
+    }
+    if (*ports) return cli::ListPorts();
+    if (*desk) return cli::RunGui(gui);
+    if (*emu) {
+      if (!emulator.pty && !emulator.port && !emulator.virtualPorts) {
+        std::cerr << "fz1 emulator: give --pty, --port PATH or --virtual NAME\n";
+        return cli::kExitUsage;
+      }
+      return cli::RunEmulator(emulator);
+    }
+    if (*gen) return cli::WriteTone(tone);
+    if (*info) return cli::ShowInfo(infoFile);
+  } catch (const jobs::JobError& refusal) {
+    return cli::Refused(refusal);
   }
-  if (*gen) return cli::WriteTone(tone);
-  if (*info) return cli::ShowInfo(infoFile);
   return cli::kExitUsage;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "jobs/tests/refusal_words.h"
 #include "jobs/tests/wav_bytes.h"
 #include "tests/fz1_files_by_hand.h"
 #include "tests/scratch_directory.h"
@@ -53,14 +54,15 @@ TEST(SavedFormat, TheNamesExtensionChoosesOrTheNameIsRefused) {
     try {
       SavedFormatOf(name);
       ADD_FAILURE() << "not refused";
-    } catch (const hostapp::WaveFileError& e) {
+    } catch (const JobError& e) {
+      EXPECT_EQ(e.kind(), JobError::Kind::kBadRequest);
       const std::string what = e.what();
       EXPECT_EQ(what.rfind(std::string("cannot write ") + name + ": ", 0), 0u) << what;
       for (const char* listed : {"WAV (.wav)", "AIFF (.aif, .aiff)", "FLAC (.flac)", "(.fzv)"})
         EXPECT_NE(what.find(listed), std::string::npos) << what;
     }
   }
-  EXPECT_THROW(EncodeWaveFile(Ramp(16), "out.mp3"), hostapp::WaveFileError);
+  EXPECT_THROW(EncodeWaveFile(Ramp(16), "out.mp3"), JobError);
 }
 
 TEST(SavedFormat, WhatEachFormatLeavesOutIsSaid) {
@@ -119,7 +121,9 @@ TEST(WaveFile, TheNameChoosesTheReader) {
 
   const std::string misnamed = (dir.path() / "cello.wav").string();
   WriteAll(misnamed, voiceFile);
-  EXPECT_THROW(ReadWaveFile(misnamed), hostapp::WaveFileError);
+  const std::optional<JobError> unread = jobs_test::Thrown([&] { ReadWaveFile(misnamed); });
+  ASSERT_TRUE(unread);
+  EXPECT_EQ(unread->kind(), JobError::Kind::kUnusable);
 
   const std::string wav = (dir.path() / "tone.wav").string();
   jobs_test::WavSpec tone;
@@ -150,10 +154,10 @@ TEST(WaveFile, AFailedSaveLeavesTheOldFileAndNoTemporaryOne) {
   std::vector<std::uint8_t> before = ReadAll(Path("keep.wav"));
   hostapp::Wave bad = good;
   bad.samplesPerSec = 0;
-  EXPECT_THROW(SaveWaveFile(Path("keep.wav"), bad), hostapp::WaveFileError);
+  EXPECT_THROW(SaveWaveFile(Path("keep.wav"), bad), JobError);
   bad = good;
   bad.channels = 3;
-  EXPECT_THROW(SaveWaveFile(Path("keep.wav"), bad), hostapp::WaveFileError);
+  EXPECT_THROW(SaveWaveFile(Path("keep.wav"), bad), JobError);
   EXPECT_EQ(ReadAll(Path("keep.wav")), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   // A successful save replaces it and leaves only the file.
@@ -168,7 +172,8 @@ TEST(WaveFile, AFailedSaveLeavesTheOldFileAndNoTemporaryOne) {
   try {
     SaveWaveFile(Path("no/such/dir/out.wav"), good);
     ADD_FAILURE() << "saved into a folder that is not there";
-  } catch (const hostapp::WaveFileError& e) {
+  } catch (const JobError& e) {
+    EXPECT_EQ(e.kind(), JobError::Kind::kFailed);
     EXPECT_EQ(std::string(e.what()).rfind("cannot write " + Path("no/such/dir/out.wav") + ": ", 0), 0u) << e.what();
   }
 }
