@@ -31,7 +31,7 @@
 #include "jobs/wave_file.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
-#include "tests/shell_command.h"
+#include "tests/support/shell_command.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "hostapp/host.h"
 #include "jobs/bank_table.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "driver/module_description.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "jobs/tests/refusal_words.h"
 #include "jobs/tests/wav_bytes.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace jobs {
 namespace {

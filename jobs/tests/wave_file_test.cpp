@@ -12,8 +12,8 @@
 
 #include "jobs/tests/refusal_words.h"
 #include "jobs/tests/wav_bytes.h"
-#include "tests/fz1_files_by_hand.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/fz1_files_by_hand.h"
+#include "tests/support/scratch_directory.h"
 #include "wave/tests/ramp_wave.h"
 
 namespace jobs {

@@ -10,7 +10,7 @@
 #include <map>
 #include <optional>
 
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 #include "wave/saved_format.h"
 #include "wave/sound_file.h"
 #include "wave/tests/ramp_wave.h"
