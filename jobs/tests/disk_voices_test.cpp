@@ -74,13 +74,16 @@ std::pair<Bytes, Bytes> TwoDisks() {
   return {first, second};
 }
 
+// Writes the bytes as the file `name` of the folder; its path.
+std::string Put(const tests::ScratchDirectory& dir, const std::string& name, const Bytes& bytes) {
+  const std::string path = (dir.path() / name).string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
 TEST(VoicesOfFile, EachKindGivesItsVoicesInOrderAndNamesWhatCannotBeRead) {
   tests::ScratchDirectory dir("fz1-disk-voices");
-  const auto put = [&](const std::string& name, const Bytes& bytes) {
-    const std::string path = (dir.path() / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  };
+  const auto put = [&](const std::string& name, const Bytes& bytes) { return Put(dir, name, bytes); };
   Bytes secondAlone = by_hand::Formatted("HUGE 2");
   by_hand::Add(secondAlone, 0, by_hand::File{.name = "FULL-DATA-FZ", .type = 0, .disk = 1, .runs = {{3, 329}}, .banks = 1,
                                              .voices = 2, .waveSectors = 1600, .data = Bytes(326 * kSector, 0)});
@@ -146,11 +149,7 @@ TEST(VoicesOfFile, EachKindGivesItsVoicesInOrderAndNamesWhatCannotBeRead) {
 
 TEST(VoicesOfFile, FilesThatGiveNoVoicesAreRefusedWithWhatIsWrong) {
   tests::ScratchDirectory dir("fz1-disk-voices");
-  const auto put = [&](const std::string& name, const Bytes& bytes) {
-    const std::string path = (dir.path() / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  };
+  const auto put = [&](const std::string& name, const Bytes& bytes) { return Put(dir, name, bytes); };
   by_hand::Voice refusedByRule = kCello;
   refusedByRule.rateCode = 7;
   const std::string voice = put("v.fzv", by_hand::VoiceFile(kCello, true));

@@ -14,13 +14,14 @@
 #include "jobs/tests/wav_bytes.h"
 #include "tests/support/fz1_files_by_hand.h"
 #include "tests/support/scratch_directory.h"
-#include "wave/tests/ramp_wave.h"
+#include "wave/tests/test_waves.h"
 
 namespace jobs {
 namespace {
 
 namespace fs = std::filesystem;
 using test_waves::Ramp;
+using test_waves::Sawtooth;
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,16 +30,6 @@ std::vector<std::uint8_t> ReadAll(const std::string& path) {
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
-}
-
-hostapp::Wave Sawtooth(int channels, int bits, std::size_t frames) {
-  hostapp::Wave w;
-  w.channels = channels;
-  w.bitsPerSample = bits;
-  w.samplesPerSec = 22050;
-  for (std::size_t i = 0; i < frames * channels * (bits / 8); ++i)
-    w.data.push_back(static_cast<std::uint8_t>(i * 37 + (i >> 8)));
-  return w;
 }
 
 TEST(SavedFormat, TheNamesExtensionChoosesOrTheNameIsRefused) {

@@ -13,7 +13,7 @@
 #include "tests/support/scratch_directory.h"
 #include "wave/saved_format.h"
 #include "wave/sound_file.h"
-#include "wave/tests/ramp_wave.h"
+#include "wave/tests/test_waves.h"
 
 namespace hostapp {
 namespace {
