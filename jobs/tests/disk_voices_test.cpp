@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "jobs/tests/refusal_words.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/fz1_files_by_hand.h"
 #include "tests/support/scratch_directory.h"
 
@@ -77,7 +77,7 @@ std::pair<Bytes, Bytes> TwoDisks() {
 // Writes the bytes as the file `name` of the folder; its path.
 std::string Put(const tests::ScratchDirectory& dir, const std::string& name, const Bytes& bytes) {
   const std::string path = (dir.path() / name).string();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  tests::WriteFileBytes(path, bytes);
   return path;
 }
 

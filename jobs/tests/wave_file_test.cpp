@@ -7,11 +7,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "jobs/tests/refusal_words.h"
 #include "jobs/tests/wav_bytes.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/fz1_files_by_hand.h"
 #include "tests/support/scratch_directory.h"
 #include "wave/tests/test_waves.h"
@@ -23,14 +22,8 @@ namespace fs = std::filesystem;
 using test_waves::Ramp;
 using test_waves::Sawtooth;
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
+using tests::ReadFileBytes;
+using tests::WriteFileBytes;
 
 TEST(SavedFormat, TheNamesExtensionChoosesOrTheNameIsRefused) {
   const std::vector<std::pair<std::string, SavedFormat>> chosen = {
@@ -103,7 +96,7 @@ TEST(WaveFile, TheNameChoosesTheReader) {
   voice.waveEnd = voice.rangeEnd = 600;
   const by_hand::Bytes voiceFile = by_hand::VoiceFile(voice, true);
   const std::string fzv = (dir.path() / "CELLO.FZV").string();
-  WriteAll(fzv, voiceFile);
+  WriteFileBytes(fzv, voiceFile);
   const hostapp::WaveFileContents read = ReadWaveFile(fzv);
   EXPECT_EQ(read.facts.container, "FZ-1 voice");
   EXPECT_EQ(read.wave.name, "CELLO");
@@ -111,7 +104,7 @@ TEST(WaveFile, TheNameChoosesTheReader) {
   EXPECT_EQ(read.wave.samplesPerSec, 18000u);
 
   const std::string misnamed = (dir.path() / "cello.wav").string();
-  WriteAll(misnamed, voiceFile);
+  WriteFileBytes(misnamed, voiceFile);
   const std::optional<JobError> unread = jobs_test::Thrown([&] { ReadWaveFile(misnamed); });
   ASSERT_TRUE(unread);
   EXPECT_EQ(unread->kind(), JobError::Kind::kUnusable);
@@ -142,14 +135,14 @@ TEST(WaveFile, AFailedSaveLeavesTheOldFileAndNoTemporaryOne) {
   const auto Path = [&](const std::string& name) { return (dir_ / name).string(); };
   hostapp::Wave good = Sawtooth(1, 8, 100);
   SaveWaveFile(Path("keep.wav"), good);
-  std::vector<std::uint8_t> before = ReadAll(Path("keep.wav"));
+  std::vector<std::uint8_t> before = ReadFileBytes(Path("keep.wav"));
   hostapp::Wave bad = good;
   bad.samplesPerSec = 0;
   EXPECT_THROW(SaveWaveFile(Path("keep.wav"), bad), JobError);
   bad = good;
   bad.channels = 3;
   EXPECT_THROW(SaveWaveFile(Path("keep.wav"), bad), JobError);
-  EXPECT_EQ(ReadAll(Path("keep.wav")), before);
+  EXPECT_EQ(ReadFileBytes(Path("keep.wav")), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   // A successful save replaces it and leaves only the file.
   SaveWaveFile(Path("keep.wav"), Sawtooth(2, 16, 10));
