@@ -15,19 +15,10 @@ namespace cli {
 
 int WriteTone(const ToneOptions& o) {
   const hostapp::Wave wave = jobs::MakeTone({.rate = o.rate, .seconds = o.seconds, .frequency = o.frequency, .name = o.name});
-  try {
-    jobs::SavedFormatOf(o.file);
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  jobs::SavedFormatOf(o.file);
   if (std::string leftOut = jobs::LeftOutOnSaving(wave, o.file); !leftOut.empty())
     std::cerr << "fz1: " << o.file << ": " << leftOut << "\n";
-  try {
-    jobs::SaveWaveFile(o.file, wave);
-  } catch (const std::exception& e) {
-    std::cerr << "fz1: " << e.what() << "\n";
-    return kExitFailed;
-  }
+  jobs::SaveWaveFile(o.file, wave);
   std::cout << o.file << ": " << wave.Frames() << " frames of " << o.frequency << " Hz at " << o.rate << " Hz\n";
   return kExitDone;
 }
@@ -38,12 +29,7 @@ int ShowInfo(const std::string& given) {
   const std::string file = standardInput ? "standard input" : given;
   if (standardInput && isatty(STDIN_FILENO))
     return UsageError("cannot read standard input: it is a terminal (pipe a file in: fz1 receive - --voice 1 | fz1 info -)");
-  hostapp::WaveFileContents contents;
-  try {
-    contents = standardInput ? hostapp::ReadSoundStream(std::cin, file) : jobs::ReadWaveFile(file);
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  const hostapp::WaveFileContents contents = standardInput ? jobs::ReadWaveStream(std::cin, file) : jobs::ReadWaveFile(file);
   const hostapp::Wave& wave = contents.wave;
   const hostapp::WaveFileFacts& facts = contents.facts;
   std::cout << file << "\n"
@@ -76,11 +62,12 @@ int ShowInfo(const std::string& given) {
 
   // What a send makes of it, as far as the file alone tells.
   std::cout << "  a send   ";
-  std::string why;
   std::ostringstream warnings;
-  const std::optional<hostapp::Wave> sent = jobs::PrepareSendWave(contents, file, false, warnings, &why);
-  if (!sent) {
-    std::cout << "refuses it: " << why << "\n";
+  std::optional<hostapp::Wave> sent;
+  try {
+    sent = jobs::PrepareSendWave(contents, file, false, warnings);
+  } catch (const jobs::JobError& refusal) {  // what a send would refuse is part of the information
+    std::cout << "refuses it: " << refusal.what() << "\n";
     return kExitDone;
   }
   if (wave.bitsPerSample == 8) {

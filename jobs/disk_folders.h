@@ -22,8 +22,8 @@ using DiskLines = std::function<void(const std::string& line, bool failure)>;
 // numbered 1, 2, ... in their order. One program at a time writes into the folder: a second
 // waits for the first and then finds it not empty. A voice or a file of the image that
 // cannot be read is told as failed and left out, the voice recorded as failed in bank.tsv
-// under its number; the others are written. Throws std::runtime_error when nothing can be
-// read, or what cannot be written.
+// under its number; the others are written. Throws JobError when nothing can be read, or
+// what cannot be written.
 struct ExtractOutcome {
   int written = 0;
   int failedVoices = 0;     // voices that could not be read, recorded as failed
@@ -50,7 +50,7 @@ struct BuildOutcome {
 // files), labelled with the image file's name. A voice whose file a send would refuse, or
 // that fits no disk, is told as failed and left out. Refused, with nothing written: a folder
 // without a readable bank.tsv, images that exist already (unless `replace`), and a folder
-// with no voice to put. Throws std::runtime_error. New images are made as new files, so that
+// with no voice to put. Throws JobError. New images are made as new files, so that
 // of two builds of one name at once the second is refused (`unwritten`); replaced ones under
 // the image's lock.
 BuildOutcome BuildFromFolder(const std::string& image, const std::filesystem::path& dir, bool replace,
