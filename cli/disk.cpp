@@ -344,28 +344,27 @@ struct Putting {
   std::vector<std::uint8_t> bytes;
   std::string facts;
 };
-std::optional<Putting> PrepareToPut(const std::string& file, const DiskOptions& o, std::string* why) {
+// Throws what the file or the choices refuse (a std::exception).
+Putting PrepareToPut(const std::string& file, const DiskOptions& o) {
   Putting p;
   p.file = file;
   // An FZ-1 file by its name is read as one (its head then says which kind); any other as a
   // WAV or AIFF file, as fz1 send reads it.
   const bool asItIs = !o.name && !o.channel && !o.resample && !o.sustain && !o.release;
-  try {
+  {
     jobs::Fz1FileBytes read;
     if (jobs::KindOfFz1File(file, {}) != jobs::Fz1FileKind::kImage) read = jobs::ReadFz1File(file);
     switch (read.kind) {
       case jobs::Fz1FileKind::kFullDump: {
-        if (o.name) {
-          *why = "disk put --name " + *o.name + ": " + file + " is a full dump, which a disk names " + disk::kFullDumpName;
-          return std::nullopt;
-        }
+        if (o.name)
+          throw jobs::JobError(jobs::JobError::Kind::kBadRequest, "disk put --name " + *o.name + ": " + file +
+                                                                      " is a full dump, which a disk names " +
+                                                                      disk::kFullDumpName);
         const disk::FullDump dump = disk::ReadFullDump(read.bytes, std::nullopt, file);
         for (const disk::DumpVoice& v : dump.voices) {
           const std::string which = file + ": voice " + std::to_string(v.number) + " " + Quoted(v.name);
-          if (!v.checked.refusal.empty()) {
-            *why = "cannot put " + which + ": " + v.checked.refusal;
-            return std::nullopt;
-          }
+          if (!v.checked.refusal.empty())
+            throw jobs::JobError(jobs::JobError::Kind::kUnusable, "cannot put " + which + ": " + v.checked.refusal);
           for (const std::string& w : v.checked.warnings)
             std::cerr << "fz1: warning: " << which << ": " << w << " (the dump is put as it is)\n";
         }
@@ -399,11 +398,10 @@ std::optional<Putting> PrepareToPut(const std::string& file, const DiskOptions& 
         const std::vector<disk::Bank> banks =
             bank ? disk::ReadBankFile(read.bytes, head ? std::optional<std::uint32_t>(head->banks) : std::nullopt)
                  : std::vector<disk::Bank>{};
-        if (read.bytes.size() < disk::bank_sector::kBytes || (bank && banks.empty())) {
-          *why = "cannot put " + file + ": it holds no whole " + std::to_string(disk::bank_sector::kBytes) + "-byte " +
-                 (bank ? "bank" : "effects") + " sector";
-          return std::nullopt;
-        }
+        if (read.bytes.size() < disk::bank_sector::kBytes || (bank && banks.empty()))
+          throw jobs::JobError(jobs::JobError::Kind::kUnusable, "cannot put " + file + ": it holds no whole " +
+                                                                    std::to_string(disk::bank_sector::kBytes) + "-byte " +
+                                                                    (bank ? "bank" : "effects") + " sector");
         p.bytes = std::move(read.bytes);
         p.bytes.resize(p.bytes.size() / disk::kSectorBytes * disk::kSectorBytes);
         p.type = bank ? disk::kBankFile : disk::kEffectsFile;
@@ -415,9 +413,6 @@ std::optional<Putting> PrepareToPut(const std::string& file, const DiskOptions& 
       }
       case jobs::Fz1FileKind::kImage: break;  // a WAV or AIFF file
     }
-  } catch (const std::exception& e) {
-    *why = e.what();
-    return std::nullopt;
   }
   jobs::PutChoices choices;
   choices.name = o.name;
@@ -426,13 +421,18 @@ std::optional<Putting> PrepareToPut(const std::string& file, const DiskOptions& 
   choices.sustain = o.sustain;
   choices.release = o.release;
   std::ostringstream warnings;
-  std::optional<jobs::PreparedVoice> prepared = jobs::PrepareVoiceFile(file, choices, warnings, why);
+  jobs::PreparedVoice prepared;
+  try {
+    prepared = jobs::PrepareVoiceFile(file, choices, warnings);
+  } catch (const jobs::JobError&) {
+    std::cerr << warnings.str();  // what it warned of before it refused, then the refusal
+    throw;
+  }
   std::cerr << warnings.str();
-  if (!prepared) return std::nullopt;
-  p.bytes = std::move(prepared->file);
+  p.bytes = std::move(prepared.file);
   p.counts = jobs::VoiceFileCounts(p.bytes.size());
-  p.name = prepared->name;
-  p.facts = std::to_string(prepared->rate) + " Hz, " + std::to_string(prepared->frames) + " frames";
+  p.name = prepared.name;
+  p.facts = std::to_string(prepared.rate) + " Hz, " + std::to_string(prepared.frames) + " frames";
   return p;
 }
 
@@ -505,15 +505,13 @@ int Put(const DiskOptions& o) {
   int failed = 0;
   bool unreadable = false;  // a file that could not be read or taken: exit 2, as for fz1 send
   for (const std::string& file : o.items) {
-    std::string why;
-    std::optional<Putting> p = PrepareToPut(file, o, &why);
-    if (!p) {
-      std::cerr << "fz1: " << why << "\n";
+    try {
+      putting.push_back(PrepareToPut(file, o));
+    } catch (const std::exception& e) {  // the file is left out; the others are put
+      std::cerr << "fz1: " << e.what() << "\n";
       ++failed;
       unreadable = true;
-      continue;
     }
-    putting.push_back(std::move(*p));
   }
   disk::ImageLock lock(o.image, Waiting);
   disk::Image image = ImageToChange(o.image);
@@ -751,7 +749,9 @@ int RunDisk(const DiskOptions& o) {
       case Action::kBuild: return Build(o);
       case Action::kRepair: return Repair(o);
     }
-  } catch (const std::exception& e) {
+  } catch (const jobs::JobError&) {
+    throw;  // said where the command line's dispatch says every job's refusal
+  } catch (const std::exception& e) {  // what the FZ-1's files refuse of what this command reads itself
     return UsageError(e.what());
   }
   return kExitUsage;

@@ -82,7 +82,7 @@ DumpCommand::DumpCommand(CLI::App& app) {
                   "holds no full dump.");
 }
 
-bool DumpCommand::Given() const { return dump_->parsed(); }
+CLI::App* DumpCommand::Parser() const { return dump_; }
 
 int DumpCommand::Run() { return build_->parsed() ? Build() : Export(); }
 
@@ -91,15 +91,7 @@ int DumpCommand::Build() {
   choices_.from.assign(buildPaths_.begin() + 1, buildPaths_.end());
   choices_.keys = keys_ == "chromatic" ? jobs::KeyLayout::kChromatic : jobs::KeyLayout::kAroundNotes;
   choices_.replace = force_;
-  jobs::BuiltInstrument built;
-  try {
-    built = jobs::BuildInstrument(choices_, Tell);
-  } catch (const jobs::InstrumentNotWritten& e) {
-    std::cerr << "fz1: " << e.what() << "\n";
-    return kExitFailed;
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  const jobs::BuiltInstrument built = jobs::BuildInstrument(choices_, Tell);
   for (const jobs::RateChange& r : built.fitted)
     std::cout << "fitted voice " << r.voice << " \"" << jobs::EscapedCell(r.name) << "\": " << r.from << " Hz -> "
               << r.to << " Hz\n";
@@ -127,12 +119,7 @@ int DumpCommand::Export() {
   const std::string dir = exportPaths_.back();
   const std::optional<std::string> second =
       exportPaths_.size() == 3 ? std::optional<std::string>(exportPaths_[1]) : std::nullopt;
-  jobs::ExportOutcome out;
-  try {
-    out = jobs::ExportInstrument(source, second, dir, sfz_, Tell);
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  const jobs::ExportOutcome out = jobs::ExportInstrument(source, second, dir, sfz_, Tell);
   std::cout << "exported " << Plural(static_cast<std::size_t>(out.voices.written), "voice") << " of " << source << " into "
             << dir;
   if (!out.sfz.empty()) std::cout << ", and " << out.sfz << " of " << Plural(static_cast<std::size_t>(out.regions), "key split");

@@ -62,17 +62,12 @@ VoiceCommand::VoiceCommand(CLI::App& app) {
                "value beyond its limits or a file that cannot be read or changed.");
 }
 
-bool VoiceCommand::Given() const { return voice_->parsed(); }
+CLI::App* VoiceCommand::Parser() const { return voice_; }
 
 int VoiceCommand::Run() { return show_->parsed() ? Show() : Set(); }
 
 int VoiceCommand::Show() {
-  jobs::VoiceBlock v;
-  try {
-    v = jobs::VoiceBlockOf(file_, number_);
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  const jobs::VoiceBlock v = jobs::VoiceBlockOf(file_, number_);
   const std::vector<jobs::VoiceField>& fields = jobs::VoiceFields();
   if (json_) {
     JsonWriter json;
@@ -115,12 +110,7 @@ int VoiceCommand::Set() {
     if (fieldOptions_[option++]->count() > 0) values.push_back({fields[k].name, values_[k]});
   }
   if (values.empty()) return UsageError("voice set " + file_ + ": give a field to set, --FIELD VALUE (fz1 voice set --help lists them)");
-  std::vector<jobs::FieldChange> changes;
-  try {
-    changes = jobs::SetVoiceFields(file_, number_, values, Tell);
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  const std::vector<jobs::FieldChange> changes = jobs::SetVoiceFields(file_, number_, values, Tell);
   for (const jobs::FieldChange& c : changes)
     std::cout << "set " << c.field << " " << jobs::EscapedCell(c.before) << " -> " << jobs::EscapedCell(c.after) << "\n";
   std::cout << file_ << ": voice " << (number_ ? std::to_string(*number_) : "1") << " written\n";

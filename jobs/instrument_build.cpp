@@ -17,6 +17,7 @@
 #include "fz1_files/voice_file.h"
 #include "jobs/wave_file.h"
 #include "jobs/bank_table.h"
+#include "jobs/job_error.h"
 #include "jobs/send_wave.h"
 
 namespace jobs {
@@ -72,7 +73,7 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes, 
     if (replace) lock.emplace(path, [&](const std::string& waiting) { lines("fz1: " + waiting, false); });
     hostapp::OutputFile(path).Commit(bytes);
   } catch (const std::exception& e) {
-    throw InstrumentNotWritten(e.what());
+    throw JobError(JobError::Kind::kFailed, e.what());
   }
 }
 
@@ -85,7 +86,7 @@ void WriteImage(const std::string& path, const disk::Image& image, bool replace,
       disk::WriteNewImageFile(path, image);
     }
   } catch (const disk::DiskError& e) {
-    throw InstrumentNotWritten(e.what());
+    throw JobError(JobError::Kind::kFailed, e.what());
   }
 }
 
@@ -118,7 +119,9 @@ class Builder {
   }
 
  private:
-  [[noreturn]] void Refuse(const std::string& why) const { throw std::runtime_error("cannot build " + c_.out + ": " + why); }
+  [[noreturn]] void Refuse(const std::string& why, JobError::Kind kind = JobError::Kind::kBadRequest) const {
+    throw JobError(kind, "cannot build " + c_.out + ": " + why);
+  }
 
   bool Image() const { return Lower(fs::path(c_.out).extension().string()) == ".img"; }
 
@@ -147,15 +150,15 @@ class Builder {
   void Limits() const {
     if (plan_.voices.size() > disk::full_dump::kMaxVoices)
       Refuse("its sources give " + Plural(plan_.voices.size(), "voice") + "; the FZ-1 holds " +
-             std::to_string(disk::full_dump::kMaxVoices));
+             std::to_string(disk::full_dump::kMaxVoices), JobError::Kind::kUnusable);
     if (plan_.banks.size() > disk::full_dump::kMaxBankSectors)
       Refuse("its sources give " + Plural(plan_.banks.size(), "bank") + "; the FZ-1 holds " +
-             std::to_string(disk::full_dump::kMaxBankSectors));
+             std::to_string(disk::full_dump::kMaxBankSectors), JobError::Kind::kUnusable);
     for (std::size_t b = 0; b < plan_.banks.size(); ++b)
       if (plan_.banks[b].splits.size() > disk::bank_sector::kMaxKeySplits)
         Refuse("bank " + std::to_string(b + 1) + " \"" + EscapedCell(plan_.banks[b].name) + "\" has " +
                Plural(plan_.banks[b].splits.size(), "key split") + "; a bank holds " +
-               std::to_string(disk::bank_sector::kMaxKeySplits));
+               std::to_string(disk::bank_sector::kMaxKeySplits), JobError::Kind::kUnusable);
   }
 
   // The rates of the voices, lowered by --fit until the dump fits.
@@ -192,7 +195,7 @@ class Builder {
       }
       if (pick == plan_.voices.size())
         Refuse("at 9000 Hz, the lowest rate, it still takes " + words(now) + ", more than a disk holds (" +
-               std::to_string(disk) + ")");
+               std::to_string(disk) + ")", JobError::Kind::kUnusable);
       sizing_.rates[pick] = LowerRate(sizing_.rates[pick]);
       now = sizing_.Wave(plan_.voices);
     }
@@ -240,12 +243,19 @@ class Builder {
         ++built_.converted;
       }
       std::ostringstream warnings;
-      std::string why;
-      std::optional<hostapp::Wave> sent = PrepareSendWave(std::move(c), v.file, false, warnings, &why, v.voiceName, v.backedUpMarks);
-      std::istringstream told(warnings.str());
-      for (std::string line; std::getline(told, line);) lines_(line, true);
-      if (!sent) throw std::runtime_error(why);
-      sent->marks = sent->marks || !v.backedUpMarks ? hostapp::DefaultMarks(*sent) : *v.backedUpMarks;
+      const auto tell = [&] {
+        std::istringstream told(warnings.str());
+        for (std::string line; std::getline(told, line);) lines_(line, true);
+      };
+      hostapp::Wave sent;
+      try {
+        sent = PrepareSendWave(std::move(c), v.file, false, warnings, v.voiceName, v.backedUpMarks);
+      } catch (const std::exception&) {
+        tell();
+        throw;
+      }
+      tell();
+      sent.marks = sent.marks || !v.backedUpMarks ? hostapp::DefaultMarks(sent) : *v.backedUpMarks;
       return sent;
     } catch (const std::exception& e) {
       lines_("fz1: " + v.shown + " is left out: " + e.what(), true);
@@ -278,7 +288,7 @@ class Builder {
         if (planned == k)
           built_.fitted.push_back({at + 1, hostapp::VoiceNameOf(voice.block), from, sizing_.rates[k]});
     }
-    if (dump_.voices.empty()) Refuse("none of its voices could be made (told above)");
+    if (dump_.voices.empty()) Refuse("none of its voices could be made (told above)", JobError::Kind::kUnusable);
     if (anyWave)
       lines_("the voices made from sound files take a new voice's envelopes, filter, LFO and velocity settings (a "
              "WAV keeps none); fz1 voice show and fz1 voice set " + c_.out + " show and change them",
@@ -315,7 +325,7 @@ class Builder {
     try {
       disks = disk::DumpOnDisks(bytes, dump_.counts, DiskLabelOf(c_.out));
     } catch (const disk::DiskError& e) {
-      Refuse(e.what());
+      Refuse(e.what(), JobError::Kind::kUnusable);
     }
     if (disks.size() > 1 && !c_.twoDisks)
       Refuse("it takes " + std::to_string(dump_.counts.DataSectors()) + " sectors, more than a disk holds (" +
@@ -350,11 +360,11 @@ std::string TwoDiskImageName(const std::string& image, int disk) {
 }
 
 InstrumentPlan PlanInstrument(const InstrumentChoices& choices, const DiskLines& lines) {
-  return Builder(choices, lines).Plan();
+  return TakenUp(JobError::Kind::kUnusable, [&] { return Builder(choices, lines).Plan(); });
 }
 
 BuiltInstrument BuildInstrument(InstrumentPlan plan, const InstrumentChoices& choices, const DiskLines& lines) {
-  return Builder(choices, lines).Build(std::move(plan));
+  return TakenUp(JobError::Kind::kUnusable, [&] { return Builder(choices, lines).Build(std::move(plan)); });
 }
 
 BuiltInstrument BuildInstrument(const InstrumentChoices& choices, const DiskLines& lines) {

@@ -19,7 +19,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,17 +58,10 @@ struct BuiltInstrument {
   int failed = 0;     // sound files, regions or voices told and left out
 };
 
-// The instrument was made but a file of it could not be written (a full disk, a folder not
-// writable): what() says which and why; nothing of it is left half-written.
-class InstrumentNotWritten : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The plan of the choices' sources, joined as `bankPerGroup` says and held to what the
 // instrument holds (64 voices, 8 banks, 64 key splits a bank). A face may change it (the key
-// splits dragged on a keyboard) before it is built. Throws std::runtime_error as
-// BuildInstrument does.
+// splits dragged on a keyboard) before it is built. Throws JobError as BuildInstrument
+// does.
 InstrumentPlan PlanInstrument(const InstrumentChoices& choices, const DiskLines& lines);
 // Builds the instrument of a plan and writes it as the choices say (their sources unused).
 BuiltInstrument BuildInstrument(InstrumentPlan plan, const InstrumentChoices& choices, const DiskLines& lines);

@@ -108,7 +108,7 @@ std::optional<int> NoteInName(const std::string& stem);
 // The plan of one source: a folder of WAVs, a backup folder (with bank.tsv) or an SFZ file,
 // one bank named `bankName`, or with `bankPerGroup` one bank for each of an SFZ's groups.
 // Told on `lines`: what is left out and why (failures), what a reader should know. Throws
-// std::runtime_error for a source that gives no instrument: no sound file, a folder whose
+// JobError (unusable) for a source that gives no instrument: no sound file, a folder whose
 // notes do not add up, an SFZ that cannot be read.
 InstrumentPlan PlanSource(const std::filesystem::path& source, KeyLayout layout, bool bankPerGroup,
                           const std::string& bankName, const DiskLines& lines);
@@ -119,6 +119,7 @@ struct NamedWave {
   std::string name;  // where it comes from, for what is told ("slot 2")
   hostapp::Wave wave;
 };
+// Throws JobError as PlanSource does (bad request: no wave).
 InstrumentPlan PlanWaves(const std::vector<NamedWave>& waves, KeyLayout layout, const std::string& bankName,
                          const DiskLines& lines);
 

@@ -72,25 +72,28 @@ void ShownBank::Show(const std::string& given) {
 void ShownBank::Run(bool backup, const HostRequest& r, DriverSession& session, const PortOptions& ports,
                     const WaveSlots& slots, BankRunFace& face) {
   const std::optional<std::string> voices = r.what.empty() ? std::nullopt : std::optional<std::string>(r.what);
-  std::string why;
   // The run's transfers go through the host's slots: the waves they hold go back after it.
   const WaveSlots::Kept kept = slots.Keep();
   BankRunOutcome run;
   std::string what;
   const auto status = [this](const std::string& line) { face_.Status(line); };
   if (backup) {
-    auto job = Backup::Prepare(r.path, voices, false, ports, status, &why);
-    if (!job) {
-      face_.Status("No backup was made: " + why + ".");
+    std::unique_ptr<Backup> job;
+    try {
+      job = Backup::Prepare(r.path, voices, false, ports, status);
+    } catch (const JobError& e) {
+      face_.Status("No backup was made: " + std::string(e.what()) + ".");
       return;
     }
     what = "backup of voices " + VoiceList(job->Voices()) + " into " + r.path;
     face_.Status("Backing up voices " + VoiceList(job->Voices()) + " into " + r.path + "...");
     run = job->Run(session, face);
   } else {
-    auto job = Restore::Prepare(r.path, voices, &why);
-    if (!job) {
-      face_.Status("Nothing was restored: " + why + ".");
+    std::unique_ptr<Restore> job;
+    try {
+      job = Restore::Prepare(r.path, voices);
+    } catch (const JobError& e) {
+      face_.Status("Nothing was restored: " + std::string(e.what()) + ".");
       return;
     }
     what = "restore from " + r.path;

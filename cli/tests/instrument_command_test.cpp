@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "cli/tests/command_line.h"
+#include "tests/support/file_bytes.h"
 #include "jobs/tests/wav_bytes.h"
-#include "tests/fz1_files_by_hand.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/fz1_files_by_hand.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ class InstrumentCommandTest : public ::testing::Test {
 
   // The dump of a .fzf, or of the one full dump of an image.
   by_hand::ReadDump DumpIn(const std::string& name) const {
-    const Bytes bytes = cli_test::ReadBytes(At(name));
+    const Bytes bytes = tests::ReadFileBytes(At(name));
     if (fs::path(name).extension() != ".img") return by_hand::DumpOf(bytes);
     const by_hand::OnDisk f = by_hand::Entry(bytes, 0);
     EXPECT_EQ(f.name, "FULL-DATA-FZ");
@@ -308,7 +309,7 @@ TEST_F(LargeInstrumentTest, ADumpLargerThanADiskIsRefusedWithItsSizesUnlessFitte
   Bytes data;
   for (int k = 1; k <= 2; ++k) {
     SCOPED_TRACE("disk " + std::to_string(k));
-    const by_hand::OnDisk f = by_hand::Entry(cli_test::ReadBytes(At("two-" + std::to_string(k) + ".img")), 0);
+    const by_hand::OnDisk f = by_hand::Entry(tests::ReadFileBytes(At("two-" + std::to_string(k) + ".img")), 0);
     EXPECT_EQ(f.name, "FULL-DATA-FZ");
     EXPECT_EQ(f.disk, k - 1);
     EXPECT_EQ(f.banks, 1);
@@ -358,7 +359,7 @@ Bytes HandInstrument() {
 
 TEST_F(InstrumentCommandTest, AnExportedSfzBuiltAgainGivesTheSameKeyMapAndSamples) {
   const Bytes made = HandInstrument();
-  cli_test::WriteBytes(At("hand.fzf"), made);
+  tests::WriteFileBytes(At("hand.fzf"), made);
   const Outcome out = Fz1("dump export " + Path("hand.fzf") + " " + Path("out") + " --sfz");
   ASSERT_EQ(out.status, 0) << out.out;
   ASSERT_TRUE(fs::exists(At("out/PIANO.sfz"))) << out.out;
@@ -366,7 +367,7 @@ TEST_F(InstrumentCommandTest, AnExportedSfzBuiltAgainGivesTheSameKeyMapAndSample
   const Outcome back = Fz1("dump build " + Path("back.fzf") + " " + Path("out/PIANO.sfz") + " --bank-per-group");
   ASSERT_EQ(back.status, 0) << back.out;
 
-  const by_hand::ReadDump was = by_hand::DumpOf(made), now = by_hand::DumpOf(cli_test::ReadBytes(At("back.fzf")));
+  const by_hand::ReadDump was = by_hand::DumpOf(made), now = by_hand::DumpOf(tests::ReadFileBytes(At("back.fzf")));
   ASSERT_EQ(now.banks, 2);
   for (std::size_t b = 0; b < 2; ++b) {
     EXPECT_EQ(now.bankList[b].name, was.bankList[b].name);
@@ -415,7 +416,7 @@ TEST_F(InstrumentCommandTest, MistakesAreRefusedWithWhatToDoAndNothingWritten) {
   }
   EXPECT_FALSE(fs::exists(At("x.fzf")));
   EXPECT_FALSE(fs::exists(At("x.img")));
-  EXPECT_EQ(cli_test::ReadBytes(At("exists.fzf")), (Bytes{'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(tests::ReadFileBytes(At("exists.fzf")), (Bytes{'m', 'i', 'n', 'e'}));
 }
 
 }  // namespace

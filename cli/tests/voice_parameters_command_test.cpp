@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "cli/tests/command_line.h"
-#include "tests/fz1_files_by_hand.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/fz1_files_by_hand.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -55,14 +56,14 @@ class VoiceParametersTest : public ::testing::Test {
 
 TEST_F(VoiceParametersTest, ASetChangesTheBytesOfTheFieldsNamedAndNothingElseWhereverTheVoiceLies) {
   const Bytes dump = TwoVoiceDump();
-  cli_test::WriteBytes(At("organ.fzf"), dump);
+  tests::WriteFileBytes(At("organ.fzf"), dump);
   const Bytes voice = by_hand::VoiceFile({.name = "SOLO", .waveEnd = 700, .rangeEnd = 700}, true);
-  cli_test::WriteBytes(At("solo.fzv"), voice);
+  tests::WriteFileBytes(At("solo.fzv"), voice);
   Bytes image = by_hand::Formatted("ORGAN");
   by_hand::Add(image, 0, {.name = "SOLO", .runs = {{3, 6}}, .waveSectors = 2, .data = voice});
   by_hand::Add(image, 1, {.name = "FULL-DATA-FZ", .type = 0, .runs = {{7, 12}}, .banks = 1, .voices = 2,
                           .waveSectors = 3, .data = dump});
-  cli_test::WriteBytes(At("organ.img"), image);
+  tests::WriteFileBytes(At("organ.img"), image);
 
   const std::size_t reed = 1024 + 256;                 // the second voice's record in the dump
   const std::size_t onDisk = 1024 * 8 + 1024 + 256;   // the same in the image: its data from sector 8
@@ -79,10 +80,10 @@ TEST_F(VoiceParametersTest, ASetChangesTheBytesOfTheFieldsNamedAndNothingElseWhe
   };
   for (const auto& s : sets) {
     SCOPED_TRACE(std::string(s.file) + " " + s.args);
-    const Bytes before = cli_test::ReadBytes(At(s.file));
+    const Bytes before = tests::ReadFileBytes(At(s.file));
     const Outcome run = Fz1("voice set " + Path(s.file) + " " + s.args);
     ASSERT_EQ(run.status, 0) << run.out;
-    const Bytes after = cli_test::ReadBytes(At(s.file));
+    const Bytes after = tests::ReadFileBytes(At(s.file));
     ASSERT_EQ(after.size(), before.size());
     std::vector<std::size_t> expected;
     for (auto [at, value] : s.bytes) {
@@ -102,16 +103,16 @@ TEST_F(VoiceParametersTest, ASetChangesTheBytesOfTheFieldsNamedAndNothingElseWhe
   EXPECT_NE(json.out.find("{\"name\":\"unity-note\",\"value\":\"C5\",\"shown\":\"72\""), std::string::npos) << json.out;
 
   // Set and set back: the dump as it was, byte for byte.
-  const Bytes was = cli_test::ReadBytes(At("organ.fzf"));
+  const Bytes was = tests::ReadFileBytes(At("organ.fzf"));
   ASSERT_EQ(Fz1("voice set " + Path("organ.fzf") + " --voice 1 --lfo-rate 99 --highest-key 100").status, 0);
-  EXPECT_NE(cli_test::ReadBytes(At("organ.fzf")), was);
+  EXPECT_NE(tests::ReadFileBytes(At("organ.fzf")), was);
   ASSERT_EQ(Fz1("voice set " + Path("organ.fzf") + " --voice 1 --lfo-rate 0 --highest-key C-1").status, 0);
-  EXPECT_EQ(cli_test::ReadBytes(At("organ.fzf")), was);
+  EXPECT_EQ(tests::ReadFileBytes(At("organ.fzf")), was);
 }
 
 TEST_F(VoiceParametersTest, AChangeThatWouldBreakTheVoiceOrHasNoPlaceIsRefusedWithTheFileAsItWas) {
-  cli_test::WriteBytes(At("organ.fzf"), TwoVoiceDump());
-  cli_test::WriteBytes(At("solo.fzv"), by_hand::VoiceFile({.name = "SOLO", .waveEnd = 700, .rangeEnd = 700}, true));
+  tests::WriteFileBytes(At("organ.fzf"), TwoVoiceDump());
+  tests::WriteFileBytes(At("solo.fzv"), by_hand::VoiceFile({.name = "SOLO", .waveEnd = 700, .rangeEnd = 700}, true));
   std::ofstream(At("take.wav")) << "RIFF";
   const struct {
     std::string args;
@@ -128,18 +129,18 @@ TEST_F(VoiceParametersTest, AChangeThatWouldBreakTheVoiceOrHasNoPlaceIsRefusedWi
       {"voice set " + Path("take.wav") + " --filter 1", "a WAV, AIFF or FLAC file keeps none"},
       {"voice show " + Path("take.wav"), "a WAV, AIFF or FLAC file keeps none"},
   };
-  const Bytes dump = cli_test::ReadBytes(At("organ.fzf")), voice = cli_test::ReadBytes(At("solo.fzv"));
+  const Bytes dump = tests::ReadFileBytes(At("organ.fzf")), voice = tests::ReadFileBytes(At("solo.fzv"));
   for (const auto& r : refused) {
     const Outcome run = Fz1(r.args);
     EXPECT_EQ(run.status, 2) << r.args << "\n" << run.out;
     EXPECT_NE(run.out.find(r.says), std::string::npos) << r.args << "\n" << run.out;
   }
-  EXPECT_EQ(cli_test::ReadBytes(At("organ.fzf")), dump);
-  EXPECT_EQ(cli_test::ReadBytes(At("solo.fzv")), voice);
+  EXPECT_EQ(tests::ReadFileBytes(At("organ.fzf")), dump);
+  EXPECT_EQ(tests::ReadFileBytes(At("solo.fzv")), voice);
 }
 
 TEST_F(VoiceParametersTest, ListingsNameBanksAndSplitsByKeyAndNumberAndAsJson) {
-  cli_test::WriteBytes(At("organ.fzf"), TwoVoiceDump());
+  tests::WriteFileBytes(At("organ.fzf"), TwoVoiceDump());
   const Outcome list = Fz1("disk list " + Path("organ.fzf"));
   ASSERT_EQ(list.status, 0) << list.out;
   EXPECT_NE(list.out.find("full dump \"ORGAN\" of 2 voices, 1 bank"), std::string::npos) << list.out;
@@ -175,7 +176,7 @@ TEST_F(VoiceParametersTest, ABankFileIsListedPutOnADiskAndGotBackAsItWas) {
   by_hand::PutSplit(bank, 0, 0, {72, 48, 127, 1, 60, 0, 0xFF, 127, 5});
   by_hand::PutText(bank, 642, "KEYS", 12);
   by_hand::PutHead(bank, 2, 1, 0, 1, 0);
-  cli_test::WriteBytes(At("keys.fzb"), bank);
+  tests::WriteFileBytes(At("keys.fzb"), bank);
   const Outcome list = Fz1("disk list " + Path("keys.fzb"));
   ASSERT_EQ(list.status, 0) << list.out;
   EXPECT_NE(list.out.find("FZ-1 bank file of 1 bank"), std::string::npos) << list.out;
@@ -184,7 +185,7 @@ TEST_F(VoiceParametersTest, ABankFileIsListedPutOnADiskAndGotBackAsItWas) {
   ASSERT_EQ(Fz1("disk format " + Path("d.img")).status, 0);
   const Outcome put = Fz1("disk put " + Path("d.img") + " " + Path("keys.fzb"));
   ASSERT_EQ(put.status, 0) << put.out;
-  const by_hand::OnDisk f = by_hand::Entry(cli_test::ReadBytes(At("d.img")), 0);
+  const by_hand::OnDisk f = by_hand::Entry(tests::ReadFileBytes(At("d.img")), 0);
   EXPECT_EQ(f.name, "KEYS        ");
   EXPECT_EQ(f.type, 2);
   EXPECT_EQ(f.banks, 1);
@@ -193,7 +194,7 @@ TEST_F(VoiceParametersTest, ABankFileIsListedPutOnADiskAndGotBackAsItWas) {
   EXPECT_NE(Fz1("disk list " + Path("d.img")).out.find("bank 1 \"KEYS\": 1 key split"), std::string::npos);
   const Outcome got = Fz1("disk get " + Path("d.img") + " 1 --into " + Path("out"));
   ASSERT_EQ(got.status, 0) << got.out;
-  EXPECT_EQ(cli_test::ReadBytes(At("out/01 KEYS.fzb")), bank);
+  EXPECT_EQ(tests::ReadFileBytes(At("out/01 KEYS.fzb")), bank);
 }
 
 }  // namespace

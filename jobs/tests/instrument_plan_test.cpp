@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "jobs/instrument_build.h"
-#include "tests/fz1_files_by_hand.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/fz1_files_by_hand.h"
+#include "tests/support/scratch_directory.h"
 
 namespace jobs {
 namespace {
