@@ -633,9 +633,12 @@ int Get(const DiskOptions& o) {
                                 " of a full dump saved on two disks (fz1 disk extract takes both images)");
         std::vector<std::uint8_t> bytes = image.FileData(f);
         const disk::FileCounts& c = f.counts;
+        // A bank or effects file counts no voice or wave sector: its blocks are its sectors.
+        const bool voices = f.type == disk::kVoiceFile || f.type == disk::kFullDump;
         hostapp::WriteFileHead(bytes, {static_cast<hostapp::Fz1FileType>(f.type),
                                        static_cast<std::uint8_t>(c.banks), static_cast<std::uint8_t>(c.voices),
-                                       static_cast<std::uint16_t>(c.DataSectors()), c.waveSectors});
+                                       static_cast<std::uint16_t>(voices ? c.DataSectors() : f.DataSectors()),
+                                       c.waveSectors});
         hostapp::OutputFile(g.path.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry).Commit(bytes);
       }
       std::cout << "got file " << f.number << " " << Quoted(f.name) << " into " << jobs::EscapedCell(g.path.string()) << "\n";

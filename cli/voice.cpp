@@ -1,5 +1,5 @@
 // fz1 voice: every parameter of an FZ-1 voice, shown (in words, or as --json) and set in a
-// voice file, a full dump or a disk image (jobs/voice_edit.h, disk/voice_fields.h).
+// voice file, a full dump or a disk image (jobs/voice_edit.h, jobs/voice_fields.h).
 #include <CLI/CLI.hpp>
 
 #include <cstdio>

@@ -66,12 +66,12 @@ InstrumentPlan PlanInstrument(const InstrumentChoices& choices, const DiskLines&
 // Builds the instrument of a plan and writes it as the choices say (their sources unused).
 BuiltInstrument BuildInstrument(InstrumentPlan plan, const InstrumentChoices& choices, const DiskLines& lines);
 
-// Plans the instrument, builds it and writes it. Told on `lines`: each voice as it is made, what is
-// left out and why (failures), what changed. Throws std::runtime_error, writing nothing,
-// for choices that do not go together, files that exist (unless `replace`), sources that
-// give no instrument, more than the instrument holds (64 voices, 8 banks, 64 key splits a
-// bank, 2 MB of samples), a dump larger than a disk without `fit` or `twoDisks`, and one that
-// `fit` cannot fit; throws InstrumentNotWritten when a file cannot be written.
+// Plans the instrument, builds it and writes it. Told on `lines`: each voice as it is made,
+// what is left out and why (failures), what changed. Throws JobError, writing nothing: bad
+// request for choices that do not go together, files that exist (unless `replace`), a dump
+// larger than a disk without `fit` or `twoDisks`; unusable for sources that give no
+// instrument, more than the instrument holds (64 voices, 8 banks, 64 key splits a bank, 2 MB
+// of samples), a dump that `fit` cannot fit; failed when a file cannot be written.
 BuiltInstrument BuildInstrument(const InstrumentChoices& choices, const DiskLines& lines);
 
 // The names of the two images of a dump saved on two disks: OUT-1.img, OUT-2.img.

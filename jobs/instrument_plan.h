@@ -18,7 +18,7 @@
 // kept as voices of the dump; a table without them is laid out as a folder of WAVs is, over
 // the unity notes its note column gives.
 //
-// An SFZ file (disk/sfz.h): each region a key split; the regions that play the same sample
+// An SFZ file (fz1_files/sfz.h): each region a key split; the regions that play the same sample
 // with the same loop, pitch and filter are one voice. Its opcodes map as follows; any other is
 // named in one warning line:
 //   sample               the voice's sound file (from the SFZ's folder)

@@ -1,7 +1,7 @@
 // Every parameter of a voice, shown and changed where the voice lies: in a voice file (.fzv),
 // a full dump (.fzf) or a disk image (its voice files and its full dump's voices, numbered
 // in directory order as fz1 restore numbers them). The fields are those of
-// disk/voice_fields.h.
+// jobs/voice_fields.h.
 //
 // A change is made on a copy in memory and written as every change of an image is: under the
 // file's lock, to a new file beside it renamed over it, so a failure leaves the file as it

@@ -3,7 +3,7 @@
 // and nothing else, in a voice file, a full dump and an image; a change that would break the
 // voice, and a WAV, are refused with the file as it was; a value set and set back leaves the
 // file byte for byte; the listings name banks and key splits by key name and number, and as
-// JSON; a bank file is listed, put on a disk and got back as it was.
+// JSON; a bank file and an effects file are listed, put on a disk and got back as they were.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -170,7 +170,7 @@ TEST_F(VoiceParametersTest, ListingsNameBanksAndSplitsByKeyAndNumberAndAsJson) {
       << json.out;
 }
 
-TEST_F(VoiceParametersTest, ABankFileIsListedPutOnADiskAndGotBackAsItWas) {
+TEST_F(VoiceParametersTest, BankAndEffectsFilesAreListedPutOnADiskAndGotBackAsTheyWere) {
   Bytes bank(1024, 0);
   by_hand::Put16(bank, 0, 1);
   by_hand::PutSplit(bank, 0, 0, {72, 48, 127, 1, 60, 0, 0xFF, 127, 5});
@@ -195,6 +195,23 @@ TEST_F(VoiceParametersTest, ABankFileIsListedPutOnADiskAndGotBackAsItWas) {
   const Outcome got = Fz1("disk get " + Path("d.img") + " 1 --into " + Path("out"));
   ASSERT_EQ(got.status, 0) << got.out;
   EXPECT_EQ(tests::ReadFileBytes(At("out/01 KEYS.fzb")), bank);
+
+  // An effects file: its bytes at 960 listed, put as file type 3 and got back as it was.
+  Bytes effects(1024, 0);
+  for (std::size_t k = 0; k < 24; ++k) effects[960 + k] = static_cast<std::uint8_t>(0xA0 + k);
+  by_hand::PutHead(effects, 3, 0, 0, 1, 0);
+  tests::WriteFileBytes(At("fx.fze"), effects);
+  const Outcome fx = Fz1("disk list " + Path("fx.fze"));
+  ASSERT_EQ(fx.status, 0) << fx.out;
+  EXPECT_NE(fx.out.find("FZ-1 effects file"), std::string::npos) << fx.out;
+  EXPECT_NE(fx.out.find("effects  A0 A1 A2"), std::string::npos) << fx.out;
+  ASSERT_EQ(Fz1("disk put " + Path("d.img") + " " + Path("fx.fze")).status, 0);
+  const by_hand::OnDisk e = by_hand::Entry(tests::ReadFileBytes(At("d.img")), 1);
+  EXPECT_EQ(e.name, "FX          ");
+  EXPECT_EQ(e.type, 3);
+  EXPECT_EQ(e.data, effects);
+  ASSERT_EQ(Fz1("disk get " + Path("d.img") + " 2 --into " + Path("out")).status, 0);
+  EXPECT_EQ(tests::ReadFileBytes(At("out/02 FX.fze")), effects);
 }
 
 }  // namespace
