@@ -59,8 +59,14 @@ int RunPlay(const PlayOptions& options);
 // disk: format, list, put, get, delete, label, extract, build and repair FZ-1 disk images.
 int RunDisk(const DiskOptions& options);
 
-// info: format, length, name, unity note and loops of a file.
-int ShowInfo(const std::string& file);
+// The listing of an image, full dump, voice, bank or effects file: in words, as --tsv lines
+// or as --json; 1 when something of it cannot be read, 2 for an image that is no FZ-1 disk.
+// Throws what the file's reading throws.
+int ListFile(const std::string& path, bool tsv, bool json);
+
+// info: format, length, name, unity note and loops of a file; an FZ-1 full dump's, bank
+// file's or image's listing. `json`: as JSON.
+int ShowInfo(const std::string& file, bool json = false);
 
 // --version: the program's version, the path of the driver module it loads, that module's
 // description (read from its file) and the settings file its driver uses. 2 when the

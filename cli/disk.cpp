@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/instrument_lines.h"
+#include "cli/json_writer.h"
 #include "fz1_files/full_dump.h"
 #include "fz1_files/image.h"
 #include "fz1_files/image_file.h"
@@ -20,6 +22,7 @@
 #include "jobs/bank_table.h"
 #include "jobs/disk_folders.h"
 #include "jobs/disk_voices.h"
+#include "jobs/voice_fields.h"
 #include "jobs/wave_file.h"
 #include "wave/output_file.h"
 
@@ -85,10 +88,20 @@ struct FileFacts {
   std::vector<jobs::FoundVoice> voices;
   std::string dumpName;  // a full dump's: its first bank's
   std::string unreadable;
+  std::vector<disk::Bank> banks;  // a full dump's or a bank file's
+  std::vector<std::string> bankProblems;
+  std::vector<std::string> VoiceNames() const {
+    std::vector<std::string> names;
+    for (const jobs::FoundVoice& v : voices) names.push_back(v.name);
+    return names;
+  }
 };
 FileFacts FactsOf(const disk::Image& image, const disk::DiskFile& f) {
   FileFacts facts;
-  if (!f.problem.empty()) return {{}, {}, f.problem};
+  if (!f.problem.empty()) {
+    facts.unreadable = f.problem;
+    return facts;
+  }
   try {
     if (f.type == disk::kFullDump && f.part != disk::DumpPart::kSecondOfTwo) {
       // The first disk of two is listed from its voice records, which it holds whole.
@@ -96,13 +109,60 @@ FileFacts FactsOf(const disk::Image& image, const disk::DiskFile& f) {
           disk::ReadFullDump(image.FileData(f), f.counts, f.name, f.part == disk::DumpPart::kFirstOfTwo));
       facts.dumpName = dump->Name();
       facts.voices = jobs::VoicesOfFullDump(dump, f.name, "");
+      facts.banks = dump->banks;
+      facts.bankProblems = dump->bankProblems;
     } else if (f.type == disk::kVoiceFile) {
       facts.voices = jobs::VoicesOfDiskFile(image, f);
+    } else if (f.type == disk::kBankFile) {
+      facts.banks = disk::ReadBankFile(image.FileData(f), f.counts.banks, &facts.bankProblems);
     }
   } catch (const std::exception& e) {
     facts.unreadable = e.what();
   }
   return facts;
+}
+
+// The JSON of an image's listing: its label, files (a full dump's banks and voices, a voice
+// file's voice, a bank file's banks), free space and problems.
+int ListImageJson(const std::string& path, const disk::Image& image) {
+  JsonWriter json;
+  json.Object().Field("path", path).Field("kind", "image").Field("fz1Disk", image.IsFz1Disk()).Field("label", image.Label());
+  json.Key("files").Array();
+  bool allRead = true;
+  for (const disk::DiskFile& f : image.Files()) {
+    const FileFacts facts = FactsOf(image, f);
+    json.Object()
+        .Field("number", f.number)
+        .Field("type", disk::FileTypeName(f.type))
+        .Field("name", f.name)
+        .Field("diskNumber", f.diskNumber)
+        .Field("sectors", f.Sectors());
+    if (f.type == disk::kFullDump) {
+      json.Field("dumpName", facts.dumpName)
+          .Field("part", f.part == disk::DumpPart::kWhole ? "whole" : f.part == disk::DumpPart::kFirstOfTwo ? "disk 1 of 2" : "disk 2 of 2");
+    }
+    if (!facts.unreadable.empty()) {
+      json.Field("problem", facts.unreadable);
+      allRead = false;
+    }
+    if (f.type == disk::kFullDump || f.type == disk::kBankFile) BanksJson(json, facts.banks);
+    json.Key("voices").Array();
+    for (std::size_t k = 0; k < facts.voices.size(); ++k) {
+      VoiceJson(json, static_cast<int>(k + 1), facts.voices[k]);
+      allRead = allRead && facts.voices[k].Readable();
+    }
+    json.End().End();
+  }
+  json.End();
+  json.Key("free").Object().Field("sectors", image.FreeSectors()).Field("entries", image.FreeEntries()).End();
+  json.Key("problems").Array();
+  for (const std::string& p : image.Problems()) json.String(p);
+  json.End().Key("earlierForm").Array();
+  for (const std::string& p : image.EarlierForm()) json.String(p);
+  json.End().End();
+  std::cout << json.Text();
+  if (!image.IsFz1Disk()) return kExitUsage;
+  return allRead ? kExitDone : kExitFailed;
 }
 
 std::string DumpFacts(const disk::DiskFile& f, const FileFacts& facts) {
@@ -123,8 +183,9 @@ void TellEarlierForm(const std::string& path, const std::vector<std::string>& no
     std::cerr << "fz1: fz1 disk repair " << path << " rewrites the image in the form the instrument reads\n";
 }
 
-int ListImage(const std::string& path, bool tsv) {
+int ListImage(const std::string& path, bool tsv, bool json) {
   disk::Image image = disk::ReadImageFile(path);
+  if (json) return ListImageJson(path, image);
   if (tsv) std::cout << kTsvColumns;
   else if (image.IsFz1Disk()) std::cout << path << ": FZ-1 disk " << Quoted(image.Label()) << "\n";
   else std::cout << path << ": no FZ-1 disk; what it holds, as far as it can be read:\n";
@@ -155,6 +216,10 @@ int ListImage(const std::string& path, bool tsv) {
       std::cout << "  " << DumpFacts(f, facts) << "\n";
       for (const jobs::FoundVoice& v : facts.voices)
         allRead = ListVoice("        " + v.from + " ", v, "          ") && allRead;
+      PrintBanks(std::cout, facts.banks, facts.VoiceNames(), facts.bankProblems, "        ");
+    } else if (f.type == disk::kBankFile) {
+      std::cout << "  " << Plural(facts.banks.size(), "bank") << "\n";
+      PrintBanks(std::cout, facts.banks, {}, facts.bankProblems, "        ");
     } else {
       std::cout << "\n";
     }
@@ -175,11 +240,77 @@ int ListImage(const std::string& path, bool tsv) {
   return kExitDone;
 }
 
+// A bank file's banks, or an effects file's bytes.
+int ListBankFile(const std::string& path, const jobs::Fz1FileBytes& file, bool json) {
+  std::vector<std::string> problems;
+  const std::optional<hostapp::FileHead> head = hostapp::ReadFileHead(file.bytes);
+  const bool bank = file.kind == jobs::Fz1FileKind::kBankFile;
+  const std::vector<disk::Bank> banks =
+      bank ? disk::ReadBankFile(file.bytes, head ? std::optional<std::uint32_t>(head->banks) : std::nullopt, &problems)
+           : std::vector<disk::Bank>{};
+  if (file.bytes.size() < disk::bank_sector::kBytes)
+    return UsageError("cannot read " + path + ": it is " + Plural(file.bytes.size(), "byte") + " long, shorter than the " +
+                      std::to_string(disk::bank_sector::kBytes) + "-byte sector of an FZ-1 " + (bank ? "bank" : "effects") +
+                      " file");
+  const auto effects = disk::EffectsOf(file.bytes);
+  std::string hex;
+  for (std::uint8_t b : effects) {
+    char two[4];
+    std::snprintf(two, sizeof two, "%02X", b);
+    hex += (hex.empty() ? "" : " ") + std::string(two);
+  }
+  if (json) {
+    JsonWriter j;
+    j.Object().Field("path", path).Field("kind", bank ? "bank file" : "effects file");
+    if (bank) BanksJson(j, banks);
+    j.Field("effects", hex);
+    j.Key("problems").Array();
+    for (const std::string& p : problems) j.String(p);
+    j.End().End();
+    std::cout << j.Text();
+    return kExitDone;
+  }
+  std::cout << path << ": FZ-1 " << (bank ? "bank file of " + Plural(banks.size(), "bank") : "effects file") << "\n";
+  PrintBanks(std::cout, banks, {}, problems, "  ");
+  std::cout << "  effects  " << hex << " (bytes 960-983: controller routings and pitch-bend range)\n";
+  return kExitDone;
+}
+
+// A full dump's or voice file's listing as JSON.
+int ListVoicesJson(const std::string& path, jobs::Fz1FileKind kind) {
+  const jobs::Fz1Voices found = jobs::VoicesOfFile(path);
+  JsonWriter json;
+  json.Object().Field("path", path).Field("kind", kind == jobs::Fz1FileKind::kFullDump ? "full dump" : "voice file");
+  bool allRead = true;
+  if (kind == jobs::Fz1FileKind::kFullDump) {
+    const std::shared_ptr<const disk::FullDump> dump = found.voices.empty() ? nullptr : found.voices.front().dump;
+    json.Field("name", dump ? dump->Name() : "");
+    BanksJson(json, dump ? dump->banks : std::vector<disk::Bank>{});
+    json.Key("bankProblems").Array();
+    if (dump)
+      for (const std::string& p : dump->bankProblems) json.String(p);
+    json.End();
+  }
+  json.Key("voices").Array();
+  for (std::size_t k = 0; k < found.voices.size(); ++k) {
+    VoiceJson(json, static_cast<int>(k + 1), found.voices[k]);
+    allRead = allRead && found.voices[k].Readable();
+  }
+  json.End().End();
+  std::cout << json.Text();
+  return allRead ? kExitDone : kExitFailed;
+}
+
 int ListVoices(const std::string& path, bool tsv, jobs::Fz1FileKind kind) {
   const jobs::Fz1Voices found = jobs::VoicesOfFile(path);
   const bool dump = kind == jobs::Fz1FileKind::kFullDump;
+  const std::shared_ptr<const disk::FullDump> held = dump && !found.voices.empty() ? found.voices.front().dump : nullptr;
   if (tsv) std::cout << kTsvColumns;
-  else std::cout << path << ": " << (dump ? "full dump of " + Plural(found.voices.size(), "voice") : "FZ-1 voice file") << "\n";
+  else std::cout << path << ": " << (dump ? "full dump " + (held && !held->Name().empty() ? Quoted(held->Name()) + " " : "") +
+                                                "of " + Plural(found.voices.size(), "voice") +
+                                                (held ? ", " + Plural(held->banks.size(), "bank") : "")
+                                          : "FZ-1 voice file")
+                 << "\n";
   bool allRead = true;
   int n = 0;
   for (const jobs::FoundVoice& v : found.voices) {
@@ -190,6 +321,11 @@ int ListVoices(const std::string& path, bool tsv, jobs::Fz1FileKind kind) {
       std::cerr << "fz1: voice " << n << " cannot be read: " << v.checked.refusal << "\n";
       allRead = false;
     }
+  }
+  if (held && !tsv) {
+    std::vector<std::string> names;
+    for (const jobs::FoundVoice& v : found.voices) names.push_back(v.name);
+    PrintBanks(std::cout, held->banks, names, held->bankProblems, "  ");
   }
   return allRead ? kExitDone : kExitFailed;
 }
@@ -251,6 +387,28 @@ Putting PrepareToPut(const std::string& file, const DiskOptions& o) {
         p.counts = jobs::VoiceFileCounts(p.bytes.size());
         p.name = found.name;
         p.facts = VoiceFacts(found);
+        return p;
+      }
+      case jobs::Fz1FileKind::kBankFile:
+      case jobs::Fz1FileKind::kEffectsFile: {
+        // Kept as they are, named by --name, else a bank file by its first bank, an effects
+        // file by its file's name.
+        const bool bank = read.kind == jobs::Fz1FileKind::kBankFile;
+        const std::optional<hostapp::FileHead> head = hostapp::ReadFileHead(read.bytes);
+        const std::vector<disk::Bank> banks =
+            bank ? disk::ReadBankFile(read.bytes, head ? std::optional<std::uint32_t>(head->banks) : std::nullopt)
+                 : std::vector<disk::Bank>{};
+        if (read.bytes.size() < disk::bank_sector::kBytes || (bank && banks.empty()))
+          throw jobs::JobError(jobs::JobError::Kind::kUnusable, "cannot put " + file + ": it holds no whole " +
+                                                                    std::to_string(disk::bank_sector::kBytes) + "-byte " +
+                                                                    (bank ? "bank" : "effects") + " sector");
+        p.bytes = std::move(read.bytes);
+        p.bytes.resize(p.bytes.size() / disk::kSectorBytes * disk::kSectorBytes);
+        p.type = bank ? disk::kBankFile : disk::kEffectsFile;
+        p.counts = {static_cast<std::uint16_t>(banks.size()), 0, 0};
+        p.name = o.name.value_or(bank && !banks.front().name.empty() ? banks.front().name
+                                                                      : Capitals(fs::path(file).stem().string()));
+        p.facts = bank ? Plural(banks.size(), "bank") : "effects";
         return p;
       }
       case jobs::Fz1FileKind::kImage: break;  // a WAV or AIFF file
@@ -415,9 +573,9 @@ int Get(const DiskOptions& o) {
   std::vector<Getting> getting;
   for (int n : numbers) {
     const disk::DiskFile& f = image.Files()[static_cast<std::size_t>(n - 1)];
-    if (f.type != disk::kVoiceFile && f.type != disk::kFullDump) {
+    if (f.type != disk::kVoiceFile && f.type != disk::kFullDump && f.type != disk::kBankFile && f.type != disk::kEffectsFile) {
       std::cerr << "fz1: file " << f.number << " " << Quoted(f.name) << " is a " << disk::FileTypeName(f.type)
-                << " file; get takes voices and full dumps\n";
+                << " file; get takes voices, full dumps, banks and effects\n";
       if (!o.items.empty()) ++failed;
       continue;
     }
@@ -432,7 +590,12 @@ int Get(const DiskOptions& o) {
     const std::string stem = jobs::VoiceFileName(f.number, name);  // "03 KICK.wav"
     const std::string base = stem.substr(0, stem.size() - 4);
     const bool wave = f.type == disk::kVoiceFile && !o.fzv;
-    getting.push_back({&f, into / (base + (wave ? ".wav" : f.type == disk::kVoiceFile ? ".fzv" : ".fzf")), wave});
+    const char* extension = wave                          ? ".wav"
+                            : f.type == disk::kVoiceFile  ? ".fzv"
+                            : f.type == disk::kBankFile   ? ".fzb"
+                            : f.type == disk::kEffectsFile ? ".fze"
+                                                          : ".fzf";
+    getting.push_back({&f, into / (base + extension), wave});
   }
   // Names made up from the disk: one that exists is the user's, and nothing is written over
   // it unless asked; a link or anything but a file there is never followed.
@@ -453,6 +616,7 @@ int Get(const DiskOptions& o) {
   fs::create_directories(into, ec);
   if (ec) return UsageError("cannot make " + into.string() + ": " + ec.message());
   int written = 0;
+  int beyondAWave = 0;  // voices written as WAVs whose envelopes, filter or LFO the WAV cannot keep
   for (const Getting& g : getting) {
     const disk::DiskFile& f = *g.file;
     try {
@@ -462,15 +626,19 @@ int Get(const DiskOptions& o) {
         for (const std::string& w : v.checked.warnings)
           std::cerr << "fz1: warning: file " << f.number << " " << Quoted(f.name) << ": " << w << "\n";
         jobs::SaveWaveFileInFolder(g.path.string(), v.Wave());
+        if (!jobs::FieldsBeyondAWave(v.checked.block).empty()) ++beyondAWave;
       } else {
         if (f.part != disk::DumpPart::kWhole)
           throw disk::DiskError(std::string("it is disk ") + (f.part == disk::DumpPart::kFirstOfTwo ? "1" : "2") +
                                 " of a full dump saved on two disks (fz1 disk extract takes both images)");
         std::vector<std::uint8_t> bytes = image.FileData(f);
         const disk::FileCounts& c = f.counts;
-        hostapp::WriteFileHead(bytes, {f.type == disk::kFullDump ? hostapp::Fz1FileType::kFullDump : hostapp::Fz1FileType::kVoice,
+        // A bank or effects file counts no voice or wave sector: its blocks are its sectors.
+        const bool voices = f.type == disk::kVoiceFile || f.type == disk::kFullDump;
+        hostapp::WriteFileHead(bytes, {static_cast<hostapp::Fz1FileType>(f.type),
                                        static_cast<std::uint8_t>(c.banks), static_cast<std::uint8_t>(c.voices),
-                                       static_cast<std::uint16_t>(c.DataSectors()), c.waveSectors});
+                                       static_cast<std::uint16_t>(voices ? c.DataSectors() : f.DataSectors()),
+                                       c.waveSectors});
         hostapp::OutputFile(g.path.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry).Commit(bytes);
       }
       std::cout << "got file " << f.number << " " << Quoted(f.name) << " into " << jobs::EscapedCell(g.path.string()) << "\n";
@@ -481,6 +649,11 @@ int Get(const DiskOptions& o) {
     }
   }
   if (written == 0 && failed == 0) std::cout << o.image << " holds no voice or full dump\n";
+  if (beyondAWave > 0)
+    std::cout << Plural(static_cast<std::size_t>(beyondAWave), "voice") << " of " << o.image
+              << (beyondAWave == 1 ? " holds" : " hold")
+              << " settings that a WAV keeps none of (envelopes, filter, LFO, velocity and key follow): --fzv keeps "
+                 "them\n";
   return failed > 0 ? kExitFailed : kExitDone;
 }
 
@@ -556,14 +729,21 @@ int Build(const DiskOptions& o) {
 
 }  // namespace
 
+int ListFile(const std::string& path, bool tsv, bool json) {
+  const jobs::Fz1FileBytes file = jobs::ReadFz1File(path);
+  switch (file.kind) {
+    case jobs::Fz1FileKind::kImage: return ListImage(path, tsv, json);
+    case jobs::Fz1FileKind::kBankFile:
+    case jobs::Fz1FileKind::kEffectsFile: return ListBankFile(path, file, json);
+    default: return json ? ListVoicesJson(path, file.kind) : ListVoices(path, tsv, file.kind);
+  }
+}
+
 int RunDisk(const DiskOptions& o) {
   try {
     switch (o.action) {
       case Action::kFormat: return Format(o);
-      case Action::kList: {
-        const jobs::Fz1FileKind kind = jobs::ReadFz1File(o.image).kind;
-        return kind == jobs::Fz1FileKind::kImage ? ListImage(o.image, o.tsv) : ListVoices(o.image, o.tsv, kind);
-      }
+      case Action::kList: return ListFile(o.image, o.tsv, o.json);
       case Action::kPut: return Put(o);
       case Action::kGet: return Get(o);
       case Action::kDelete: return Delete(o);

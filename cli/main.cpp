@@ -11,31 +11,14 @@
 
 #include "cli/command_mistakes.h"
 #include "cli/commands.h"
+#include "cli/completion.h"
 #include "cli/desktop.h"
+#include "cli/instrument_commands.h"
 #include "cli/options.h"
+#include "cli/paths_help.h"
 #include "command_line/decimal_option.h"
 
 namespace {
-
-// Help that shows a sub-command's positional of several paths in words of its own ("IMG
-// [IMG2] DIR"), where CLI11 would show only its name and counts.
-class PathsHelp : public CLI::Formatter {
- public:
-  explicit PathsHelp(std::string words) : words_(std::move(words)) {}
-  std::string make_option_usage(const CLI::Option* opt) const override {
-    return Paths(opt) ? words_ : CLI::Formatter::make_option_usage(opt);
-  }
-  std::string make_option_name(const CLI::Option* opt, bool positional) const override {
-    return Paths(opt) ? words_ : CLI::Formatter::make_option_name(opt, positional);
-  }
-  std::string make_option_opts(const CLI::Option* opt) const override {
-    return Paths(opt) ? " REQUIRED" : CLI::Formatter::make_option_opts(opt);
-  }
-
- private:
-  static bool Paths(const CLI::Option* opt) { return opt->get_positional() && opt->get_expected_max() > 1; }
-  std::string words_;
-};
 
 // The fault forms that the built-in virtual FZ-1 and `fz1 emulator` take.
 const std::string kFaultForms =
@@ -202,7 +185,7 @@ Command AddRestore(CLI::App& app) {
                  "on two disks (in either order)")
       ->required()
       ->expected(1, 2);
-  rs->formatter(std::make_shared<PathsHelp>("DIR|IMG [IMG2]"));
+  rs->formatter(std::make_shared<cli::PathsHelp>("DIR|IMG [IMG2]"));
   rs->add_option("--voices", restore->options.voices, "the voices, a list like 1-8,12 (default: all in bank.tsv)");
   rs->add_flag("--verify", restore->options.verify,
                "receive each voice back after its send and compare it with what was sent; a difference fails that "
@@ -245,9 +228,13 @@ Command AddDisk(CLI::App& app) {
   CLI::App* dList = diskCommand("list", "show the label, the files and the free space of an image, or the voices of a "
                                         "full dump or voice file", DiskAction::kList);
   dList->add_option("IMG", o.image, "an image, a full dump (.fzf) or a voice file (.fzv)")->required();
-  dList->add_flag("--tsv", o.tsv,
-                  "one tab-separated line a file: number, type, name, sectors, voices, rate, frames, loops, sustain, "
-                  "release");
+  auto* tsv = dList->add_flag("--tsv", o.tsv,
+                              "one tab-separated line a file: number, type, name, sectors, voices, rate, frames, loops, "
+                              "sustain, release");
+  dList->add_flag("--json", o.json,
+                  "the whole listing as JSON: the label, each file with its banks (their key splits) and voices, the "
+                  "free space")
+      ->excludes(tsv);
   CLI::App* dPut = diskCommand("put", "put WAV, AIFF, voice (.fzv) or full dump (.fzf) files on an image", DiskAction::kPut);
   dPut->add_option("IMG", o.image, "the image")->required();
   dPut->add_option("FILE", o.items,
@@ -295,7 +282,7 @@ Command AddDisk(CLI::App& app) {
                             "saved on two disks (in either order); then DIR, a new or empty folder")
       ->required()
       ->expected(2, 3);
-  disk->extract->formatter(std::make_shared<PathsHelp>("IMG [IMG2] DIR"));
+  disk->extract->formatter(std::make_shared<cli::PathsHelp>("IMG [IMG2] DIR"));
   disk->extract->footer("A voice that cannot be read is named and left out (bank.tsv records it as failed); the others "
                         "are extracted, and the exit status is 1. fz1 restore DIR then sends the voices to the FZ-1 "
                         "over MIDI.");
@@ -411,10 +398,25 @@ Command AddPlay(CLI::App& app) {
 }
 
 Command AddInfo(CLI::App& app) {
-  auto file = std::make_shared<std::string>();
-  CLI::App* info = app.add_subcommand("info", "show what a WAV, AIFF, FLAC or FZ-1 voice file (.fzv) holds: format, name, loops, note");
-  info->add_option("FILE", *file, "the file, or - for standard input (what receive - writes)")->required();
-  return {info, [file] { return cli::ShowInfo(*file); }};
+  struct Info {
+    std::string file;
+    bool json = false;
+  };
+  auto info = std::make_shared<Info>();
+  CLI::App* command = app.add_subcommand("info", "show what a WAV, AIFF, FLAC or FZ-1 file holds: a wave's format, name, "
+                                                 "loops and note; a full dump's banks, key splits and voices");
+  command->add_option("FILE", info->file, "the file (an FZ-1 voice file, full dump, bank or effects file, or disk image "
+                                          "too), or - for standard input (what receive - writes)")
+      ->required();
+  command->add_flag("--json", info->json, "print it as JSON");
+  return {command, [info] { return cli::ShowInfo(info->file, info->json); }};
+}
+
+// fz1 dump, fz1 voice and fz1 completion: each added by an object of its own.
+template <class Added>
+Command AddCommand(CLI::App& app) {
+  auto added = std::make_shared<Added>(app);
+  return {added->Parser(), [added] { return added->Run(); }};
 }
 
 }  // namespace
@@ -427,7 +429,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   const std::vector<Command> commands = {AddReceive(app), AddSend(app),  AddGui(app),      AddBackup(app),
                                          AddRestore(app), AddDisk(app),  AddPorts(app),    AddEmulator(app),
-                                         AddTone(app),    AddPlay(app),  AddInfo(app)};
+                                         AddTone(app),    AddPlay(app),  AddInfo(app),
+                                         AddCommand<cli::DumpCommand>(app), AddCommand<cli::VoiceCommand>(app),
+                                         AddCommand<cli::CompletionCommand>(app)};
   app.footer(kTransferFooter);
 
   // --version needs no sub-command: it ends the parse at once.

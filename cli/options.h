@@ -83,6 +83,7 @@ struct DiskOptions {
   std::optional<std::string> into;   // get --into DIR
   bool force = false;                // format, build: replace existing images; get: existing files
   bool tsv = false;                  // list --tsv
+  bool json = false;                 // list --json
   bool fzv = false;                  // get --fzv
   std::optional<std::string> name;   // put --name
   std::optional<Channel> channel;    // put --channel

@@ -1,10 +1,15 @@
 #include <unistd.h>
 
+#include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "fz1_files/layout.h"
+#include "host/records.h"
 #include "jobs/bank_table.h"
 #include "jobs/send_wave.h"
 #include "jobs/tone.h"
@@ -23,13 +28,70 @@ int WriteTone(const ToneOptions& o) {
   return kExitDone;
 }
 
-int ShowInfo(const std::string& given) {
+namespace {
+
+// An FZ-1 file that is no voice file by its name or its head: a full dump, a bank or effects
+// file, a disk image (which any other name is taken for only when it is an image's size).
+bool IsInstrumentFile(const std::string& file) {
+  const std::string extension = [&] {
+    std::string e = std::filesystem::path(file).extension().string();
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+  }();
+  if (extension == ".fzf" || extension == ".fzb" || extension == ".fze" || extension == ".img") return true;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == disk::kImageBytes;
+}
+
+int WaveJson(const std::string& file, const hostapp::WaveFileContents& contents) {
+  const hostapp::Wave& wave = contents.wave;
+  JsonWriter json;
+  json.Object()
+      .Field("path", file)
+      .Field("container", contents.facts.container)
+      .Field("sampleFormat", contents.facts.sampleFormat)
+      .Field("channels", wave.channels)
+      .Field("rate", wave.samplesPerSec)
+      .Field("frames", wave.Frames())
+      .Field("framesClaimed", contents.facts.framesClaimed);
+  json.Key("name");
+  if (wave.name) json.String(*wave.name);
+  else json.Null();
+  json.Key("unityNote");
+  if (wave.sampler) json.Number(static_cast<std::int64_t>(wave.sampler->unityNote));
+  else json.Null();
+  json.Key("loops").Array();
+  for (std::size_t i = 0; i < wave.loops.size(); ++i)
+    if (wave.loops[i].type != host::loop::kTypeEmpty)
+      json.Object().Field("loop", i + 1).Field("start", wave.loops[i].start).Field("end", wave.loops[i].end).End();
+  json.End();
+  json.Key("marks");
+  if (wave.marks) json.Object().Field("sustain", wave.marks->sustain).Field("release", wave.marks->release).End();
+  else json.Null();
+  json.Field("fz1VoiceFile", wave.parameterBlock.has_value()).End();
+  std::cout << json.Text();
+  return kExitDone;
+}
+
+}  // namespace
+
+int ShowInfo(const std::string& given, bool asJson) {
   // "-" is standard input, as a receive's "-" is standard output.
   const bool standardInput = given == "-";
   const std::string file = standardInput ? "standard input" : given;
   if (standardInput && isatty(STDIN_FILENO))
     return UsageError("cannot read standard input: it is a terminal (pipe a file in: fz1 receive - --voice 1 | fz1 info -)");
+  if (!standardInput && IsInstrumentFile(file)) {
+    try {
+      return ListFile(file, false, asJson);
+    } catch (const jobs::JobError&) {
+      throw;  // said where the command line's dispatch says every job's refusal
+    } catch (const std::exception& e) {  // what the FZ-1's files refuse of what is read here
+      return UsageError(e.what());
+    }
+  }
   const hostapp::WaveFileContents contents = standardInput ? jobs::ReadWaveStream(std::cin, file) : jobs::ReadWaveFile(file);
+  if (asJson) return WaveJson(file, contents);
   const hostapp::Wave& wave = contents.wave;
   const hostapp::WaveFileFacts& facts = contents.facts;
   std::cout << file << "\n"

@@ -16,6 +16,11 @@ std::uint32_t Read32(const std::uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 std::uint16_t Read16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+void Write32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+// The address bits of a loop's start or end; its top byte holds flags (loop fine, skip).
+constexpr std::uint32_t kAddressBits = 0xFFFFFF;
 
 std::size_t SectorAt(std::uint32_t sector) { return std::size_t{kSectorBytes} * sector; }
 std::size_t RecordAt(std::uint32_t banks, std::uint32_t voice) {
@@ -125,23 +130,107 @@ FullDump ReadFullDump(std::span<const std::uint8_t> data, const std::optional<Fi
                      data.begin() + static_cast<std::ptrdiff_t>(SectorAt(memoryAt) + present));
   dump.memoryElsewhere = firstDiskAlone && present < counted;
   for (std::uint32_t b = 0; b < counts.banks; ++b) {
-    const std::uint8_t* name = data.data() + SectorAt(b) + full_dump::kBankNameAt;
-    std::string text(reinterpret_cast<const char*>(name), vb::kNameWritten);
-    text.erase(std::min(text.find('\0'), text.size()));
-    text.erase(text.find_last_not_of(' ') + 1);
-    dump.bankNames.push_back(text);
+    std::string problem;
+    dump.banks.push_back(ReadBank(data.subspan(SectorAt(b), kSectorBytes), &problem));
+    for (const KeySplit& split : dump.banks.back().splits)
+      if (problem.empty()) problem = SplitProblem(split, counts.voices);
+    if (!problem.empty()) dump.bankProblems.push_back("bank " + std::to_string(b + 1) + ": " + problem);
   }
-  const std::size_t samples = (dump.memoryElsewhere ? counted : present) / 2;
   for (std::uint32_t v = 0; v < counts.voices; ++v) {
-    hostapp::VoiceParameterBlock block{};
-    std::copy_n(data.data() + RecordAt(counts.banks, v), vb::kSize, block.begin());
     DumpVoice dv;
     dv.number = static_cast<int>(v + 1);
-    dv.name = hostapp::VoiceNameOf(block);
-    dv.checked = hostapp::CheckVoice(block, 0, samples, "its wave memory");
+    std::copy_n(data.data() + RecordAt(counts.banks, v), kVoiceRecordBytes, dv.record.begin());
+    Recheck(dump, dv);
     dump.voices.push_back(std::move(dv));
   }
+  const std::size_t staleFrom = RecordAt(counts.banks, counts.voices);
+  dump.staleRecords.assign(data.begin() + static_cast<std::ptrdiff_t>(staleFrom),
+                           data.begin() + static_cast<std::ptrdiff_t>(SectorAt(memoryAt)));
   return dump;
+}
+
+hostapp::VoiceParameterBlock DumpVoice::Block() const {
+  hostapp::VoiceParameterBlock block{};
+  std::copy_n(record.begin(), vb::kSize, block.begin());
+  return block;
+}
+
+void Recheck(const FullDump& dump, DumpVoice& voice) {
+  const hostapp::VoiceParameterBlock block = voice.Block();
+  const std::size_t samples = dump.memoryElsewhere ? SectorAt(dump.counts.waveSectors) / 2 : dump.memory.size() / 2;
+  voice.name = hostapp::VoiceNameOf(block);
+  voice.checked = hostapp::CheckVoice(block, 0, samples, "its wave memory");
+}
+
+FileCounts CountsOf(const FullDump& dump) {
+  return {static_cast<std::uint16_t>(dump.banks.size()), static_cast<std::uint16_t>(dump.voices.size()),
+          static_cast<std::uint16_t>((dump.memory.size() + kSectorBytes - 1) / kSectorBytes)};
+}
+
+std::vector<std::uint8_t> EncodeFullDump(const FullDump& dump) {
+  const FileCounts counts = CountsOf(dump);
+  if (dump.memoryElsewhere)
+    throw DiskError("cannot write the full dump: its wave memory goes on on a second disk, which is not given");
+  if (counts.banks > full_dump::kMaxBankSectors || counts.voices > full_dump::kMaxVoices ||
+      counts.waveSectors > full_dump::kMaxWaveSectors)
+    throw DiskError("cannot write the full dump: it has " + Plural(counts.banks, "bank") + ", " +
+                    Plural(counts.voices, "voice") + " and " + Plural(counts.waveSectors, "wave sector") +
+                    "; a full dump holds at most " + std::to_string(full_dump::kMaxBankSectors) + " banks, " +
+                    std::to_string(full_dump::kMaxVoices) + " voices and " + std::to_string(full_dump::kMaxWaveSectors) +
+                    " wave sectors");
+  const std::uint32_t memoryAt = counts.banks + VoiceSectors(counts.voices);
+  std::vector<std::uint8_t> bytes(SectorAt(memoryAt + counts.waveSectors), 0);
+  for (std::uint32_t b = 0; b < counts.banks; ++b) {
+    const BankSector sector = EncodeBank(dump.banks[b]);
+    std::copy(sector.begin(), sector.end(), bytes.begin() + static_cast<std::ptrdiff_t>(SectorAt(b)));
+  }
+  for (std::uint32_t v = 0; v < counts.voices; ++v)
+    std::copy(dump.voices[v].record.begin(), dump.voices[v].record.end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(RecordAt(counts.banks, v)));
+  const std::size_t staleFrom = RecordAt(counts.banks, counts.voices);
+  std::copy_n(dump.staleRecords.begin(), std::min(dump.staleRecords.size(), SectorAt(memoryAt) - staleFrom),
+              bytes.begin() + static_cast<std::ptrdiff_t>(staleFrom));
+  std::copy(dump.memory.begin(), dump.memory.end(), bytes.begin() + static_cast<std::ptrdiff_t>(SectorAt(memoryAt)));
+  if (!bytes.empty())
+    hostapp::WriteFileHead(bytes, {hostapp::Fz1FileType::kFullDump, static_cast<std::uint8_t>(counts.banks),
+                                   static_cast<std::uint8_t>(counts.voices),
+                                   static_cast<std::uint16_t>(memoryAt + counts.waveSectors), counts.waveSectors});
+  return bytes;
+}
+
+int AddVoice(FullDump& dump, const hostapp::VoiceFile& voice) {
+  if (dump.voices.size() >= full_dump::kMaxVoices)
+    throw DiskError("cannot add a voice: the dump holds " + std::to_string(full_dump::kMaxVoices) +
+                    " voices, the most the instrument has");
+  const std::size_t at = SectorAt(static_cast<std::uint32_t>((dump.memory.size() + kSectorBytes - 1) / kSectorBytes));
+  const std::size_t sectors = (2 * voice.samples.size() + kSectorBytes - 1) / kSectorBytes;
+  if (at / kSectorBytes + sectors > full_dump::kMaxWaveSectors)
+    throw DiskError("cannot add a voice of " + std::to_string(voice.samples.size()) + " samples: the wave memory would "
+                    "take " + std::to_string(at / kSectorBytes + sectors) + " sectors, more than the instrument's " +
+                    std::to_string(full_dump::kMaxWaveSectors) + " (2 MB of samples)");
+  dump.memory.resize(at + SectorAt(static_cast<std::uint32_t>(sectors)), 0);
+  for (std::size_t n = 0; n < voice.samples.size(); ++n) {
+    const auto v = static_cast<std::uint16_t>(voice.samples[n]);
+    dump.memory[at + 2 * n] = static_cast<std::uint8_t>(v);
+    dump.memory[at + 2 * n + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  // Every address of the block moves to where the samples now lie; a loop's flags (its top
+  // bits) stay as they are.
+  const auto word = static_cast<std::uint32_t>(at / 2);
+  DumpVoice dv;
+  dv.number = static_cast<int>(dump.voices.size() + 1);
+  std::copy(voice.block.begin(), voice.block.end(), dv.record.begin());
+  std::uint8_t* r = dv.record.data();
+  for (std::uint32_t field : {vb::kWaveStart, vb::kWaveEnd, vb::kRangeStart, vb::kRangeEnd}) Write32(r + field, Read32(r + field) + word);
+  for (std::uint32_t i = 0; i < vb::kLoops; ++i)
+    for (std::uint32_t field : {vb::LoopStartAt(i), vb::LoopEndAt(i)}) {
+      const std::uint32_t value = Read32(r + field);
+      Write32(r + field, (value & ~kAddressBits) | (((value & kAddressBits) + word) & kAddressBits));
+    }
+  Recheck(dump, dv);
+  dump.voices.push_back(std::move(dv));
+  dump.counts = CountsOf(dump);
+  return static_cast<int>(dump.voices.size()) - 1;
 }
 
 hostapp::VoiceFile VoiceFileOf(const FullDump& dump, const DumpVoice& voice, const std::string& what) {

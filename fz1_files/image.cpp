@@ -275,7 +275,7 @@ void Image::RequireChangeable(std::string_view change) const {
 }
 
 const DiskFile& Image::AddFile(std::string_view name, std::uint8_t type, FileCounts counts,
-                               std::span<const std::uint8_t> data) {
+                               std::span<const std::uint8_t> data, std::uint8_t diskNumber) {
   const std::string what = "add \"" + std::string(name.substr(0, directory::kNameBytes)) + "\"";
   RequireChangeable(what);
   if (files_.size() >= directory::kEntries)
@@ -317,12 +317,30 @@ const DiskFile& Image::AddFile(std::string_view name, std::uint8_t type, FileCou
   PutName(e + directory::kName, name);
   if (e[directory::kName] == 0) e[directory::kName] = ' ';  // a zero would end the directory
   e[directory::kType] = type;
-  e[directory::kDiskNumber] = 0;
+  e[directory::kDiskNumber] = diskNumber;
   Put16(e + directory::kFirstSector, free[0]);
   std::uint8_t* map = Sector(kLabelSector) + label_sector::kAllocationMap;
   for (std::uint32_t s : free) map[s / 8] = static_cast<std::uint8_t>(map[s / 8] | 1u << (s % 8));
   Parse();
   return files_.back();
+}
+
+void Image::RewriteFileData(const DiskFile& file, std::span<const std::uint8_t> data) {
+  RequireChangeable("change " + Described(file));
+  if (!file.problem.empty()) throw DiskError("cannot change " + Described(file) + ": " + file.problem);
+  if (data.size() > std::size_t{kSectorBytes} * file.DataSectors())
+    throw DiskError("cannot change " + Described(file) + ": " + std::to_string(data.size()) +
+                    " bytes of data, more than its " + std::to_string(file.DataSectors()) + " sectors hold");
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < file.runs.size() && from < data.size(); ++i) {
+    const Run& r = file.runs[i];
+    for (std::uint32_t s = r.first + (i == 0 ? 1u : 0u); s <= r.last && from < data.size(); ++s) {
+      const std::size_t n = std::min<std::size_t>(kSectorBytes, data.size() - from);
+      std::memcpy(Sector(s), data.data() + from, n);
+      from += n;
+    }
+  }
+  Parse();
 }
 
 void Image::RemoveFile(int number) {

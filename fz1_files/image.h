@@ -110,8 +110,13 @@ class Image {
   // entry, in the lowest free sectors, the first of them its information sector. Throws
   // DiskError when the disk is no FZ-1 disk or in the earlier form, when the directory is
   // full, or when the file does not fit the free sectors; the image is then as it was.
+  // `diskNumber`: 1 for the second disk of a two-disk full dump.
   const DiskFile& AddFile(std::string_view name, std::uint8_t type, FileCounts counts,
-                          std::span<const std::uint8_t> data);
+                          std::span<const std::uint8_t> data, std::uint8_t diskNumber = kFirstDisk);
+  // Writes `data` over the file's data, along its runs, the sectors past them as they were:
+  // a change of a file that keeps its size (a voice's parameters). Throws DiskError when the
+  // disk cannot be changed, the file has a problem or the data are longer than its sectors.
+  void RewriteFileData(const DiskFile& file, std::span<const std::uint8_t> data);
   // Removes the file `number` (1..): its entry (the later ones move up) and its sectors.
   void RemoveFile(int number);
   void SetLabel(std::string_view label);

@@ -23,9 +23,14 @@ namespace jobs {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kColumns = {"voice", "file",  "name",    "rate",  "frames",  "note",
-                                                       "loops", "sustain", "release", "state", "summary", "detail"};
-enum Column { kVoice, kFile, kName, kRate, kFrames, kNote, kLoops, kSustain, kRelease, kState, kSummary, kDetail };
+constexpr std::array<std::string_view, 14> kColumns = {"voice",   "file",    "name",  "rate",    "frames",
+                                                       "note",    "loops",   "sustain", "release", "state",
+                                                       "summary", "detail",  "keys",  "velocities"};
+enum Column {
+  kVoice, kFile, kName, kRate, kFrames, kNote, kLoops, kSustain, kRelease, kState, kSummary, kDetail, kKeys, kVelocities
+};
+// The columns of the tables earlier builds wrote: all before keys.
+constexpr std::size_t kEarlierColumns = kKeys;
 
 constexpr std::array<std::pair<BankRow::State, std::string_view>, 3> kStates = {
     {{BankRow::State::kOk, "ok"}, {BankRow::State::kEmpty, "empty"}, {BankRow::State::kFailed, "failed"}}};
@@ -112,6 +117,28 @@ std::optional<std::vector<hostapp::Loop>> LoopsOfCell(std::string_view cell) {
   return hostapp::PlaceLoops(std::move(loops), places);
 }
 
+// "LOW-HIGH ..." of numbers 0 to 127, each range upwards.
+std::optional<std::vector<std::pair<std::uint8_t, std::uint8_t>>> RangesOfCell(std::string_view cell) {
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> ranges;
+  if (cell.empty()) return ranges;
+  for (std::string_view item : Split(cell, ' ')) {
+    const std::size_t dash = item.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const auto low = Decimal<unsigned>(item.substr(0, dash)), high = Decimal<unsigned>(item.substr(dash + 1));
+    if (!low || !high || *low > *high || *high > 127) return std::nullopt;
+    ranges.push_back({static_cast<std::uint8_t>(*low), static_cast<std::uint8_t>(*high)});
+  }
+  return ranges;
+}
+
+std::string RangesCell(const std::vector<KeyZone>& zones, bool keys) {
+  std::string cell;
+  for (const KeyZone& z : zones)
+    cell += (cell.empty() ? "" : " ") + std::to_string(keys ? z.lowestKey : z.lowestVelocity) + "-" +
+            std::to_string(keys ? z.highestKey : z.highestVelocity);
+  return cell;
+}
+
 [[noreturn]] void Bad(const std::filesystem::path& file, std::size_t line, const std::string& what) {
   throw JobError(JobError::Kind::kUnusable, "cannot read " + file.string() + ": line " + std::to_string(line) + ": " + what);
 }
@@ -146,6 +173,17 @@ BankRow ParseRow(const std::vector<std::string_view>& cells, const std::filesyst
   if (row.file.find('/') != std::string::npos || row.file == "." || row.file == "..")
     Bad(file, line, "file \"" + row.file + "\" is not a file name in the folder");
   if (row.state == BankRow::State::kOk && row.file.empty()) Bad(file, line, "a voice that is ok has no file");
+  if (cells.size() > kKeys) {
+    const auto keys = RangesOfCell(cells[kKeys]), velocities = RangesOfCell(cells[kVelocities]);
+    if (!keys) Bad(file, line, "keys \"" + std::string(cells[kKeys]) + "\" are not LOW-HIGH ranges of keys 0 to 127");
+    if (!velocities)
+      Bad(file, line, "velocities \"" + std::string(cells[kVelocities]) + "\" are not LOW-HIGH ranges of 0 to 127");
+    if (keys->size() != velocities->size())
+      Bad(file, line, std::to_string(keys->size()) + " key ranges and " + std::to_string(velocities->size()) +
+                          " velocity ranges: each split has one of each");
+    for (std::size_t k = 0; k < keys->size(); ++k)
+      row.zones.push_back({(*keys)[k].first, (*keys)[k].second, (*velocities)[k].first, (*velocities)[k].second});
+  }
   return row;
 }
 
@@ -189,18 +227,20 @@ BankTable ReadBankTable(const std::filesystem::path& dir) {
   std::istringstream in(*bytes);
   std::string text;
   std::size_t line = 0;
+  std::size_t columns = kColumns.size();
   while (std::getline(in, text)) {
     ++line;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     const std::vector<std::string_view> cells = Split(text, '\t');
     if (line == 1) {
-      if (!std::equal(cells.begin(), cells.end(), kColumns.begin(), kColumns.end()))
+      columns = cells.size();
+      if ((columns != kColumns.size() && columns != kEarlierColumns) ||
+          !std::equal(cells.begin(), cells.end(), kColumns.begin()))
         Bad(file, line, "it is no bank table of fz1 backup (the first line names other columns)");
       continue;
     }
     if (text.empty()) continue;
-    if (cells.size() != kColumns.size())
-      Bad(file, line, std::to_string(cells.size()) + " columns, not " + std::to_string(kColumns.size()));
+    if (cells.size() != columns) Bad(file, line, std::to_string(cells.size()) + " columns, not " + std::to_string(columns));
     BankRow row = ParseRow(cells, file, line);
     if (table.count(row.voice)) Bad(file, line, "a second row for voice " + std::to_string(row.voice));
     table.emplace(row.voice, std::move(row));
@@ -217,7 +257,8 @@ void WriteBankTable(const std::filesystem::path& dir, const BankTable& table) {
     out << row.voice << '\t' << EscapedCell(row.file) << '\t' << EscapedCell(row.name) << '\t' << row.rate << '\t'
         << row.frames << '\t' << row.note << '\t' << LoopsCell(row.loops) << '\t' << row.marks.sustain << '\t'
         << row.marks.release << '\t' << StateName(row.state) << '\t' << EscapedCell(row.summary) << '\t'
-        << EscapedCell(row.detail) << '\n';
+        << EscapedCell(row.detail) << '\t' << RangesCell(row.zones, true) << '\t' << RangesCell(row.zones, false)
+        << '\n';
   }
   const std::string bytes = out.str();
   // A file of its own beside the table, renamed over the entry: a link or a FIFO there is
@@ -248,9 +289,7 @@ BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave) {
   return row;
 }
 
-std::string VoiceFileName(int voice, std::string_view name) {
-  char number[4];
-  std::snprintf(number, sizeof number, "%02d", voice);
+std::string FileNameOf(std::string_view name) {
   std::string safe;
   for (unsigned char c : name) {
     const bool fits = c >= 0x20 && c < 0x7F && kNotInFileNames.find(static_cast<char>(c)) == std::string_view::npos;
@@ -259,6 +298,13 @@ std::string VoiceFileName(int voice, std::string_view name) {
   // A Windows disk drops trailing dots and spaces; a name of them alone is no name.
   while (!safe.empty() && (safe.back() == ' ' || safe.back() == '.')) safe.pop_back();
   while (!safe.empty() && safe.front() == ' ') safe.erase(0, 1);
+  return safe;
+}
+
+std::string VoiceFileName(int voice, std::string_view name) {
+  char number[4];
+  std::snprintf(number, sizeof number, "%02d", voice);
+  const std::string safe = FileNameOf(name);
   return std::string(number) + (safe.empty() ? "" : " " + safe) + ".wav";
 }
 

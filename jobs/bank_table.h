@@ -17,6 +17,13 @@
 //   summary  for a failed voice the driver's two texts; "Selected sample has a length of
 //   detail   0." for an empty one; for an ok voice, empty, or the texts of a later backup of
 //            it that failed (summary "A later backup failed: ..."), its earlier file kept
+//   keys     the key splits that play the voice in the first bank of the full dump it came
+//            from, "LOW-HIGH" in MIDI keys, separated by spaces; empty when none does (a
+//            backup over MIDI, a voice file)
+//   velocities  the velocity range of each of those splits, "LOW-HIGH", in the same order
+//
+// A table of the twelve columns before keys (written by earlier builds) is read as one whose
+// voices no split plays.
 //
 // The table holds nothing that changes from one run to the next but the voices, so two
 // backups of the same bank give the same table.
@@ -41,6 +48,13 @@ inline constexpr std::string_view kBankTableName = "bank.tsv";
 inline constexpr std::string_view kLaterBackupFailed = "A later backup failed:";
 inline constexpr int kFz1Voices = 64;
 
+// A key split of the voice: its keys and velocities.
+struct KeyZone {
+  std::uint8_t lowestKey = 0, highestKey = 127;
+  std::uint8_t lowestVelocity = 1, highestVelocity = 127;
+  bool operator==(const KeyZone&) const = default;
+};
+
 struct BankRow {
   enum class State { kOk, kEmpty, kFailed };
   int voice = 0;
@@ -54,6 +68,7 @@ struct BankRow {
   State state = State::kOk;
   std::string summary;
   std::string detail;
+  std::vector<KeyZone> zones;  // the keys and velocities columns
   bool operator==(const BankRow&) const = default;
 };
 
@@ -77,6 +92,11 @@ BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave);
 
 // A cell's text, escaped so that it can break neither a table nor a terminal.
 using hostapp::EscapedCell;
+
+// A name made fit for a file's name on a Linux, FAT or Windows disk: every character that
+// one cannot hold (and any byte outside printable ASCII) made '_', the spaces and dots a
+// Windows disk drops at its ends taken off; empty for a name of them alone.
+std::string FileNameOf(std::string_view name);
 
 // "07 KICK.wav": the voice number in two digits and the name with every character that a
 // file name on a Linux, FAT or Windows disk cannot hold (and any byte outside printable

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "fz1_files/full_dump.h"
+#include "jobs/voice_fields.h"
 #include "emulator/bank_store.h"
 #include "fz1_files/image.h"
 #include "fz1_files/image_file.h"
@@ -17,6 +19,15 @@ namespace jobs {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The key splits of the first bank of its dump that play the voice.
+std::vector<KeyZone> ZonesOf(const FoundVoice& v) {
+  std::vector<KeyZone> zones;
+  if (!v.dump || v.dump->banks.empty()) return zones;
+  for (const disk::KeySplit& s : v.dump->banks.front().splits)
+    if (s.voice == v.record) zones.push_back({s.lowestKey, s.highestKey, s.lowestVelocity, s.highestVelocity});
+  return zones;
+}
 
 }  // namespace
 
@@ -88,12 +99,20 @@ ExtractOutcome ExtractToFolder(const std::string& source, const fs::path& dir, c
     const std::string file = VoiceFileName(number, wave.name.value_or(""));
     SaveWaveFileInFolder((dir / file).string(), wave);
     table[number] = RowOf(number, file, wave);
+    table[number].zones = ZonesOf(v);
+    outcome.extracted.push_back({number, file, v.dump, v.record});
+    if (!FieldsBeyondAWave(v.checked.block).empty()) ++outcome.beyondAWave;
     ++outcome.written;
     lines(which + ": " + std::to_string(wave.Frames()) + " frames at " + std::to_string(wave.samplesPerSec) + " Hz into " +
               EscapedCell(file),
           false);
   }
   WriteBankTable(dir, table);
+  if (outcome.beyondAWave > 0)
+    lines(std::to_string(outcome.beyondAWave) + (outcome.beyondAWave == 1 ? " voice holds" : " voices hold") +
+              " settings that a WAV keeps none of (envelopes, filter, LFO, velocity and key follow; fz1 voice show " +
+              source + " shows them): they stay in " + named,
+          false);
   return outcome;
 }
 

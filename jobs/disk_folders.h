@@ -5,9 +5,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace disk {
+struct FullDump;
+}
 
 namespace jobs {
 
@@ -17,14 +22,27 @@ std::string DiskLabelOf(const std::string& image);
 // Told one line for each voice done, and for each voice that fails (failure true).
 using DiskLines = std::function<void(const std::string& line, bool failure)>;
 
+// A voice written into the folder: its number there, its file, and the full dump it came
+// from with its place among the dump's voices (none for a voice file's voice).
+struct ExtractedVoice {
+  int number = 0;
+  std::string file;
+  std::shared_ptr<const disk::FullDump> dump;
+  int record = -1;
+};
+
 // Writes the voices of `source` (an image, a .fzf or a .fzv; with `second`, the two images of a
 // two-disk full dump) into `dir` (made when missing; refused when it holds anything),
-// numbered 1, 2, ... in their order. One program at a time writes into the folder: a second
-// waits for the first and then finds it not empty. A voice or a file of the image that
-// cannot be read is told as failed and left out, the voice recorded as failed in bank.tsv
-// under its number; the others are written. Throws JobError when nothing can be read, or
-// what cannot be written.
+// numbered 1, 2, ... in their order, each with the keys and velocities of the first bank's
+// key splits that play it when it is a full dump's. One program at a time writes into the
+// folder: a second waits for the first and then finds it not empty. A voice or a file of the
+// image that cannot be read is told as failed and left out, the voice recorded as failed in
+// bank.tsv under its number; the others are written. What the voices hold that their WAVs
+// keep none of (envelopes, filter, LFO) is told once. Throws JobError when nothing can be
+// read, or what cannot be written.
 struct ExtractOutcome {
+  std::vector<ExtractedVoice> extracted;
+  int beyondAWave = 0;  // voices with settings that their WAV keeps none of (told)
   int written = 0;
   int failedVoices = 0;     // voices that could not be read, recorded as failed
   int unreadableFiles = 0;  // files of an image that could not be read at all

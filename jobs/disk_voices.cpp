@@ -31,6 +31,8 @@ std::uint64_t LargestOf(Fz1FileKind kind) {
   switch (kind) {
     case Fz1FileKind::kFullDump: return disk::kMaxFullDumpBytes;
     case Fz1FileKind::kVoiceFile: return hostapp::kMaxVoiceFileBytes;
+    case Fz1FileKind::kBankFile:
+    case Fz1FileKind::kEffectsFile: return disk::kMaxBankFileBytes;
     case Fz1FileKind::kImage: break;
   }
   return disk::kImageBytes;
@@ -39,6 +41,9 @@ std::string LongestOf(Fz1FileKind kind) {
   switch (kind) {
     case Fz1FileKind::kFullDump: return "any FZ-1 full dump (" + std::to_string(disk::kMaxFullDumpBytes) + " bytes)";
     case Fz1FileKind::kVoiceFile: return "any FZ-1 voice file (" + std::to_string(hostapp::kMaxVoiceFileBytes) + " bytes)";
+    case Fz1FileKind::kBankFile:
+    case Fz1FileKind::kEffectsFile:
+      return "any FZ-1 bank or effects file (" + std::to_string(disk::kMaxBankFileBytes) + " bytes)";
     case Fz1FileKind::kImage: break;
   }
   return "an FZ-1 disk image (" + std::to_string(disk::kImageBytes) + " bytes)";
@@ -74,12 +79,18 @@ std::shared_ptr<const disk::FullDump> DumpOfDiskFile(const disk::Image& image, c
 
 Fz1FileKind KindOfFz1File(const std::string& path, std::span<const std::uint8_t> bytes) {
   if (const std::optional<hostapp::FileHead> head = hostapp::ReadFileHead(bytes)) {
-    if (head->type == hostapp::Fz1FileType::kFullDump) return Fz1FileKind::kFullDump;
-    if (head->type == hostapp::Fz1FileType::kVoice) return Fz1FileKind::kVoiceFile;
+    switch (head->type) {
+      case hostapp::Fz1FileType::kFullDump: return Fz1FileKind::kFullDump;
+      case hostapp::Fz1FileType::kVoice: return Fz1FileKind::kVoiceFile;
+      case hostapp::Fz1FileType::kBank: return Fz1FileKind::kBankFile;
+      case hostapp::Fz1FileType::kEffects: return Fz1FileKind::kEffectsFile;
+    }
   }
   const std::string extension = Lower(std::filesystem::path(path).extension().string());
   if (extension == ".fzf") return Fz1FileKind::kFullDump;
   if (extension == ".fzv") return Fz1FileKind::kVoiceFile;
+  if (extension == ".fzb") return Fz1FileKind::kBankFile;
+  if (extension == ".fze") return Fz1FileKind::kEffectsFile;
   return Fz1FileKind::kImage;
 }
 
@@ -131,6 +142,8 @@ std::vector<FoundVoice> VoicesOfFullDump(std::shared_ptr<const disk::FullDump> d
     found.load = [dump, &v, what] {
       return TakenUp(JobError::Kind::kUnusable, [&] { return disk::VoiceFileOf(*dump, v, what); });
     };
+    found.dump = dump;
+    found.record = v.number - 1;
     voices.push_back(std::move(found));
   }
   return voices;
@@ -191,6 +204,8 @@ Fz1Voices VoicesOfFileRead(const std::string& path, const std::optional<std::str
       found.voices = VoicesOfFullDump(
           std::make_shared<const disk::FullDump>(disk::ReadFullDump(file.bytes, std::nullopt, path)), path, "");
       return found;
+    case Fz1FileKind::kBankFile:
+    case Fz1FileKind::kEffectsFile: return found;  // no voice
     case Fz1FileKind::kImage: break;
   }
   disk::Image image = disk::Image::Read(std::move(file.bytes));
@@ -215,6 +230,26 @@ Fz1Voices VoicesOfFileRead(const std::string& path, const std::optional<std::str
 
 Fz1Voices VoicesOfFile(const std::string& path, const std::optional<std::string>& secondPath) {
   return TakenUp(JobError::Kind::kUnusable, [&] { return VoicesOfFileRead(path, secondPath); });
+}
+
+std::shared_ptr<const disk::FullDump> FullDumpOfFile(const std::string& path, const std::optional<std::string>& second) {
+  Fz1FileBytes file = ReadFz1File(path);
+  if (file.kind == Fz1FileKind::kFullDump && !second)
+    return TakenUp(JobError::Kind::kUnusable, [&] {
+      return std::make_shared<const disk::FullDump>(disk::ReadFullDump(file.bytes, std::nullopt, path));
+    });
+  if (file.kind != Fz1FileKind::kImage)
+    throw JobError(JobError::Kind::kUnusable,
+                   "cannot read " + path + ": it is " +
+                       (file.kind == Fz1FileKind::kFullDump ? "a full dump, and a second file is given for it"
+                                                            : "no full dump and no disk image"));
+  const Fz1Voices found = VoicesOfFile(path, second);
+  for (const FoundVoice& v : found.voices)
+    if (v.dump) return v.dump;
+  std::string why = "it holds no full dump";
+  if (!found.unreadable.empty()) why = found.unreadable.front();
+  else if (!found.voices.empty()) why += " (its voice files are no instrument: fz1 disk extract takes them)";
+  throw JobError(JobError::Kind::kUnusable, "cannot read " + path + ": " + why);
 }
 
 disk::FileCounts VoiceFileCounts(std::size_t bytes) {

@@ -22,10 +22,10 @@
 
 namespace jobs {
 
-// What an FZ-1 file named on the command line is: what its head says (a full dump or a
-// voice file), else by its name: .fzf a full dump, .fzv a voice file, anything else a disk
-// image.
-enum class Fz1FileKind { kImage, kFullDump, kVoiceFile };
+// What an FZ-1 file named on the command line is: what its head says (a full dump, a voice
+// file, a bank file or an effects file), else by its name: .fzf a full dump, .fzv a voice
+// file, .fzb a bank file, .fze an effects file, anything else a disk image.
+enum class Fz1FileKind { kImage, kFullDump, kVoiceFile, kBankFile, kEffectsFile };
 Fz1FileKind KindOfFz1File(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The bytes of an FZ-1 file of any kind, read without waiting and only up to the largest
@@ -42,6 +42,10 @@ struct FoundVoice {
   hostapp::CheckedVoice checked;  // its block, length and warnings, or why it cannot be read
   // Its samples, read when wanted. Throws JobError (unusable).
   std::function<hostapp::VoiceFile()> load;
+  // The full dump it is a voice of, and its place among the dump's voices (0..63); none for
+  // a voice file's voice.
+  std::shared_ptr<const disk::FullDump> dump;
+  int record = -1;
 
   bool Readable() const { return checked.refusal.empty(); }
   // The wave of the voice without its samples: rate, name, note, loops and marks.
@@ -69,6 +73,12 @@ Fz1Voices VoicesOfImage(const disk::Image& image, const disk::Image* second = nu
 std::vector<FoundVoice> VoicesOfFullDump(std::shared_ptr<const disk::FullDump> dump, const std::string& what,
                                          const std::string& prefix);
 FoundVoice VoiceOf(hostapp::VoiceFile voice, const std::string& from);
+
+// The full dump of a file: a .fzf, or the one full dump of an image (with the image of its
+// second disk, for a dump saved on two). Throws disk::DiskError or hostapp::WaveFileError
+// for a file that holds none or cannot be read.
+std::shared_ptr<const disk::FullDump> FullDumpOfFile(const std::string& path,
+                                                     const std::optional<std::string>& second = std::nullopt);
 
 // The voices of a file by its kind: an image file (with the image of the second disk of a
 // two-disk full dump, when given), a .fzf or a .fzv. An image that is no FZ-1 disk is refused

@@ -227,9 +227,9 @@ TEST_F(BankCommandTest, VoicesAndResume) {
   std::ofstream(Path("broken/bank.tsv")) << "voice\tfile\n1\tx.wav\n";
   // Tables whose cells are out of their range, under the header a backup writes.
   const std::string header = Read(Path("out/bank.tsv")).substr(0, Read(Path("out/bank.tsv")).find('\n') + 1);
-  for (auto [folder, row] : {std::pair{"voice-99", "99\tx.wav\tX\t36000\t10\t60\t\t0\t0\tok\t\t\n"},
-                             std::pair{"voice-0", "0\tx.wav\tX\t36000\t10\t60\t\t0\t0\tok\t\t\n"},
-                             std::pair{"sustain-9", "1\tx.wav\tX\t36000\t10\t60\t\t9\t0\tok\t\t\n"}}) {
+  for (auto [folder, row] : {std::pair{"voice-99", "99\tx.wav\tX\t36000\t10\t60\t\t0\t0\tok\t\t\t\t\n"},
+                             std::pair{"voice-0", "0\tx.wav\tX\t36000\t10\t60\t\t0\t0\tok\t\t\t\t\n"},
+                             std::pair{"sustain-9", "1\tx.wav\tX\t36000\t10\t60\t\t9\t0\tok\t\t\t\t\n"}}) {
     fs::create_directories(Path(folder));
     std::ofstream(Path(folder) / "bank.tsv") << header << row;
   }

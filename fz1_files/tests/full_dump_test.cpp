@@ -52,7 +52,9 @@ TEST(FullDump, TheVoiceCountComesFromTheHeadTheDiskOrTheRecordsAndStaleRecordsAr
     SCOPED_TRACE(c.what);
     const FullDump dump = ReadFullDump(c.bytes, c.disk, "LIB.fzf");
     EXPECT_EQ(dump.counts, (FileCounts{3, 13, 14}));
-    EXPECT_EQ(dump.bankNames, (std::vector<std::string>{"STRINGS", "BRASS", "PERC"}));
+    ASSERT_EQ(dump.banks.size(), 3u);
+    EXPECT_EQ(dump.banks[1].name, "BRASS");
+    EXPECT_EQ(dump.banks[2].splits.size(), 4u);
     EXPECT_EQ(dump.Name(), "STRINGS");
     ASSERT_EQ(dump.voices.size(), 13u) << "the three stale records are no voices";
     for (std::size_t k = 0; k < 13; ++k) {
@@ -73,7 +75,7 @@ TEST(FullDump, ADumpWithoutBanksIsReadByItsHead) {
   d.waveSectors = 2;
   const FullDump dump = ReadFullDump(by_hand::FullDump(d), std::nullopt, "ZERO.fzf");
   EXPECT_EQ(dump.counts, (FileCounts{0, 1, 2}));
-  EXPECT_TRUE(dump.bankNames.empty());
+  EXPECT_TRUE(dump.banks.empty());
   ASSERT_EQ(dump.voices.size(), 1u);
   EXPECT_EQ(hostapp::VoiceFileContents(VoiceFileOf(dump, dump.voices[0], "ZERO.fzf")).wave.data, by_hand::WaveData(0, 700));
 }

@@ -1,6 +1,6 @@
 // WAV files laid out byte by byte for the jobs' tests, apart from the host's own reader and
 // writer: a 'fmt ' chunk of 16-bit PCM, the samples, and when asked a 'smpl' chunk with the
-// loops and an INFO list with the title (INAM) and the comment (ICMT).
+// unity note and the loops and an INFO list with the title (INAM) and the comment (ICMT).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@ struct WavSpec {
   std::vector<std::int16_t> samples;                      // interleaved
   std::vector<std::pair<std::uint32_t, std::uint32_t>> loops;  // forward loops: start, last frame
   std::uint32_t unityNote = 60;
+  bool sampler = false;  // a 'smpl' chunk (the unity note) also without loops
   std::optional<std::string> title;
   std::optional<std::string> comment;
 };
@@ -47,7 +48,7 @@ inline std::vector<std::uint8_t> WavBytes(const WavSpec& s) {
   std::vector<std::uint8_t> body = {'W', 'A', 'V', 'E'};
   PutChunk(body, "fmt ", fmt);
   PutChunk(body, "data", data);
-  if (!s.loops.empty()) {
+  if (!s.loops.empty() || s.sampler) {
     std::vector<std::uint8_t> smpl;
     PutLe(smpl, 0, 4);                             // manufacturer
     PutLe(smpl, 0, 4);                             // product

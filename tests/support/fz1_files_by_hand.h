@@ -238,4 +238,77 @@ inline Bytes WaveData(std::size_t from, std::size_t count) {
   return b;
 }
 
+// A full dump's bank sector key split k, as FZ1-FILES.md lays the arrays out.
+struct Split {
+  std::uint8_t high = 127, low = 0, highVelocity = 127, lowVelocity = 1, root = 60, channel = 0, outputs = 0xFF,
+               level = 127;
+  std::uint16_t voice = 0;
+  bool operator==(const Split&) const = default;
+};
+inline void PutSplit(Bytes& dump, std::size_t bank, std::size_t k, const Split& s) {
+  const std::size_t at = kSector * bank;
+  dump[at + 2 + k] = s.high;
+  dump[at + 66 + k] = s.low;
+  dump[at + 130 + k] = s.highVelocity;
+  dump[at + 194 + k] = s.lowVelocity;
+  dump[at + 258 + k] = s.root;
+  dump[at + 322 + k] = s.channel;
+  dump[at + 386 + k] = s.outputs;
+  dump[at + 450 + k] = s.level;
+  Put16(dump, at + 514 + 2 * k, s.voice);
+}
+
+// A full dump read back by hand, with its head's counts: the banks (name and splits), the
+// voice blocks, and each voice's samples from its own wave start.
+struct ReadBank {
+  std::string name;  // the 12 bytes at 642
+  std::vector<Split> splits;
+};
+struct ReadVoice {
+  Bytes block;                        // 192 bytes
+  std::string name;                   // bytes 178-189
+  std::uint32_t waveStart = 0, waveEnd = 0;
+  std::vector<std::int16_t> samples;  // wave start to wave end
+};
+struct ReadDump {
+  std::uint32_t headMark = 0;
+  std::uint8_t type = 0xFF, banks = 0, voices = 0;
+  std::uint16_t blocks = 0, waveBlocks = 0;
+  std::vector<ReadBank> bankList;
+  std::vector<ReadVoice> voiceList;
+  std::size_t memoryAt = 0;  // where the wave memory starts in the bytes
+};
+inline ReadDump DumpOf(const Bytes& b) {
+  ReadDump d;
+  d.headMark = Get32(b, 1000);
+  d.type = b[1006];
+  d.banks = b[1007];
+  d.voices = b[1008];
+  d.blocks = static_cast<std::uint16_t>(Get16(b, 1010));
+  d.waveBlocks = static_cast<std::uint16_t>(Get16(b, 1012));
+  for (std::size_t k = 0; k < d.banks; ++k) {
+    ReadBank bank;
+    const std::size_t at = kSector * k;
+    bank.name.assign(b.begin() + static_cast<std::ptrdiff_t>(at + 642), b.begin() + static_cast<std::ptrdiff_t>(at + 654));
+    for (std::size_t s = 0; s < Get16(b, at); ++s)
+      bank.splits.push_back({b[at + 2 + s], b[at + 66 + s], b[at + 130 + s], b[at + 194 + s], b[at + 258 + s],
+                             b[at + 322 + s], b[at + 386 + s], b[at + 450 + s],
+                             static_cast<std::uint16_t>(Get16(b, at + 514 + 2 * s))});
+    d.bankList.push_back(bank);
+  }
+  d.memoryAt = kSector * (d.banks + (d.voices + 3u) / 4);
+  for (std::size_t v = 0; v < d.voices; ++v) {
+    ReadVoice voice;
+    const std::size_t at = kSector * d.banks + 256 * v;
+    voice.block.assign(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 192));
+    voice.name.assign(voice.block.begin() + 178, voice.block.begin() + 190);
+    voice.waveStart = Get32(voice.block, 0);
+    voice.waveEnd = Get32(voice.block, 4);
+    for (std::uint32_t n = voice.waveStart; n < voice.waveEnd && d.memoryAt + 2 * n + 1 < b.size(); ++n)
+      voice.samples.push_back(static_cast<std::int16_t>(Get16(b, d.memoryAt + 2 * n)));
+    d.voiceList.push_back(voice);
+  }
+  return d;
+}
+
 }  // namespace by_hand
