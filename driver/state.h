@@ -74,6 +74,10 @@ struct DriverState {
   FarPtr VersionText() const { return dataSegment->At(ds::kVersionText); }
   FarPtr ScratchText() const { return dataSegment->At(ds::kScratchText); }
   SlotState& CurrentSlot() { return slots[currentSlot]; }
+  // Puts what a transfer changes here back as it is when the library has just been loaded:
+  // closed, no host window, MIDI device 0 and channel 1, every slot's choices blank, both
+  // texts empty.
+  void ForgetTransfers();
 };
 
 // The one instance, made by LibraryStartup before the first call.
@@ -82,6 +86,11 @@ DriverState& State();
 // Runs the library start-up once (idempotent): the loader calls it through the shared
 // object's constructor; a static test program calls it itself.
 void LibraryStartup();
+// Puts back what the transfers since start-up changed, as though the library had just been
+// loaded: an exchange still prepared is released and open MIDI ports are closed. For a
+// program that plays many hosts in turn in one process (a test program), so each starts
+// from what a freshly loaded driver holds.
+void ReturnToLoadState();
 
 // The summary and the detail text, loaded from the string table with a buffer size of
 // 80 bytes, or set to a text of the driver's own.
