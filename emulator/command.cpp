@@ -1,5 +1,6 @@
 #include "emulator/command.h"
 
+#include <sys/stat.h>
 #include <termios.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -56,6 +57,14 @@ class StopSignals {
 
 std::string DefaultBankDirectory() { return platform::UserDataHome() + "/fz1/bank"; }
 
+std::optional<std::string> DefaultBankProblem() {
+  if (platform::DataHomeGiven()) return std::nullopt;
+  const std::string home = platform::HomeFolder();
+  struct stat st{};
+  if (::stat(home.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;
+  return "the home folder " + home + " does not exist, so the bank is kept in memory until the program ends; --bank DIR keeps it on disk";
+}
+
 int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   if (int{options.pty} + int{options.port.has_value()} + int{options.virtualPorts.has_value()} != 1) {
     err << "fz1-emulator: give one of --pty, --port PATH and --virtual NAME\n";
@@ -81,7 +90,13 @@ int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& 
     }
     fz1Options.faults.push_back(*fault);
   }
-  fz1Options.bankDirectory = options.bank.value_or(DefaultBankDirectory());
+  if (options.bank) {
+    fz1Options.bankDirectory = *options.bank;
+  } else if (std::optional<std::string> problem = DefaultBankProblem()) {
+    err << "fz1-emulator: " << *problem << "\n";  // and no bank on disk
+  } else {
+    fz1Options.bankDirectory = DefaultBankDirectory();
+  }
   fz1Options.report = [&err](const std::string& text) { err << "fz1-emulator: " << text << "\n"; };
 
   std::optional<VirtualFz1> fz1;

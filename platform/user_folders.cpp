@@ -32,4 +32,6 @@ std::string UserDataHome() {
   return HomeFolder() + "/.local/share";
 }
 
+bool DataHomeGiven() { return AbsoluteVariable("XDG_DATA_HOME") != nullptr; }
+
 }  // namespace platform

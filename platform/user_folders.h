@@ -13,5 +13,7 @@ std::string HomeFolder();
 std::string UserConfigHome();
 // $XDG_DATA_HOME when absolute, else HomeFolder()/.local/share.
 std::string UserDataHome();
+// Whether UserDataHome() is $XDG_DATA_HOME rather than a folder of the home.
+bool DataHomeGiven();
 
 }  // namespace platform

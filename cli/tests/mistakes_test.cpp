@@ -402,7 +402,17 @@ TEST_F(MistakesTest, TheUsersFoldersFollowOneRule) {
   std::ofstream(fs::path(slashed) / "fz1" / "QZ.INI") << "[Wavoria]\nFZ1_LongTimeOut=20\n";  // a short drain
   std::ofstream(dir_ / "a-file") << "no folder";
   const std::string notSaved = "fz1: warning: the settings are not saved: cannot write " + dir_.string() + "/a-file/fz1/QZ.INI: ";
+  // A home that does not exist (HOME=/nonexistent, as system users have it): the bank is kept
+  // in memory and the settings are not saved, and nothing is made there.
+  const fs::path noHome = dir_ / "no-home";
+  const std::string homeless = here + "HOME=" + noHome.string() + " " + installed + " ";
+  WriteWav(dir_ / "tone.wav", {});
+  const std::string inMemory = "the home folder " + noHome.string() + " does not exist, so the bank is kept in memory";
   RunRows({
+      {"a HOME that does not exist: a send", homeless + "send " + File("tone.wav") + " --voice 3", 0,
+       {"fz1: virtual FZ-1: " + inMemory, "the settings are not saved", "sent "},
+       [&] { EXPECT_FALSE(fs::exists(noHome)) << "nothing is made where the user has no home"; }},
+      {"a HOME that does not exist: the ports", homeless + "ports", 0, {inMemory}},
       {"XDG_CONFIG_HOME a file: said once", "XDG_CONFIG_HOME=" + File("a-file") + " " + installed + " receive " +
            File("r7.wav") + " --voice 7 --bank " + File("b7") + " 2>&1 | grep -c 'settings are not saved'",
        0, {"1\n"}, [&] { EXPECT_EQ(Read(dir_ / "a-file"), "no folder"); }},
