@@ -190,6 +190,7 @@ TEST_F(MistakesTest, WaveFilesThatCannotBeSentAreRefusedBeforeAnySysex) {
                                               -std::numeric_limits<float>::infinity()})});
   WriteWav(dir_ / "tiny-rate.wav", {.rate = 1, .frames = 1000});
   WriteWav(dir_ / "huge.wav", {.frames = 2'000'000});
+  WriteWav(dir_ / "brief.wav", {.rate = 2'147'483'647u, .frames = 1000});
   WriteWav(dir_ / "beyond.wav", {.loops = {{10, 150}}});
   WriteWav(dir_ / "backwards.wav", {.loops = {{60, 20}}});
   WriteWav(dir_ / "unused.wav", {.loops = {{0xFFFFFFFFu, 0xFFFFFFFFu}}});
@@ -204,6 +205,11 @@ TEST_F(MistakesTest, WaveFilesThatCannotBeSentAreRefusedBeforeAnySysex) {
       {"resampled beyond the memory", send(File("tiny-rate.wav") + " --resample"), 2,
        {"9000000 frames", "at most 1048576"}, {}, {"Sending"}},
       {"longer than any FZ-1", send(File("huge.wav")), 2, {"2000000 frames", "at most 1048576"}, {}, {"Sending"}},
+      {"resampled to less than a frame", send(File("brief.wav") + " --resample"), 2,
+       {"cannot resample " + File("brief.wav"), "1000 frames at 2147483647 Hz last 0.47 microseconds, less than one frame at 36000 Hz"},
+       {}, {"Sending"}},
+      {"played as the FZ-1 resampled, less than a frame", Fz1Line("play " + File("brief.wav") + " --as-fz1 --resample"), 2,
+       {"cannot play " + File("brief.wav"), "less than one frame at 36000 Hz"}, {}, {"no frames to play"}},
       {"a loop beyond the wave", send(File("beyond.wav")), 2, {"loop 1", "ends at frame 150", "100 frames"}},
       {"a loop that ends before it starts", send(File("backwards.wav")), 2, {"loop 1", "starts at frame 60", "after its end"}},
       {"a loop at 0xFFFFFFFF", send(File("unused.wav")), 2, {"loop 1", "4294967295", "100 frames"}},
