@@ -10,6 +10,7 @@
 #include "cli/desktop.h"
 #include "cli/options.h"
 #include "command_line/decimal_option.h"
+#include "command_line/standard_error_lines.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   // A reader of the output that has gone (`fz1 backup D | head -2`) ends no transfer: its
   // writes fail (the streams then print nothing more) and the work goes on to its end.
   std::signal(SIGPIPE, SIG_IGN);
+  command_line::WriteStandardErrorByLines();
   CLI::App app{"fz1: move samples between WAV or AIFF files and a Casio FZ-1 sampler over MIDI"};
   app.require_subcommand(1);
   cli::TransferOptions receive;

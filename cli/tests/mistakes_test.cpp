@@ -3,7 +3,9 @@
 // involved. Nothing of the user's is lost: a refused command sends nothing and writes nothing.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -616,6 +618,38 @@ TEST_F(MistakesTest, SmallerMistakesAreNamedAsTheyAre) {
       {"fz1-emulator --midi-channel", (kBin / "fz1-emulator").string() + " --pty --midi-channel 17", 2,
        {"--midi-channel", "17"}, {}, {"not expected"}},
   });
+}
+
+// Each line on standard error goes out in one write, so that the lines of programs that share
+// it never mix within a line ("fz1: fz1: waiting"). Standard error here is a socket that keeps
+// each write a packet of its own, shared by three programs run at once (fz1 failing a
+// receive, fz1-emulator refusing a fault, fz1 refusing a send): every packet holds whole lines.
+TEST_F(MistakesTest, EachLineOnStandardErrorIsOneWrite) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFD, 0), 0);  // the programs' standard error
+  auto packets = std::async(std::launch::async, [fd = ends[0]] {
+    std::vector<std::string> got;
+    std::string buffer(256 * 1024, '\0');
+    for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;) got.emplace_back(buffer.data(), n);
+    return got;
+  });
+  WriteWav(dir_ / "brief.wav", {.rate = 2'147'483'647u, .frames = 1000});
+  const std::string err = " 2>&" + std::to_string(ends[1]);
+  const Outcome ran = RunLine(Fz1Bank("receive " + File("r.wav") + " --voice 1 --fault silence@1", "b1") + err + " & " +
+                              (kBin / "fz1-emulator").string() + " --pty --fault bogus" + err + " & " +
+                              Fz1Bank("send " + File("brief.wav") + " --voice 2 --resample", "b2") + err + "; wait");
+  ::close(ends[1]);
+  const std::vector<std::string> got = packets.get();
+  ::close(ends[0]);
+  std::string all;
+  for (const std::string& packet : got) {
+    EXPECT_TRUE(packet.ends_with('\n')) << "a write of part of a line: \"" << packet << "\"";
+    all += packet;
+  }
+  for (const char* line : {"fz1: receive failed: Could Not Get FZ-1 Into Remote Save Mode.\n",
+                           "  Timeout Waiting For Sysex.\n", "fz1-emulator: bad fault \"bogus\": ", "fz1: cannot resample "})
+    EXPECT_NE(all.find(line), std::string::npos) << line << " in\n" << all << ran.out;
 }
 
 }  // namespace
