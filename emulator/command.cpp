@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 #include <termios.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -10,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 #include "command_line/decimal_option.h"
 #include "emulator/serve.h"
@@ -120,20 +120,18 @@ int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& 
       err << "fz1-emulator: " << e.what() << "\n";
       return kExitDeviceFailed;
     }
-    // The stop signals go to this thread alone: the MIDI stack's threads, made while the ports
-    // open, start with them blocked, so no call of the stack's own is cut short by one.
-    sigset_t stops, before;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+    // (The stop signals go to this thread alone: the MIDI stack's threads start with them
+    // blocked, so no call of the stack's own is cut short by one.) Serving is announced once
+    // both sides are open: their ports exist.
     auto announce = [&] {
-      ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
       out << platform::kRtMidiPrefix << *options.virtualPorts << std::endl;
       err << "fz1-emulator: serving on " << ports->Describe() << "\n";
     };
+    std::ostringstream stopped;  // why the serving stopped, each line said as the program's own
+    serve.errors = &stopped;
     const int served = ServeOnMidiDevice(*ports, *fz1, serve, stopRequested, announce);
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    std::istringstream lines(stopped.str());
+    for (std::string line; std::getline(lines, line);) err << "fz1-emulator: " << line << "\n";
     return served == 0 ? kExitStopped : kExitDeviceFailed;
   }
   PseudoTerminal pty;

@@ -14,7 +14,9 @@
 #include <thread>
 #include <utility>
 
+#include "platform/backends/jack_ports.h"
 #include "platform/backends/rtmidi.h"
+#include "platform/helper_thread.h"
 
 namespace platform {
 namespace {
@@ -100,16 +102,6 @@ class ErrorLog {
   std::string text_;
 };
 
-// The JACK library's own words go nowhere: it says on standard error what the library, and
-// then fz1, reports again ("Server is not running", "Cannot read socket").
-void QuietJackLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    jack_set_error_function([](const char*) {});
-    jack_set_info_function([](const char*) {});
-  });
-}
-
 template <typename Api>
 std::unique_ptr<Api> MakeApi(SequencerApi api, const std::string& client, ErrorLog& log) {
   if (api == SequencerApi::kJack) QuietJackLibrary();
@@ -188,34 +180,10 @@ std::string Listed(const std::vector<std::string>& names) {
   return list;
 }
 
-// A client of no ports that hears when the JACK server goes: the library's own clients are
-// told nothing of it, and their ports then reach no one.
-class JackServerWatch {
- public:
-  JackServerWatch() {
-    const std::string name = "fz1-watch-" + std::to_string(::getpid());
-    QuietJackLibrary();
-    client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
-    if (client_ != nullptr) jack_on_info_shutdown(client_, &JackServerWatch::OnShutdown, this);
-  }
-  ~JackServerWatch() {
-    if (client_ != nullptr) jack_client_close(client_);
-  }
-  JackServerWatch(const JackServerWatch&) = delete;
-  JackServerWatch& operator=(const JackServerWatch&) = delete;
-
-  bool Gone() const { return gone_.load(); }
-
- private:
-  static void OnShutdown(jack_status_t, const char*, void* self) { static_cast<JackServerWatch*>(self)->gone_.store(true); }
-
-  jack_client_t* client_ = nullptr;
-  std::atomic<bool> gone_{false};
-};
-
 // The names of the other programs' ports on one stack: sources (fz1 receives from them)
 // when `sources`, else destinations.
 std::vector<std::string> OthersPorts(SequencerApi api, bool sources) {
+  const NewThreadsLeaveSignalsAlone blocked;  // the stack's threads for the look
   ErrorLog log;
   try {
     std::vector<std::string> names =
@@ -229,7 +197,8 @@ std::vector<std::string> OthersPorts(SequencerApi api, bool sources) {
 
 // One MIDI device over a stack: either another program's ports, looked up by name again at
 // each open (sequencer port numbers change as programs come and go), or ports of our own
-// under that name.
+// under that name (on the ALSA sequencer; on JACK, jack_ports.h). The threads the stack
+// starts as a side opens take none of the program's signals.
 class RtMidiDevice : public MidiDevice {
   // Longer than a few process cycles of any usual JACK period (2048 frames at 44.1 kHz: 46 ms).
   static constexpr std::chrono::milliseconds kJackCyclesAfterClose{100};
@@ -240,9 +209,7 @@ class RtMidiDevice : public MidiDevice {
   // `name` as the user gave it; `input` and `output` the ports of that name, if any.
   RtMidiDevice(SequencerApi api, std::string name, Ports ports, std::optional<std::string> input,
                std::optional<std::string> output)
-      : api_(api), name_(std::move(name)), ports_(ports), input_(std::move(input)), output_(std::move(output)) {
-    if (ports_ == Ports::kOwn && api_ == SequencerApi::kJack) watch_ = std::make_unique<JackServerWatch>();
-  }
+      : api_(api), name_(std::move(name)), ports_(ports), input_(std::move(input)), output_(std::move(output)) {}
   ~RtMidiDevice() override {
     CloseOutput();
     CloseInput();
@@ -253,9 +220,6 @@ class RtMidiDevice : public MidiDevice {
   }
   bool HasInput() const override { return input_.has_value(); }
   bool HasOutput() const override { return output_.has_value(); }
-  std::string StackGone() const override {
-    return watch_ && watch_->Gone() ? "the JACK server went away" : std::string();
-  }
   std::string LastError() const override {
     std::lock_guard lock(mutex_);
     return lastError_;
@@ -263,6 +227,7 @@ class RtMidiDevice : public MidiDevice {
 
   MMRESULT OpenOutput() override {
     std::lock_guard lock(mutex_);
+    const NewThreadsLeaveSignalsAlone blocked;
     try {
       auto out = MakeApi<RtMidiOut>(api_, ClientName(), log_);
       if (ports_ == Ports::kOwn) {
@@ -316,6 +281,7 @@ class RtMidiDevice : public MidiDevice {
 
   MMRESULT OpenInput(MidiBytesSink sink) override {
     std::lock_guard lock(mutex_);
+    const NewThreadsLeaveSignalsAlone blocked;  // (the ALSA sequencer's input thread starts here)
     try {
       auto in = MakeApi<RtMidiIn>(api_, ClientName(), log_);
       std::optional<unsigned> port;
@@ -370,7 +336,6 @@ class RtMidiDevice : public MidiDevice {
   const Ports ports_;
   const std::optional<std::string> input_;
   const std::optional<std::string> output_;
-  std::unique_ptr<JackServerWatch> watch_;
   mutable std::mutex mutex_;
   ErrorLog log_;
   std::string lastError_;
@@ -457,6 +422,7 @@ std::shared_ptr<MidiDevice> MakeVirtualRtMidiDevice(const std::string& name) {
       }
     }
   }
+  if (api == SequencerApi::kJack) return MakeJackOwnPorts(name);
   return std::make_shared<RtMidiDevice>(api, name, RtMidiDevice::Ports::kOwn, name, name);
 }
 
