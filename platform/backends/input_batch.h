@@ -26,7 +26,6 @@ class MidiInputBatch {
   // Drops the bytes held and forgets any SysEx under way (the input was closed or reopened).
   void Reset();
   bool Empty() const { return held_.empty(); }
-  bool InSysex() const { return inSysex_; }
 
  private:
   std::vector<std::uint8_t> held_;

@@ -159,9 +159,8 @@ TEST_F(RawMidi, SysexBothWaysAcrossAPseudoTerminal) {
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kExchanges));
 }
 
-// Messages of one kind (one head) that come at a cable's pace, a few bytes every 2 ms: the
-// reader leaves one as long as the last to collect, and still hands every one over whole,
-// a longer one and a shorter one too.
+// Messages of one kind (one head) that come at a cable's pace, a few bytes every 2 ms, longer
+// and shorter than the last of the kind: the reader hands every one over whole.
 TEST_F(RawMidi, PacedMessagesComeWholeWhateverTheirLengths) {
   std::vector<Bytes> messages = {Message(136, 1), Message(136, 2), Message(300, 3), Message(7, 4), Message(136, 5)};
   for (Bytes& m : messages) std::copy_n(messages[0].begin(), 6, m.begin());
