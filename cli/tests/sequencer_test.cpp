@@ -257,7 +257,7 @@ TEST_P(JackNamesTest, ANameIsOnePortAndTheEmulatorEndsWithItsServer) {
       {"a part of two names", "send " + File("tone.wav") + " --voice 44 --port rtmidi:F" + driver_, 1,
        {"rtmidi:F: the name fits more than one JACK port", "\"FZ:FZ\"", "\"XFZ:XFZ\""}},
       {"a name in use", "emulator --virtual FZ --bank " + File("third-bank"), 1,
-       {"cannot open MIDI ports named FZ", "has that name already"}},
+       {"cannot open MIDI ports named FZ: another fz1 emulator opens or serves MIDI ports named FZ"}},
       {"a name too long", "emulator --virtual " + std::string(200, 'N') + " --bank " + File("third-bank"), 1,
        {"the name is too long (200 bytes; JACK takes at most 61)"}},
   };
@@ -277,12 +277,13 @@ TEST_P(JackNamesTest, ANameIsOnePortAndTheEmulatorEndsWithItsServer) {
     auto one = Emulator("TWIN", "twin-bank-a" + n, "twin-a" + n + ".log");
     auto other = Emulator("TWIN", "twin-bank-b" + n, "twin-b" + n + ".log");
     const std::string said = one->FirstLine() + "|" + other->FirstLine();  // the refused one ends first
+    const int a = one->Stop(), b = other->Stop();
     const std::string logs = Read(dir_ / ("twin-a" + n + ".log")) + Read(dir_ / ("twin-b" + n + ".log"));
     EXPECT_TRUE(said == "rtmidi:TWIN|" || said == "|rtmidi:TWIN") << "one serves: " << said << "\n" << logs;
-    const int a = one->Stop(), b = other->Stop();
     EXPECT_EQ(a + b, 1) << "one stopped (0), one refused (1)\n" << logs;
-    EXPECT_TRUE(Contains(logs, "cannot open MIDI ports named TWIN: a JACK client named \"TWIN\" runs already")) << logs;
-    EXPECT_EQ(Contains(logs, "serving on"), true);
+    // (refused by the look at the ports when the other's are there, else by the server)
+    EXPECT_TRUE(Contains(logs, "fz1-emulator: cannot open MIDI ports named TWIN: ")) << logs;
+    EXPECT_TRUE(Contains(logs, "serving on")) << logs;
     EXPECT_EQ(logs.find("serving on"), logs.rfind("serving on")) << "one says it serves\n" << logs;
   }
 

@@ -3,12 +3,18 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -25,27 +31,76 @@ constexpr std::size_t kQueueBytes = 64 * 1024;
 // to end.
 constexpr auto kDrainWait = std::chrono::seconds(1);
 
-// Whether a client of that name runs (the server refuses a name asked for exactly when it is
-// taken, and JACK 2 says no more than that it refused), seen by a client of no ports.
-bool ClientNameTaken(const std::string& client) {
+// What on the server stands in the way of ports of this name: a client NAME or NAME-01
+// (another program's), or a MIDI port whose client's part or own part is NAME, which
+// rtmidi:NAME could not tell from these; empty when nothing does. Seen by a client of no
+// ports of this process's own (one that cannot open says nothing: the opening will).
+std::string NameInUse(const std::string& name, const std::string& outputClient) {
   const std::string probe = "fz1-probe-" + std::to_string(::getpid());
   jack_client_t* looker = jack_client_open(probe.c_str(), JackNoStartServer, nullptr);
-  if (looker == nullptr) return false;
-  char* uuid = jack_get_uuid_for_client_name(looker, client.c_str());
-  const bool taken = uuid != nullptr;
-  jack_free(uuid);
+  if (looker == nullptr) return {};
+  std::string why;
+  for (const std::string& client : {name, outputClient}) {
+    char* uuid = jack_get_uuid_for_client_name(looker, client.c_str());
+    if (uuid != nullptr && why.empty())
+      why = "a JACK client named \"" + client + "\" runs already (another program's?); choose another name";
+    jack_free(uuid);
+  }
+  if (const char** ports = jack_get_ports(looker, nullptr, JACK_DEFAULT_MIDI_TYPE, 0); ports != nullptr) {
+    for (const char** port = ports; *port != nullptr && why.empty(); ++port) {
+      const std::string full = *port;
+      const std::size_t colon = full.find(':');
+      if (colon != std::string::npos && (full.substr(0, colon) == name || full.substr(colon + 1) == name))
+        why = "the JACK port \"" + full + "\" has that name already (another emulator?); choose another";
+    }
+    jack_free(ports);
+  }
   jack_client_close(looker);
-  return taken;
+  return why;
 }
 
 std::string ClientRefusal(jack_status_t status, const std::string& client) {
-  if ((status & JackNameNotUnique) || ((status & JackServerError) && ClientNameTaken(client)))
-    return "a JACK client named \"" + client + "\" runs already (another emulator?); choose another name";
+  if (status & JackNameNotUnique) return "a JACK client named \"" + client + "\" runs already; choose another name";
   if (status & JackServerFailed) return "the JACK server cannot be reached";
   char code[16];
   std::snprintf(code, sizeof code, "0x%x", static_cast<unsigned>(status));
   return "the JACK server refused the client \"" + client + "\" (status " + code + ")";
 }
+
+// The right of one program of this user's at a time to the ports of a name on a server: an
+// abstract socket bound to that name, which goes with the program. JACK 2 names a client's
+// semaphores and sockets after the client, so a second client that asks for a name in use,
+// even to be refused, can stall the first (and with it the server's cycle).
+class NameClaim {
+ public:
+  NameClaim() = default;
+  NameClaim(const NameClaim&) = delete;
+  NameClaim& operator=(const NameClaim&) = delete;
+  ~NameClaim() { Release(); }
+
+  // False when another program holds it.
+  bool Take(const std::string& server, const std::string& name) {
+    if (fd_ >= 0) return true;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string key = "fz1-jack-ports/" + std::to_string(::getuid()) + "/" + server + "/" + name;
+    if (key.size() + 1 > sizeof address.sun_path)
+      key = "fz1-jack-ports/" + std::to_string(::getuid()) + "/#" + std::to_string(std::hash<std::string>{}(server + "/" + name));
+    std::memcpy(address.sun_path + 1, key.data(), key.size());  // sun_path[0] '\0': the abstract namespace
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + key.size());
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0) return true;
+    Release();
+    return false;
+  }
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 // One side: a client of its own, under exactly its name, with one MIDI port.
 class Side {
@@ -111,10 +166,12 @@ class JackOwnPorts : public MidiDevice {
   MMRESULT OpenInput(MidiBytesSink sink) override {
     std::lock_guard lock(mutex_);
     if (in_.IsOpen()) return MMSYSERR_ALLOCATED;
+    if (std::string why = ClaimNameLocked(); !why.empty()) return FailLocked(why);
     sink_ = std::move(sink);  // before the client runs, which delivers to it
     if (std::string why = in_.Open(name_, name_, JackPortIsInput, &JackOwnPorts::ProcessInput, this, &gone_);
         !why.empty()) {
       sink_ = nullptr;
+      if (!out_.IsOpen()) claim_.Release();
       return FailLocked(why);
     }
     lastError_.clear();
@@ -126,14 +183,17 @@ class JackOwnPorts : public MidiDevice {
     std::lock_guard lock(mutex_);
     in_.Close();
     sink_ = nullptr;
+    if (!out_.IsOpen()) claim_.Release();
   }
 
   MMRESULT OpenOutput() override {
     std::lock_guard lock(mutex_);
     if (out_.IsOpen()) return MMSYSERR_ALLOCATED;
+    if (std::string why = ClaimNameLocked(); !why.empty()) return FailLocked(why);
     jack_ringbuffer_reset(queue_);  // (no cycle reads it while the side is closed)
-    if (std::string why = out_.Open(name_ + "-01", name_, JackPortIsOutput, &JackOwnPorts::ProcessOutput, this, &gone_);
+    if (std::string why = out_.Open(OutputClientName(), name_, JackPortIsOutput, &JackOwnPorts::ProcessOutput, this, &gone_);
         !why.empty()) {
+      if (!in_.IsOpen()) claim_.Release();
       return FailLocked(why);
     }
     lastError_.clear();
@@ -157,6 +217,7 @@ class JackOwnPorts : public MidiDevice {
     waitFor([&] { return cycles_.load() >= cycle + 2; });
     std::lock_guard lock(mutex_);
     out_.Close();
+    if (!in_.IsOpen()) claim_.Release();
   }
 
   // The next process cycle sends the message whole; one that finds no room in the queue is
@@ -182,6 +243,21 @@ class JackOwnPorts : public MidiDevice {
   void ResetOutput() override {}
 
  private:
+  std::string OutputClientName() const { return name_ + "-01"; }
+
+  // Takes the name for this program before either client is opened, and sees that nothing
+  // on the server has it.
+  std::string ClaimNameLocked() {
+    if (in_.IsOpen() || out_.IsOpen()) return {};
+    if (!claim_.Take(JackServerName(), name_))
+      return "another fz1 emulator opens or serves MIDI ports named " + name_ + " on this JACK server; choose another name";
+    QuietJackLibrary();
+    const NewThreadsLeaveSignalsAlone blocked;  // (the look is a client of its own)
+    std::string why = NameInUse(name_, OutputClientName());
+    if (!why.empty()) claim_.Release();
+    return why;
+  }
+
   MMRESULT FailLocked(const std::string& why) {
     lastError_ = "cannot open MIDI ports named " + name_ + ": " + why;
     return MMSYSERR_ERROR;
@@ -226,6 +302,7 @@ class JackOwnPorts : public MidiDevice {
 
   const std::string name_;
   mutable std::mutex mutex_;
+  NameClaim claim_;  // held while either side is open
   std::string lastError_;
   Side in_;
   Side out_;
@@ -236,6 +313,11 @@ class JackOwnPorts : public MidiDevice {
 };
 
 }  // namespace
+
+std::string JackServerName() {
+  const char* server = std::getenv("JACK_DEFAULT_SERVER");
+  return server != nullptr && *server != '\0' ? server : "default";
+}
 
 void QuietJackLibrary() {
   static std::once_flag once;

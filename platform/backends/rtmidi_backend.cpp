@@ -36,12 +36,6 @@ const std::string& OwnClientName() {
 
 RtMidi::Api ApiOf(SequencerApi api) { return api == SequencerApi::kJack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA; }
 
-// The server that JACK's clients talk to.
-std::string JackServerName() {
-  const char* server = std::getenv("JACK_DEFAULT_SERVER");
-  return server != nullptr && *server != '\0' ? server : "default";
-}
-
 // Why neither stack can be used.
 std::string NothingReachable() {
   return "no JACK server named \"" + JackServerName() +
@@ -247,11 +241,14 @@ class RtMidiDevice : public MidiDevice {
   }
 
   // Before the port goes, the library hands on what it still holds: JACK sends a message in
-  // the process cycle after it was given, and closing waits for that cycle (up to 1 s).
-  // Its JACK output then frees the queue that its process cycle reads before it closes its
-  // client, and a cycle that began while the port was still there may be reading it, so the
-  // output is kept a few cycles longer after its port is closed: each cycle that starts then
-  // sees no port and leaves the queue alone.
+  // the process cycle after it was given, and closing waits for that cycle (up to 1 s). But
+  // the port goes as soon as that cycle has taken the message, and the client it goes to may
+  // not have read it yet in the same cycle (a send's end message, the last before its ports
+  // close, was lost so): the port is kept a few cycles first. Its JACK output then frees the
+  // queue that its process cycle reads before it closes its client, and a cycle that began
+  // while the port was still there may be reading it, so the output is kept a few cycles
+  // longer after its port is closed: each cycle that starts then sees no port and leaves the
+  // queue alone.
   void CloseOutput() override {
     std::unique_ptr<RtMidiOut> out;
     {
@@ -259,6 +256,7 @@ class RtMidiDevice : public MidiDevice {
       out = std::move(out_);
     }
     if (!out) return;
+    if (api_ == SequencerApi::kJack) std::this_thread::sleep_for(kJackCyclesAfterClose);
     out->closePort();
     if (api_ == SequencerApi::kJack) std::this_thread::sleep_for(kJackCyclesAfterClose);
   }
@@ -411,7 +409,9 @@ std::shared_ptr<MidiDevice> MakeVirtualRtMidiDevice(const std::string& name) {
     throw std::runtime_error(refused + "the name is too long (" + std::to_string(name.size()) + " bytes; " +
                              SequencerApiName(api) + " takes at most " + std::to_string(longest) + ")");
   }
-  // A name in use would give two programs ports that rtmidi:NAME cannot tell apart.
+  // A name in use would give two programs ports that rtmidi:NAME cannot tell apart. (JACK's
+  // own ports look for it themselves, as they open, without the library's clients.)
+  if (api == SequencerApi::kJack) return MakeJackOwnPorts(name);
   for (bool sources : {true, false}) {
     for (const std::string& port : OthersPorts(api, sources)) {
       const std::string other = WithoutAlsaNumbers(port);
@@ -422,7 +422,6 @@ std::shared_ptr<MidiDevice> MakeVirtualRtMidiDevice(const std::string& name) {
       }
     }
   }
-  if (api == SequencerApi::kJack) return MakeJackOwnPorts(name);
   return std::make_shared<RtMidiDevice>(api, name, RtMidiDevice::Ports::kOwn, name, name);
 }
 
