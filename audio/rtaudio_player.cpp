@@ -109,6 +109,7 @@ class RtAudioPlayer final : public SoundPlayer {
   }
 
   void Close() {
+    const platform::NewThreadsLeaveSignalsAlone kept;  // (a JACK client's close may change the mask)
     try {
       if (dac_->isStreamRunning()) dac_->abortStream();
       if (dac_->isStreamOpen()) dac_->closeStream();

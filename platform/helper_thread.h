@@ -16,7 +16,10 @@
 namespace platform {
 
 // While it lives, the calling thread blocks those signals, so that every thread it starts
-// (its own, or a library's) starts blocking them too; then its mask is as it was.
+// (its own, or a library's) starts blocking them too; then its mask is as it was. Kept also
+// over a call that closes a JACK client: the JACK library puts back, as the process's last
+// client closes, the mask under which its first one opened (blocked, as they are opened so),
+// and the mask from before the call is put back after it.
 class NewThreadsLeaveSignalsAlone {
  public:
   NewThreadsLeaveSignalsAlone() {

@@ -173,8 +173,8 @@ std::set<std::string> Threads() {
 }
 
 // Whether the thread blocks SIGINT, SIGTERM and SIGHUP (its status's SigBlk mask).
-bool BlocksTheProgramsSignals(const std::string& thread) {
-  std::ifstream status("/proc/self/task/" + thread + "/status");
+bool BlocksTheProgramsSignals(const std::string& thread = "") {
+  std::ifstream status(thread.empty() ? std::string("/proc/thread-self/status") : "/proc/self/task/" + thread + "/status");
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("SigBlk:", 0) != 0) continue;
     const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
@@ -186,9 +186,10 @@ bool BlocksTheProgramsSignals(const std::string& thread) {
 
 // The threads a MIDI stack starts as fz1 opens a port (JACK's client threads, the ALSA
 // sequencer's input thread) take none of the program's signals: Ctrl-C, a kill or a hang-up
-// goes to the thread that runs the program, never into a call of the stack's own. Opened here,
-// in this process, as fz1 opens them: another program's ports (an emulator's, by
-// rtmidi:NAME), and ports of its own.
+// goes to the thread that runs the program, never into a call of the stack's own. And once the
+// ports are closed, that thread takes them as before (the JACK library, as the last client
+// closes, puts back the mask the first one opened under). Opened here, in this process, as fz1
+// opens them: another program's ports (an emulator's, by rtmidi:NAME), and ports of its own.
 TEST_P(SequencerTest, TheStacksThreadsLeaveTheProgramsSignalsToItsOwnThread) {
   const std::string name = "FZ1 signals " + server_.substr(9);
   ASSERT_EQ(StartEmulator(name), "rtmidi:" + name) << Read(dir_ / "emulator.log");
@@ -213,6 +214,7 @@ TEST_P(SequencerTest, TheStacksThreadsLeaveTheProgramsSignalsToItsOwnThread) {
     device->CloseOutput();
     device->CloseInput();
   }
+  EXPECT_FALSE(BlocksTheProgramsSignals()) << "this thread takes the program's signals again";
   platform::RemoveAllMidiDevices();
   unsetenv("JACK_DEFAULT_SERVER");
 }

@@ -128,6 +128,7 @@ class Side {
     return why;
   }
   void Close() {
+    const NewThreadsLeaveSignalsAlone kept;  // (the library's close may change the mask)
     if (client_ != nullptr) {
       jack_deactivate(client_);
       jack_client_close(client_);

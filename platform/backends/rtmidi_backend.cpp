@@ -250,6 +250,7 @@ class RtMidiDevice : public MidiDevice {
   // longer after its port is closed: each cycle that starts then sees no port and leaves the
   // queue alone.
   void CloseOutput() override {
+    const NewThreadsLeaveSignalsAlone kept;  // (over the stack's close; it goes after `out`)
     std::unique_ptr<RtMidiOut> out;
     {
       std::lock_guard lock(mutex_);
@@ -305,6 +306,7 @@ class RtMidiDevice : public MidiDevice {
   }
 
   void CloseInput() override {
+    const NewThreadsLeaveSignalsAlone kept;  // (over the stack's close)
     std::unique_ptr<RtMidiIn> in;
     {
       std::lock_guard lock(mutex_);
