@@ -167,16 +167,10 @@ class JackOwnPorts : public MidiDevice {
   MMRESULT OpenInput(MidiBytesSink sink) override {
     std::lock_guard lock(mutex_);
     if (in_.IsOpen()) return MMSYSERR_ALLOCATED;
-    if (std::string why = ClaimNameLocked(); !why.empty()) return FailLocked(why);
     sink_ = std::move(sink);  // before the client runs, which delivers to it
-    if (std::string why = in_.Open(name_, name_, JackPortIsInput, &JackOwnPorts::ProcessInput, this, &gone_);
-        !why.empty()) {
-      sink_ = nullptr;
-      if (!out_.IsOpen()) claim_.Release();
-      return FailLocked(why);
-    }
-    lastError_.clear();
-    return MMSYSERR_NOERROR;
+    const MMRESULT opened = OpenSideLocked(in_, out_, name_, JackPortIsInput, &JackOwnPorts::ProcessInput);
+    if (opened != MMSYSERR_NOERROR) sink_ = nullptr;
+    return opened;
   }
 
   // The client stops before the sink goes.
@@ -190,15 +184,8 @@ class JackOwnPorts : public MidiDevice {
   MMRESULT OpenOutput() override {
     std::lock_guard lock(mutex_);
     if (out_.IsOpen()) return MMSYSERR_ALLOCATED;
-    if (std::string why = ClaimNameLocked(); !why.empty()) return FailLocked(why);
     jack_ringbuffer_reset(queue_);  // (no cycle reads it while the side is closed)
-    if (std::string why = out_.Open(OutputClientName(), name_, JackPortIsOutput, &JackOwnPorts::ProcessOutput, this, &gone_);
-        !why.empty()) {
-      if (!in_.IsOpen()) claim_.Release();
-      return FailLocked(why);
-    }
-    lastError_.clear();
-    return MMSYSERR_NOERROR;
+    return OpenSideLocked(out_, in_, OutputClientName(), JackPortIsOutput, &JackOwnPorts::ProcessOutput);
   }
 
   // What is queued goes first, within kDrainWait: the queue empties in the output's cycles,
@@ -245,6 +232,20 @@ class JackOwnPorts : public MidiDevice {
 
  private:
   std::string OutputClientName() const { return name_ + "-01"; }
+
+  // Opens one side, its client under `client` with a port named as the ports are, the name
+  // claimed first when the other side is closed (and let go again when this one fails too).
+  MMRESULT OpenSideLocked(Side& side, const Side& other, const std::string& client, unsigned long direction,
+                          JackProcessCallback process) {
+    std::string why = ClaimNameLocked();
+    if (why.empty()) why = side.Open(client, name_, direction, process, this, &gone_);
+    if (why.empty()) {
+      lastError_.clear();
+      return MMSYSERR_NOERROR;
+    }
+    if (!other.IsOpen()) claim_.Release();
+    return FailLocked(why);
+  }
 
   // Takes the name for this program before either client is opened, and sees that nothing
   // on the server has it.
