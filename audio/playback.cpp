@@ -98,17 +98,11 @@ Playback AtRate(Playback p, std::uint32_t rate) {
   if (rate == p.rate || p.Frames() == 0) return p;
   const double ratio = static_cast<double>(rate) / p.rate;
   const auto frames = static_cast<std::size_t>(std::llround(p.Frames() * ratio));
-  std::vector<float> out((frames + 16) * static_cast<std::size_t>(p.channels));
-  SRC_DATA d{};
-  d.data_in = p.samples.data();
-  d.input_frames = static_cast<long>(p.Frames());
-  d.data_out = out.data();
-  d.output_frames = static_cast<long>(frames + 16);
-  d.src_ratio = ratio;
-  if (int e = src_simple(&d, SRC_SINC_MEDIUM_QUALITY, p.channels); e != 0)
-    throw std::runtime_error(std::string("cannot convert the play to the sound system's rate: ") + src_strerror(e));
-  out.resize(frames * static_cast<std::size_t>(p.channels), 0.0f);
-  p.samples = std::move(out);
+  try {
+    p.samples = hostapp::ConvertRate(p.samples, p.channels, ratio, SRC_SINC_MEDIUM_QUALITY);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string("cannot convert the play to the sound system's rate: ") + e.what());
+  }
   if (p.loop) {
     auto scaled = [&](std::size_t f) { return std::min(frames, static_cast<std::size_t>(std::llround(f * ratio))); };
     p.loop = editing::FrameRange{scaled(p.loop->first), scaled(p.loop->end)};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/sound_player.h"
+#include "platform/helper_thread.h"
 
 namespace audio {
 
@@ -40,6 +41,7 @@ class RtAudioPlayer final : public SoundPlayer {
   std::string SystemName() const override { return system_.name; }
 
   void Play(Playback playback) override {
+    const platform::NewThreadsLeaveSignalsAlone blocked;  // the stream's threads start here
     Stop();
     // A system with a rate of its own (a JACK server's) takes the play at that rate.
     if (ownRate_ != 0) playback = AtRate(std::move(playback), ownRate_);
@@ -107,6 +109,7 @@ class RtAudioPlayer final : public SoundPlayer {
   }
 
   void Close() {
+    const platform::NewThreadsLeaveSignalsAlone kept;  // (a JACK client's close may change the mask)
     try {
       if (dac_->isStreamRunning()) dac_->abortStream();
       if (dac_->isStreamOpen()) dac_->closeStream();
@@ -138,6 +141,7 @@ std::unique_ptr<SoundPlayer> Reach(const System& system) {
   if (std::find(compiled.begin(), compiled.end(), system.api) == compiled.end())
     throw SoundUnavailable(std::string("this RtAudio library has no ") + system.name);
   if (system.api == RtAudio::LINUX_ALSA) snd_lib_error_set_handler(&QuietAlsa);
+  const platform::NewThreadsLeaveSignalsAlone blocked;  // (a JACK client's threads start as it is asked)
   try {
     auto dac = std::make_unique<RtAudio>(system.api);
     dac->showWarnings(false);

@@ -17,6 +17,7 @@
 #include "cli/options.h"
 #include "cli/paths_help.h"
 #include "command_line/decimal_option.h"
+#include "command_line/standard_error_lines.h"
 
 namespace {
 
@@ -425,6 +426,7 @@ int main(int argc, char** argv) {
   // A reader of the output that has gone (`fz1 backup D | head -2`) ends no transfer: its
   // writes fail (the streams then print nothing more) and the work goes on to its end.
   std::signal(SIGPIPE, SIG_IGN);
+  command_line::WriteStandardErrorByLines();
   CLI::App app{"fz1: move samples between WAV, AIFF or FLAC files and a Casio FZ-1 sampler over MIDI"};
   app.require_subcommand(1);
   const std::vector<Command> commands = {AddReceive(app), AddSend(app),  AddGui(app),      AddBackup(app),

@@ -74,7 +74,11 @@ int ListPorts() {
     std::cout << "\n";
   }
   if (!platform::RtMidiAvailable()) std::cout << "this build has no rtmidi support: no JACK or ALSA sequencer ports\n";
-  std::cout << "Without --port, fz1 uses its built-in virtual FZ-1 (bank in " << emulator::DefaultBankDirectory() << ").\n";
+  if (std::optional<std::string> problem = emulator::DefaultBankProblem()) {
+    std::cout << "Without --port, fz1 uses its built-in virtual FZ-1 (" << *problem << ").\n";
+  } else {
+    std::cout << "Without --port, fz1 uses its built-in virtual FZ-1 (bank in " << emulator::DefaultBankDirectory() << ").\n";
+  }
   return kExitDone;
 }
 

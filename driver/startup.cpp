@@ -58,8 +58,8 @@ void Startup() {
   s.statusMessage = platform::RegisterWindowMessage(kStatusMessageName);
   // 4. DriverInfo and the version text.
   FillDriverInfo(s);
-  // 5. Per-slot state.
-  s.slots = {};
+  // 5. Per-slot state, and the rest of what a transfer changes.
+  s.ForgetTransfers();
   // 2 and 6. The dialogs' resources and custom controls, and the application object.
   StartUserInterface(s.module);
 }

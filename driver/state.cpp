@@ -11,6 +11,18 @@ DriverState& State() {
   return *state;
 }
 
+void DriverState::ForgetTransfers() {
+  open = false;
+  hostWindow = 0;
+  midiOutDevice = 0;
+  midiInDevice = 0;
+  midiOutChannel = 0;
+  slots = {};
+  currentSlot = 0;
+  platform::FillBytes(summaryText, 0, kTextSize, 0);
+  platform::FillBytes(detailText, 0, kTextSize, 0);
+}
+
 void SetSummaryText(std::uint16_t stringId) {
   platform::LoadString(State().module, stringId, State().summaryText, kTextSize);
 }

@@ -74,6 +74,10 @@ struct DriverState {
   FarPtr VersionText() const { return dataSegment->At(ds::kVersionText); }
   FarPtr ScratchText() const { return dataSegment->At(ds::kScratchText); }
   SlotState& CurrentSlot() { return slots[currentSlot]; }
+  // Puts what a transfer changes here back as it is when the library has just been loaded:
+  // closed, no host window, MIDI device 0 and channel 1, every slot's choices blank, both
+  // texts empty.
+  void ForgetTransfers();
 };
 
 // The one instance, made by LibraryStartup before the first call.

@@ -1,7 +1,7 @@
 #include "emulator/command.h"
 
+#include <sys/stat.h>
 #include <termios.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 #include "command_line/decimal_option.h"
 #include "emulator/serve.h"
@@ -56,6 +57,14 @@ class StopSignals {
 
 std::string DefaultBankDirectory() { return platform::UserDataHome() + "/fz1/bank"; }
 
+std::optional<std::string> DefaultBankProblem() {
+  if (platform::DataHomeGiven()) return std::nullopt;
+  const std::string home = platform::HomeFolder();
+  struct stat st{};
+  if (::stat(home.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;
+  return "the home folder " + home + " does not exist, so the bank is kept in memory until the program ends; --bank DIR keeps it on disk";
+}
+
 int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   if (int{options.pty} + int{options.port.has_value()} + int{options.virtualPorts.has_value()} != 1) {
     err << "fz1-emulator: give one of --pty, --port PATH and --virtual NAME\n";
@@ -81,7 +90,13 @@ int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& 
     }
     fz1Options.faults.push_back(*fault);
   }
-  fz1Options.bankDirectory = options.bank.value_or(DefaultBankDirectory());
+  if (options.bank) {
+    fz1Options.bankDirectory = *options.bank;
+  } else if (std::optional<std::string> problem = DefaultBankProblem()) {
+    err << "fz1-emulator: " << *problem << "\n";  // and no bank on disk
+  } else {
+    fz1Options.bankDirectory = DefaultBankDirectory();
+  }
   fz1Options.report = [&err](const std::string& text) { err << "fz1-emulator: " << text << "\n"; };
 
   std::optional<VirtualFz1> fz1;
@@ -105,20 +120,18 @@ int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& 
       err << "fz1-emulator: " << e.what() << "\n";
       return kExitDeviceFailed;
     }
-    // The stop signals go to this thread alone: the MIDI stack's threads, made while the ports
-    // open, start with them blocked, so no call of the stack's own is cut short by one.
-    sigset_t stops, before;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+    // (The stop signals go to this thread alone: the MIDI stack's threads start with them
+    // blocked, so no call of the stack's own is cut short by one.) Serving is announced once
+    // both sides are open: their ports exist.
     auto announce = [&] {
-      ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
       out << platform::kRtMidiPrefix << *options.virtualPorts << std::endl;
       err << "fz1-emulator: serving on " << ports->Describe() << "\n";
     };
+    std::ostringstream stopped;  // why the serving stopped, each line said as the program's own
+    serve.errors = &stopped;
     const int served = ServeOnMidiDevice(*ports, *fz1, serve, stopRequested, announce);
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    std::istringstream lines(stopped.str());
+    for (std::string line; std::getline(lines, line);) err << "fz1-emulator: " << line << "\n";
     return served == 0 ? kExitStopped : kExitDeviceFailed;
   }
   PseudoTerminal pty;

@@ -37,6 +37,11 @@ struct CommandOptions {
 // $XDG_DATA_HOME/fz1/bank, else ~/.local/share/fz1/bank (the built-in virtual FZ-1's too;
 // platform/user_folders.h says which folders count).
 std::string DefaultBankDirectory();
+// Why DefaultBankDirectory() cannot hold the bank: it lies in a home folder that does not
+// exist (HOME=/nonexistent, as system users have it), and nothing is made where the user has
+// no home. The bank is then kept in memory. Nothing when XDG_DATA_HOME names the folder or
+// the home exists.
+std::optional<std::string> DefaultBankProblem();
 
 // Checks the options, opens the pty, port or ports of its own, serves until SIGINT/SIGTERM.
 // The pty's path or the ports' rtmidi: name goes to `out`; bank problems and errors to

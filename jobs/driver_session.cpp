@@ -96,7 +96,9 @@ DriverSession::DriverSession(const PortOptions& ports, SessionReports reports)
       ids_ = platform::RegisterMidiPort(*ports.port);  // throws with what went wrong
     } else {
       emulator::Options options;
-      options.bankDirectory = ports.bank.value_or(emulator::DefaultBankDirectory());
+      std::optional<std::string> noBank = ports.bank ? std::nullopt : emulator::DefaultBankProblem();
+      options.bankDirectory = ports.bank.value_or(noBank ? std::string() : emulator::DefaultBankDirectory());
+      if (noBank && reports.builtInProblem) reports.builtInProblem(*noBank);
       options.channel = ports.midiChannel;  // the instrument listens where the driver is told to send
       for (const std::string& form : ports.faults) options.faults.push_back(*emulator::ParseFault(form));
       if (reports.builtInProblem) options.report = std::move(reports.builtInProblem);

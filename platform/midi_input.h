@@ -30,6 +30,9 @@ class MidiInputAssembler {
   bool Holds(FarPtr header) const;
   bool HasBuffers() const { return queue_.empty() == false; }
   std::size_t QueuedBuffers() const { return queue_.size(); }
+  // The SysEx bytes that the buffer now taking input holds before it is full (and is handed
+  // back); 0 when no buffer is queued.
+  std::size_t SysexRoom() const { return queue_.empty() ? 0 : queue_.front().length - queue_.front().recorded; }
 
   void Feed(std::span<const std::uint8_t> bytes, std::vector<MidiInputEvent>& events);
   // midiInStop: hands back the buffer being filled if it holds bytes; ends any message.

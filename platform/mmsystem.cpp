@@ -101,8 +101,8 @@ class MidiSystem {
     MMRESULT opened;
     if constexpr (kInput) {
       std::weak_ptr<InPort> weak = port;
-      opened = device->OpenInput(
-          [this, weak](std::span<const std::uint8_t> bytes) { OnInput(weak, bytes); });
+      opened = device->OpenInput(MidiBytesSink([this, weak](std::span<const std::uint8_t> bytes) { OnInput(weak, bytes); },
+                                               [this, weak] { return SysexRoom(weak); }));
     } else {
       opened = device->OpenOutput();
     }
@@ -407,6 +407,13 @@ class MidiSystem {
       Deliver(lock, *port, Calls(*port, events));
       events.clear();
     }
+  }
+
+  // What the port's buffer now taking input has room for, while the port takes input.
+  std::size_t SysexRoom(const std::weak_ptr<InPort>& weak) {
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<InPort> port = weak.lock();
+    return port && port->open && port->started ? port->assembler.SysexRoom() : 0;
   }
 
   // Calls the port's callback for each call with the lock released, then wakes the waiter.

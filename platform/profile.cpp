@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/user_folders.h"
 
 namespace platform {
 
@@ -158,14 +159,19 @@ std::string WriteTarget(const std::string& path) {
 
 // A module shown in a folder of the user's (kernel.h) finds that folder missing until its
 // first write makes it, and any missing folder above it, private to the user as a settings
-// folder is. Any other missing folder stays missing and the write fails.
+// folder is; but never the home folder or one above it (HOME=/nonexistent): nothing is made
+// where the user has no home. Any other missing folder stays missing and the write fails.
 void MakeShownModuleFolder(const std::string& path) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (!IsShownModuleFolder(folder.string())) return;
+  const std::string home = std::filesystem::path(HomeFolder()).lexically_normal().string();
   std::filesystem::path made;
   for (const std::filesystem::path& part : folder) {
     made /= part;
-    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return;  // the write then fails
+    const std::string at = made.lexically_normal().string();
+    const bool homeOrAbove = home == at || home.starts_with(at.ends_with('/') ? at : at + "/");
+    if (homeOrAbove && ::access(made.c_str(), F_OK) != 0) return;  // the write then fails
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return;
   }
 }
 

@@ -37,4 +37,6 @@ std::string UserStateHome() {
   return HomeFolder() + "/.local/state";
 }
 
+bool DataHomeGiven() { return AbsoluteVariable("XDG_DATA_HOME") != nullptr; }
+
 }  // namespace platform

@@ -16,4 +16,7 @@ std::string UserDataHome();
 // $XDG_STATE_HOME when absolute, else HomeFolder()/.local/state.
 std::string UserStateHome();
 
+// Whether UserDataHome() is $XDG_DATA_HOME rather than a folder of the home.
+bool DataHomeGiven();
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,7 +65,7 @@ std::uint32_t ScaleFrame(std::uint32_t frame, double ratio, std::size_t frames) 
 }
 
 // One pass of the converter, which takes ratios of 1/256 to 256 (libsamplerate's limit).
-std::vector<float> Convert(const std::vector<float>& in, int channels, double ratio) {
+std::vector<float> ConvertOnce(const std::vector<float>& in, int channels, double ratio, int converter) {
   const std::size_t frames = in.size() / static_cast<std::size_t>(channels);
   const std::size_t room = static_cast<std::size_t>(std::llround(frames * ratio)) + 16;
   std::vector<float> out(room * channels);
@@ -75,8 +76,8 @@ std::vector<float> Convert(const std::vector<float>& in, int channels, double ra
   d.data_out = out.data();
   d.output_frames = static_cast<long>(room);
   d.src_ratio = ratio;
-  if (int e = src_simple(&d, SRC_SINC_BEST_QUALITY, channels); e != 0)
-    throw std::runtime_error(std::string("cannot resample the wave: ") + src_strerror(e));
+  if (int e = src_simple(&d, converter, channels); e != 0)
+    throw std::runtime_error(src_strerror(e));
   out.resize(static_cast<std::size_t>(d.output_frames_gen) * channels);
   return out;
 }
@@ -84,6 +85,20 @@ std::vector<float> Convert(const std::vector<float>& in, int channels, double ra
 double RatioTo(const Wave& w, std::uint32_t rate) { return static_cast<double>(rate) / w.samplesPerSec; }
 
 }  // namespace
+
+std::vector<float> ConvertRate(const std::vector<float>& samples, int channels, double ratio, int converter) {
+  const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+  const auto outFrames = static_cast<std::size_t>(std::llround(frames * ratio));
+  // (the smallest number of equal steps within the converter's limit; a hair over a power
+  // of the limit from rounding takes no pass more)
+  const double limits = std::fabs(std::log(ratio)) / std::log(kMaxResampleStep);
+  const int passes = std::max(1, static_cast<int>(std::ceil(limits - 1e-9)));
+  const double step = std::pow(ratio, 1.0 / passes);
+  std::vector<float> converted = ConvertOnce(samples, channels, passes == 1 ? ratio : step, converter);
+  for (int i = 1; i < passes; ++i) converted = ConvertOnce(converted, channels, step, converter);
+  converted.resize(outFrames * static_cast<std::size_t>(channels), 0.0f);
+  return converted;
+}
 
 std::uint64_t ResampledFrames(const Wave& w) {
   if (IsFz1Rate(w.samplesPerSec) || w.samplesPerSec == 0) return w.Frames();
@@ -101,25 +116,23 @@ Wave ResampleToRate(const Wave& w, std::uint32_t rate) {
   if (w.samplesPerSec == 0) throw std::invalid_argument("a wave of 0 Hz cannot be resampled");
   if (rate == 0) throw std::invalid_argument("a wave cannot be resampled to 0 Hz");
   const double ratio = RatioTo(w, rate);
-  // A ratio beyond one pass goes in two equal steps; beyond two passes is refused.
+  // A ratio beyond two passes of the converter is refused.
   const double onePass = kMaxResampleStep;
   if (ratio > onePass * onePass || ratio < 1.0 / (onePass * onePass))
     throw std::invalid_argument(std::to_string(w.samplesPerSec) + " Hz is too far from " + std::to_string(rate) +
                                 " Hz to resample (a ratio beyond " + std::to_string(static_cast<long>(onePass * onePass)) +
                                 ")");
   const auto outFrames = static_cast<std::size_t>(std::llround(w.Frames() * ratio));
+  if (outFrames == 0 && w.Frames() > 0) {
+    char lasts[32];
+    std::snprintf(lasts, sizeof lasts, "%.2g", 1e6 * static_cast<double>(w.Frames()) / w.samplesPerSec);
+    throw std::invalid_argument("its " + std::to_string(w.Frames()) + " frames at " + std::to_string(w.samplesPerSec) +
+                                " Hz last " + lasts + " microseconds, less than one frame at " + std::to_string(rate) + " Hz");
+  }
 
   Wave out = w;
   out.samplesPerSec = rate;
-  std::vector<float> converted;
-  if (ratio > onePass || ratio < 1.0 / onePass) {
-    const double step = std::sqrt(ratio);
-    converted = Convert(Convert(ToFloat(w), w.channels, step), w.channels, ratio / step);
-  } else {
-    converted = Convert(ToFloat(w), w.channels, ratio);
-  }
-  // The converter's output is cut or padded with silence to exactly outFrames.
-  converted.resize(outFrames * w.channels, 0.0f);
+  const std::vector<float> converted = ConvertRate(ToFloat(w), w.channels, ratio, SRC_SINC_BEST_QUALITY);
   out.data = FromFloat(converted, w.bitsPerSample);
 
   for (Loop& l : out.loops) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "wave/wave.h"
 
@@ -26,6 +27,13 @@ std::string Fz1PlaybackNote(std::uint32_t samplesPerSec);
 // refused.
 inline constexpr double kMaxResampleStep = 256.0;
 
+// Float samples, `channels` interleaved, converted by `ratio` (the new rate over the old) with
+// libsamplerate's `converter` (SRC_SINC_BEST_QUALITY, ...), in equal passes of at most
+// kMaxResampleStep each; exactly round(frames x ratio) frames come back (the converter's
+// output cut, or padded with silence). Throws std::runtime_error with the converter's own words
+// when it fails.
+std::vector<float> ConvertRate(const std::vector<float>& samples, int channels, double ratio, int converter);
+
 // The frames ResampleToNearestFz1Rate makes of the wave (its own when it needs none), so a
 // caller can refuse a result too long before making it.
 std::uint64_t ResampledFrames(const Wave& wave);
@@ -34,7 +42,8 @@ std::uint64_t ResampledFrames(const Wave& wave);
 // name and unity note; loop points are scaled to the new length and the sampler record's
 // sample period follows the new rate. A wave already at an FZ-1 rate comes back unchanged.
 // The result has round(frames x new rate / old rate) frames. Throws std::invalid_argument
-// for a rate of 0 or a ratio beyond two passes, std::runtime_error when the converter fails.
+// for a rate of 0, a ratio beyond two passes, or a wave too short to make one frame at the new
+// rate (1000 frames at 2147483647 Hz); std::runtime_error when the converter fails.
 Wave ResampleToNearestFz1Rate(const Wave& wave);
 
 // The wave converted to `rate` in the same way (an editor's "resample to 18000 Hz"); a wave

@@ -126,5 +126,17 @@ TEST(Playback, AtAnotherRateTheLoopScales) {
   EXPECT_NEAR(p.waveFramesPerFrame, 0.75, 1e-12);
 }
 
+// The sound system's rate can be further from the wave's than one pass of the converter goes
+// (256 either way): the play is converted in passes, its length kept.
+TEST(Playback, AtARateFarFromTheWavesThePlayGoesInPasses) {
+  Wave fast = WaveOf(std::vector<int>(447'393, 1000), 1, 2'147'483'647u);
+  const Playback p = AtRate(MakePlayback(fast, {}), 48000);
+  EXPECT_EQ(p.Frames(), 10u);
+  Wave slow = WaveOf(std::vector<int>(30, 1000), 1, 3);
+  const Playback q = AtRate(MakePlayback(slow, {}), 48000);
+  EXPECT_EQ(q.Frames(), 480'000u);
+  EXPECT_NEAR(Sent(q, 240'001).back(), 1000, 40) << "the middle of the play keeps the wave's level";
+}
+
 }  // namespace
 }  // namespace audio

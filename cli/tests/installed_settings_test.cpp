@@ -106,7 +106,10 @@ TEST_F(InstalledSettings, EachLayoutKeepsQzIniWhereItsUserExpects) {
   }
 }
 
+// A fresh user: a home folder with nothing of fz1's in it (nothing is made in a home that does
+// not exist).
 TEST_F(InstalledSettings, AFreshUserGetsTheConfigFolderMadeAndAMovedPrefixStillWorks) {
+  fs::create_directories(Home());
   fs::rename(Prefix(), dir_.path() / "moved");
   Outcome run = Receive(dir_.path() / "moved" / "bin" / "fz1", "");
   EXPECT_EQ(run.status, 0) << run.out;

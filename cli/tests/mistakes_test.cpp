@@ -3,7 +3,9 @@
 // involved. Nothing of the user's is lost: a refused command sends nothing and writes nothing.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -194,6 +196,7 @@ TEST_F(MistakesTest, WaveFilesThatCannotBeSentAreRefusedBeforeAnySysex) {
                                               -std::numeric_limits<float>::infinity()})});
   WriteWav(dir_ / "tiny-rate.wav", {.rate = 1, .frames = 1000});
   WriteWav(dir_ / "huge.wav", {.frames = 2'000'000});
+  WriteWav(dir_ / "brief.wav", {.rate = 2'147'483'647u, .frames = 1000});
   WriteWav(dir_ / "beyond.wav", {.loops = {{10, 150}}});
   WriteWav(dir_ / "backwards.wav", {.loops = {{60, 20}}});
   WriteWav(dir_ / "unused.wav", {.loops = {{0xFFFFFFFFu, 0xFFFFFFFFu}}});
@@ -208,6 +211,11 @@ TEST_F(MistakesTest, WaveFilesThatCannotBeSentAreRefusedBeforeAnySysex) {
       {"resampled beyond the memory", send(File("tiny-rate.wav") + " --resample"), 2,
        {"9000000 frames", "at most 1048576"}, {}, {"Sending"}},
       {"longer than any FZ-1", send(File("huge.wav")), 2, {"2000000 frames", "at most 1048576"}, {}, {"Sending"}},
+      {"resampled to less than a frame", send(File("brief.wav") + " --resample"), 2,
+       {"cannot resample " + File("brief.wav"), "1000 frames at 2147483647 Hz last 0.47 microseconds, less than one frame at 36000 Hz"},
+       {}, {"Sending"}},
+      {"played as the FZ-1 resampled, less than a frame", Fz1Line("play " + File("brief.wav") + " --as-fz1 --resample"), 2,
+       {"cannot play " + File("brief.wav"), "less than one frame at 36000 Hz"}, {}, {"no frames to play"}},
       {"a loop beyond the wave", send(File("beyond.wav")), 2, {"loop 1", "ends at frame 150", "100 frames"}},
       {"a loop that ends before it starts", send(File("backwards.wav")), 2, {"loop 1", "starts at frame 60", "after its end"}},
       {"a loop at 0xFFFFFFFF", send(File("unused.wav")), 2, {"loop 1", "4294967295", "100 frames"}},
@@ -471,7 +479,17 @@ TEST_F(MistakesTest, TheUsersFoldersFollowOneRule) {
   std::ofstream(fs::path(slashed) / "fz1" / "QZ.INI") << "[Wavoria]\nFZ1_LongTimeOut=20\n";  // a short drain
   std::ofstream(dir_ / "a-file") << "no folder";
   const std::string notSaved = "fz1: warning: the settings are not saved: cannot write " + dir_.string() + "/a-file/fz1/QZ.INI: ";
+  // A home that does not exist (HOME=/nonexistent, as system users have it): the bank is kept
+  // in memory and the settings are not saved, and nothing is made there.
+  const fs::path noHome = dir_ / "no-home";
+  const std::string homeless = here + "HOME=" + noHome.string() + " " + installed + " ";
+  WriteWav(dir_ / "tone.wav", {});
+  const std::string inMemory = "the home folder " + noHome.string() + " does not exist, so the bank is kept in memory";
   RunRows({
+      {"a HOME that does not exist: a send", homeless + "send " + File("tone.wav") + " --voice 3", 0,
+       {"fz1: virtual FZ-1: " + inMemory, "the settings are not saved", "sent "},
+       [&] { EXPECT_FALSE(fs::exists(noHome)) << "nothing is made where the user has no home"; }},
+      {"a HOME that does not exist: the ports", homeless + "ports", 0, {inMemory}},
       {"XDG_CONFIG_HOME a file: said once", "XDG_CONFIG_HOME=" + File("a-file") + " " + installed + " receive " +
            File("r7.wav") + " --voice 7 --bank " + File("b7") + " 2>&1 | grep -c 'settings are not saved'",
        0, {"1\n"}, [&] { EXPECT_EQ(Read(dir_ / "a-file"), "no folder"); }},
@@ -929,6 +947,38 @@ TEST_F(MistakesTest, HostileDumpsAreReadInBoundedMemory) {
     EXPECT_LT(PeakKilobytes(line) - idle, 24 * 1024) << "kilobytes more than fz1 doing nothing (the largest dump is 2 MB)";
   }
   EXPECT_TRUE(fs::exists(dir_ / "wide2" / "08 ALL.wav")) << "the extract measured did its work";
+}
+
+// Each line on standard error goes out in one write, so that the lines of programs that share
+// it never mix within a line ("fz1: fz1: waiting"). Standard error here is a socket that keeps
+// each write a packet of its own, shared by three programs run at once (fz1 failing a
+// receive, fz1-emulator refusing a fault, fz1 refusing a send): every packet holds whole lines.
+TEST_F(MistakesTest, EachLineOnStandardErrorIsOneWrite) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFD, 0), 0);  // the programs' standard error
+  auto packets = std::async(std::launch::async, [fd = ends[0]] {
+    std::vector<std::string> got;
+    std::string buffer(256 * 1024, '\0');
+    for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;) got.emplace_back(buffer.data(), n);
+    return got;
+  });
+  WriteWav(dir_ / "brief.wav", {.rate = 2'147'483'647u, .frames = 1000});
+  const std::string err = " 2>&" + std::to_string(ends[1]);
+  const Outcome ran = RunLine(Fz1Bank("receive " + File("r.wav") + " --voice 1 --fault silence@1", "b1") + err + " & " +
+                              (kBin / "fz1-emulator").string() + " --pty --fault bogus" + err + " & " +
+                              Fz1Bank("send " + File("brief.wav") + " --voice 2 --resample", "b2") + err + "; wait");
+  ::close(ends[1]);
+  const std::vector<std::string> got = packets.get();
+  ::close(ends[0]);
+  std::string all;
+  for (const std::string& packet : got) {
+    EXPECT_TRUE(packet.ends_with('\n')) << "a write of part of a line: \"" << packet << "\"";
+    all += packet;
+  }
+  for (const char* line : {"fz1: receive failed: Could Not Get FZ-1 Into Remote Save Mode.\n",
+                           "  Timeout Waiting For Sysex.\n", "fz1-emulator: bad fault \"bogus\": ", "fz1: cannot resample "})
+    EXPECT_NE(all.find(line), std::string::npos) << line << " in\n" << all << ran.out;
 }
 
 }  // namespace

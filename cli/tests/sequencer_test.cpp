@@ -6,13 +6,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <set>
+#include <span>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/tests/child_process.h"
+#include "platform/backends/device_table.h"
+#include "platform/backends/midi_port.h"
+#include "platform/backends/rtmidi.h"
 #include "cli/tests/command_line.h"
 #include "cli/tests/jack_server.h"
 #include "tests/support/folder_wait.h"
@@ -159,14 +165,71 @@ TEST_P(SequencerTest, SendAndReceiveThroughRtmidiComeBackExact) {
   EXPECT_EQ(emulator_->Stop(), 0) << "fz1 emulator ends at SIGTERM:\n" << Read(dir_ / "emulator.log");
 }
 
+// The threads of this process, by their ids.
+std::set<std::string> Threads() {
+  std::set<std::string> ids;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task")) ids.insert(entry.path().filename().string());
+  return ids;
+}
+
+// Whether the thread blocks SIGINT, SIGTERM and SIGHUP (its status's SigBlk mask).
+bool BlocksTheProgramsSignals(const std::string& thread = "") {
+  std::ifstream status(thread.empty() ? std::string("/proc/thread-self/status") : "/proc/self/task/" + thread + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    const auto blocks = [mask](int signal) { return (mask >> (signal - 1)) & 1; };
+    return blocks(SIGINT) && blocks(SIGTERM) && blocks(SIGHUP);
+  }
+  return true;  // the thread has ended
+}
+
+// The threads a MIDI stack starts as fz1 opens a port (JACK's client threads, the ALSA
+// sequencer's input thread) take none of the program's signals: Ctrl-C, a kill or a hang-up
+// goes to the thread that runs the program, never into a call of the stack's own. And once the
+// ports are closed, that thread takes them as before (the JACK library, as the last client
+// closes, puts back the mask the first one opened under). Opened here, in this process, as fz1
+// opens them: another program's ports (an emulator's, by rtmidi:NAME), and ports of its own.
+TEST_P(SequencerTest, TheStacksThreadsLeaveTheProgramsSignalsToItsOwnThread) {
+  const std::string name = "FZ1 signals " + server_.substr(9);
+  ASSERT_EQ(StartEmulator(name), "rtmidi:" + name) << Read(dir_ / "emulator.log");
+  ASSERT_EQ(setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1), 0);
+  const std::set<std::string> before = Threads();
+  platform::RemoveAllMidiDevices();
+  const platform::MidiDeviceIds ids = platform::RegisterMidiPort("rtmidi:" + name);
+  const std::shared_ptr<platform::MidiDevice> others = platform::MidiInputDevice(ids.input);
+  const std::shared_ptr<platform::MidiDevice> own = platform::MakeVirtualRtMidiDevice("own " + name);
+  for (const auto& device : {others, own}) {
+    ASSERT_EQ(device->OpenInput([](std::span<const std::uint8_t>) {}), platform::MMSYSERR_NOERROR) << device->LastError();
+    ASSERT_EQ(device->OpenOutput(), platform::MMSYSERR_NOERROR) << device->LastError();
+  }
+  int started = 0;
+  for (const std::string& thread : Threads()) {
+    if (before.count(thread)) continue;
+    ++started;
+    EXPECT_TRUE(BlocksTheProgramsSignals(thread)) << "thread " << thread << " of the stack takes the program's signals";
+  }
+  EXPECT_GT(started, 0) << "the stack started threads of its own";
+  for (const auto& device : {others, own}) {
+    device->CloseOutput();
+    device->CloseInput();
+  }
+  EXPECT_FALSE(BlocksTheProgramsSignals()) << "this thread takes the program's signals again";
+  platform::RemoveAllMidiDevices();
+  unsetenv("JACK_DEFAULT_SERVER");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stacks, SequencerTest, ::testing::Values(Stack::kJack, Stack::kAlsa), StackName);
 
 class JackNamesTest : public SequencerTest {};
 
 // Port names as JACK has them. With emulators XFZ and FZ running, rtmidi:FZ is FZ's ports,
 // not XFZ's that contain the name; a part of both names is refused, naming the ports; a
-// second emulator FZ, or a name longer than JACK takes, is refused. When the server stops,
-// an emulator exits with 1 and lets go of its bank.
+// second emulator FZ, a name longer than JACK takes, or one that another program's client has
+// (a metronome, of no MIDI ports), is refused. Of two emulators started at once under one name
+// the server takes one, which serves, and refuses the other, which says so and exits 1 (never
+// both serving, nor one saying it serves without its ports). When the server stops, an
+// emulator exits with 1 and lets go of its bank.
 TEST_P(JackNamesTest, ANameIsOnePortAndTheEmulatorEndsWithItsServer) {
   auto xfz = Emulator("XFZ", "xfz-bank", "xfz.log");
   ASSERT_EQ(xfz->FirstLine(), "rtmidi:XFZ") << Read(dir_ / "xfz.log");
@@ -180,16 +243,23 @@ TEST_P(JackNamesTest, ANameIsOnePortAndTheEmulatorEndsWithItsServer) {
   EXPECT_TRUE(tests::WaitForFile(dir_ / "fz-bank" / "voice-43.fz1v", 60s)) << Read(dir_ / "fz.log");
   EXPECT_FALSE(fs::exists(dir_ / "xfz-bank" / "voice-43.fz1v")) << "XFZ's ports only contain the name";
 
+  ChildProcess metronome({"jack_metro", "--name", "TICK", "--bpm", "60"}, {{"JACK_DEFAULT_SERVER", server_}}, dir_ / "metro.log");
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (!Contains(RunLine(env_ + "jack_lsp").out, "TICK:") && std::chrono::steady_clock::now() < giveUp) {
+    ASSERT_TRUE(metronome.Running()) << Read(dir_ / "metro.log");
+  }
   struct Row {
     std::string what, args;
     int status;
     std::vector<std::string> words;
   };
   const std::vector<Row> rows = {
+      {"a name another program's client has", "emulator --virtual TICK --bank " + File("tick-bank"), 1,
+       {"cannot open MIDI ports named TICK: a JACK client named \"TICK\" runs already"}},
       {"a part of two names", "send " + File("tone.wav") + " --voice 44 --port rtmidi:F" + driver_, 1,
        {"rtmidi:F: the name fits more than one JACK port", "\"FZ:FZ\"", "\"XFZ:XFZ\""}},
       {"a name in use", "emulator --virtual FZ --bank " + File("third-bank"), 1,
-       {"cannot open MIDI ports named FZ", "has that name already"}},
+       {"cannot open MIDI ports named FZ: another fz1 emulator opens or serves MIDI ports named FZ"}},
       {"a name too long", "emulator --virtual " + std::string(200, 'N') + " --bank " + File("third-bank"), 1,
        {"the name is too long (200 bytes; JACK takes at most 61)"}},
   };
@@ -201,6 +271,23 @@ TEST_P(JackNamesTest, ANameIsOnePortAndTheEmulatorEndsWithItsServer) {
     for (const std::string& w : row.words) EXPECT_TRUE(Contains(got.out, w)) << w << " in\n" << got.out;
   }
   EXPECT_FALSE(fs::exists(dir_ / "fz-bank" / "voice-44.fz1v"));
+  metronome.Stop();
+
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("two at once, round " + std::to_string(round));
+    const std::string n = std::to_string(round);
+    auto one = Emulator("TWIN", "twin-bank-a" + n, "twin-a" + n + ".log");
+    auto other = Emulator("TWIN", "twin-bank-b" + n, "twin-b" + n + ".log");
+    const std::string said = one->FirstLine() + "|" + other->FirstLine();  // the refused one ends first
+    const int a = one->Stop(), b = other->Stop();
+    const std::string logs = Read(dir_ / ("twin-a" + n + ".log")) + Read(dir_ / ("twin-b" + n + ".log"));
+    EXPECT_TRUE(said == "rtmidi:TWIN|" || said == "|rtmidi:TWIN") << "one serves: " << said << "\n" << logs;
+    EXPECT_EQ(a + b, 1) << "one stopped (0), one refused (1)\n" << logs;
+    // (refused by the look at the ports when the other's are there, else by the server)
+    EXPECT_TRUE(Contains(logs, "fz1-emulator: cannot open MIDI ports named TWIN: ")) << logs;
+    EXPECT_TRUE(Contains(logs, "serving on")) << logs;
+    EXPECT_EQ(logs.find("serving on"), logs.rfind("serving on")) << "one says it serves\n" << logs;
+  }
 
   jackd_->Stop();
   EXPECT_TRUE(fz->WaitForExit(10s)) << "the emulator outlived its JACK server by 10 s";

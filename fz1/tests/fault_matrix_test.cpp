@@ -17,19 +17,23 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/state.h"
 #include "emulator/faults.h"
+#include "emulator/serve.h"
 #include "emulator/sysex.h"
 #include "emulator/voice.h"
 #include "fz1/voice_image.h"
 #include "host/records.h"
 #include "hostapp/host.h"
 #include "platform/backends/device_table.h"
+#include "platform/backends/rawmidi.h"
 #include "platform/clock.h"
 #include "platform/memory.h"
 #include "platform/mmsystem.h"
@@ -534,6 +538,44 @@ TEST_F(FaultMatrixTest, EverySendExchangeAgainstEveryFault) {
       });
       EXPECT_EQ(stored, samples) << "the instrument holds the wave";
     }
+    platform::RemoveAllMidiDevices();
+  }
+}
+
+// Over a pseudo-terminal to the virtual FZ-1, through the raw MIDI reader, which hands the
+// driver a SysEx whole when its end has come: a reply that fills its buffer before its end is
+// the reply all the same. The acknowledge of the first sample data message, cut after its six
+// bytes (no F7 follows, ever), fills the send's 6-byte buffer: the send goes on (real time:
+// the send's own pauses take 5.3 s).
+TEST_F(FaultMatrixTest, OverAPseudoTerminalAReplyThatFillsItsBufferIsTheReply) {
+  const SendCase cases[] = {
+      {"short@6:6", 0, nullptr, nullptr, kSendDataMessages, true},
+  };
+  platform::UseRealClock();
+  hostapp::Host& host = hostapp::TheHost();
+  for (const SendCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    host.SetSlot(kSendSlot, SendWave());
+    std::string why;
+    emulator::PseudoTerminal pty = emulator::OpenPseudoTerminal(&why);
+    ASSERT_GE(pty.master, 0) << why;
+    emulator::Options options;
+    options.faults.push_back(*emulator::ParseFault(c.fault));
+    emulator::VirtualFz1 instrument(options);
+    emulator::ServeOptions serve;
+    serve.clientsComeAndGo = true;
+    std::atomic<bool> stop{false};
+    std::thread serving([&] { emulator::ServeOnFd(pty.master, instrument, serve, stop); });
+    rig_->Connect(platform::RegisterRawMidiDevice(pty.slavePath, "fz1 pty"));
+    const int blocksBefore = platform::LiveGlobalBlocks();
+    ChooseVoice();
+
+    ExpectTexts(rig_->Send(kSendSlot, "Z:\\WAVES\\SENT.WAV"), c.result, c.summary, c.detail);
+    EXPECT_EQ(platform::OpenMidiHandles(), 0);
+    EXPECT_EQ(platform::LiveGlobalBlocks(), blocksBefore);
+    stop = true;
+    serving.join();
+    emulator::ClosePseudoTerminal(pty);
     platform::RemoveAllMidiDevices();
   }
 }

@@ -3,18 +3,44 @@
 // only moves bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/mmsystem.h"
 
 namespace platform {
 
-// Receives bytes from a device's input, in arrival order, on the device's delivery thread.
-using MidiBytesSink = std::function<void(std::span<const std::uint8_t>)>;
+// Receives bytes from a device's input, in arrival order, on the device's delivery thread;
+// and, for a device that holds a SysEx back until its end, says how many more SysEx bytes the
+// buffer now taking input holds before it is full (it is then handed back without waiting for
+// the end, so the device hands those bytes over as soon as they have come).
+class MidiBytesSink {
+ public:
+  using Bytes = std::span<const std::uint8_t>;
+
+  MidiBytesSink() = default;
+  MidiBytesSink(std::nullptr_t) {}
+  template <typename Deliver, typename = std::enable_if_t<std::is_invocable_v<Deliver&, Bytes> &&
+                                                          !std::is_same_v<std::decay_t<Deliver>, MidiBytesSink>>>
+  MidiBytesSink(Deliver deliver) : deliver_(std::move(deliver)) {}
+  MidiBytesSink(std::function<void(Bytes)> deliver, std::function<std::size_t()> sysexRoom)
+      : deliver_(std::move(deliver)), sysexRoom_(std::move(sysexRoom)) {}
+
+  void operator()(Bytes bytes) const { deliver_(bytes); }
+  explicit operator bool() const { return static_cast<bool>(deliver_); }
+  // 0 when no buffer waits or the receiver does not say.
+  std::size_t SysexRoom() const { return sysexRoom_ ? sysexRoom_() : 0; }
+
+ private:
+  std::function<void(Bytes)> deliver_;
+  std::function<std::size_t()> sysexRoom_;
+};
 
 class MidiDevice {
  public:

@@ -48,10 +48,12 @@ class TracedDevice : public MidiDevice {
   void ResetOutput() override { inner_->ResetOutput(); }
 
   MMRESULT OpenInput(MidiBytesSink sink) override {
-    return inner_->OpenInput([this, sink = std::move(sink)](std::span<const std::uint8_t> bytes) {
-      Trace(in_, false, bytes);
-      sink(bytes);
-    });
+    return inner_->OpenInput(MidiBytesSink(
+        [this, sink](std::span<const std::uint8_t> bytes) {
+          Trace(in_, false, bytes);
+          sink(bytes);
+        },
+        [sink] { return sink.SysexRoom(); }));
   }
   void CloseInput() override {
     inner_->CloseInput();
@@ -67,7 +69,7 @@ class TracedDevice : public MidiDevice {
   void Trace(Direction& d, bool out, std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(d.mutex);
     const std::uint64_t now = NowMicroseconds() - start_;
-    for (const std::vector<std::uint8_t>& message : d.splitter.Feed(bytes)) sink_(MidiTraceLine(now, out, message));
+    for (const MidiMessageSplitter::Message& m : d.splitter.Feed(bytes)) sink_(MidiTraceLine(now, out, m.bytes, m.incomplete));
   }
 
   void Flush(Direction& d, bool out) {
@@ -104,19 +106,20 @@ std::shared_ptr<MidiDevice> TracedIfAsked(std::shared_ptr<MidiDevice> device) {
   return TracedMidiDevice(std::move(device), s.sink, s.start);
 }
 
-std::vector<std::vector<std::uint8_t>> MidiMessageSplitter::Feed(std::span<const std::uint8_t> bytes) {
-  std::vector<std::vector<std::uint8_t>> done;
-  auto finish = [&] {
-    if (!current_.empty()) done.push_back(std::move(current_));
+std::vector<MidiMessageSplitter::Message> MidiMessageSplitter::Feed(std::span<const std::uint8_t> bytes) {
+  std::vector<Message> done;
+  // `cut`: what is under way ends before its end (a SysEx's F7)
+  auto finish = [&](bool cut = false) {
+    if (!current_.empty()) done.push_back({std::move(current_), cut && inSysex_});
     current_.clear();
     expected_ = 0;
     inSysex_ = false;
   };
   for (std::uint8_t b : bytes) {
     if (b >= 0xF8) {  // real-time: a message of its own, even inside a SysEx
-      done.push_back({b});
+      done.push_back({{b}});
     } else if (b == 0xF0) {
-      finish();
+      finish(true);
       current_ = {b};
       inSysex_ = true;
     } else if (b == 0xF7) {
@@ -124,7 +127,7 @@ std::vector<std::vector<std::uint8_t>> MidiMessageSplitter::Feed(std::span<const
       current_.push_back(b);
       finish();
     } else if (b & 0x80) {  // a status byte ends whatever was under way
-      finish();
+      finish(true);
       current_ = {b};
       expected_ = static_cast<std::size_t>(std::max(DataBytesOf(b), 0)) + 1;
       if (expected_ == 1) finish();

@@ -6,8 +6,9 @@
 //     118.0 ms  in   F0 44 02 00 70 72 00 06 05 0E 00 00 ... 03 0A 00 08 0F 04 F7  (136 bytes)
 //
 // Input is cut into messages as MIDI defines them (SysEx from F0 to F7, channel messages by
-// their length, real-time bytes on their own), whatever pieces the device delivers; a
-// message still open when the device closes is shown as "(incomplete)". Times come from the
+// their length, real-time bytes on their own), whatever pieces the device delivers; a SysEx
+// cut short by a status byte, and a message still open when the device closes, is shown as
+// "(incomplete)". Times come from the
 // platform's clock, so a trace on the simulated clock is exactly repeatable.
 #pragma once
 
@@ -42,8 +43,13 @@ std::shared_ptr<MidiDevice> TracedIfAsked(std::shared_ptr<MidiDevice> device);
 // Cuts a byte stream into MIDI messages.
 class MidiMessageSplitter {
  public:
-  // The messages that these bytes complete, in order.
-  std::vector<std::vector<std::uint8_t>> Feed(std::span<const std::uint8_t> bytes);
+  struct Message {
+    std::vector<std::uint8_t> bytes;
+    bool incomplete = false;  // a SysEx that a status byte cut short
+    bool operator==(const Message&) const = default;
+  };
+  // The messages that these bytes complete or cut short, in order.
+  std::vector<Message> Feed(std::span<const std::uint8_t> bytes);
   // What is left of a message not yet complete (empty if none), and starts afresh.
   std::vector<std::uint8_t> Flush();
 

@@ -29,19 +29,9 @@ namespace {
 // whose other end is closed reports a hang-up on every poll).
 constexpr int kHangUpRetryMs = 100;
 constexpr std::size_t kReadChunk = 4096;
-// While a SysEx of a kind whose length is known comes in at a cable's pace, the I/O thread
-// leaves its bytes to collect in the device for the time the rest needs at the pace they
-// come, less a margin so that its end is read as it comes, and at most kMaxCollect (what a
-// message shorter than the last of its kind can be handed over late by). On a paced line
-// this reads a message in three or four reads instead of one for every few bytes.
-constexpr auto kCollectMargin = std::chrono::milliseconds(2);
-constexpr auto kMaxCollect = std::chrono::milliseconds(50);
-// The last bytes of a message are read as they come: a sender's bytes come in bursts, and
-// a wait for a few of them would wait for the next burst.
-constexpr std::size_t kFewestBytesToCollect = 16;
-// The pace is measured over at least this many bytes (a read's timing is only roughly the
-// bytes' own).
-constexpr std::size_t kBytesToMeasurePace = 32;
+// What a close takes of the bytes the node holds unread, at most (a peer that floods the line
+// delays no close).
+constexpr std::size_t kUnreadTakenAtClose = 16 * kReadChunk;
 // How long a close waits for output beyond the time its bytes need at 31 250 baud.
 constexpr int kDrainSlackMs = 1000;
 
@@ -141,10 +131,17 @@ class RawMidiDevice : public MidiDevice {
     return MMSYSERR_NOERROR;
   }
 
-  // What was read of a message not yet complete goes to the sink first (as it would have,
-  // byte by byte), so a trace shows it cut off.
+  // What has come of a message not yet complete goes to the sink first (as it would have,
+  // byte by byte): what was read, and what the node holds unread, so that a trace shows all
+  // that arrived.
   void CloseInput() override {
     std::unique_lock lock(mutex_);
+    if (inputOpen_ && fd_ >= 0) {
+      ssize_t n = 0;
+      for (std::size_t taken = 0; taken < kUnreadTakenAtClose && (n = ::read(fd_, readBuffer_.data(), readBuffer_.size())) > 0;
+           taken += static_cast<std::size_t>(n))
+        batch_.Add({readBuffer_.data(), static_cast<std::size_t>(n)});
+    }
     const std::vector<std::uint8_t> held = batch_.Take();
     batch_.Reset();
     MidiBytesSink sink = inputOpen_ ? sink_ : nullptr;
@@ -248,41 +245,28 @@ class RawMidiDevice : public MidiDevice {
   }
 
   void RunIo() {
-    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(mutex_);
     bool hungUp = false;
-    Clock::time_point collectUntil{};  // input is not read before then
-    Clock::time_point firstRead{};  // of the SysEx under way
-    std::size_t bytesSinceFirstRead = 0;
-    Clock::duration pace{};  // a byte's time on the way in, as last measured
     while (!stop_) {
-      const Clock::time_point now = Clock::now();
-      const bool collecting = now < collectUntil;
       pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd_, 0, 0}};
-      if (!hungUp) {
-        fds[1].events = static_cast<short>((inputOpen_ && !collecting ? POLLIN : 0) |
-                                           (output_.empty() ? 0 : POLLOUT));
-      }
+      if (!hungUp) fds[1].events = static_cast<short>((inputOpen_ ? POLLIN : 0) | (output_.empty() ? 0 : POLLOUT));
       const int nfds = hungUp ? 1 : 2;
-      const auto wait = hungUp ? std::chrono::nanoseconds(std::chrono::milliseconds(kHangUpRetryMs))
-                               : std::chrono::nanoseconds(collectUntil - now);
-      const timespec timeout{static_cast<time_t>(wait.count() / 1'000'000'000), static_cast<long>(wait.count() % 1'000'000'000)};
+      // Whether the bytes read go over at once depends on the buffer that takes them: the
+      // input side is asked before this thread takes its lock again.
+      MidiBytesSink sink = inputOpen_ ? sink_ : nullptr;
       lock.unlock();
-      const int ready = ::ppoll(fds, static_cast<nfds_t>(nfds), hungUp || collecting ? &timeout : nullptr, nullptr);
+      const int ready = ::poll(fds, static_cast<nfds_t>(nfds), hungUp ? kHangUpRetryMs : -1);
       std::uint64_t drained;
       if (ready > 0 && (fds[0].revents & POLLIN)) {
         [[maybe_unused]] ssize_t n = ::read(wakeFd_, &drained, sizeof drained);
       }
+      const std::size_t sysexRoom = sink && ready > 0 && nfds == 2 && (fds[1].revents & POLLIN) ? sink.SysexRoom() : 0;
       lock.lock();
       if (stop_) break;
       hungUp = false;
       if (ready <= 0 || nfds < 2) continue;
-      if (collecting && (fds[1].revents & (POLLHUP | POLLERR))) {
-        collectUntil = {};  // what the device holds is read before the hang-up is taken
-        continue;
-      }
-      // The bytes read wait in the batch until a message is complete (see MidiInputBatch);
-      // a hang-up hands over what it holds.
+      // The bytes read wait in the batch until a message is complete or fills its buffer (see
+      // MidiInputBatch); a hang-up hands over what it holds.
       std::vector<std::uint8_t> input;
       bool handOver = false;
       if (fds[1].revents & POLLIN) {
@@ -290,28 +274,7 @@ class RawMidiDevice : public MidiDevice {
         const int error = errno;
         if (n > 0) {
           readError_.clear();
-          const bool sysexWasUnderWay = batch_.InSysex();
-          handOver = batch_.Add({readBuffer_.data(), static_cast<std::size_t>(n)});
-          const Clock::time_point readAt = Clock::now();
-          // The bytes read after the first read of a SysEx came since that read: over them
-          // the pace is measured, and kept for the messages that follow.
-          if (sysexWasUnderWay) {
-            bytesSinceFirstRead += static_cast<std::size_t>(n);
-            // A read comes some time after its bytes did, so this can only be slower than
-            // their pace; a MIDI cable carries no byte in less than its 320 µs, so the wait
-            // for the rest, at that pace at the slowest, ends before the rest has come.
-            if (bytesSinceFirstRead >= kBytesToMeasurePace)
-              pace = std::min<Clock::duration>((readAt - firstRead) / bytesSinceFirstRead,
-                                               std::chrono::microseconds(kMidiMicrosecondsPerByte));
-          } else if (batch_.InSysex()) {
-            firstRead = readAt;
-            bytesSinceFirstRead = 0;
-          }
-          const std::size_t expected = batch_.SysexBytesExpected();
-          if (expected >= kFewestBytesToCollect && pace > Clock::duration::zero()) {
-            const auto rest = pace * static_cast<long>(expected) - kCollectMargin;
-            if (rest > Clock::duration::zero()) collectUntil = readAt + std::min<Clock::duration>(rest, kMaxCollect);
-          }
+          handOver = batch_.Add({readBuffer_.data(), static_cast<std::size_t>(n)}, sysexRoom);
         }
         if (n == 0 || (n < 0 && error != EAGAIN && error != EINTR)) hungUp = true;
         if (n < 0 && error != EAGAIN && error != EINTR)
@@ -322,7 +285,7 @@ class RawMidiDevice : public MidiDevice {
       if (handOver || (hungUp && !batch_.Empty())) input = batch_.Take();
       std::vector<std::function<void()>> done;
       if (fds[1].revents & POLLOUT) done = WriteLocked();
-      MidiBytesSink sink = inputOpen_ ? sink_ : nullptr;
+      sink = inputOpen_ ? sink_ : nullptr;
       lock.unlock();
       if (sink && !input.empty()) sink(input);
       for (auto& d : done) d();

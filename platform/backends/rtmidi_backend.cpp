@@ -14,7 +14,9 @@
 #include <thread>
 #include <utility>
 
+#include "platform/backends/jack_ports.h"
 #include "platform/backends/rtmidi.h"
+#include "platform/helper_thread.h"
 
 namespace platform {
 namespace {
@@ -33,12 +35,6 @@ const std::string& OwnClientName() {
 }
 
 RtMidi::Api ApiOf(SequencerApi api) { return api == SequencerApi::kJack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA; }
-
-// The server that JACK's clients talk to.
-std::string JackServerName() {
-  const char* server = std::getenv("JACK_DEFAULT_SERVER");
-  return server != nullptr && *server != '\0' ? server : "default";
-}
 
 // Why neither stack can be used.
 std::string NothingReachable() {
@@ -99,16 +95,6 @@ class ErrorLog {
   std::mutex mutex_;
   std::string text_;
 };
-
-// The JACK library's own words go nowhere: it says on standard error what the library, and
-// then fz1, reports again ("Server is not running", "Cannot read socket").
-void QuietJackLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    jack_set_error_function([](const char*) {});
-    jack_set_info_function([](const char*) {});
-  });
-}
 
 template <typename Api>
 std::unique_ptr<Api> MakeApi(SequencerApi api, const std::string& client, ErrorLog& log) {
@@ -188,34 +174,10 @@ std::string Listed(const std::vector<std::string>& names) {
   return list;
 }
 
-// A client of no ports that hears when the JACK server goes: the library's own clients are
-// told nothing of it, and their ports then reach no one.
-class JackServerWatch {
- public:
-  JackServerWatch() {
-    const std::string name = "fz1-watch-" + std::to_string(::getpid());
-    QuietJackLibrary();
-    client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
-    if (client_ != nullptr) jack_on_info_shutdown(client_, &JackServerWatch::OnShutdown, this);
-  }
-  ~JackServerWatch() {
-    if (client_ != nullptr) jack_client_close(client_);
-  }
-  JackServerWatch(const JackServerWatch&) = delete;
-  JackServerWatch& operator=(const JackServerWatch&) = delete;
-
-  bool Gone() const { return gone_.load(); }
-
- private:
-  static void OnShutdown(jack_status_t, const char*, void* self) { static_cast<JackServerWatch*>(self)->gone_.store(true); }
-
-  jack_client_t* client_ = nullptr;
-  std::atomic<bool> gone_{false};
-};
-
 // The names of the other programs' ports on one stack: sources (fz1 receives from them)
 // when `sources`, else destinations.
 std::vector<std::string> OthersPorts(SequencerApi api, bool sources) {
+  const NewThreadsLeaveSignalsAlone blocked;  // the stack's threads for the look
   ErrorLog log;
   try {
     std::vector<std::string> names =
@@ -229,7 +191,8 @@ std::vector<std::string> OthersPorts(SequencerApi api, bool sources) {
 
 // One MIDI device over a stack: either another program's ports, looked up by name again at
 // each open (sequencer port numbers change as programs come and go), or ports of our own
-// under that name.
+// under that name (on the ALSA sequencer; on JACK, jack_ports.h). The threads the stack
+// starts as a side opens take none of the program's signals.
 class RtMidiDevice : public MidiDevice {
   // Longer than a few process cycles of any usual JACK period (2048 frames at 44.1 kHz: 46 ms).
   static constexpr std::chrono::milliseconds kJackCyclesAfterClose{100};
@@ -240,9 +203,7 @@ class RtMidiDevice : public MidiDevice {
   // `name` as the user gave it; `input` and `output` the ports of that name, if any.
   RtMidiDevice(SequencerApi api, std::string name, Ports ports, std::optional<std::string> input,
                std::optional<std::string> output)
-      : api_(api), name_(std::move(name)), ports_(ports), input_(std::move(input)), output_(std::move(output)) {
-    if (ports_ == Ports::kOwn && api_ == SequencerApi::kJack) watch_ = std::make_unique<JackServerWatch>();
-  }
+      : api_(api), name_(std::move(name)), ports_(ports), input_(std::move(input)), output_(std::move(output)) {}
   ~RtMidiDevice() override {
     CloseOutput();
     CloseInput();
@@ -253,9 +214,6 @@ class RtMidiDevice : public MidiDevice {
   }
   bool HasInput() const override { return input_.has_value(); }
   bool HasOutput() const override { return output_.has_value(); }
-  std::string StackGone() const override {
-    return watch_ && watch_->Gone() ? "the JACK server went away" : std::string();
-  }
   std::string LastError() const override {
     std::lock_guard lock(mutex_);
     return lastError_;
@@ -263,6 +221,7 @@ class RtMidiDevice : public MidiDevice {
 
   MMRESULT OpenOutput() override {
     std::lock_guard lock(mutex_);
+    const NewThreadsLeaveSignalsAlone blocked;
     try {
       auto out = MakeApi<RtMidiOut>(api_, ClientName(), log_);
       if (ports_ == Ports::kOwn) {
@@ -282,18 +241,23 @@ class RtMidiDevice : public MidiDevice {
   }
 
   // Before the port goes, the library hands on what it still holds: JACK sends a message in
-  // the process cycle after it was given, and closing waits for that cycle (up to 1 s).
-  // Its JACK output then frees the queue that its process cycle reads before it closes its
-  // client, and a cycle that began while the port was still there may be reading it, so the
-  // output is kept a few cycles longer after its port is closed: each cycle that starts then
-  // sees no port and leaves the queue alone.
+  // the process cycle after it was given, and closing waits for that cycle (up to 1 s). But
+  // the port goes as soon as that cycle has taken the message, and the client it goes to may
+  // not have read it yet in the same cycle (a send's end message, the last before its ports
+  // close, was lost so): the port is kept a few cycles first. Its JACK output then frees the
+  // queue that its process cycle reads before it closes its client, and a cycle that began
+  // while the port was still there may be reading it, so the output is kept a few cycles
+  // longer after its port is closed: each cycle that starts then sees no port and leaves the
+  // queue alone.
   void CloseOutput() override {
+    const NewThreadsLeaveSignalsAlone kept;  // (over the stack's close; it goes after `out`)
     std::unique_ptr<RtMidiOut> out;
     {
       std::lock_guard lock(mutex_);
       out = std::move(out_);
     }
     if (!out) return;
+    if (api_ == SequencerApi::kJack) std::this_thread::sleep_for(kJackCyclesAfterClose);
     out->closePort();
     if (api_ == SequencerApi::kJack) std::this_thread::sleep_for(kJackCyclesAfterClose);
   }
@@ -316,6 +280,7 @@ class RtMidiDevice : public MidiDevice {
 
   MMRESULT OpenInput(MidiBytesSink sink) override {
     std::lock_guard lock(mutex_);
+    const NewThreadsLeaveSignalsAlone blocked;  // (the ALSA sequencer's input thread starts here)
     try {
       auto in = MakeApi<RtMidiIn>(api_, ClientName(), log_);
       std::optional<unsigned> port;
@@ -341,6 +306,7 @@ class RtMidiDevice : public MidiDevice {
   }
 
   void CloseInput() override {
+    const NewThreadsLeaveSignalsAlone kept;  // (over the stack's close)
     std::unique_ptr<RtMidiIn> in;
     {
       std::lock_guard lock(mutex_);
@@ -370,7 +336,6 @@ class RtMidiDevice : public MidiDevice {
   const Ports ports_;
   const std::optional<std::string> input_;
   const std::optional<std::string> output_;
-  std::unique_ptr<JackServerWatch> watch_;
   mutable std::mutex mutex_;
   ErrorLog log_;
   std::string lastError_;
@@ -446,7 +411,9 @@ std::shared_ptr<MidiDevice> MakeVirtualRtMidiDevice(const std::string& name) {
     throw std::runtime_error(refused + "the name is too long (" + std::to_string(name.size()) + " bytes; " +
                              SequencerApiName(api) + " takes at most " + std::to_string(longest) + ")");
   }
-  // A name in use would give two programs ports that rtmidi:NAME cannot tell apart.
+  // A name in use would give two programs ports that rtmidi:NAME cannot tell apart. (JACK's
+  // own ports look for it themselves, as they open, without the library's clients.)
+  if (api == SequencerApi::kJack) return MakeJackOwnPorts(name);
   for (bool sources : {true, false}) {
     for (const std::string& port : OthersPorts(api, sources)) {
       const std::string other = WithoutAlsaNumbers(port);

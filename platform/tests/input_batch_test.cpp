@@ -58,35 +58,35 @@ TEST(MidiInputBatch, ALongSysexGoesWhenTheBatchIsFullAndAResetForgetsIt) {
   EXPECT_TRUE(batch.Add(Bytes{0x44})) << "a data byte outside any SysEx goes at once";
 }
 
-// How much of a SysEx is still to come, judged by the last whole one that began with the same
-// six bytes: what a reader on a paced line leaves to collect.
-TEST(MidiInputBatch, ASysexIsExpectedToBeAsLongAsTheLastOfItsKind) {
-  const Bytes shortOne = {0xF0, 0x44, 0x02, 0x00, 0x70, 0x72, 0xF7};
-  Bytes longOne(136, 0x01);
-  std::copy(shortOne.begin(), shortOne.begin() + 5, longOne.begin());
-  longOne[5] = 0x74;
-  longOne.back() = 0xF7;
-  const auto head = [](const Bytes& m, std::size_t n) { return Bytes(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(n)); };
-  MidiInputBatch batch;
-  batch.Add(head(longOne, 10));
-  EXPECT_EQ(batch.SysexBytesExpected(), 0u) << "none of its kind has ended yet";
-  batch.Add(Bytes(longOne.begin() + 10, longOne.end()));
-  batch.Add(shortOne);
-  batch.Add(head(longOne, 5));
-  EXPECT_EQ(batch.SysexBytesExpected(), 0u) << "five bytes do not tell its kind";
-  batch.Add(Bytes{0x74, 0x01, 0xF8});
-  EXPECT_EQ(batch.SysexBytesExpected(), 129u) << "a long one, after a short one (the real-time byte is not its own)";
-  batch.Add(Bytes(129, 0x01));
-  EXPECT_EQ(batch.SysexBytesExpected(), 0u) << "as long as the last of its kind and still going";
-  batch.Add(Bytes{0xF7});
-  batch.Add(head(shortOne, 6));
-  EXPECT_EQ(batch.SysexBytesExpected(), 1u) << "a short one";
-  batch.Add(Bytes{0x01, 0x02, 0x90});
-  batch.Add(head(shortOne, 6));
-  EXPECT_EQ(batch.SysexBytesExpected(), 1u) << "one cut short by a status byte is not a length";
-  batch.Reset();
-  batch.Add(head(longOne, 6));
-  EXPECT_EQ(batch.SysexBytesExpected(), 0u) << "a reset forgets the lengths";
+// A SysEx goes as soon as it fills the buffer that takes it, whether or not its end has come:
+// a 6-byte buffer for the FZ-1's 7-byte acknowledge is handed back full after six bytes.
+TEST(MidiInputBatch, ASysexGoesAsSoonAsItFillsItsBuffer) {
+  struct Case {
+    const char* name;
+    std::size_t room;
+    std::vector<Bytes> reads;
+    std::vector<Bytes> handedOver;  // after each read
+  };
+  const Case cases[] = {
+      {"six bytes into six", 6, {{0xF0, 0x44, 0x02}, {0x00, 0x70, 0x72}, {0xF7}},
+       {{}, {0xF0, 0x44, 0x02, 0x00, 0x70, 0x72}, {0xF7}}},
+      {"all seven in one read", 6, {{0xF0, 0x44, 0x02, 0x00, 0x70, 0x72, 0xF7}}, {{0xF0, 0x44, 0x02, 0x00, 0x70, 0x72, 0xF7}}},
+      {"a buffer as long as the message waits for its end", 7, {{0xF0, 0x44, 0x02, 0x00, 0x70, 0x72}, {0xF7}},
+       {{}, {0xF0, 0x44, 0x02, 0x00, 0x70, 0x72, 0xF7}}},
+      {"no room known: the end", 0, {{0xF0, 0x44, 0x02, 0x00, 0x70, 0x72}, {0xF7}},
+       {{}, {0xF0, 0x44, 0x02, 0x00, 0x70, 0x72, 0xF7}}},
+      {"the bytes held count again after a hand-over", 3, {{0xF0, 0x01}, {0x02, 0x03}, {0x04}, {0x05, 0x06}},
+       {{}, {0xF0, 0x01, 0x02, 0x03}, {}, {0x04, 0x05, 0x06}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MidiInputBatch batch;
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
+      const bool now = batch.Add(c.reads[i], c.room);
+      EXPECT_EQ(now, !c.handedOver[i].empty()) << "after read " << i;
+      EXPECT_EQ(now ? batch.Take() : Bytes{}, c.handedOver[i]) << "after read " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ TEST(MidiMessageSplitter, CutsTheStreamIntoMessagesWhateverPiecesItComesIn) {
     std::vector<Bytes> pieces;
     std::vector<Bytes> messages;
     Bytes rest;
+    std::vector<bool> incomplete = {};  // of each message; none when empty
   };
   const Case cases[] = {
       {"a SysEx in one piece", {{0xF0, 0x44, 0x02, 0xF7}}, {{0xF0, 0x44, 0x02, 0xF7}}, {}},
@@ -33,7 +34,8 @@ TEST(MidiMessageSplitter, CutsTheStreamIntoMessagesWhateverPiecesItComesIn) {
        {{0xF0, 0x01, 0xF8, 0x02, 0xF7}},
        {{0xF8}, {0xF0, 0x01, 0x02, 0xF7}},
        {}},
-      {"a status byte ends a SysEx", {{0xF0, 0x01, 0x90, 0x3C, 0x40}}, {{0xF0, 0x01}, {0x90, 0x3C, 0x40}}, {}},
+      {"a status byte cuts a SysEx short", {{0xF0, 0x01, 0x90, 0x3C, 0x40}}, {{0xF0, 0x01}, {0x90, 0x3C, 0x40}}, {}, {true, false}},
+      {"so does the next SysEx", {{0xF0, 0x01}, {0xF0, 0x02, 0xF7}}, {{0xF0, 0x01}, {0xF0, 0x02, 0xF7}}, {}, {true, false}},
       {"channel messages by their length", {{0xC0, 0x05, 0xB0, 0x07}, {0x64}}, {{0xC0, 0x05}, {0xB0, 0x07, 0x64}}, {}},
       {"stray bytes are kept together until a status byte", {{0x01, 0x02, 0xF7}}, {{0x01, 0x02}, {0xF7}}, {}},
       {"a SysEx cut off is left over", {{0xF0, 0x44, 0x02}}, {}, {0xF0, 0x44, 0x02}},
@@ -41,10 +43,15 @@ TEST(MidiMessageSplitter, CutsTheStreamIntoMessagesWhateverPiecesItComesIn) {
   for (const Case& c : cases) {
     MidiMessageSplitter splitter;
     std::vector<Bytes> messages;
+    std::vector<bool> incomplete;
     for (const Bytes& piece : c.pieces) {
-      for (Bytes& m : splitter.Feed(piece)) messages.push_back(std::move(m));
+      for (MidiMessageSplitter::Message& m : splitter.Feed(piece)) {
+        messages.push_back(std::move(m.bytes));
+        incomplete.push_back(m.incomplete);
+      }
     }
     EXPECT_EQ(messages, c.messages) << c.what;
+    EXPECT_EQ(incomplete, c.incomplete.empty() ? std::vector<bool>(messages.size(), false) : c.incomplete) << c.what;
     EXPECT_EQ(splitter.Flush(), c.rest) << c.what;
     EXPECT_TRUE(splitter.Flush().empty()) << c.what;
   }

@@ -159,9 +159,8 @@ TEST_F(RawMidi, SysexBothWaysAcrossAPseudoTerminal) {
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kExchanges));
 }
 
-// Messages of one kind (one head) that come at a cable's pace, a few bytes every 2 ms: the
-// reader leaves one as long as the last to collect, and still hands every one over whole,
-// a longer one and a shorter one too.
+// Messages of one kind (one head) that come at a cable's pace, a few bytes every 2 ms, longer
+// and shorter than the last of the kind: the reader hands every one over whole.
 TEST_F(RawMidi, PacedMessagesComeWholeWhateverTheirLengths) {
   std::vector<Bytes> messages = {Message(136, 1), Message(136, 2), Message(300, 3), Message(7, 4), Message(136, 5)};
   for (Bytes& m : messages) std::copy_n(messages[0].begin(), 6, m.begin());
@@ -190,6 +189,64 @@ TEST_F(RawMidi, PacedMessagesComeWholeWhateverTheirLengths) {
   midiInStop(in);
   midiInReset(in);
   for (auto& b : buffers) EXPECT_EQ(midiInUnprepareHeader(in, b->header(), 28), MMSYSERR_NOERROR);
+}
+
+// A buffer that a SysEx fills is handed back full at once, its end not awaited: the FZ-1's
+// 7-byte acknowledge into a send's 6-byte buffer is the reply after its sixth byte, whenever
+// its F7 comes (the seventh byte is not kept).
+TEST_F(RawMidi, ABufferThatASysexFillsIsHandedBackWithoutWaitingForItsEnd) {
+  const Bytes acknowledge = {0xF0, 0x44, 0x02, 0x00, 0x70, 0x72, 0xF7};
+  MidiBuffer reply(6);
+  ASSERT_EQ(midiInPrepareHeader(in, reply.header(), 28), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInAddBuffer(in, reply.header(), 28), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
+  ASSERT_TRUE(pty.Write(Bytes(acknowledge.begin(), acknowledge.end() - 1)));
+  EXPECT_TRUE(WaitDone(reply, 10'000)) << "handed back with its six bytes, before the F7";
+  EXPECT_EQ(reply.Recorded(), Bytes(acknowledge.begin(), acknowledge.end() - 1));
+  EXPECT_EQ(CallbackLog::Of(MIM_LONGDATA).size(), 1u);
+  ASSERT_TRUE(pty.Write({0xF7}));
+  midiInStop(in);
+  midiInReset(in);
+  EXPECT_EQ(midiInUnprepareHeader(in, reply.header(), 28), MMSYSERR_NOERROR);
+}
+
+// A status byte inside a SysEx ends it (MIM_LONGERROR) as soon as it has come, whatever came
+// before: the reader leaves no byte unread in the device while a message is under way, not
+// even for a message of a kind whose length and pace it knows (a status byte among the unread
+// bytes would wait there as long). Three times a paced message, then the head of another of
+// its kind and, 5 ms later on the cable, a status byte: the quickest of the three is handed
+// back well within the 40 ms that the rest of the message would have taken.
+TEST_F(RawMidi, AStatusByteEndsASysexAsSoonAsItHasCome) {
+  const Bytes whole = Message(136, 1);
+  auto quickest = std::chrono::steady_clock::duration::max();
+  for (int run = 0; run < 3; ++run) {
+    MidiBuffer first(136), cut(136);
+    for (MidiBuffer* b : {&first, &cut}) {
+      ASSERT_EQ(midiInPrepareHeader(in, b->header(), 28), MMSYSERR_NOERROR);
+      ASSERT_EQ(midiInAddBuffer(in, b->header(), 28), MMSYSERR_NOERROR);
+    }
+    ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
+    // The cable being modelled, a few bytes at a time at its pace; nothing here waits on the
+    // reader.
+    for (std::size_t at = 0; at < whole.size(); at += 6) {
+      pty.Write(Bytes(whole.begin() + static_cast<std::ptrdiff_t>(at),
+                      whole.begin() + static_cast<std::ptrdiff_t>(std::min(at + 6, whole.size()))));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(pty.Write(Bytes(whole.begin(), whole.begin() + 8)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pty.Write({0x90}));
+    ASSERT_TRUE(WaitDone(cut, 10'000));
+    quickest = std::min(quickest, std::chrono::steady_clock::now() - sent);
+    EXPECT_EQ(first.Recorded(), whole);
+    EXPECT_EQ(cut.Recorded(), Bytes(whole.begin(), whole.begin() + 8));
+    midiInStop(in);
+    midiInReset(in);
+    for (MidiBuffer* b : {&first, &cut}) EXPECT_EQ(midiInUnprepareHeader(in, b->header(), 28), MMSYSERR_NOERROR);
+  }
+  EXPECT_EQ(CallbackLog::Of(MIM_LONGERROR).size(), 3u);
+  EXPECT_LT(quickest, std::chrono::milliseconds(20));
 }
 
 TEST_F(RawMidi, AMessageLargerThanTheTerminalBufferGoesOutAsTheOtherSideReads) {

@@ -143,5 +143,22 @@ TEST(Resample, FarRatesGoInTwoPassesAndBeyondThatAreRefused) {
   EXPECT_THROW(ResampleToNearestFz1Rate(outOfRange), std::invalid_argument);
 }
 
+// At the highest rate a WAV file can name, a short wave lasts less than one frame at 36000 Hz:
+// refused, saying so (it was once resampled to no frame at all); a longer one makes its few.
+TEST(Resample, AWaveShorterThanOneFrameAtItsFz1RateIsRefusedSayingSo) {
+  Wave brief = Sine(36000, 1000, 440, 1, 16);
+  brief.samplesPerSec = 2'147'483'647u;
+  try {
+    ResampleToNearestFz1Rate(brief);
+    ADD_FAILURE() << "resampled to no frame";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "its 1000 frames at 2147483647 Hz last 0.47 microseconds, less than one frame at 36000 Hz");
+  }
+  Wave longer = Sine(36000, 200'000, 440, 1, 16);
+  longer.samplesPerSec = 2'147'483'647u;
+  EXPECT_EQ(ResampledFrames(longer), 3u);
+  EXPECT_EQ(ResampleToNearestFz1Rate(longer).Frames(), 3u);
+}
+
 }  // namespace
 }  // namespace hostapp
