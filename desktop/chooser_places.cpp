@@ -21,6 +21,16 @@ std::string Absolute(const std::string& path) {
   return ec ? path : made.lexically_normal().string();
 }
 
+// Whether the places' file may be made: never in a home folder that does not exist (the
+// places then last as long as the window), as the built-in FZ-1's bank is never made there.
+bool MayMake(const fs::path& file) {
+  std::error_code ec;
+  const fs::path home = fs::path(platform::HomeFolder()).lexically_normal();
+  const fs::path relative = file.lexically_normal().lexically_relative(home);
+  const bool inHome = !relative.empty() && *relative.begin() != "..";
+  return !inHome || fs::is_directory(home, ec);
+}
+
 std::string WorkingFolder() {
   std::error_code ec;
   const fs::path here = fs::current_path(ec);
@@ -55,6 +65,7 @@ std::string ChooserPlaces::StartFolder(Kind kind) const {
 void ChooserPlaces::Chosen(Kind kind, const std::string& path) {
   if (path.empty()) return;
   last_[kind] = Absolute(path);
+  if (!MayMake(file_)) return;
   std::error_code ec;
   fs::create_directories(file_.parent_path(), ec);
   const fs::path made = file_.string() + ".new";

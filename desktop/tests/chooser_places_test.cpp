@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -36,6 +37,22 @@ TEST(ChooserPlaces, EachKindStartsWhereItsLastChoiceLayAndIsKeptBetweenRuns) {
   // A file that is no such file keeps nothing from it.
   std::ofstream(file) << "waves=relative/path\nbanks\n";
   EXPECT_EQ(ChooserPlaces(file).LastChosen(ChooserPlaces::kWaves), "");
+}
+
+// In a home folder that does not exist nothing is made: the places last as long as the
+// window.
+TEST(ChooserPlaces, NothingIsMadeInAHomeThatDoesNotExist) {
+  tests::ScratchDirectory scratch("fz1-places-home");
+  const fs::path home = scratch.path() / "nonexistent";
+  const char* before = std::getenv("HOME");
+  const std::string kept = before ? before : "";
+  ::setenv("HOME", home.c_str(), 1);
+  ChooserPlaces places(home / ".local" / "state" / "fz1" / "chooser-places");
+  places.Chosen(ChooserPlaces::kWaves, (scratch.path() / "a.wav").string());
+  EXPECT_EQ(places.StartFolder(ChooserPlaces::kWaves), scratch.path().string()) << "kept for the window";
+  EXPECT_FALSE(fs::exists(home));
+  if (before) ::setenv("HOME", kept.c_str(), 1);
+  else ::unsetenv("HOME");
 }
 
 TEST(ProposeSave, TheSlotsOwnFileInItsOwnFolder) {
