@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "hostapp/host.h"
+#include "jobs/given_files.h"
 #include "jobs/bank_progress.h"
 #include "jobs/progress_lines.h"
 
@@ -96,12 +97,9 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
   // The window may stay open for hours: the built-in FZ-1's bank is another program's to use
   // between its requests.
   session_.LetGoOfBuiltInBankWhileIdle();
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    failureTitle_ = WhatFailed(HostRequest(HostRequest::kOpen, static_cast<int>(i), files[i]));
-    slots_.Open(static_cast<int>(i), files[i]);
-  }
+  failureTitle_ = "Not every file given was opened";
+  jobs::OpenGivenFiles(files, backupFolder, slots_, bank_, *this);
   failureTitle_.clear();
-  if (backupFolder) bank_.Show(*backupFolder);
   for (;;) {
     HostRequest r = inbox_.WaitForRequest([this] { frontend_.DispatchQueued(); });
     if (r.kind == HostRequest::kQuit) break;

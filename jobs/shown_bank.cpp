@@ -10,7 +10,7 @@ namespace jobs {
 
 namespace fs = std::filesystem;
 
-void ShownBank::Show(const std::string& given) {
+std::string ShownBank::Show(const std::string& given) {
   std::string folder = given;
   std::string shownAs = given;
   std::error_code ec;
@@ -24,7 +24,7 @@ void ShownBank::Show(const std::string& given) {
       extract = std::make_unique<Extracted>(ScratchFolder("fz1-bank"), given);
     } catch (const std::exception& e) {
       face_.Status("The bank panel is as it was.", e.what());
-      return;
+      return e.what();
     }
     try {
       ExtractToFolder(given, extract->voices, [&](const std::string& line, bool failure) {
@@ -32,7 +32,7 @@ void ShownBank::Show(const std::string& given) {
       });
     } catch (const std::exception& e) {
       face_.Status("The bank panel is as it was.", "Cannot read the voices of " + given, e.what());
-      return;
+      return e.what();
     }
     fresh = std::move(extract);
     folder = fresh->voices.string();
@@ -42,7 +42,7 @@ void ShownBank::Show(const std::string& given) {
     table = ReadBankTable(folder);
   } catch (const std::exception& e) {
     face_.Status("The bank panel is as it was.", "Cannot read the backup in " + folder, e.what());
-    return;
+    return e.what();
   }
   // The source shown until now (and its extracted folder) goes only once this one is read.
   if (!reshown) bankExtract_ = std::move(fresh);
@@ -67,6 +67,7 @@ void ShownBank::Show(const std::string& given) {
   else
     face_.Status("The bank panel shows " + folder + " (" + std::to_string(table.size()) + " voices in its " +
                  std::string(kBankTableName) + ").");
+  return {};
 }
 
 void ShownBank::Run(bool backup, const HostRequest& r, DriverSession& session, const PortOptions& ports,

@@ -22,8 +22,8 @@ class ShownBank {
   explicit ShownBank(SlotsFace& face) : face_(face) {}
 
   // Shows the backup folder, disk image or full dump `given`; a source that cannot be read
-  // leaves the panel as it was.
-  void Show(const std::string& given);
+  // leaves the panel as it was, and why is returned (empty once it is shown).
+  std::string Show(const std::string& given);
   // Backup (`backup`) or Restore of the request's folder and voices in the open session,
   // shown by `run`; the waves of `slots` go back into their slots after it.
   void Run(bool backup, const HostRequest& r, DriverSession& session, const PortOptions& ports, const WaveSlots& slots,

@@ -1303,3 +1303,25 @@ TEST_F(EditorTest, BankPanelShowsADiskImageAndOpensItsVoice) {
   EXPECT_EQ(Read(dir_ / "from-disk.wav"), voiceFile);
   EXPECT_FALSE(fs::exists(extracted.parent_path())) << "the extracted folder is left behind";
 }
+
+// fz1 gui with the files a double-click gives: a voice file opens into slot 1, a full dump
+// into the bank panel, and a second dump (the panel shows one) is named in a message.
+TEST_F(EditorTest, TheFilesGivenOpenWhereADoubleClickExpects) {
+  jobs::SaveWaveFile(File("lead.fzv"), jobs::LoadWaveFile(File("tone.wav")));
+  fs::create_directories(dir_ / "strings");
+  fs::copy_file(dir_ / "tone.wav", dir_ / "strings" / "Str C3.wav");
+  fs::copy_file(dir_ / "tone.wav", dir_ / "strings" / "Str C4.wav");
+  ASSERT_EQ(Run({"dump", "build", File("strings.fzf"), File("strings")}), 0) << Read(dir_ / "run.log");
+  fs::copy_file(dir_ / "strings.fzf", dir_ / "again.fzf");
+  auto gui = Start({"gui", File("lead.fzv"), File("strings.fzf"), File("again.fzf")});
+  const std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("lead.fzv") + " into slot 1 (18000 frames at 36000 Hz)"));
+  ASSERT_TRUE(WaitForOutput("The bank panel shows " + File("strings.fzf") + " (2 voices, read-only"));
+  const std::string message = WaitForWindow("Not every file given was opened");
+  ASSERT_FALSE(message.empty());
+  EXPECT_TRUE(WaitForOutput("Not opened: " + File("again.fzf") + "."));
+  Keys(message, "Return");
+  EXPECT_TRUE(WaitForGone("Not every file given was opened"));
+  Quit(host, *gui);
+}
