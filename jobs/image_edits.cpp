@@ -1,0 +1,230 @@
+#include "jobs/image_edits.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "fz1_files/full_dump.h"
+#include "fz1_files/image_file.h"
+#include "fz1_files/voice_file.h"
+#include "jobs/bank_table.h"
+#include "jobs/disk_folders.h"
+
+namespace jobs {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name from a disk or a file, quoted and escaped: such names may hold any byte.
+std::string Quoted(const std::string& text) { return "\"" + EscapedCell(text) + "\""; }
+std::string Plural(std::size_t n, const std::string& one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
+
+std::string Capitals(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+}  // namespace
+
+std::optional<Putting> PrepareToPut(const std::string& file, const PutChoices& o, std::ostream& warnings,
+                                    std::string* why) {
+  Putting p;
+  p.file = file;
+  // An FZ-1 file by its name is read as one (its head then says which kind); any other as a
+  // WAV or AIFF file, as fz1 send reads it.
+  const bool asItIs = !o.name && !o.channel && !o.resample && !o.sustain && !o.release;
+  try {
+    Fz1FileBytes read;
+    if (KindOfFz1File(file, {}) != Fz1FileKind::kImage) read = ReadFz1File(file);
+    switch (read.kind) {
+      case Fz1FileKind::kFullDump: {
+        if (o.name) {
+          *why = "disk put --name " + *o.name + ": " + file + " is a full dump, which a disk names " + disk::kFullDumpName;
+          return std::nullopt;
+        }
+        const disk::FullDump dump = disk::ReadFullDump(read.bytes, std::nullopt, file);
+        for (const disk::DumpVoice& v : dump.voices) {
+          const std::string which = file + ": voice " + std::to_string(v.number) + " " + Quoted(v.name);
+          if (!v.checked.refusal.empty()) {
+            *why = "cannot put " + which + ": " + v.checked.refusal;
+            return std::nullopt;
+          }
+          for (const std::string& w : v.checked.warnings)
+            warnings << "fz1: warning: " << which << ": " << w << " (the dump is put as it is)\n";
+        }
+        p.bytes = std::move(read.bytes);
+        p.type = disk::kFullDump;
+        p.counts = dump.counts;
+        p.name = disk::kFullDumpName;
+        p.facts = "full dump " + (dump.Name().empty() ? "" : Quoted(dump.Name()) + " ") + "of " +
+                  Plural(dump.voices.size(), "voice");
+        return p;
+      }
+      case Fz1FileKind::kVoiceFile: {
+        if (!asItIs) break;  // changed as asked: made again as a send makes it
+        const hostapp::VoiceFile voice = hostapp::DecodeVoiceFile(read.bytes, file);
+        // Stored as it is, unless the rule dropped what the instrument would misplay.
+        for (const std::string& w : voice.warnings) warnings << "fz1: warning: " << file << ": " << w << "\n";
+        if (!voice.warnings.empty()) read.bytes = hostapp::EncodeVoiceFile(voice);
+        const FoundVoice found = VoiceOf(voice, file);
+        p.bytes = std::move(read.bytes);
+        p.counts = VoiceFileCounts(p.bytes.size());
+        p.name = found.name;
+        p.facts = VoiceFacts(found);
+        return p;
+      }
+      case Fz1FileKind::kBankFile:
+      case Fz1FileKind::kEffectsFile: {
+        // Kept as they are, named by --name, else a bank file by its first bank, an effects
+        // file by its file's name.
+        const bool bank = read.kind == Fz1FileKind::kBankFile;
+        const std::optional<hostapp::FileHead> head = hostapp::ReadFileHead(read.bytes);
+        const std::vector<disk::Bank> banks =
+            bank ? disk::ReadBankFile(read.bytes, head ? std::optional<std::uint32_t>(head->banks) : std::nullopt)
+                 : std::vector<disk::Bank>{};
+        if (read.bytes.size() < disk::bank_sector::kBytes || (bank && banks.empty())) {
+          *why = "cannot put " + file + ": it holds no whole " + std::to_string(disk::bank_sector::kBytes) + "-byte " +
+                 (bank ? "bank" : "effects") + " sector";
+          return std::nullopt;
+        }
+        p.bytes = std::move(read.bytes);
+        p.bytes.resize(p.bytes.size() / disk::kSectorBytes * disk::kSectorBytes);
+        p.type = bank ? disk::kBankFile : disk::kEffectsFile;
+        p.counts = {static_cast<std::uint16_t>(banks.size()), 0, 0};
+        p.name = o.name.value_or(bank && !banks.front().name.empty() ? banks.front().name
+                                                                      : Capitals(fs::path(file).stem().string()));
+        p.facts = bank ? Plural(banks.size(), "bank") : "effects";
+        return p;
+      }
+      case Fz1FileKind::kImage: break;  // a WAV or AIFF file
+    }
+  } catch (const std::exception& e) {
+    *why = e.what();
+    return std::nullopt;
+  }
+  std::optional<PreparedVoice> prepared = PrepareVoiceFile(file, o, warnings, why);
+  if (!prepared) return std::nullopt;
+  p.bytes = std::move(prepared->file);
+  p.counts = VoiceFileCounts(p.bytes.size());
+  p.name = prepared->name;
+  p.facts = std::to_string(prepared->rate) + " Hz, " + std::to_string(prepared->frames) + " frames";
+  return p;
+}
+
+// The files of the image that the arguments name (numbers, else names; a name names every
+// file that has it, compared without regard to case when no file has it exactly).
+std::optional<std::vector<int>> FilesNamed(const disk::Image& image, const std::vector<std::string>& items, std::string* why) {
+  std::vector<int> numbers;
+  for (const std::string& item : items) {
+    const bool number = !item.empty() && item.size() <= 3 &&
+                        std::all_of(item.begin(), item.end(), [](unsigned char c) { return std::isdigit(c); });
+    std::vector<int> found;
+    for (const disk::DiskFile& f : image.Files())
+      if (number ? f.number == std::stoi(item) : f.name == item) found.push_back(f.number);
+    if (found.empty() && !number)
+      for (const disk::DiskFile& f : image.Files())
+        if (Capitals(f.name) == Capitals(item)) found.push_back(f.number);
+    if (found.empty()) {
+      *why = (number ? "no file " + item : "no file named " + Quoted(item)) + " on the disk (fz1 disk list shows its files)";
+      return std::nullopt;
+    }
+    numbers.insert(numbers.end(), found.begin(), found.end());
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
+// Reads the image to change it, held for this program; a missing image, one that is no
+// FZ-1 disk and one in the earlier fz1 form are refused.
+disk::Image ImageToChange(const std::string& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec))
+    throw disk::DiskError("cannot change " + path + ": there is no such file (fz1 disk format " + path +
+                          " makes an empty disk)");
+  disk::Image image = disk::ReadImageFile(path);
+  if (!image.IsFz1Disk())
+    throw disk::DiskError("cannot change " + path + ": it is no FZ-1 disk: " + image.Problems().front() +
+                          " (fz1 disk list " + path + " shows all that is wrong)");
+  if (!image.EarlierForm().empty())
+    throw disk::DiskError("cannot change " + path + ": it is in the form earlier fz1 builds wrote, which the instrument "
+                          "misreads (" + image.EarlierForm().front() + "); fz1 disk repair " + path +
+                          " rewrites it in the instrument's form first");
+  return image;
+}
+
+PutOutcome PutOnImage(const std::string& path, const std::vector<Putting>& putting, const ImageWaiting& waiting) {
+  disk::ImageLock lock(path, waiting);
+  disk::Image image = ImageToChange(path);
+  PutOutcome outcome;
+  for (const Putting& p : putting) {
+    try {
+      if (p.type == disk::kFullDump)
+        for (const disk::DiskFile& f : image.Files())
+          if (f.type == disk::kFullDump)
+            throw disk::DiskError("cannot add " + p.facts + ": the disk holds a full dump already (file " +
+                                  std::to_string(f.number) + "), and the instrument loads one a disk");
+      const disk::DiskFile& f = image.AddFile(p.name, p.type, p.counts, p.bytes);
+      outcome.put.push_back({p.file, f.number, "put " + p.file + " as file " + std::to_string(f.number) + " " +
+                                                   Quoted(f.name) + " (" + p.facts + "; " + std::to_string(f.Sectors()) +
+                                                   " sectors, " + std::to_string(image.FreeSectors()) + " free)"});
+    } catch (const disk::DiskError& e) {
+      outcome.refused.push_back(p.file + ": " + e.what());
+    }
+  }
+  if (outcome.put.empty()) return outcome;
+  try {
+    disk::WriteImageFile(path, image);
+  } catch (const disk::DiskError& e) {
+    outcome.unwritten = e.what();
+    outcome.put.clear();
+  }
+  return outcome;
+}
+
+std::vector<std::string> DeleteFromImage(const std::string& path, const std::vector<std::string>& items,
+                                         const ImageWaiting& waiting) {
+  disk::ImageLock lock(path, waiting);
+  disk::Image image = ImageToChange(path);
+  std::string why;
+  std::optional<std::vector<int>> chosen = FilesNamed(image, items, &why);
+  if (!chosen) throw std::invalid_argument(why);
+  std::vector<std::string> lines;
+  for (auto n = chosen->rbegin(); n != chosen->rend(); ++n) {
+    const disk::DiskFile f = image.Files()[static_cast<std::size_t>(*n - 1)];
+    image.RemoveFile(*n);
+    lines.insert(lines.begin(), "deleted file " + std::to_string(f.number) + " " + Quoted(f.name) + " (" +
+                                    Plural(f.Sectors(), "sector") + " freed)");
+  }
+  disk::WriteImageFile(path, image);
+  lines.push_back(path + ": " + Plural(image.Files().size(), "file") + ", " + std::to_string(image.FreeSectors()) +
+                  " free sectors");
+  return lines;
+}
+
+std::string LabelImage(const std::string& path, const std::string& label, const ImageWaiting& waiting) {
+  disk::ImageLock lock(path, waiting);
+  disk::Image image = ImageToChange(path);
+  image.SetLabel(label);
+  disk::WriteImageFile(path, image);
+  return path + ": labelled " + Quoted(image.Label());
+}
+
+std::string FormatImage(const std::string& path, const std::optional<std::string>& label, bool replace,
+                        const ImageWaiting& waiting) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(path, ec)) && !replace)
+    throw std::invalid_argument("cannot format " + path + ": it exists (--force replaces it with an empty disk)");
+  if (fs::is_directory(path, ec)) throw std::invalid_argument("cannot format " + path + ": it is a folder");
+  const disk::Image image = disk::Image::Formatted(label.value_or(DiskLabelOf(path)));
+  std::optional<disk::ImageLock> lock;
+  if (replace) lock.emplace(path, waiting);
+  if (replace) disk::WriteImageFile(path, image);
+  else disk::WriteNewImageFile(path, image);  // another program's image of the name is never replaced
+  return "formatted " + path + ": an empty FZ-1 disk " + Quoted(image.Label()) + " (" +
+         std::to_string(image.FreeSectors()) + " free sectors, " + std::to_string(image.FreeEntries()) +
+         " directory entries)";
+}
+
+}  // namespace jobs
