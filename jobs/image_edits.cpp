@@ -219,7 +219,11 @@ std::string FormatImage(const std::string& path, const std::optional<std::string
   if (fs::is_directory(path, ec)) throw std::invalid_argument("cannot format " + path + ": it is a folder");
   const disk::Image image = disk::Image::Formatted(label.value_or(DiskLabelOf(path)));
   std::optional<disk::ImageLock> lock;
-  if (replace) lock.emplace(path, waiting);
+  try {
+    if (replace) lock.emplace(path, waiting);
+  } catch (const disk::DiskError& e) {
+    throw std::invalid_argument(e.what());  // what is there is no image to replace
+  }
   if (replace) disk::WriteImageFile(path, image);
   else disk::WriteNewImageFile(path, image);  // another program's image of the name is never replaced
   return "formatted " + path + ": an empty FZ-1 disk " + Quoted(image.Label()) + " (" +

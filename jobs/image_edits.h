@@ -71,7 +71,7 @@ std::string LabelImage(const std::string& image, const std::string& label, const
 
 // Writes a new, empty FZ-1 disk (labelled with the file's name when no label is given); the
 // line that says so. Refused (std::invalid_argument) when the name is taken, unless
-// `replace`; a folder never. Throws disk::DiskError when it cannot be written.
+// `replace`; a folder, or anything but a regular file to replace, never. Throws disk::DiskError when it cannot be written.
 std::string FormatImage(const std::string& image, const std::optional<std::string>& label, bool replace,
                         const ImageWaiting& waiting);
 
