@@ -39,6 +39,7 @@ std::string WhatFailed(const HostRequest& r) {
     case HostRequest::kShowBank: return "Showing the bank failed";
     case HostRequest::kBackup: return "Backup failed";
     case HostRequest::kRestore: return "Restore failed";
+    case HostRequest::kChangeBank: return r.what + " failed";
     case HostRequest::kQuit: break;
   }
   return {};
@@ -130,6 +131,7 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
       case HostRequest::kShowBank: bank_.Show(r.path); break;
       case HostRequest::kBackup: RunBank(true, r); break;
       case HostRequest::kRestore: RunBank(false, r); break;
+      case HostRequest::kChangeBank: r.bankChange(bank_, slots_); break;
       case HostRequest::kQuit: break;
     }
     bankHeld.reset();
@@ -171,6 +173,10 @@ void DesktopHost::ShowBank(const std::string& folder, const std::string& shownAs
 
 void DesktopHost::ShowBankRun(double part, const std::string& line, bool running) {
   toolkit_.Post([w = window_, part, line, running] { w->ShowBankRun(part, line, running); });
+}
+
+void DesktopHost::ShowInstrument(const jobs::ShownInstrument& instrument) {
+  toolkit_.Post([w = window_, instrument] { w->ShowInstrument(instrument); });
 }
 
 void DesktopHost::OfferFragment(int intoSlot, const std::string& question, const std::string& detail) {

@@ -45,6 +45,7 @@ class DesktopHost : private jobs::SlotsFace {
                 const std::vector<jobs::BankVoice>& voices) override;
   void ShowBankRun(double part, const std::string& line, bool running) override;
   void OfferFragment(int intoSlot, const std::string& question, const std::string& detail) override;
+  void ShowInstrument(const jobs::ShownInstrument& instrument) override;
 
   void Busy(bool busy);
   void Receive(int slot);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "editing/note_name.h"
+
 namespace desktop {
 
 namespace {
@@ -29,8 +31,6 @@ bool IsBlackKey(int key) {
 KeyboardLayout::KeyboardLayout(double width, double height, const std::vector<disk::KeySplit>& splits)
     : width_(width), white_(width / kPianoWhiteKeys), splits_(splits) {
   labelsTop_ = std::max(0.0, height - kLabelsHeight);
-  const double keys = std::min(kMostKeysHeight, labelsTop_ * 0.5);
-  keysTop_ = labelsTop_ - keys;
 
   // Lanes: each split in the first lane where the keys it is drawn over are free, the splits
   // taken from the lowest key up (the fewest lanes that hold them).
@@ -51,6 +51,9 @@ KeyboardLayout::KeyboardLayout(double width, double height, const std::vector<di
     laneOf[static_cast<std::size_t>(s)] = static_cast<int>(lane);
   }
   lanes_ = static_cast<int>(laneEnds.size());
+  // The keys as tall as the lanes leave them, half the height at least.
+  const double keys = std::min(kMostKeysHeight, std::max(labelsTop_ * 0.5, labelsTop_ - lanes_ * kMostLaneHeight));
+  keysTop_ = labelsTop_ - keys;
   laneHeight_ = lanes_ == 0 ? 0 : std::min(kMostLaneHeight, keysTop_ / lanes_);
   const double lanesTop = keysTop_ - lanes_ * laneHeight_;
   for (std::size_t s = 0; s < splits.size(); ++s) {
@@ -66,6 +69,11 @@ KeyboardLayout::KeyboardLayout(double width, double height, const std::vector<di
     z.box = {left, lanesTop + z.lane * laneHeight_, std::max(right - left, 0.0), laneHeight_};
     zones_.push_back(z);
   }
+}
+
+double KeyboardLayout::HeightFor(const std::vector<disk::KeySplit>& splits) {
+  const int lanes = KeyboardLayout(100, 100, splits).Lanes();
+  return kLabelsHeight + kMostKeysHeight + std::clamp(lanes, 1, 5) * kMostLaneHeight;
 }
 
 Box KeyboardLayout::KeyBox(int key) const {
@@ -169,6 +177,19 @@ std::vector<disk::KeySplit> MoveSplitEdge(std::vector<disk::KeySplit> splits, in
     for (std::size_t j : neighbours) splits[j].highestKey = static_cast<std::uint8_t>(to - 1);
   }
   return splits;
+}
+
+std::string SplitText(const disk::KeySplit& s, int number, int count, int voice, const std::string& voiceName) {
+  const auto key = [](int k) { return editing::NoteName(k); };
+  std::string text = "Split " + std::to_string(number) + " of " + std::to_string(count) + ": keys " +
+                     (s.lowestKey == s.highestKey ? key(s.lowestKey) : key(s.lowestKey) + "-" + key(s.highestKey)) + " (" +
+                     std::to_string(s.lowestKey) + "-" + std::to_string(s.highestKey) + "), velocities " +
+                     std::to_string(s.lowestVelocity) + "-" + std::to_string(s.highestVelocity) + ", root " +
+                     key(s.rootKey) + ", channel " + std::to_string(s.channel + 1) + ", outputs " +
+                     disk::OutputsName(s.outputs) + ", level " + std::to_string(s.level);
+  if (voice > 0) text += " · voice " + std::to_string(voice) + " \"" + voiceName + "\"";
+  else text += " · voice " + std::to_string(s.voice + 1) + " of the dump, which cannot be read";
+  return text;
 }
 
 Colour VoiceColour(int voice) {

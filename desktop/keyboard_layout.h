@@ -15,6 +15,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fz1_files/bank.h"
@@ -43,12 +44,14 @@ struct Zone {
 class KeyboardLayout {
  public:
   static constexpr double kLabelsHeight = 14;
-  static constexpr double kMostKeysHeight = 64;
-  static constexpr double kMostLaneHeight = 28;
+  static constexpr double kMostKeysHeight = 60;
+  static constexpr double kMostLaneHeight = 26;
   // The narrowest a zone is drawn (one that lies wholly beyond the 88 keys, at their end).
   static constexpr double kStubWidth = 6;
 
   KeyboardLayout(double width, double height, const std::vector<disk::KeySplit>& splits);
+  // The height that shows the splits' lanes each at its most (up to five lanes; more share it).
+  static double HeightFor(const std::vector<disk::KeySplit>& splits);
 
   double Width() const { return width_; }
   double KeysTop() const { return keysTop_; }
@@ -91,6 +94,10 @@ class KeyboardLayout {
 // lowest just above the highest) moves with it, so neighbours stay edge to edge; it keeps
 // one key at least.
 std::vector<disk::KeySplit> MoveSplitEdge(std::vector<disk::KeySplit> splits, int index, bool high, int key);
+
+// What the panel says of a split under the pointer: "Split 2 of 7: keys E2-A2 (40-45),
+// velocities 1-127, root G2, channel 1, outputs all, level 127 · voice 6 \"PNO G2\"".
+std::string SplitText(const disk::KeySplit& split, int number, int count, int voice, const std::string& voiceName);
 
 // The colour of a voice's zones (0..1 each): neighbouring voice numbers far apart in hue.
 struct Colour {

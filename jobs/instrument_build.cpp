@@ -46,14 +46,6 @@ std::uint32_t LowerRate(std::uint32_t rate) { return rate / 2; }
 
 // A bank's name from a source: its file or folder name without extension, as the FZ-1
 // shows names, in capitals.
-std::string BankNameOf(const std::string& source) {
-  fs::path p(source);
-  if (p.filename().empty()) p = p.parent_path();
-  std::string name = Fz1VoiceName(p.stem().string());
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return name;
-}
-
 // The planned voices' rates and what they take, stepped down by `fit` until they fit.
 struct Sizing {
   std::vector<std::uint32_t> rates;  // by planned voice
@@ -95,12 +87,16 @@ class Builder {
 
   BuiltInstrument Build() {
     Check();
-    std::vector<InstrumentPlan> plans;
-    for (std::size_t k = 0; k < c_.from.size(); ++k) {
-      const std::string name = k == 0 && c_.name ? Fz1VoiceName(*c_.name) : BankNameOf(c_.from[k]);
-      plans.push_back(PlanSource(c_.from[k], c_.keys, c_.bankPerGroup, name, lines_));
+    if (c_.plan) {
+      plan_ = *c_.plan;
+    } else {
+      std::vector<InstrumentPlan> plans;
+      for (std::size_t k = 0; k < c_.from.size(); ++k) {
+        const std::string name = k == 0 && c_.name ? Fz1VoiceName(*c_.name) : BankNameOf(c_.from[k]);
+        plans.push_back(PlanSource(c_.from[k], c_.keys, c_.bankPerGroup, name, lines_));
+      }
+      plan_ = Joined(std::move(plans), c_.bankPerGroup);
     }
-    plan_ = Joined(std::move(plans), c_.bankPerGroup);
     built_.failed = plan_.failed;
     Limits();
     Size();
@@ -126,7 +122,7 @@ class Builder {
       Refuse("give a full dump (.fzf) or a disk image (.img) to write, not \"" + fs::path(c_.out).filename().string() + "\"");
     if (c_.fit && c_.twoDisks) Refuse("--fit and --two-disks do not go together (one fits a disk, the other takes two)");
     if (c_.twoDisks && !Image()) Refuse("--two-disks writes two disk images: give OUT.img");
-    if (c_.from.empty()) Refuse("give a folder of WAVs, a backup folder or an SFZ file to build it from");
+    if (c_.from.empty() && !c_.plan) Refuse("give a folder of WAVs, a backup folder or an SFZ file to build it from");
     if (c_.replace) return;
     std::error_code ec;
     for (bool two : {false, true}) {
@@ -333,6 +329,14 @@ class Builder {
 };
 
 }  // namespace
+
+std::string BankNameOf(const std::string& source) {
+  fs::path p(source);
+  if (p.filename().empty()) p = p.parent_path();
+  std::string name = Fz1VoiceName(p.stem().string());
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return name;
+}
 
 std::string TwoDiskImageName(const std::string& image, int disk) {
   const fs::path p(image);

@@ -37,6 +37,9 @@ struct InstrumentChoices {
   bool twoDisks = false;
   bool replace = false;              // write over files of the names
   std::optional<std::string> name;   // the first bank's name, the dump's (default: from the first source)
+  // The instrument planned already (its key splits laid out in the window): built as it is,
+  // `from` only naming its sources.
+  std::optional<InstrumentPlan> plan;
 };
 
 // A voice whose rate `fit` lowered.
@@ -65,6 +68,10 @@ struct BuiltInstrument {
 // bank, 2 MB of samples), a dump larger than a disk without `fit` or `twoDisks`, and one that
 // `fit` cannot fit; and when a file cannot be written.
 BuiltInstrument BuildInstrument(const InstrumentChoices& choices, const DiskLines& lines);
+
+// The bank name a source gives: its file's or folder's name without extension, in capitals
+// as the FZ-1 shows it.
+std::string BankNameOf(const std::string& source);
 
 // The names of the two images of a dump saved on two disks: OUT-1.img, OUT-2.img.
 std::string TwoDiskImageName(const std::string& image, int disk);
