@@ -98,8 +98,7 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
   // The window may stay open for hours: the built-in FZ-1's bank is another program's to use
   // between its requests.
   session_.LetGoOfBuiltInBankWhileIdle();
-  failureTitle_ = "Not every file given was opened";
-  jobs::OpenGivenFiles(files, backupFolder, slots_, bank_, *this);
+  jobs::OpenGivenFiles(files, backupFolder, slots_, bank_, *this, [this](const std::string& title) { failureTitle_ = title; });
   failureTitle_.clear();
   for (;;) {
     HostRequest r = inbox_.WaitForRequest([this] { frontend_.DispatchQueued(); });

@@ -84,7 +84,11 @@ GivenKind WhereItOpens(const std::string& path) {
 }
 
 std::vector<NotOpened> OpenGivenFiles(const std::vector<std::string>& files, const std::optional<std::string>& backupFolder,
-                                      WaveSlots& slots, ShownBank& bank, SlotsFace& face) {
+                                      WaveSlots& slots, ShownBank& bank, SlotsFace& face,
+                                      const std::function<void(const std::string&)>& titled) {
+  const auto title = [&](const std::string& t) {
+    if (titled) titled(t);
+  };
   std::vector<NotOpened> notOpened;
   std::optional<std::string> shown;
   const auto show = [&](const std::string& source) {
@@ -115,6 +119,7 @@ std::vector<NotOpened> OpenGivenFiles(const std::vector<std::string>& files, con
       notOpened.push_back({file, "the " + std::to_string(kSlotCount) + " slots are taken"});
       continue;
     }
+    title("Open into slot " + std::to_string(slot + 1) + " failed");
     slots.Open(slot, file);
     if (!slots.Filled(slot)) notOpened.push_back({file, "it could not be read", true});
   }
@@ -128,6 +133,7 @@ std::vector<NotOpened> OpenGivenFiles(const std::vector<std::string>& files, con
       detail += (detail.empty() ? "" : "\n") + n.file + ": " + n.why + ".";
     }
     const std::size_t given = files.size() + (backupFolder ? 1 : 0);
+    title("Not every file given was opened");
     face.Failure("Not opened: " + names + ".",
                  std::to_string(untold.size()) + " of the " + std::to_string(given) + " files given " +
                      (untold.size() == 1 ? "was" : "were") + " not opened",

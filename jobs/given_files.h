@@ -15,6 +15,7 @@
 // cannot read) is named with its reason in one message after the rest is open.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,8 +41,10 @@ struct NotOpened {
 };
 // Opens the files into the slots and the bank panel (`backupFolder` first there), told to
 // `face` as the slots and the panel tell it; then the files not opened, in one failure
-// (their names and reasons). Returns those.
+// (their names and reasons). Returns those. `titled` is told what a failure of what comes
+// next is called ("Open into slot 2 failed", "Not every file given was opened").
 std::vector<NotOpened> OpenGivenFiles(const std::vector<std::string>& files, const std::optional<std::string>& backupFolder,
-                                      WaveSlots& slots, ShownBank& bank, SlotsFace& face);
+                                      WaveSlots& slots, ShownBank& bank, SlotsFace& face,
+                                      const std::function<void(const std::string&)>& titled = {});
 
 }  // namespace jobs

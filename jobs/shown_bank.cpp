@@ -64,6 +64,7 @@ ShownInstrument InstrumentOfFile(const std::string& path) {
     // that cannot be read giving none.
     shown.source = ShownInstrument::Source::kImage;
     const disk::Image image = disk::Image::Read(read.bytes);
+    if (!image.IsFz1Disk()) throw disk::DiskError("cannot read " + path + ": it is no FZ-1 disk: " + image.Problems().front());
     shown.label = image.Label();
     if (!image.EarlierForm().empty())
       shown.unchangeable = "it is in the form earlier fz1 builds wrote (fz1 disk repair " + path + " mends it)";
@@ -97,6 +98,7 @@ std::string ShownBank::Show(const std::string& given) {
   std::string shownAs = given;
   std::error_code ec;
   std::unique_ptr<Extracted> fresh;
+  ShownInstrument read;
   const bool reshown = bankExtract_ && given == bankExtract_->voices.string();
   if (reshown) {
     shownAs = bankExtract_->source;  // the extracted folder again, after a restore from it
@@ -109,9 +111,13 @@ std::string ShownBank::Show(const std::string& given) {
       return e.what();
     }
     try {
-      ExtractToFolder(given, extract->voices, [&](const std::string& line, bool failure) {
-        if (failure) face_.Status(line);
-      });
+      read = InstrumentOfFile(given);
+      // An empty disk (a new one) is shown with no voices: there is nothing to extract.
+      if (read.voices.empty() && read.source == ShownInstrument::Source::kImage) fs::create_directories(extract->voices);
+      else
+        ExtractToFolder(given, extract->voices, [&](const std::string& line, bool failure) {
+          if (failure) face_.Status(line);
+        });
     } catch (const std::exception& e) {
       face_.Status("The bank panel is as it was.", "Cannot read the voices of " + given, e.what());
       return e.what();
@@ -126,15 +132,7 @@ std::string ShownBank::Show(const std::string& given) {
     face_.Status("The bank panel is as it was.", "Cannot read the backup in " + folder, e.what());
     return e.what();
   }
-  ShownInstrument instrument = reshown ? instrument_ : ShownInstrument{};
-  if (fresh) {
-    try {
-      instrument = InstrumentOfFile(given);
-    } catch (const std::exception& e) {
-      // Its voices are listed all the same.
-      face_.Status("The banks of " + given + " cannot be shown: " + e.what());
-    }
-  }
+  ShownInstrument instrument = reshown ? instrument_ : fresh ? std::move(read) : ShownInstrument{};
   // The source shown until now (and its extracted folder) goes only once this one is read.
   if (!reshown) bankExtract_ = std::move(fresh);
   draft_.reset();
