@@ -14,15 +14,11 @@
 namespace cli {
 
 int RunBackup(const BankOptions& o) {
-  if (std::optional<std::string> problem = jobs::PortOptionsProblem("backup", o.ports)) return UsageError(*problem);
-  std::string why;
+  if (std::optional<jobs::JobError> problem = jobs::PortOptionsProblem("backup", o.ports)) throw *problem;
   std::unique_ptr<jobs::Backup> backup = jobs::Backup::Prepare(
-      o.dir, o.voices, o.resume, o.ports, [](const std::string& waiting) { std::cerr << "fz1: " << waiting << "\n"; },
-      &why);
-  if (!backup) return UsageError(why);
+      o.dir, o.voices, o.resume, o.ports, [](const std::string& waiting) { std::cerr << "fz1: " << waiting << "\n"; });
 
   std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
-  if (!session) return kExitFailed;
   session->Open(hostapp::TheHost().Window().Handle());
   jobs::BankRunOutcome run;
   {

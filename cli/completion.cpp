@@ -191,7 +191,7 @@ CompletionCommand::CompletionCommand(CLI::App& app) : app_(app) {
                    "zsh: fz1 completion zsh > ~/.zfunc/_fz1 with ~/.zfunc in fpath before compinit.");
 }
 
-bool CompletionCommand::Given() const { return command_->parsed(); }
+CLI::App* CompletionCommand::Parser() const { return command_; }
 
 int CompletionCommand::Run() const {
   std::cout << CompletionScript(app_, shell_);

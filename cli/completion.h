@@ -17,7 +17,7 @@ std::string CompletionScript(const CLI::App& app, const std::string& shell);
 class CompletionCommand {
  public:
   explicit CompletionCommand(CLI::App& app);
-  bool Given() const;
+  CLI::App* Parser() const;
   int Run() const;
 
  private:

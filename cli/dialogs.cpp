@@ -103,8 +103,9 @@ class Dialogs::Frontend : public platform::Frontend {
   }
   void CheckLoopBoxes(const std::string& file, int slot) {
     if (!terminal_) return;
-    terminal_->SetOkCheck([file, slot](platform::HWND dialog) {
-      return jobs::LoopBoxesProblem(dialog, file, hostapp::TheHost().GetSlot(slot).loops);
+    terminal_->SetOkCheck([file, slot](platform::HWND dialog) -> std::string {
+      const std::optional<jobs::JobError> problem = jobs::LoopBoxesProblem(dialog, file, hostapp::TheHost().GetSlot(slot).loops);
+      return problem ? problem->what() : "";
     });
   }
 

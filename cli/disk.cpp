@@ -23,6 +23,7 @@
 #include "jobs/disk_folders.h"
 #include "jobs/disk_voices.h"
 #include "jobs/image_edits.h"
+#include "jobs/voice_fields.h"
 #include "jobs/wave_file.h"
 #include "wave/output_file.h"
 
@@ -309,14 +310,7 @@ int ListVoices(const std::string& path, bool tsv, jobs::Fz1FileKind kind) {
 }
 
 int Format(const DiskOptions& o) {
-  std::string line;
-  try {
-    line = jobs::FormatImage(o.image, o.label, o.force, Waiting);
-  } catch (const disk::DiskError& e) {
-    std::cerr << "fz1: " << e.what() << "\n";
-    return kExitFailed;
-  }
-  std::cout << line << "\n";
+  std::cout << jobs::FormatImage(o.image, o.label, o.force, Waiting) << "\n";
   return kExitDone;
 }
 
@@ -333,15 +327,13 @@ int Put(const DiskOptions& o) {
   int failed = 0;
   bool unreadable = false;  // a file that could not be read or taken: exit 2, as for fz1 send
   for (const std::string& file : o.items) {
-    std::string why;
-    std::optional<jobs::Putting> p = jobs::PrepareToPut(file, choices, std::cerr, &why);
-    if (!p) {
-      std::cerr << "fz1: " << why << "\n";
+    try {
+      putting.push_back(jobs::PrepareToPut(file, choices, std::cerr));
+    } catch (const std::exception& e) {  // the file is left out; the others are put
+      std::cerr << "fz1: " << e.what() << "\n";
       ++failed;
       unreadable = true;
-      continue;
     }
-    putting.push_back(std::move(*p));
   }
   const jobs::PutOutcome put = jobs::PutOnImage(o.image, putting, Waiting);
   for (const std::string& refused : put.refused) std::cerr << "fz1: " << refused << "\n";
@@ -374,10 +366,7 @@ int Get(const DiskOptions& o) {
   if (o.items.empty()) {
     for (const disk::DiskFile& f : image.Files()) numbers.push_back(f.number);
   } else {
-    std::string why;
-    std::optional<std::vector<int>> chosen = jobs::FilesNamed(image, o.items, &why);
-    if (!chosen) return UsageError(why);
-    numbers = *chosen;
+    numbers = jobs::FilesNamed(image, o.items);
   }
   const fs::path into = o.into.value_or(".");
   int failed = 0;
@@ -427,6 +416,7 @@ int Get(const DiskOptions& o) {
   fs::create_directories(into, ec);
   if (ec) return UsageError("cannot make " + into.string() + ": " + ec.message());
   int written = 0;
+  int beyondAWave = 0;  // voices written as WAVs whose envelopes, filter or LFO the WAV cannot keep
   for (const Getting& g : getting) {
     const disk::DiskFile& f = *g.file;
     try {
@@ -436,15 +426,19 @@ int Get(const DiskOptions& o) {
         for (const std::string& w : v.checked.warnings)
           std::cerr << "fz1: warning: file " << f.number << " " << Quoted(f.name) << ": " << w << "\n";
         jobs::SaveWaveFileInFolder(g.path.string(), v.Wave());
+        if (!jobs::FieldsBeyondAWave(v.checked.block).empty()) ++beyondAWave;
       } else {
         if (f.part != disk::DumpPart::kWhole)
           throw disk::DiskError(std::string("it is disk ") + (f.part == disk::DumpPart::kFirstOfTwo ? "1" : "2") +
                                 " of a full dump saved on two disks (fz1 disk extract takes both images)");
         std::vector<std::uint8_t> bytes = image.FileData(f);
         const disk::FileCounts& c = f.counts;
+        // A bank or effects file counts no voice or wave sector: its blocks are its sectors.
+        const bool voices = f.type == disk::kVoiceFile || f.type == disk::kFullDump;
         hostapp::WriteFileHead(bytes, {static_cast<hostapp::Fz1FileType>(f.type),
                                        static_cast<std::uint8_t>(c.banks), static_cast<std::uint8_t>(c.voices),
-                                       static_cast<std::uint16_t>(c.DataSectors()), c.waveSectors});
+                                       static_cast<std::uint16_t>(voices ? c.DataSectors() : f.DataSectors()),
+                                       c.waveSectors});
         hostapp::OutputFile(g.path.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry).Commit(bytes);
       }
       std::cout << "got file " << f.number << " " << Quoted(f.name) << " into " << jobs::EscapedCell(g.path.string()) << "\n";
@@ -455,6 +449,11 @@ int Get(const DiskOptions& o) {
     }
   }
   if (written == 0 && failed == 0) std::cout << o.image << " holds no voice or full dump\n";
+  if (beyondAWave > 0)
+    std::cout << Plural(static_cast<std::size_t>(beyondAWave), "voice") << " of " << o.image
+              << (beyondAWave == 1 ? " holds" : " hold")
+              << " settings that a WAV keeps none of (envelopes, filter, LFO, velocity and key follow): --fzv keeps "
+                 "them\n";
   return failed > 0 ? kExitFailed : kExitDone;
 }
 
@@ -535,7 +534,9 @@ int RunDisk(const DiskOptions& o) {
       case Action::kBuild: return Build(o);
       case Action::kRepair: return Repair(o);
     }
-  } catch (const std::exception& e) {
+  } catch (const jobs::JobError&) {
+    throw;  // said where the command line's dispatch says every job's refusal
+  } catch (const std::exception& e) {  // what the FZ-1's files refuse of what this command reads itself
     return UsageError(e.what());
   }
   return kExitUsage;

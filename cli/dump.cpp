@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/instrument_commands.h"
+#include "cli/paths_help.h"
 #include "jobs/bank_table.h"
 #include "jobs/instrument_export.h"
 
@@ -18,21 +19,6 @@ namespace {
 void Tell(const std::string& line, bool failure) { (failure ? std::cerr : std::cout) << line << "\n"; }
 
 std::string Plural(std::size_t n, const std::string& one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
-
-// Help that shows a positional of several paths in words of its own ("OUT FROM...").
-class WordsHelp : public CLI::Formatter {
- public:
-  explicit WordsHelp(std::string words) : words_(std::move(words)) {}
-  std::string make_option_usage(const CLI::Option* opt) const override {
-    return opt->get_positional() ? words_ : CLI::Formatter::make_option_usage(opt);
-  }
-  std::string make_option_name(const CLI::Option* opt, bool positional) const override {
-    return opt->get_positional() ? words_ : CLI::Formatter::make_option_name(opt, positional);
-  }
-
- private:
-  std::string words_;
-};
 
 }  // namespace
 
@@ -48,7 +34,7 @@ DumpCommand::DumpCommand(CLI::App& app) {
                      "WAVs, a backup folder (with bank.tsv) or an SFZ file")
       ->required()
       ->expected(2, -1);
-  build_->formatter(std::make_shared<WordsHelp>("OUT.fzf|OUT.img FROM..."));
+  build_->formatter(std::make_shared<PathsHelp>("OUT.fzf|OUT.img FROM..."));
   build_->add_option("--keys", keys_,
                      "how a folder of WAVs is laid over the keys: notes (around each wave's unity note, split at the "
                      "midpoints; the default) or chromatic (one key each from C2 up, for drum kits)")
@@ -75,7 +61,8 @@ DumpCommand::DumpCommand(CLI::App& app) {
       "other opcode is named in a warning. Waves at other rates are converted to the FZ-1 rate nearest theirs; stereo "
       "waves are summed. The instrument holds 64 voices, 8 banks of 64 key splits and 2 MB of samples; a disk holds "
       "1276 sectors of a dump, and a larger dump is refused unless --fit or --two-disks. Exit status: 0 done, 1 a "
-      "sound file or region was left out (named), 2 bad usage or a dump that cannot be built.");
+      "sound file or region was left out (named) or the dump could not be written, 2 bad usage or a dump that cannot "
+      "be built (nothing is written).");
 
   export_ = dump_->add_subcommand("export", "write an instrument's voices as WAV files into a folder, with bank.tsv and, "
                                             "with --sfz, an SFZ file of its key map for a DAW");
@@ -84,7 +71,7 @@ DumpCommand::DumpCommand(CLI::App& app) {
                       "(disk 1 first); then DIR, a new or empty folder")
       ->required()
       ->expected(2, 3);
-  export_->formatter(std::make_shared<WordsHelp>("X.fzf|X.img [X2.img] DIR"));
+  export_->formatter(std::make_shared<PathsHelp>("X.fzf|X.img [X2.img] DIR"));
   export_->add_flag("--sfz", sfz_,
                     "also write NAME.sfz: a <group> a bank, a <region> a key split (keys, velocities, root key, "
                     "tuning, loops, level, mono outputs as mutegroup), the WAVs as its samples");
@@ -95,7 +82,7 @@ DumpCommand::DumpCommand(CLI::App& app) {
                   "holds no full dump.");
 }
 
-bool DumpCommand::Given() const { return dump_->parsed(); }
+CLI::App* DumpCommand::Parser() const { return dump_; }
 
 int DumpCommand::Run() { return build_->parsed() ? Build() : Export(); }
 
@@ -104,12 +91,7 @@ int DumpCommand::Build() {
   choices_.from.assign(buildPaths_.begin() + 1, buildPaths_.end());
   choices_.keys = keys_ == "chromatic" ? jobs::KeyLayout::kChromatic : jobs::KeyLayout::kAroundNotes;
   choices_.replace = force_;
-  jobs::BuiltInstrument built;
-  try {
-    built = jobs::BuildInstrument(choices_, Tell);
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  const jobs::BuiltInstrument built = jobs::BuildInstrument(choices_, Tell);
   for (const jobs::RateChange& r : built.fitted)
     std::cout << "fitted voice " << r.voice << " \"" << jobs::EscapedCell(r.name) << "\": " << r.from << " Hz -> "
               << r.to << " Hz\n";
@@ -123,7 +105,9 @@ int DumpCommand::Build() {
             << Plural(static_cast<std::size_t>(built.banks), "bank") << ", "
             << Plural(static_cast<std::size_t>(built.splits), "key split") << ", " << built.counts.DataSectors()
             << " sectors (" << built.counts.waveSectors << " of samples)"
-            << (built.written.size() > 1 ? "; saved on two disks as the instrument saves a dump larger than one" : "")
+            << (built.written.size() > 1 ? "; saved on two disks as the instrument saves a dump larger than one"
+                : choices_.twoDisks       ? "; it fits one disk"
+                                          : "")
             << "\n";
   if (built.failed == 0) return kExitDone;
   std::cerr << "fz1: " << Plural(static_cast<std::size_t>(built.failed), "sound file or region") << " left out (named above)\n";
@@ -135,12 +119,7 @@ int DumpCommand::Export() {
   const std::string dir = exportPaths_.back();
   const std::optional<std::string> second =
       exportPaths_.size() == 3 ? std::optional<std::string>(exportPaths_[1]) : std::nullopt;
-  jobs::ExportOutcome out;
-  try {
-    out = jobs::ExportInstrument(source, second, dir, sfz_, Tell);
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  const jobs::ExportOutcome out = jobs::ExportInstrument(source, second, dir, sfz_, Tell);
   std::cout << "exported " << Plural(static_cast<std::size_t>(out.voices.written), "voice") << " of " << source << " into "
             << dir;
   if (!out.sfz.empty()) std::cout << ", and " << out.sfz << " of " << Plural(static_cast<std::size_t>(out.regions), "key split");

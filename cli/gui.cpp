@@ -35,13 +35,12 @@ std::unique_ptr<jobs::TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoi
 }
 
 int RunGui(const GuiOptions& o) {
-  if (std::optional<std::string> problem = jobs::PortOptionsProblem("gui", o.ports)) return UsageError(*problem);
+  if (std::optional<jobs::JobError> problem = jobs::PortOptionsProblem("gui", o.ports)) throw *problem;
   desktop::Toolkit toolkit;
   std::string why;
   if (!toolkit.Start(&why)) return NoDisplay("gui", why);
   platform::SetScreenSize(toolkit.ScreenWidth(), toolkit.ScreenHeight());
   std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
-  if (!session) return kExitFailed;
   desktop::Inbox inbox;
   std::promise<desktop::SlotsWindow*> made;
   const audio::SoundSystem sound =

@@ -19,7 +19,7 @@ namespace cli {
 class DumpCommand {
  public:
   explicit DumpCommand(CLI::App& app);
-  bool Given() const;
+  CLI::App* Parser() const;
   int Run();
 
  private:
@@ -40,7 +40,7 @@ class DumpCommand {
 class VoiceCommand {
  public:
   explicit VoiceCommand(CLI::App& app);
-  bool Given() const;
+  CLI::App* Parser() const;
   int Run();
 
  private:

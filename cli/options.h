@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/job_error.h"
 #include "jobs/port_options.h"
 
 namespace cli {
@@ -25,6 +26,14 @@ enum ExitStatus : int {
 inline int UsageError(const std::string& text) {
   std::cerr << "fz1: " << text << "\n";
   return kExitUsage;
+}
+
+// What a job refused, said as UsageError says it; the exit status of its kind: work that
+// failed kExitFailed, a request or a file refused kExitUsage. The one place a sub-command's
+// refusal is caught is the command line's dispatch (main.cpp).
+inline int Refused(const jobs::JobError& refusal) {
+  std::cerr << "fz1: " << refusal.what() << "\n";
+  return refusal.kind() == jobs::JobError::Kind::kFailed ? kExitFailed : kExitUsage;
 }
 
 enum class Channel { kLeft = 0, kRight = 1, kSum = 2 };

@@ -14,15 +14,12 @@
 namespace cli {
 
 int RunRestore(const BankOptions& o) {
-  if (std::optional<std::string> problem = jobs::PortOptionsProblem("restore", o.ports)) return UsageError(*problem);
+  if (std::optional<jobs::JobError> problem = jobs::PortOptionsProblem("restore", o.ports)) throw *problem;
   if (std::error_code ec; !std::filesystem::exists(o.dir, ec))
     return UsageError("cannot restore from " + o.dir + ": no such folder, disk image or full dump");
-  std::string why;
-  std::unique_ptr<jobs::Restore> restore = jobs::Restore::Prepare(o.dir, o.voices, &why, o.secondImage);
-  if (!restore) return UsageError(why);
+  std::unique_ptr<jobs::Restore> restore = jobs::Restore::Prepare(o.dir, o.voices, o.secondImage);
 
   std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
-  if (!session) return kExitFailed;
   session->Open(hostapp::TheHost().Window().Handle());
   jobs::BankRunOutcome run;
   {

@@ -1,7 +1,6 @@
 #include "cli/session.h"
 
 #include <cstdio>
-#include <exception>
 #include <iostream>
 #include <string>
 
@@ -21,12 +20,7 @@ std::unique_ptr<jobs::DriverSession> StartSession(const jobs::PortOptions& ports
     std::fwrite(text.data(), 1, text.size(), stderr);
   };
   reports.builtInProblem = [](const std::string& problem) { std::cerr << "fz1: virtual FZ-1: " << problem << "\n"; };
-  try {
-    return std::make_unique<jobs::DriverSession>(ports, std::move(reports));
-  } catch (const std::exception& e) {
-    std::cerr << "fz1: " << e.what() << "\n";
-    return nullptr;
-  }
+  return std::make_unique<jobs::DriverSession>(ports, std::move(reports));
 }
 
 }  // namespace cli

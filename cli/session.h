@@ -1,5 +1,5 @@
 // A command's driver session: its MIDI trace and the built-in virtual FZ-1's problems on
-// standard error, and nothing after "fz1: <what failed>" when it cannot start.
+// standard error. Throws jobs::JobError (failed) when it cannot start.
 #pragma once
 
 #include <memory>

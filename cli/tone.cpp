@@ -20,19 +20,10 @@ namespace cli {
 
 int WriteTone(const ToneOptions& o) {
   const hostapp::Wave wave = jobs::MakeTone({.rate = o.rate, .seconds = o.seconds, .frequency = o.frequency, .name = o.name});
-  try {
-    jobs::SavedFormatOf(o.file);
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  jobs::SavedFormatOf(o.file);
   if (std::string leftOut = jobs::LeftOutOnSaving(wave, o.file); !leftOut.empty())
     std::cerr << "fz1: " << o.file << ": " << leftOut << "\n";
-  try {
-    jobs::SaveWaveFile(o.file, wave);
-  } catch (const std::exception& e) {
-    std::cerr << "fz1: " << e.what() << "\n";
-    return kExitFailed;
-  }
+  jobs::SaveWaveFile(o.file, wave);
   std::cout << o.file << ": " << wave.Frames() << " frames of " << o.frequency << " Hz at " << o.rate << " Hz\n";
   return kExitDone;
 }
@@ -93,16 +84,13 @@ int ShowInfo(const std::string& given, bool asJson) {
   if (!standardInput && IsInstrumentFile(file)) {
     try {
       return ListFile(file, false, asJson);
-    } catch (const std::exception& e) {
+    } catch (const jobs::JobError&) {
+      throw;  // said where the command line's dispatch says every job's refusal
+    } catch (const std::exception& e) {  // what the FZ-1's files refuse of what is read here
       return UsageError(e.what());
     }
   }
-  hostapp::WaveFileContents contents;
-  try {
-    contents = standardInput ? hostapp::ReadSoundStream(std::cin, file) : jobs::ReadWaveFile(file);
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  const hostapp::WaveFileContents contents = standardInput ? jobs::ReadWaveStream(std::cin, file) : jobs::ReadWaveFile(file);
   if (asJson) return WaveJson(file, contents);
   const hostapp::Wave& wave = contents.wave;
   const hostapp::WaveFileFacts& facts = contents.facts;
@@ -136,11 +124,12 @@ int ShowInfo(const std::string& given, bool asJson) {
 
   // What a send makes of it, as far as the file alone tells.
   std::cout << "  a send   ";
-  std::string why;
   std::ostringstream warnings;
-  const std::optional<hostapp::Wave> sent = jobs::PrepareSendWave(contents, file, false, warnings, &why);
-  if (!sent) {
-    std::cout << "refuses it: " << why << "\n";
+  std::optional<hostapp::Wave> sent;
+  try {
+    sent = jobs::PrepareSendWave(contents, file, false, warnings);
+  } catch (const jobs::JobError& refusal) {  // what a send would refuse is part of the information
+    std::cout << "refuses it: " << refusal.what() << "\n";
     return kExitDone;
   }
   if (wave.bitsPerSample == 8) {

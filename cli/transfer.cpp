@@ -88,7 +88,7 @@ class CheckProgress {
 int RunTransfer(const TransferOptions& o) {
   const char* verb = o.sending ? "send" : "receive";
   // Conflicting options are refused before any port is opened.
-  if (std::optional<std::string> problem = jobs::PortOptionsProblem(verb, o.ports)) return UsageError(*problem);
+  if (std::optional<jobs::JobError> problem = jobs::PortOptionsProblem(verb, o.ports)) throw *problem;
 
   hostapp::Host& host = hostapp::TheHost();
   jobs::DialogChoices choices;
@@ -103,17 +103,19 @@ int RunTransfer(const TransferOptions& o) {
   std::string warnings;
   if (o.sending) {
     if (std::optional<std::string> disk = DiskGivenToSend(o.file)) return UsageError(*disk);
-    std::string why;
     std::ostringstream said;
-    std::optional<hostapp::Wave> prepared = jobs::PrepareSendWave(o.file, o.resample, said, &why);
+    try {
+      wave = jobs::PrepareSendWave(o.file, o.resample, said);
+    } catch (const jobs::JobError&) {
+      std::cerr << said.str();  // what it warned of before it refused, then the refusal
+      throw;
+    }
     std::cerr << said.str();
     warnings = said.str();
-    if (!prepared) return UsageError(why);
-    wave = std::move(*prepared);
     for (auto [option, choice] : {std::pair{"--sustain", o.sustain}, std::pair{"--release", o.release}}) {
       if (!choice) continue;
-      if (std::string problem = jobs::LoopChoiceProblem(option, *choice, o.file, wave.loops); !problem.empty())
-        return UsageError(problem);
+      if (std::optional<jobs::JobError> problem = jobs::LoopChoiceProblem(option, *choice, o.file, wave.loops))
+        throw *problem;
     }
     stereo = wave.channels > 1;
     // The file's marks, else the sustain box on its first loop and the release box "None.".
@@ -160,7 +162,6 @@ int RunTransfer(const TransferOptions& o) {
     if (!dialogs) return NoDisplay(std::string(verb) + " --gui", why);
   }
   std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
-  if (!session) return kExitFailed;
   if (!dialogs) dialogs = std::make_unique<Dialogs>(choices, o.sending, missing, o.slot, session->Devices());
   if (o.sending) dialogs->CheckLoopBoxes(o.file, o.slot);
   session->Open(host.Window().Handle());

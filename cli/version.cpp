@@ -1,4 +1,3 @@
-#include <exception>
 #include <iostream>
 #include <string>
 
@@ -13,13 +12,9 @@ int ShowVersion() {
   const std::string& module = driver.path;
   std::cout << "fz1 " << FZ1_VERSION << "\n"
             << "driver module: " << module << "\n";
-  try {
-    const std::string description = jobs::ReadModuleDescription(module);
-    std::cout << "module description: " << description << "\n"
-              << "settings file: " << jobs::SettingsFile(driver) << "\n";
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  const std::string description = jobs::ReadModuleDescription(module);
+  std::cout << "module description: " << description << "\n"
+            << "settings file: " << jobs::SettingsFile(driver) << "\n";
   return kExitDone;
 }
 

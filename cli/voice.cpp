@@ -1,5 +1,5 @@
 // fz1 voice: every parameter of an FZ-1 voice, shown (in words, or as --json) and set in a
-// voice file, a full dump or a disk image (jobs/voice_edit.h, disk/voice_fields.h).
+// voice file, a full dump or a disk image (jobs/voice_edit.h, jobs/voice_fields.h).
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -48,8 +48,7 @@ VoiceCommand::VoiceCommand(CLI::App& app) {
     const jobs::VoiceField& f = fields[k];
     if (f.kind == jobs::VoiceField::Kind::kWaveAddress) continue;
     fieldOptions_.push_back(set_->add_option("--" + f.name, values_[k], f.meaning + "; " + jobs::LimitsOf(f))
-                                ->type_name("VALUE")
-                                ->group("Fields (values as fz1 voice show prints them)"));
+                                ->type_name("VALUE"));
   }
   show_->footer("Values are what the instrument shows: envelope steps 1 to 8, loops 1 to 8, keys by name (MIDI 60 is "
                 "C4), the rate in Hz, range and loop points in frames from the voice's first sample; other fields the "
@@ -63,17 +62,12 @@ VoiceCommand::VoiceCommand(CLI::App& app) {
                "value beyond its limits or a file that cannot be read or changed.");
 }
 
-bool VoiceCommand::Given() const { return voice_->parsed(); }
+CLI::App* VoiceCommand::Parser() const { return voice_; }
 
 int VoiceCommand::Run() { return show_->parsed() ? Show() : Set(); }
 
 int VoiceCommand::Show() {
-  jobs::VoiceBlock v;
-  try {
-    v = jobs::VoiceBlockOf(file_, number_);
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  const jobs::VoiceBlock v = jobs::VoiceBlockOf(file_, number_);
   const std::vector<jobs::VoiceField>& fields = jobs::VoiceFields();
   if (json_) {
     JsonWriter json;
@@ -116,12 +110,7 @@ int VoiceCommand::Set() {
     if (fieldOptions_[option++]->count() > 0) values.push_back({fields[k].name, values_[k]});
   }
   if (values.empty()) return UsageError("voice set " + file_ + ": give a field to set, --FIELD VALUE (fz1 voice set --help lists them)");
-  std::vector<jobs::FieldChange> changes;
-  try {
-    changes = jobs::SetVoiceFields(file_, number_, values, Tell);
-  } catch (const std::exception& e) {
-    return UsageError(e.what());
-  }
+  const std::vector<jobs::FieldChange> changes = jobs::SetVoiceFields(file_, number_, values, Tell);
   for (const jobs::FieldChange& c : changes)
     std::cout << "set " << c.field << " " << jobs::EscapedCell(c.before) << " -> " << jobs::EscapedCell(c.after) << "\n";
   std::cout << file_ << ": voice " << (number_ ? std::to_string(*number_) : "1") << " written\n";

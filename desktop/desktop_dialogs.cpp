@@ -27,8 +27,9 @@ class DesktopDialogs : public jobs::TransferDialogs {
   int ChosenVoice() const override { return outcome_.voice; }
   void CheckLoopBoxes(const std::string& file, int slot) override {
     if (!frontend_) return;
-    frontend_->SetOkCheck([file, slot](pl::HWND dialog) {
-      return jobs::LoopBoxesProblem(dialog, file, hostapp::TheHost().GetSlot(slot).loops);
+    frontend_->SetOkCheck([file, slot](pl::HWND dialog) -> std::string {
+      const std::optional<jobs::JobError> problem = jobs::LoopBoxesProblem(dialog, file, hostapp::TheHost().GetSlot(slot).loops);
+      return problem ? problem->what() : "";
     });
   }
   // The desktop's dialogs do not watch the transfer: the Cancel pressed is all they see.

@@ -290,10 +290,11 @@ void DesktopHost::Send(int slot, bool resample, int voice) {
   frontend_.SetVoiceNotes(known_.Notes());
   const std::string name = slots_.SendName(slot);
   // OK goes on only while the loop boxes name loops the slot's wave has.
-  frontend_.SetOkCheck([this, slot, name](pl::HWND dialog) {
-    const std::string why = jobs::LoopBoxesProblem(dialog, name, hostapp::TheHost().GetSlot(slot).loops);
-    if (!why.empty()) Status("Not sent so: " + why);
-    return why;
+  frontend_.SetOkCheck([this, slot, name](pl::HWND dialog) -> std::string {
+    const std::optional<jobs::JobError> problem = jobs::LoopBoxesProblem(dialog, name, hostapp::TheHost().GetSlot(slot).loops);
+    if (!problem) return "";
+    Status("Not sent so: " + std::string(problem->what()));
+    return problem->what();
   });
   BeginTransfer(slot, true);
   const jobs::TransferResult r = session_.Send(slot, name);

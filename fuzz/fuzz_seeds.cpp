@@ -1,9 +1,10 @@
 // Writes a starting corpus for the fuzz targets whose inputs have a shape a fuzzer is slow to
-// find: DIR/receive_replies/ gets the replies of a clean receive (and of one cut short), and
-// DIR/ini_reader/ settings texts with the entry to set and look up in front, and
-// DIR/fz1_files/ the first sectors of disk images (a voice file, the earlier fz1 form, the
-// first disk of a two-disk dump), full dumps with and without their head, voice files, and
-// the size cases: counts and lengths at and past the largest the instrument has.
+// find: DIR/receive_replies/ gets the replies of a clean receive (and of one cut short),
+// DIR/ini_reader/ settings texts with the entry to set and look up in front, DIR/sfz/ an SFZ
+// file of every header, and DIR/fz1_files/ the first sectors of disk images (a voice file,
+// the earlier fz1 form, the first disk of a two-disk dump), full dumps with and without their
+// head, voice files, and the size cases: counts and lengths at and past the largest the
+// instrument has.
 //
 //   fuzz_seeds DIR
 #include <algorithm>
@@ -133,6 +134,11 @@ int main(int argc, char** argv) {
   Write(dir / "fz1_files" / "earlier-image", earlier);
   // Full dumps of one bank and two voices, with their head and without, and the first disk of
   // a dump saved on two (its counts past its runs).
+  // An SFZ of every header, opcodes inherited, a define, comments, a value with spaces.
+  Write(dir / "sfz" / "instrument",
+        Text("// seed\n<control> default_path=Samples\\\n#define $V 100\n<global> volume=-3 /* a\n b */\n"
+             "<master> tune=5\n<group> group_label=Soft hivel=$V\n<region> sample=Grand C4.wav lokey=c4 hikey=d#4\n"
+             "<region> sample=x.wav key=60 loop_mode=loop_continuous loop_start=10 loop_end=99\n<curve> v000=0\n"));
   const Bytes dump = FullDump(1, {{0, 600}, {1024, 1500}}, 2);
   Write(dir / "fz1_files" / "dump", dump);
   Bytes headless = dump;

@@ -22,7 +22,7 @@
 #include "platform/backends/device_table.h"
 #include "platform/backends/loopback.h"
 #include "platform/clock.h"
-#include "tests/proof/transfer_rig.h"
+#include "tests/support/transfer_rig.h"
 
 namespace {
 

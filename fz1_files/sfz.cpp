@@ -84,7 +84,12 @@ class Parser {
         Include(trimmed, where, depth, line);
         continue;
       }
-      Line(Defined(clean), where, file == first_ ? line : includedAt_);
+      const std::string defined = Defined(clean);
+      text_ += defined.size() + 1;
+      if (text_ > kMostSfzText)
+        throw SfzError(where + ": with its #include and #define lines the text grows past " +
+                       std::to_string(kMostSfzText) + " bytes, more than any instrument needs");
+      Line(defined, where, file == first_ ? line : includedAt_);
     }
   }
 
@@ -148,7 +153,7 @@ class Parser {
       if (text[i] == '<') {
         const std::size_t close = text.find('>', i);
         if (close == std::string::npos) throw SfzError(where + ": the header \"" + text.substr(i) + "\" is not closed with >");
-        StartHeader(text.substr(i + 1, close - i - 1), line);
+        StartHeader(text.substr(i + 1, close - i - 1), line, where);
         i = close + 1;
         continue;
       }
@@ -165,7 +170,7 @@ class Parser {
     }
   }
 
-  void StartHeader(const std::string& name, int line) {
+  void StartHeader(const std::string& name, int line, const std::string& where) {
     EndRegion();
     if (name == "control") {
       header_ = Header::kControl;
@@ -183,19 +188,33 @@ class Parser {
       group_.clear();
       groups_.push_back({static_cast<int>(groups_.size()) + 1, ""});
     } else if (name == "region") {
+      if (regions_.size() >= kMostSfzRegions)
+        throw SfzError(where + ": more than " + std::to_string(kMostSfzRegions) +
+                       " regions, more than any instrument needs (an FZ-1 plays 8 banks of 64 key splits)");
       header_ = Header::kRegion;
       region_ = SfzRegion{};
       region_.line = line;
       region_.group = groups_.empty() ? 0 : groups_.back().number;
-      for (const auto* level : {&global_, &master_, &group_})
+      for (const auto* level : {&global_, &master_, &group_}) {
         region_.opcodes.insert(region_.opcodes.end(), level->begin(), level->end());
+        Held(level->size(), where);
+      }
     } else {
       header_ = Header::kOther;
       Ignore("<" + name + ">");
     }
   }
 
+  // Counts opcodes held, refusing more than the bound.
+  void Held(std::size_t more, const std::string& where) {
+    opcodes_ += more;
+    if (opcodes_ > kMostSfzOpcodes)
+      throw SfzError(where + ": its regions hold more than " + std::to_string(kMostSfzOpcodes) +
+                     " opcodes with those they inherit, more than any instrument needs");
+  }
+
   void Opcode(SfzOpcode op, const std::string& where) {
+    Held(1, where);
     switch (header_) {
       case Header::kControl:
         if (op.name == kDefaultPath) defaultPath_ = Slashes(op.value);
@@ -230,6 +249,8 @@ class Parser {
   const SfzFileReader& read_;
   std::string first_;
   int includedAt_ = 0;
+  std::size_t text_ = 0;     // the bytes read, includes and defines with them
+  std::size_t opcodes_ = 0;  // the opcodes held
   std::map<std::string, std::string> defines_;
   Header header_ = Header::kNone;
   std::string defaultPath_;

@@ -63,12 +63,19 @@ using SfzFileReader = std::function<std::string(const std::filesystem::path&)>;
 
 // The regions of SFZ text. `path` names the file in errors, and its folder is where sample
 // and #include paths start. Throws SfzError for an #include that cannot be read or goes
-// too deep, a header not closed, or text that is no opcode ("line 12: \"lokey 60\" is no
-// opcode (name=value)").
+// too deep, a header not closed, text that is no opcode ("line 12: \"lokey 60\" is no
+// opcode (name=value)"), and a parse beyond the bounds above.
 SfzFile ParseSfz(std::string_view text, const std::filesystem::path& path, const SfzFileReader& read);
 
-// An SFZ file's text and those it includes, up to this many bytes each.
+// An SFZ file's text and those it includes, up to this many bytes each; and what a parse
+// takes at the most, so that no text (defines that grow it, a file included again and again)
+// costs more memory than this bounds: the text read with its includes and defines, the
+// regions (an FZ-1 plays 8 banks of 64 key splits), and the opcodes held, those each region
+// inherits counted with it.
 inline constexpr std::size_t kMostSfzBytes = 8u << 20;
+inline constexpr std::size_t kMostSfzText = 32u << 20;
+inline constexpr std::size_t kMostSfzRegions = 4096;
+inline constexpr std::size_t kMostSfzOpcodes = 1u << 20;
 // The text of an SFZ file (bounded, a regular file only); throws SfzError.
 std::string ReadSfzText(const std::filesystem::path& path);
 

@@ -82,37 +82,30 @@ bool HeldWhole(const fs::path& dir, const BankTable& table, int voice) {
 
 std::unique_ptr<Backup> Backup::Prepare(const fs::path& dir, const std::optional<std::string>& voiceList, bool resume,
                                         const PortOptions& ports,
-                                        const std::function<void(const std::string&)>& waiting, std::string* problem) {
-  std::optional<std::vector<int>> voices = ParseVoiceList(voiceList.value_or(std::string(kAllVoices)), problem);
-  if (!voices) return nullptr;
+                                        const std::function<void(const std::string&)>& waiting) {
+  std::vector<int> voices = ParseVoiceList(voiceList.value_or(std::string(kAllVoices)));
+  const auto refuse = [&](JobError::Kind kind, const std::string& why) {
+    throw JobError(kind, "cannot back up into " + dir.string() + ": " + why);
+  };
   std::error_code ec;
-  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
-    *problem = "cannot back up into " + dir.string() + ": it is no folder";
-    return nullptr;
-  }
+  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) refuse(JobError::Kind::kBadRequest, "it is no folder");
   if (!ports.port) {
     const fs::path bank = ports.bank.value_or(emulator::DefaultBankDirectory());
-    if (fs::exists(dir, ec) && fs::exists(bank, ec) && fs::equivalent(dir, bank, ec)) {
-      *problem = "cannot back up into " + dir.string() + ": it is the built-in virtual FZ-1's bank; give another folder";
-      return nullptr;
-    }
+    if (fs::exists(dir, ec) && fs::exists(bank, ec) && fs::equivalent(dir, bank, ec))
+      refuse(JobError::Kind::kBadRequest, "it is the built-in virtual FZ-1's bank; give another folder");
   }
   auto backup = std::unique_ptr<Backup>(new Backup);
   backup->dir_ = dir;
   // One program at a time writes into the folder.
   std::string why;
   backup->lock_ = emulator::bank::LockBank(dir, waiting, &why);
-  if (!backup->lock_) {
-    *problem = "cannot back up into " + dir.string() + ": " + why;
-    return nullptr;
-  }
+  if (!backup->lock_) refuse(JobError::Kind::kUnusable, why);
   try {
     backup->table_ = ReadBankTable(dir);
-  } catch (const BankTableError& e) {
-    *problem = std::string(e.what()) + " (move it away to back up into this folder afresh)";
-    return nullptr;
+  } catch (const JobError& e) {
+    throw JobError(e.kind(), std::string(e.what()) + " (move it away to back up into this folder afresh)");
   }
-  backup->voices_ = std::move(*voices);
+  backup->voices_ = std::move(voices);
   for (int v : backup->voices_)
     (resume && HeldWhole(dir, backup->table_, v) ? backup->kept_ : backup->todo_).push_back(v);
   return backup;
@@ -209,7 +202,7 @@ BankRunOutcome Backup::Run(DriverSession& session, BankRunFace& face) {
 }
 
 std::unique_ptr<Restore> Restore::Prepare(const fs::path& given, const std::optional<std::string>& voiceList,
-                                          std::string* problem, const std::optional<std::string>& secondImage) {
+                                          const std::optional<std::string>& secondImage) {
   std::error_code ec;
   std::unique_ptr<ScratchFolder> extracted;
   fs::path dir = given;
@@ -230,31 +223,21 @@ std::unique_ptr<Restore> Restore::Prepare(const fs::path& given, const std::opti
                               false});
       unreadable = n.unreadableFiles;
     } catch (const std::exception& e) {
-      *problem = "cannot restore " + given.string() + ": " + e.what();
-      return nullptr;
+      throw JobError(JobError::Kind::kUnusable, "cannot restore " + given.string() + ": " + e.what());
     }
   }
-  if (!fs::exists(dir / kBankTableName, ec)) {  // what is there and no table, the reading names
-    *problem = "cannot restore from " + dir.string() + ": it holds no " + std::string(kBankTableName) +
-               " (give the folder of an fz1 backup)";
-    return nullptr;
-  }
+  if (!fs::exists(dir / kBankTableName, ec))  // what is there and no table, the reading names
+    throw JobError(JobError::Kind::kUnusable, "cannot restore from " + dir.string() + ": it holds no " +
+                                                  std::string(kBankTableName) + " (give the folder of an fz1 backup)");
   auto restore = std::unique_ptr<Restore>(new Restore);
   restore->failed_ = unreadable;
   restore->extracted_ = std::move(extracted);
   restore->notes_ = std::move(extractNotes);
   restore->dir_ = dir;
-  try {
-    restore->table_ = ReadBankTable(dir);
-  } catch (const BankTableError& e) {
-    *problem = e.what();
-    return nullptr;
-  }
+  restore->table_ = ReadBankTable(dir);
   std::vector<int> voices;
   if (voiceList) {
-    std::optional<std::vector<int>> listed = ParseVoiceList(*voiceList, problem);
-    if (!listed) return nullptr;
-    voices = std::move(*listed);
+    voices = ParseVoiceList(*voiceList);
   } else {
     for (const auto& [v, row] : restore->table_) voices.push_back(v);
   }
@@ -310,11 +293,12 @@ BankRunOutcome Restore::Run(DriverSession& session, BankRunFace& face, bool veri
       ++outcome.failed;
     };
     std::ostringstream warnings;
-    std::string why;
-    std::optional<hostapp::Wave> wave = PrepareSendWave(file, false, warnings, &why, row->name, row->marks);
-    if (!wave) {
+    std::optional<hostapp::Wave> wave;
+    try {
+      wave = PrepareSendWave(file, false, warnings, row->name, row->marks);
+    } catch (const JobError& e) {
       if (!warnings.str().empty()) progress.Say(warnings.str().substr(0, warnings.str().size() - 1), true);
-      fail(why);
+      fail(e.what());
       continue;
     }
     TakeWhatTheFileLost(*wave, *row, file, warnings);

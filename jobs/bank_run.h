@@ -39,10 +39,10 @@ class Backup {
   // Checks what a backup into `dir` needs before any voice moves: the voice list (like
   // 1-8,12; nothing: all), a folder that is no file and not the built-in virtual FZ-1's bank,
   // the folder's lock (`waiting` is told while another program holds it) and its earlier
-  // bank.tsv. nullptr and `problem` when one fails.
+  // bank.tsv. Throws JobError when one fails.
   static std::unique_ptr<Backup> Prepare(const std::filesystem::path& dir, const std::optional<std::string>& voiceList,
                                          bool resume, const PortOptions& ports,
-                                         const std::function<void(const std::string&)>& waiting, std::string* problem);
+                                         const std::function<void(const std::string&)>& waiting);
 
   // The voices of the run, and those an earlier backup holds whole (skipped with resume).
   const std::vector<int>& Voices() const { return voices_; }
@@ -61,14 +61,13 @@ class Backup {
 class Restore {
  public:
   // Reads the backup in `dir` (its bank.tsv) and which of the listed voices (nothing: all in
-  // the table) it can send. nullptr and `problem` when the folder holds no readable table or
-  // the list does not parse. `dir` may also be an FZ-1 disk image or a full dump (.fzf), or
+  // the table) it can send. Throws JobError when the folder holds no readable table or the
+  // list does not parse. `dir` may also be an FZ-1 disk image or a full dump (.fzf), or
   // with `secondImage` the first of the two images of a two-disk full dump: its voices are
   // extracted into a backup folder of their own in the temporary folder (a ScratchFolder,
   // removed with the restore and by a signal that ends it) and go into the FZ-1's voices 1,
   // 2, ... in their order; those that cannot be read count as failed.
   static std::unique_ptr<Restore> Prepare(const std::filesystem::path& dir, const std::optional<std::string>& voiceList,
-                                          std::string* problem,
                                           const std::optional<std::string>& secondImage = std::nullopt);
 
   // Sends the voices in the open session, each shown by `face`; `verify`: each received back

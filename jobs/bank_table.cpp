@@ -140,7 +140,7 @@ std::string RangesCell(const std::vector<KeyZone>& zones, bool keys) {
 }
 
 [[noreturn]] void Bad(const std::filesystem::path& file, std::size_t line, const std::string& what) {
-  throw BankTableError("cannot read " + file.string() + ": line " + std::to_string(line) + ": " + what);
+  throw JobError(JobError::Kind::kUnusable, "cannot read " + file.string() + ": line " + std::to_string(line) + ": " + what);
 }
 
 BankRow ParseRow(const std::vector<std::string_view>& cells, const std::filesystem::path& file, std::size_t line) {
@@ -193,27 +193,27 @@ std::optional<std::string> TableBytes(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
-    throw BankTableError("cannot read " + file.string() + ": " + std::strerror(errno));
+    throw JobError(JobError::Kind::kUnusable, "cannot read " + file.string() + ": " + std::strerror(errno));
   }
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) throw BankTableError("cannot read " + file.string() + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) throw BankTableError("cannot read " + file.string() + ": " + hostapp::EntryKind(st.st_mode) + ", not a file");
+  if (::fstat(fd, &st) != 0) throw JobError(JobError::Kind::kUnusable, "cannot read " + file.string() + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw JobError(JobError::Kind::kUnusable, "cannot read " + file.string() + ": " + hostapp::EntryKind(st.st_mode) + ", not a file");
   const std::string tooLong = "cannot read " + file.string() + ": it is longer than any table of " +
                               std::to_string(kFz1Voices) + " voices (more than " + std::to_string(kMostTableBytes) + " bytes)";
-  if (static_cast<std::uint64_t>(st.st_size) > kMostTableBytes) throw BankTableError(tooLong);
+  if (static_cast<std::uint64_t>(st.st_size) > kMostTableBytes) throw JobError(JobError::Kind::kUnusable, tooLong);
   std::string bytes;
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw BankTableError("cannot read " + file.string() + ": " + std::strerror(errno));
+    if (n < 0) throw JobError(JobError::Kind::kUnusable, "cannot read " + file.string() + ": " + std::strerror(errno));
     if (n == 0) return bytes;
     bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kMostTableBytes) throw BankTableError(tooLong);  // it grew while read
+    if (bytes.size() > kMostTableBytes) throw JobError(JobError::Kind::kUnusable, tooLong);  // it grew while read
   }
 }
 
@@ -264,8 +264,10 @@ void WriteBankTable(const std::filesystem::path& dir, const BankTable& table) {
   // A file of its own beside the table, renamed over the entry: a link or a FIFO there is
   // replaced, never written through.
   const std::filesystem::path file = dir / kBankTableName;
-  hostapp::OutputFile(file.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry)
-      .Commit(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  TakenUp(JobError::Kind::kFailed, [&] {
+    hostapp::OutputFile(file.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry)
+        .Commit(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  });
 }
 
 BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave) {
@@ -306,10 +308,10 @@ std::string VoiceFileName(int voice, std::string_view name) {
   return std::string(number) + (safe.empty() ? "" : " " + safe) + ".wav";
 }
 
-std::optional<std::vector<int>> ParseVoiceList(std::string_view list, std::string* why) {
-  auto refuse = [&](const std::string& text) -> std::optional<std::vector<int>> {
-    *why = "--voices " + std::string(list) + ": " + text + " (a list like 1-8,12 of voices 1 to 64)";
-    return std::nullopt;
+std::vector<int> ParseVoiceList(std::string_view list) {
+  auto refuse = [&](const std::string& text) -> std::vector<int> {
+    throw JobError(JobError::Kind::kBadRequest,
+                   "--voices " + std::string(list) + ": " + text + " (a list like 1-8,12 of voices 1 to 64)");
   };
   std::set<int> voices;
   for (std::string_view item : Split(list, ',')) {

@@ -33,11 +33,11 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "jobs/job_error.h"
 #include "wave/escaped_text.h"
 #include "wave/wave.h"
 
@@ -75,22 +75,16 @@ struct BankRow {
 // The rows by voice.
 using BankTable = std::map<int, BankRow>;
 
-// A bank.tsv that cannot be read; what() names the file, the line and what is wrong.
-class BankTableError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // More than any table of kFz1Voices rows holds, however long its names and texts.
 inline constexpr std::uint64_t kMostTableBytes = 4u << 20;
 
 // Reads DIR/bank.tsv; an absent file is an empty table. Only a regular file is read (a
 // link to one too), without waiting on a FIFO and no more than kMostTableBytes of it.
-// Throws BankTableError.
+// Throws JobError (unusable) naming the file, the line and what is wrong.
 BankTable ReadBankTable(const std::filesystem::path& dir);
 // Writes DIR/bank.tsv under a name of its own beside it and renames that over the entry (a
 // link or a FIFO there is replaced, never written through), so an interrupted write leaves
-// the last whole table. Throws std::runtime_error "cannot write ...: <reason>".
+// the last whole table. Throws JobError (failed) "cannot write ...: <reason>".
 void WriteBankTable(const std::filesystem::path& dir, const BankTable& table);
 
 // The row of a received voice, and the marks and loops of a row as a wave's.
@@ -110,8 +104,8 @@ std::string FileNameOf(std::string_view name);
 std::string VoiceFileName(int voice, std::string_view name);
 
 // A list of voices as "1-8,12": numbers and ranges 1..64, in any order; the voices in
-// order, each once. Nothing, with the reason in *why, for a list that is not one.
-std::optional<std::vector<int>> ParseVoiceList(std::string_view list, std::string* why);
+// order, each once. Throws JobError (bad request) for a list that is not one.
+std::vector<int> ParseVoiceList(std::string_view list);
 
 // The voices, in order, as such a list: "1-8,12".
 std::string VoiceList(const std::vector<int>& voices);

@@ -36,27 +36,30 @@ VoiceDialogOutcome ReadVoiceDialog(platform::HWND dialog) {
   return out;
 }
 
-std::string LoopChoiceProblem(const std::string& what, int choice, const std::string& file,
-                              const std::vector<hostapp::Loop>& loops) {
-  if (choice <= 0) return {};
-  const std::string named = what + " " + std::to_string(choice) + ": ";
+std::optional<JobError> LoopChoiceProblem(const std::string& what, int choice, const std::string& file,
+                                          const std::vector<hostapp::Loop>& loops) {
+  if (choice <= 0) return std::nullopt;
+  const auto problem = [&](const std::string& why) {
+    return JobError(JobError::Kind::kBadRequest, what + " " + std::to_string(choice) + ": " + why);
+  };
   if (static_cast<std::size_t>(choice) > loops.size())
-    return named + file + " has " + std::to_string(loops.size()) + (loops.size() == 1 ? " loop" : " loops") +
-           " (0 is None.)";
+    return problem(file + " has " + std::to_string(loops.size()) + (loops.size() == 1 ? " loop" : " loops") +
+                   " (0 is None.)");
   if (loops[static_cast<std::size_t>(choice) - 1].type == host::loop::kTypeEmpty)
-    return named + "loop " + std::to_string(choice) + " of " + file + " is in no use (0 is None.)";
-  return {};
+    return problem("loop " + std::to_string(choice) + " of " + file + " is in no use (0 is None.)");
+  return std::nullopt;
 }
 
-std::string LoopBoxesProblem(platform::HWND dialog, const std::string& file, const std::vector<hostapp::Loop>& loops) {
+std::optional<JobError> LoopBoxesProblem(platform::HWND dialog, const std::string& file,
+                                         const std::vector<hostapp::Loop>& loops) {
   using namespace resources::sample_list;
   for (auto [box, what] : {std::pair{kSustainLoop, "Sustain Loop"}, std::pair{kReleaseLoop, "Release Loop"}}) {
     const platform::HWND h = platform::GetDlgItem(dialog, box);
     if (h == 0 || !platform::IsWindowEnabled(h)) continue;
     const auto at = static_cast<int>(platform::SendMessage(h, platform::CB_GETCURSEL, 0, 0));
-    if (std::string problem = LoopChoiceProblem(what, at, file, loops); !problem.empty()) return problem;
+    if (std::optional<JobError> problem = LoopChoiceProblem(what, at, file, loops)) return problem;
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace jobs

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jobs/answers.h"
+#include "jobs/job_error.h"
 #include "platform/user.h"
 #include "wave/wave.h"
 
@@ -38,13 +39,13 @@ VoiceDialogOutcome ReadVoiceDialog(platform::HWND dialog);
 
 // Why loop `choice` (1..8, 0 none) cannot be a mark of a wave of `file` with these loops:
 // "--sustain 8: tone.wav has 2 loops (0 is None.)", "--sustain 2: loop 2 of tone.wav is in no
-// use (0 is None.)", `what` naming the choice (the option, or the dialog's box); empty when
+// use (0 is None.)", `what` naming the choice (the option, or the dialog's box); nothing when
 // it can.
-std::string LoopChoiceProblem(const std::string& what, int choice, const std::string& file,
-                              const std::vector<hostapp::Loop>& loops);
-
+std::optional<JobError> LoopChoiceProblem(const std::string& what, int choice, const std::string& file,
+                                          const std::vector<hostapp::Loop>& loops);
 // What is wrong with the loop boxes of a send's voice dialog for a wave of `file` with these
-// loops, in the same words; empty when nothing is (or the boxes are not in use).
-std::string LoopBoxesProblem(platform::HWND dialog, const std::string& file, const std::vector<hostapp::Loop>& loops);
+// loops, in the same words; nothing when nothing is (or the boxes are not in use).
+std::optional<JobError> LoopBoxesProblem(platform::HWND dialog, const std::string& file,
+                                         const std::vector<hostapp::Loop>& loops);
 
 }  // namespace jobs

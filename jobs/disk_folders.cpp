@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
-#include <stdexcept>
 
 #include "fz1_files/full_dump.h"
 #include "jobs/voice_fields.h"
@@ -12,6 +11,7 @@
 #include "fz1_files/image_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_voices.h"
+#include "jobs/job_error.h"
 #include "jobs/wave_file.h"
 
 namespace jobs {
@@ -44,8 +44,9 @@ ExtractOutcome ExtractToFolder(const std::string& source, const fs::path& dir, c
   const auto refuseFolder = [&]() {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(dir, ec)) && (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec)))
-      throw std::runtime_error("cannot extract into " + dir.string() + ": " +
-                               (fs::is_directory(dir, ec) ? "it is not empty (give a new or empty folder)" : "it is no folder"));
+      throw JobError(JobError::Kind::kBadRequest,
+                     "cannot extract into " + dir.string() + ": " +
+                         (fs::is_directory(dir, ec) ? "it is not empty (give a new or empty folder)" : "it is no folder"));
   };
   refuseFolder();
   const Fz1Voices found = VoicesOfFile(source, second);
@@ -53,14 +54,14 @@ ExtractOutcome ExtractToFolder(const std::string& source, const fs::path& dir, c
   if (found.voices.empty()) {
     std::string why = "it holds no voice";
     if (!found.unreadable.empty()) why = "it holds no voice that can be read: " + found.unreadable.front();
-    throw std::runtime_error("cannot extract " + named + ": " + why);
+    throw JobError(JobError::Kind::kUnusable, "cannot extract " + named + ": " + why);
   }
   for (const std::string& note : found.notes) lines("fz1: warning: " + note, true);
   // One program at a time in the folder; the second finds the first's voices there.
   std::string why;
   const std::shared_ptr<emulator::bank::BankLock> held = emulator::bank::LockBank(
       dir, [&](const std::string& waiting) { lines("fz1: " + waiting, false); }, &why);
-  if (!held) throw std::runtime_error("cannot extract into " + dir.string() + ": " + why);
+  if (!held) throw JobError(JobError::Kind::kUnusable, "cannot extract into " + dir.string() + ": " + why);
   refuseFolder();
 
   ExtractOutcome outcome;
@@ -124,8 +125,9 @@ std::string BuildImageName(const std::string& image, int k) {
 BuildOutcome BuildFromFolder(const std::string& image, const fs::path& dir, bool replace, const DiskLines& lines) {
   std::error_code ec;
   if (!fs::is_regular_file(dir / kBankTableName, ec))
-    throw std::runtime_error("cannot build from " + dir.string() + ": it holds no " + std::string(kBankTableName) +
-                             " (give the folder of an fz1 backup or of fz1 disk extract)");
+    throw JobError(JobError::Kind::kUnusable, "cannot build from " + dir.string() + ": it holds no " +
+                                                  std::string(kBankTableName) +
+                                                  " (give the folder of an fz1 backup or of fz1 disk extract)");
   const BankTable table = ReadBankTable(dir);
 
   BuildOutcome outcome;
@@ -134,12 +136,17 @@ BuildOutcome BuildFromFolder(const std::string& image, const fs::path& dir, bool
     if (row.state != BankRow::State::kOk) continue;
     const std::string file = (dir / row.file).string();
     std::ostringstream warnings;
-    std::string why;
     PutChoices choices;
     choices.channel = 0;
     choices.voiceName = row.name;
     choices.marksWithout = row.marks;  // the file's own marks count first, as fz1 restore sends them
-    std::optional<PreparedVoice> prepared = PrepareVoiceFile(file, choices, warnings, &why);
+    std::optional<PreparedVoice> prepared;
+    std::string why;
+    try {
+      prepared = PrepareVoiceFile(file, choices, warnings);
+    } catch (const JobError& e) {
+      why = e.what();
+    }
     std::istringstream told(warnings.str());
     for (std::string line; std::getline(told, line);) lines(line, true);
     if (!prepared) {
@@ -162,14 +169,15 @@ BuildOutcome BuildFromFolder(const std::string& image, const fs::path& dir, bool
       disks.push_back(disk::Image::Formatted(DiskLabelOf(BuildImageName(image, static_cast<int>(disks.size()) + 1))));
       outcome.images.push_back({BuildImageName(image, static_cast<int>(disks.size())), {}});
     }
-    disks.back().AddFile(prepared->name, disk::kVoiceFile, counts, prepared->file);
+    TakenUp(JobError::Kind::kFailed, [&] { disks.back().AddFile(prepared->name, disk::kVoiceFile, counts, prepared->file); });
     outcome.images.back().voices.push_back(voice);
   }
-  if (disks.empty()) throw std::runtime_error("cannot build " + image + ": " + dir.string() + " holds no voice to put");
+  if (disks.empty())
+    throw JobError(JobError::Kind::kUnusable, "cannot build " + image + ": " + dir.string() + " holds no voice to put");
   if (!replace) {
     for (const BuiltImage& b : outcome.images)
       if (fs::exists(fs::symlink_status(b.path, ec)))
-        throw std::runtime_error("cannot build " + image + ": " + b.path + " exists (--force replaces it)");
+        throw JobError(JobError::Kind::kBadRequest, "cannot build " + image + ": " + b.path + " exists (--force replaces it)");
   }
   for (std::size_t i = 0; i < disks.size(); ++i) {
     try {

@@ -22,15 +22,6 @@ std::string DiskLabelOf(const std::string& image);
 // Told one line for each voice done, and for each voice that fails (failure true).
 using DiskLines = std::function<void(const std::string& line, bool failure)>;
 
-// Writes the voices of `source` (an image, a .fzf or a .fzv; with `second`, the two images of a
-// two-disk full dump) into `dir` (made when missing; refused when it holds anything),
-// numbered 1, 2, ... in their order, each with the keys and velocities of the first bank's
-// key splits that play it when it is a full dump's. One program at a time writes into the folder: a second
-// waits for the first and then finds it not empty. A voice or a file of the image that
-// cannot be read is told as failed and left out, the voice recorded as failed in bank.tsv
-// under its number; the others are written. What the voices hold that their WAVs keep none
-// of (envelopes, filter, LFO) is told once. Throws std::runtime_error when nothing can be
-// read, or what cannot be written.
 // A voice written into the folder: its number there, its file, and the full dump it came
 // from with its place among the dump's voices (none for a voice file's voice).
 struct ExtractedVoice {
@@ -39,6 +30,16 @@ struct ExtractedVoice {
   std::shared_ptr<const disk::FullDump> dump;
   int record = -1;
 };
+
+// Writes the voices of `source` (an image, a .fzf or a .fzv; with `second`, the two images of a
+// two-disk full dump) into `dir` (made when missing; refused when it holds anything),
+// numbered 1, 2, ... in their order, each with the keys and velocities of the first bank's
+// key splits that play it when it is a full dump's. One program at a time writes into the
+// folder: a second waits for the first and then finds it not empty. A voice or a file of the
+// image that cannot be read is told as failed and left out, the voice recorded as failed in
+// bank.tsv under its number; the others are written. What the voices hold that their WAVs
+// keep none of (envelopes, filter, LFO) is told once. Throws JobError when nothing can be
+// read, or what cannot be written.
 struct ExtractOutcome {
   std::vector<ExtractedVoice> extracted;
   int beyondAWave = 0;  // voices with settings that their WAV keeps none of (told)
@@ -67,7 +68,7 @@ struct BuildOutcome {
 // files), labelled with the image file's name. A voice whose file a send would refuse, or
 // that fits no disk, is told as failed and left out. Refused, with nothing written: a folder
 // without a readable bank.tsv, images that exist already (unless `replace`), and a folder
-// with no voice to put. Throws std::runtime_error. New images are made as new files, so that
+// with no voice to put. Throws JobError. New images are made as new files, so that
 // of two builds of one name at once the second is refused (`unwritten`); replaced ones under
 // the image's lock.
 BuildOutcome BuildFromFolder(const std::string& image, const std::filesystem::path& dir, bool replace,

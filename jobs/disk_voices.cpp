@@ -7,6 +7,7 @@
 #include "fz1_files/image_file.h"
 #include "fz1_files/sent_voice.h"
 #include "host/records.h"
+#include "jobs/job_error.h"
 #include "jobs/send_wave.h"
 #include "wave/escaped_text.h"
 
@@ -49,12 +50,12 @@ std::string LongestOf(Fz1FileKind kind) {
 }
 
 // The full dump of a disk file, with the second disk's part of its wave memory when there is
-// one. Throws disk::DiskError for a part of a two-disk dump without the other.
+// one. Throws JobError for a part of a two-disk dump without the other.
 std::shared_ptr<const disk::FullDump> DumpOfDiskFile(const disk::Image& image, const disk::DiskFile& f,
                                                      const disk::Image* second) {
   const std::string what = FileFrom(f);
   if (f.part == disk::DumpPart::kSecondOfTwo)
-    throw disk::DiskError("cannot read " + what + ": it is disk 2 of a full dump saved on two disks, the rest of its "
+    throw JobError(JobError::Kind::kUnusable, "cannot read " + what + ": it is disk 2 of a full dump saved on two disks, the rest of its "
                           "wave memory; give the image of disk 1 before it");
   std::vector<std::uint8_t> data = image.FileData(f);
   if (f.part == disk::DumpPart::kFirstOfTwo) {
@@ -63,10 +64,10 @@ std::shared_ptr<const disk::FullDump> DumpOfDiskFile(const disk::Image& image, c
       for (const disk::DiskFile& g : second->Files())
         if (g.type == disk::kFullDump && g.part == disk::DumpPart::kSecondOfTwo && g.problem.empty()) rest = &g;
     if (!rest)
-      throw disk::DiskError("cannot read " + what + ": it is disk 1 of a full dump saved on two disks; give the image "
+      throw JobError(JobError::Kind::kUnusable, "cannot read " + what + ": it is disk 1 of a full dump saved on two disks; give the image "
                             "of disk 2 too" + std::string(second ? " (the second image given holds no disk 2 of a full dump)" : ""));
     if (rest->counts != f.counts)
-      throw disk::DiskError("cannot read " + what + ": the two disks hold parts of different full dumps (their counts " +
+      throw JobError(JobError::Kind::kUnusable, "cannot read " + what + ": the two disks hold parts of different full dumps (their counts " +
                             "differ)");
     const std::vector<std::uint8_t> more = second->FileData(*rest);
     data.insert(data.end(), more.begin(), more.end());
@@ -98,14 +99,16 @@ Fz1FileBytes ReadFz1File(const std::string& path) {
   // No longer than the kind its name gives; a voice file's name may hold a full dump, which
   // its head then says.
   const Fz1FileKind named = KindOfFz1File(path, {});
-  file.bytes = named == Fz1FileKind::kVoiceFile
-                   ? hostapp::ReadBoundedFile(path, kLargestFile, "any FZ-1 file (a full dump at its largest, " +
-                                                                      std::to_string(kLargestFile) + " bytes)")
-                   : hostapp::ReadBoundedFile(path, LargestOf(named), LongestOf(named));
+  file.bytes = TakenUp(JobError::Kind::kUnusable, [&] {
+    return named == Fz1FileKind::kVoiceFile
+               ? hostapp::ReadBoundedFile(path, kLargestFile, "any FZ-1 file (a full dump at its largest, " +
+                                                                  std::to_string(kLargestFile) + " bytes)")
+               : hostapp::ReadBoundedFile(path, LargestOf(named), LongestOf(named));
+  });
   file.kind = KindOfFz1File(path, file.bytes);
   if (file.bytes.size() > LargestOf(file.kind))
-    throw hostapp::WaveFileError("cannot read " + path + ": it is " + std::to_string(file.bytes.size()) +
-                                 " bytes long, longer than " + LongestOf(file.kind));
+    throw JobError(JobError::Kind::kUnusable, "cannot read " + path + ": it is " + std::to_string(file.bytes.size()) +
+                                                  " bytes long, longer than " + LongestOf(file.kind));
   return file;
 }
 
@@ -136,7 +139,9 @@ std::vector<FoundVoice> VoicesOfFullDump(std::shared_ptr<const disk::FullDump> d
     found.from = prefix + "voice " + std::to_string(v.number);
     found.name = v.name;
     found.checked = v.checked;
-    found.load = [dump, &v, what] { return disk::VoiceFileOf(*dump, v, what); };
+    found.load = [dump, &v, what] {
+      return TakenUp(JobError::Kind::kUnusable, [&] { return disk::VoiceFileOf(*dump, v, what); });
+    };
     found.dump = dump;
     found.record = v.number - 1;
     voices.push_back(std::move(found));
@@ -145,23 +150,25 @@ std::vector<FoundVoice> VoicesOfFullDump(std::shared_ptr<const disk::FullDump> d
 }
 
 std::vector<FoundVoice> VoicesOfDiskFile(const disk::Image& image, const disk::DiskFile& f, const disk::Image* second) {
-  if (f.type == disk::kVoiceFile) {
-    hostapp::VoiceOfFile read = hostapp::CheckVoiceFile(image.FileData(f), FileFrom(f));
-    if (read.checked.refusal.empty()) return {VoiceOf(std::move(read.voice), FileFrom(f))};
-    FoundVoice refused;  // named, with the reason, and no samples to be had
-    refused.from = FileFrom(f);
-    refused.name = hostapp::VoiceNameOf(read.checked.block);
-    refused.checked = std::move(read.checked);
-    const std::string why = "cannot read " + FileFrom(f) + ": " + refused.checked.refusal;
-    refused.load = [why]() -> hostapp::VoiceFile { throw disk::DiskError(why); };
-    return {refused};
-  }
-  if (f.type == disk::kFullDump) return VoicesOfFullDump(DumpOfDiskFile(image, f, second), FileFrom(f), FileFrom(f) + ", ");
-  return {};
+  return TakenUp(JobError::Kind::kUnusable, [&]() -> std::vector<FoundVoice> {
+    if (f.type == disk::kVoiceFile) {
+      hostapp::VoiceOfFile read = hostapp::CheckVoiceFile(image.FileData(f), FileFrom(f));
+      if (read.checked.refusal.empty()) return {VoiceOf(std::move(read.voice), FileFrom(f))};
+      FoundVoice refused;  // named, with the reason, and no samples to be had
+      refused.from = FileFrom(f);
+      refused.name = hostapp::VoiceNameOf(read.checked.block);
+      refused.checked = std::move(read.checked);
+      const std::string why = "cannot read " + FileFrom(f) + ": " + refused.checked.refusal;
+      refused.load = [why]() -> hostapp::VoiceFile { throw JobError(JobError::Kind::kUnusable, why); };
+      return {refused};
+    }
+    if (f.type == disk::kFullDump) return VoicesOfFullDump(DumpOfDiskFile(image, f, second), FileFrom(f), FileFrom(f) + ", ");
+    return {};
+  });
 }
 
 Fz1Voices VoicesOfImage(const disk::Image& image, const disk::Image* second) {
-  if (!image.IsFz1Disk()) throw disk::DiskError("the image is no FZ-1 disk: " + image.Problems().front());
+  if (!image.IsFz1Disk()) throw JobError(JobError::Kind::kUnusable, "the image is no FZ-1 disk: " + image.Problems().front());
   Fz1Voices found;
   found.notes = image.EarlierForm();
   const auto add = [&](const disk::Image& from, const disk::DiskFile& f, const disk::Image* more) {
@@ -173,17 +180,20 @@ Fz1Voices VoicesOfImage(const disk::Image& image, const disk::Image* second) {
   };
   for (const disk::DiskFile& f : image.Files()) add(image, f, second);
   if (second) {
-    if (!second->IsFz1Disk()) throw disk::DiskError("the second image is no FZ-1 disk: " + second->Problems().front());
+    if (!second->IsFz1Disk()) throw JobError(JobError::Kind::kUnusable, "the second image is no FZ-1 disk: " + second->Problems().front());
     for (const disk::DiskFile& f : second->Files())
       if (f.part != disk::DumpPart::kSecondOfTwo) add(*second, f, nullptr);
   }
   return found;
 }
 
-Fz1Voices VoicesOfFile(const std::string& path, const std::optional<std::string>& secondPath) {
+namespace {
+
+// VoicesOfFile, throwing what the FZ-1's files throw.
+Fz1Voices VoicesOfFileRead(const std::string& path, const std::optional<std::string>& secondPath) {
   Fz1FileBytes file = ReadFz1File(path);
   if (secondPath && file.kind != Fz1FileKind::kImage)
-    throw disk::DiskError("cannot read " + path + " with " + *secondPath + ": two files given are the two disk images "
+    throw JobError(JobError::Kind::kUnusable, "cannot read " + path + " with " + *secondPath + ": two files given are the two disk images "
                           "of a full dump saved on two disks, and " + path + " is no disk image");
   Fz1Voices found;
   switch (file.kind) {
@@ -199,11 +209,11 @@ Fz1Voices VoicesOfFile(const std::string& path, const std::optional<std::string>
     case Fz1FileKind::kImage: break;
   }
   disk::Image image = disk::Image::Read(std::move(file.bytes));
-  if (!image.IsFz1Disk()) throw disk::DiskError("cannot read " + path + ": it is no FZ-1 disk: " + image.Problems().front());
+  if (!image.IsFz1Disk()) throw JobError(JobError::Kind::kUnusable, "cannot read " + path + ": it is no FZ-1 disk: " + image.Problems().front());
   if (!secondPath) return VoicesOfImage(image);
   disk::Image second = disk::ReadImageFile(*secondPath);
   if (!second.IsFz1Disk())
-    throw disk::DiskError("cannot read " + *secondPath + ": it is no FZ-1 disk: " + second.Problems().front());
+    throw JobError(JobError::Kind::kUnusable, "cannot read " + *secondPath + ": it is no FZ-1 disk: " + second.Problems().front());
   // Given the other way round, the disks are taken in their order.
   const auto holds = [](const disk::Image& i, disk::DumpPart part) {
     return std::any_of(i.Files().begin(), i.Files().end(),
@@ -211,26 +221,35 @@ Fz1Voices VoicesOfFile(const std::string& path, const std::optional<std::string>
   };
   if (!holds(image, disk::DumpPart::kFirstOfTwo) && holds(second, disk::DumpPart::kFirstOfTwo)) std::swap(image, second);
   if (!holds(image, disk::DumpPart::kFirstOfTwo))
-    throw disk::DiskError("cannot read " + path + " with " + *secondPath + ": neither holds disk 1 of a full dump saved "
+    throw JobError(JobError::Kind::kUnusable, "cannot read " + path + " with " + *secondPath + ": neither holds disk 1 of a full dump saved "
                           "on two disks");
   return VoicesOfImage(image, &second);
+}
+
+}  // namespace
+
+Fz1Voices VoicesOfFile(const std::string& path, const std::optional<std::string>& secondPath) {
+  return TakenUp(JobError::Kind::kUnusable, [&] { return VoicesOfFileRead(path, secondPath); });
 }
 
 std::shared_ptr<const disk::FullDump> FullDumpOfFile(const std::string& path, const std::optional<std::string>& second) {
   Fz1FileBytes file = ReadFz1File(path);
   if (file.kind == Fz1FileKind::kFullDump && !second)
-    return std::make_shared<const disk::FullDump>(disk::ReadFullDump(file.bytes, std::nullopt, path));
+    return TakenUp(JobError::Kind::kUnusable, [&] {
+      return std::make_shared<const disk::FullDump>(disk::ReadFullDump(file.bytes, std::nullopt, path));
+    });
   if (file.kind != Fz1FileKind::kImage)
-    throw disk::DiskError("cannot read " + path + ": it is " +
-                          (file.kind == Fz1FileKind::kVoiceFile ? "a voice file, not a full dump"
-                                                                : "a full dump, and a second file is given for it"));
+    throw JobError(JobError::Kind::kUnusable,
+                   "cannot read " + path + ": it is " +
+                       (file.kind == Fz1FileKind::kFullDump ? "a full dump, and a second file is given for it"
+                                                            : "no full dump and no disk image"));
   const Fz1Voices found = VoicesOfFile(path, second);
   for (const FoundVoice& v : found.voices)
     if (v.dump) return v.dump;
   std::string why = "it holds no full dump";
   if (!found.unreadable.empty()) why = found.unreadable.front();
   else if (!found.voices.empty()) why += " (its voice files are no instrument: fz1 disk extract takes them)";
-  throw disk::DiskError("cannot read " + path + ": " + why);
+  throw JobError(JobError::Kind::kUnusable, "cannot read " + path + ": " + why);
 }
 
 std::string LoopList(const hostapp::Wave& w, const char* between) {
@@ -258,41 +277,32 @@ disk::FileCounts VoiceFileCounts(std::size_t bytes) {
   return {0, 1, static_cast<std::uint16_t>(sectors > 0 ? sectors - 1 : 0)};
 }
 
-std::optional<PreparedVoice> PrepareVoiceFile(const std::string& file, const PutChoices& c, std::ostream& warnings,
-                                              std::string* why) {
-  std::optional<hostapp::Wave> wave = PrepareSendWave(file, c.resample, warnings, why, c.voiceName);
-  if (!wave) return std::nullopt;
-  if (wave->channels > 1 && !c.channel) {
-    *why = file + " is stereo: give --channel left, right or sum (what the voice takes of it)";
-    return std::nullopt;
-  }
+PreparedVoice PrepareVoiceFile(const std::string& file, const PutChoices& c, std::ostream& warnings) {
+  hostapp::Wave wave = PrepareSendWave(file, c.resample, warnings, c.voiceName);
+  if (wave.channels > 1 && !c.channel)
+    throw JobError(JobError::Kind::kBadRequest, file + " is stereo: give --channel left, right or sum (what the voice takes of it)");
   for (auto [option, choice] : {std::pair{"--sustain", c.sustain}, std::pair{"--release", c.release}}) {
-    if (choice && static_cast<std::size_t>(*choice) > wave->loops.size()) {
-      *why = std::string(option) + " " + std::to_string(*choice) + ": " + file + " has " +
-             std::to_string(wave->loops.size()) + (wave->loops.size() == 1 ? " loop" : " loops") + " (0 is None.)";
-      return std::nullopt;
-    }
+    if (choice && static_cast<std::size_t>(*choice) > wave.loops.size())
+      throw JobError(JobError::Kind::kBadRequest, std::string(option) + " " + std::to_string(*choice) + ": " + file +
+                                                      " has " + std::to_string(wave.loops.size()) +
+                                                      (wave.loops.size() == 1 ? " loop" : " loops") + " (0 is None.)");
   }
   if (c.name) {
     const std::string shown = Fz1VoiceName(*c.name);
     if (shown != *c.name)
       warnings << "fz1: warning: --name " << *c.name << ": the FZ-1 names the voice \"" << shown << "\"\n";
-    wave->name = shown;
+    wave.name = shown;
   }
-  hostapp::LoopMarks marks = wave->marks || !c.marksWithout ? hostapp::DefaultMarks(*wave) : *c.marksWithout;
+  hostapp::LoopMarks marks = wave.marks || !c.marksWithout ? hostapp::DefaultMarks(wave) : *c.marksWithout;
   if (c.sustain) marks.sustain = static_cast<std::uint16_t>(*c.sustain);
   if (c.release) marks.release = static_cast<std::uint16_t>(*c.release);
-  wave->marks = marks;
+  wave.marks = marks;
   PreparedVoice prepared;
-  try {
-    prepared.file = hostapp::EncodeVoiceFile(*wave, file, c.channel.value_or(hostapp::kSendLeft));
-  } catch (const std::exception& e) {
-    *why = e.what();
-    return std::nullopt;
-  }
+  prepared.file = TakenUp(JobError::Kind::kUnusable,
+                          [&] { return hostapp::EncodeVoiceFile(wave, file, c.channel.value_or(hostapp::kSendLeft)); });
   prepared.name = hostapp::VoiceNameOf(hostapp::DecodeVoiceFile(prepared.file, file).block);
-  prepared.frames = wave->Frames();
-  prepared.rate = hostapp::RateOfCode(hostapp::RateCodeFor(wave->samplesPerSec));
+  prepared.frames = wave.Frames();
+  prepared.rate = hostapp::RateOfCode(hostapp::RateCodeFor(wave.samplesPerSec));
   return prepared;
 }
 

@@ -29,7 +29,7 @@ enum class Fz1FileKind { kImage, kFullDump, kVoiceFile, kBankFile, kEffectsFile 
 Fz1FileKind KindOfFz1File(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The bytes of an FZ-1 file of any kind, read without waiting and only up to the largest
-// of its kind (a full dump: 2 121 728 bytes). Throws hostapp::WaveFileError.
+// of its kind (a full dump: 2 121 728 bytes). Throws JobError (unusable).
 struct Fz1FileBytes {
   Fz1FileKind kind = Fz1FileKind::kImage;
   std::vector<std::uint8_t> bytes;
@@ -40,7 +40,7 @@ struct FoundVoice {
   std::string from;   // where it lies: "file 3 \"KICK\"", "file 2 \"FULL-DATA-FZ\", voice 4", "voice 4"
   std::string name;   // as its block holds it
   hostapp::CheckedVoice checked;  // its block, length and warnings, or why it cannot be read
-  // Its samples, read when wanted. Throws disk::DiskError or hostapp::WaveFileError.
+  // Its samples, read when wanted. Throws JobError (unusable).
   std::function<hostapp::VoiceFile()> load;
   // The full dump it is a voice of, and its place among the dump's voices (0..63); none for
   // a voice file's voice.
@@ -64,7 +64,7 @@ struct Fz1Voices {
 
 // The voices of a disk file: a voice file's, a full dump's (`second`: the second disk of a
 // two-disk dump, whose file continues its wave memory), none for other types. Throws
-// disk::DiskError or hostapp::WaveFileError when the file cannot be read at all.
+// JobError (unusable) when the file cannot be read at all.
 std::vector<FoundVoice> VoicesOfDiskFile(const disk::Image& image, const disk::DiskFile& file,
                                          const disk::Image* second = nullptr);
 // The voices of an image that is an FZ-1 disk (`second`: the second disk of its two-disk
@@ -82,7 +82,7 @@ std::shared_ptr<const disk::FullDump> FullDumpOfFile(const std::string& path,
 
 // The voices of a file by its kind: an image file (with the image of the second disk of a
 // two-disk full dump, when given), a .fzf or a .fzv. An image that is no FZ-1 disk is refused
-// with its first problem. Throws disk::DiskError or hostapp::WaveFileError.
+// with its first problem. Throws JobError (unusable).
 Fz1Voices VoicesOfFile(const std::string& path, const std::optional<std::string>& second = std::nullopt);
 
 // "1:100-900 2:1000-1999", the loops of a wave in use, joined by `between`.
@@ -115,8 +115,7 @@ struct PutChoices {
 };
 // A WAV, AIFF or FZ-1 voice file read and checked as fz1 send reads it (its warnings on
 // `warnings`), and made into the voice file a send of it would leave in the instrument.
-// Nothing, with the reason in *why, when a send would refuse it or the choices do not fit it.
-std::optional<PreparedVoice> PrepareVoiceFile(const std::string& file, const PutChoices& choices,
-                                              std::ostream& warnings, std::string* why);
+// Throws JobError when a send would refuse it or the choices do not fit it.
+PreparedVoice PrepareVoiceFile(const std::string& file, const PutChoices& choices, std::ostream& warnings);
 
 }  // namespace jobs

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 
+#include "jobs/job_error.h"
 #include "platform/kernel.h"
 #include "platform/user_folders.h"
 
@@ -49,11 +49,11 @@ DriverModule::DriverModule(const DriverChoice& choice) : path_(choice.path) {
   // RTLD_NOW: every import, CALLWAVEMME above all, is resolved against this program now,
   // not halfway through a transfer.
   handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) throw std::runtime_error("cannot load " + path_ + ": " + dlerror());
+  if (handle_ == nullptr) throw JobError(JobError::Kind::kFailed, "cannot load " + path_ + ": " + dlerror());
   entry_ = reinterpret_cast<void (*)(std::uint32_t)>(dlsym(handle_, "CALLSAMPDLL"));
   if (entry_ == nullptr) {
     dlclose(handle_);
-    throw std::runtime_error("cannot load " + path_ + ": it exports no CALLSAMPDLL");
+    throw JobError(JobError::Kind::kFailed, "cannot load " + path_ + ": it exports no CALLSAMPDLL");
   }
   if (!choice.settingsFolder.empty()) {
     // The same handle as the driver's own start-up registered: one module, one handle.

@@ -32,7 +32,7 @@ std::string SettingsFile(const DriverChoice& choice);
 
 class DriverModule {
  public:
-  // Loads the module; throws std::runtime_error "cannot load <path>: <reason>".
+  // Loads the module; throws JobError (failed) "cannot load <path>: <reason>".
   explicit DriverModule(const DriverChoice& choice);
   ~DriverModule();
   DriverModule(const DriverModule&) = delete;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <stdexcept>
 #include <thread>
 
 #include "emulator/command.h"
@@ -49,16 +48,16 @@ class FileNameString {
 
 }  // namespace
 
-std::optional<std::string> PortOptionsProblem(const std::string& command, const PortOptions& p) {
-  if (p.port && (p.bank || p.baud != 0 || !p.faults.empty())) {
-    return command + ": --bank, --baud and --fault are for the built-in virtual FZ-1 and cannot go with --port";
-  }
+std::optional<JobError> PortOptionsProblem(const std::string& command, const PortOptions& p) {
+  const auto problem = [](const std::string& what) { return JobError(JobError::Kind::kBadRequest, what); };
+  if (p.port && (p.bank || p.baud != 0 || !p.faults.empty()))
+    return problem(command + ": --bank, --baud and --fault are for the built-in virtual FZ-1 and cannot go with --port");
   if (p.port) {
-    if (std::optional<std::string> problem = platform::PortPathProblem(*p.port)) return problem;
+    if (std::optional<std::string> path = platform::PortPathProblem(*p.port)) return problem(*path);
   }
   for (const std::string& form : p.faults) {
     std::string why;
-    if (!emulator::ParseFault(form, &why)) return "--fault " + form + ": " + why;
+    if (!emulator::ParseFault(form, &why)) return problem("--fault " + form + ": " + why);
   }
   return std::nullopt;
 }
@@ -89,21 +88,23 @@ constexpr std::string_view kBuiltInName = "virtual FZ-1";
 
 DriverSession::DriverSession(const PortOptions& ports, SessionReports reports)
     : ports_(ports), request_(std::make_unique<Request>()) {
-  if (ports.trace && reports.traced) {  // the device registered below is traced, from now
-    platform::TraceMidiDevices(std::move(reports.traced));
-  }
-  if (ports.port) {
-    ids_ = platform::RegisterMidiPort(*ports.port);  // throws with what went wrong
-  } else {
-    emulator::Options options;
-    options.bankDirectory = ports.bank.value_or(emulator::DefaultBankDirectory());
-    options.channel = ports.midiChannel;  // the instrument listens where the driver is told to send
-    for (const std::string& form : ports.faults) options.faults.push_back(*emulator::ParseFault(form));
-    if (reports.builtInProblem) options.report = std::move(reports.builtInProblem);
-    builtIn_ = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));
-    ids_ = platform::RegisterLoopbackDevice(builtIn_, ports.baud, std::string(kBuiltInName));
-  }
-  driver_ = std::make_unique<DriverModule>(ChooseDriver(ports.driver));
+  TakenUp(JobError::Kind::kFailed, [&] {
+    if (ports.trace && reports.traced) {  // the device registered below is traced, from now
+      platform::TraceMidiDevices(std::move(reports.traced));
+    }
+    if (ports.port) {
+      ids_ = platform::RegisterMidiPort(*ports.port);  // throws with what went wrong
+    } else {
+      emulator::Options options;
+      options.bankDirectory = ports.bank.value_or(emulator::DefaultBankDirectory());
+      options.channel = ports.midiChannel;  // the instrument listens where the driver is told to send
+      for (const std::string& form : ports.faults) options.faults.push_back(*emulator::ParseFault(form));
+      if (reports.builtInProblem) options.report = std::move(reports.builtInProblem);
+      builtIn_ = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));
+      ids_ = platform::RegisterLoopbackDevice(builtIn_, ports.baud, std::string(kBuiltInName));
+    }
+    driver_ = std::make_unique<DriverModule>(ChooseDriver(ports.driver));
+  });
 }
 
 DriverSession::~DriverSession() {

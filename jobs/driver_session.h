@@ -12,6 +12,7 @@
 
 #include "emulator/loopback_peer.h"
 #include "jobs/driver_module.h"
+#include "jobs/job_error.h"
 #include "jobs/port_options.h"
 #include "platform/backends/device_table.h"
 
@@ -28,7 +29,7 @@ struct TransferResult {
 
 // What is wrong with the port options before any port is opened (options that cannot go
 // together, a fault form that does not parse), or nothing.
-std::optional<std::string> PortOptionsProblem(const std::string& command, const PortOptions& ports);
+std::optional<JobError> PortOptionsProblem(const std::string& command, const PortOptions& ports);
 
 // What a session reports while it lives, for its face to show: each MIDI message in and out
 // (when the port options ask for a trace) and a problem of the built-in virtual FZ-1 (a bank
@@ -41,8 +42,8 @@ struct SessionReports {
 class DriverSession {
  public:
   // Connects the FZ-1 (its messages traced to `reports` when the options ask) and loads the
-  // driver module; throws std::runtime_error with what failed (a port that cannot be
-  // opened, a module that cannot be loaded).
+  // driver module; throws JobError (failed) with what failed (a port that cannot be opened,
+  // a module that cannot be loaded).
   DriverSession(const PortOptions& ports, SessionReports reports);
   ~DriverSession();
   DriverSession(const DriverSession&) = delete;

@@ -9,6 +9,7 @@
 #include "fz1_files/voice_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_folders.h"
+#include "jobs/job_error.h"
 
 namespace jobs {
 
@@ -25,31 +26,33 @@ std::string Capitals(std::string text) {
   return text;
 }
 
+// The image held for this program; a name that cannot be locked is refused.
+disk::ImageLock Locked(const std::string& path, const ImageWaiting& waiting) {
+  return TakenUp(JobError::Kind::kUnusable, [&] { return disk::ImageLock(path, waiting); });
+}
+
 }  // namespace
 
-std::optional<Putting> PrepareToPut(const std::string& file, const PutChoices& o, std::ostream& warnings,
-                                    std::string* why) {
+Putting PrepareToPut(const std::string& file, const PutChoices& o, std::ostream& warnings) {
   Putting p;
   p.file = file;
   // An FZ-1 file by its name is read as one (its head then says which kind); any other as a
   // WAV or AIFF file, as fz1 send reads it.
   const bool asItIs = !o.name && !o.channel && !o.resample && !o.sustain && !o.release;
-  try {
+  {
     Fz1FileBytes read;
     if (KindOfFz1File(file, {}) != Fz1FileKind::kImage) read = ReadFz1File(file);
     switch (read.kind) {
       case Fz1FileKind::kFullDump: {
-        if (o.name) {
-          *why = "disk put --name " + *o.name + ": " + file + " is a full dump, which a disk names " + disk::kFullDumpName;
-          return std::nullopt;
-        }
+        if (o.name)
+          throw JobError(JobError::Kind::kBadRequest, "disk put --name " + *o.name + ": " + file +
+                                                                      " is a full dump, which a disk names " +
+                                                                      disk::kFullDumpName);
         const disk::FullDump dump = disk::ReadFullDump(read.bytes, std::nullopt, file);
         for (const disk::DumpVoice& v : dump.voices) {
           const std::string which = file + ": voice " + std::to_string(v.number) + " " + Quoted(v.name);
-          if (!v.checked.refusal.empty()) {
-            *why = "cannot put " + which + ": " + v.checked.refusal;
-            return std::nullopt;
-          }
+          if (!v.checked.refusal.empty())
+            throw JobError(JobError::Kind::kUnusable, "cannot put " + which + ": " + v.checked.refusal);
           for (const std::string& w : v.checked.warnings)
             warnings << "fz1: warning: " << which << ": " << w << " (the dump is put as it is)\n";
         }
@@ -83,11 +86,10 @@ std::optional<Putting> PrepareToPut(const std::string& file, const PutChoices& o
         const std::vector<disk::Bank> banks =
             bank ? disk::ReadBankFile(read.bytes, head ? std::optional<std::uint32_t>(head->banks) : std::nullopt)
                  : std::vector<disk::Bank>{};
-        if (read.bytes.size() < disk::bank_sector::kBytes || (bank && banks.empty())) {
-          *why = "cannot put " + file + ": it holds no whole " + std::to_string(disk::bank_sector::kBytes) + "-byte " +
-                 (bank ? "bank" : "effects") + " sector";
-          return std::nullopt;
-        }
+        if (read.bytes.size() < disk::bank_sector::kBytes || (bank && banks.empty()))
+          throw JobError(JobError::Kind::kUnusable, "cannot put " + file + ": it holds no whole " +
+                                                                    std::to_string(disk::bank_sector::kBytes) + "-byte " +
+                                                                    (bank ? "bank" : "effects") + " sector");
         p.bytes = std::move(read.bytes);
         p.bytes.resize(p.bytes.size() / disk::kSectorBytes * disk::kSectorBytes);
         p.type = bank ? disk::kBankFile : disk::kEffectsFile;
@@ -99,22 +101,16 @@ std::optional<Putting> PrepareToPut(const std::string& file, const PutChoices& o
       }
       case Fz1FileKind::kImage: break;  // a WAV or AIFF file
     }
-  } catch (const std::exception& e) {
-    *why = e.what();
-    return std::nullopt;
   }
-  std::optional<PreparedVoice> prepared = PrepareVoiceFile(file, o, warnings, why);
-  if (!prepared) return std::nullopt;
-  p.bytes = std::move(prepared->file);
+  PreparedVoice prepared = PrepareVoiceFile(file, o, warnings);
+  p.bytes = std::move(prepared.file);
   p.counts = VoiceFileCounts(p.bytes.size());
-  p.name = prepared->name;
-  p.facts = std::to_string(prepared->rate) + " Hz, " + std::to_string(prepared->frames) + " frames";
+  p.name = prepared.name;
+  p.facts = std::to_string(prepared.rate) + " Hz, " + std::to_string(prepared.frames) + " frames";
   return p;
 }
 
-// The files of the image that the arguments name (numbers, else names; a name names every
-// file that has it, compared without regard to case when no file has it exactly).
-std::optional<std::vector<int>> FilesNamed(const disk::Image& image, const std::vector<std::string>& items, std::string* why) {
+std::vector<int> FilesNamed(const disk::Image& image, const std::vector<std::string>& items) {
   std::vector<int> numbers;
   for (const std::string& item : items) {
     const bool number = !item.empty() && item.size() <= 3 &&
@@ -126,8 +122,8 @@ std::optional<std::vector<int>> FilesNamed(const disk::Image& image, const std::
       for (const disk::DiskFile& f : image.Files())
         if (Capitals(f.name) == Capitals(item)) found.push_back(f.number);
     if (found.empty()) {
-      *why = (number ? "no file " + item : "no file named " + Quoted(item)) + " on the disk (fz1 disk list shows its files)";
-      return std::nullopt;
+      throw JobError(JobError::Kind::kBadRequest, (number ? "no file " + item : "no file named " + Quoted(item)) +
+                                                      " on the disk (fz1 disk list shows its files)");
     }
     numbers.insert(numbers.end(), found.begin(), found.end());
   }
@@ -136,26 +132,24 @@ std::optional<std::vector<int>> FilesNamed(const disk::Image& image, const std::
   return numbers;
 }
 
-// Reads the image to change it, held for this program; a missing image, one that is no
-// FZ-1 disk and one in the earlier fz1 form are refused.
 disk::Image ImageToChange(const std::string& path) {
   std::error_code ec;
   if (!fs::exists(path, ec))
-    throw disk::DiskError("cannot change " + path + ": there is no such file (fz1 disk format " + path +
-                          " makes an empty disk)");
-  disk::Image image = disk::ReadImageFile(path);
+    throw JobError(JobError::Kind::kUnusable, "cannot change " + path + ": there is no such file (fz1 disk format " +
+                                                  path + " makes an empty disk)");
+  disk::Image image = TakenUp(JobError::Kind::kUnusable, [&] { return disk::ReadImageFile(path); });
   if (!image.IsFz1Disk())
-    throw disk::DiskError("cannot change " + path + ": it is no FZ-1 disk: " + image.Problems().front() +
-                          " (fz1 disk list " + path + " shows all that is wrong)");
+    throw JobError(JobError::Kind::kUnusable, "cannot change " + path + ": it is no FZ-1 disk: " + image.Problems().front() +
+                                                  " (fz1 disk list " + path + " shows all that is wrong)");
   if (!image.EarlierForm().empty())
-    throw disk::DiskError("cannot change " + path + ": it is in the form earlier fz1 builds wrote, which the instrument "
-                          "misreads (" + image.EarlierForm().front() + "); fz1 disk repair " + path +
-                          " rewrites it in the instrument's form first");
+    throw JobError(JobError::Kind::kUnusable,
+                   "cannot change " + path + ": it is in the form earlier fz1 builds wrote, which the instrument misreads (" +
+                       image.EarlierForm().front() + "); fz1 disk repair " + path + " rewrites it in the instrument's form first");
   return image;
 }
 
 PutOutcome PutOnImage(const std::string& path, const std::vector<Putting>& putting, const ImageWaiting& waiting) {
-  disk::ImageLock lock(path, waiting);
+  const disk::ImageLock lock = Locked(path, waiting);
   disk::Image image = ImageToChange(path);
   PutOutcome outcome;
   for (const Putting& p : putting) {
@@ -185,29 +179,27 @@ PutOutcome PutOnImage(const std::string& path, const std::vector<Putting>& putti
 
 std::vector<std::string> DeleteFromImage(const std::string& path, const std::vector<std::string>& items,
                                          const ImageWaiting& waiting) {
-  disk::ImageLock lock(path, waiting);
+  const disk::ImageLock lock = Locked(path, waiting);
   disk::Image image = ImageToChange(path);
-  std::string why;
-  std::optional<std::vector<int>> chosen = FilesNamed(image, items, &why);
-  if (!chosen) throw std::invalid_argument(why);
+  const std::vector<int> chosen = FilesNamed(image, items);
   std::vector<std::string> lines;
-  for (auto n = chosen->rbegin(); n != chosen->rend(); ++n) {
+  for (auto n = chosen.rbegin(); n != chosen.rend(); ++n) {
     const disk::DiskFile f = image.Files()[static_cast<std::size_t>(*n - 1)];
     image.RemoveFile(*n);
     lines.insert(lines.begin(), "deleted file " + std::to_string(f.number) + " " + Quoted(f.name) + " (" +
                                     Plural(f.Sectors(), "sector") + " freed)");
   }
-  disk::WriteImageFile(path, image);
+  TakenUp(JobError::Kind::kUnusable, [&] { disk::WriteImageFile(path, image); });
   lines.push_back(path + ": " + Plural(image.Files().size(), "file") + ", " + std::to_string(image.FreeSectors()) +
                   " free sectors");
   return lines;
 }
 
 std::string LabelImage(const std::string& path, const std::string& label, const ImageWaiting& waiting) {
-  disk::ImageLock lock(path, waiting);
+  const disk::ImageLock lock = Locked(path, waiting);
   disk::Image image = ImageToChange(path);
   image.SetLabel(label);
-  disk::WriteImageFile(path, image);
+  TakenUp(JobError::Kind::kUnusable, [&] { disk::WriteImageFile(path, image); });
   return path + ": labelled " + Quoted(image.Label());
 }
 
@@ -215,17 +207,16 @@ std::string FormatImage(const std::string& path, const std::optional<std::string
                         const ImageWaiting& waiting) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(path, ec)) && !replace)
-    throw std::invalid_argument("cannot format " + path + ": it exists (--force replaces it with an empty disk)");
-  if (fs::is_directory(path, ec)) throw std::invalid_argument("cannot format " + path + ": it is a folder");
+    throw JobError(JobError::Kind::kBadRequest, "cannot format " + path + ": it exists (--force replaces it with an empty disk)");
+  if (fs::is_directory(path, ec)) throw JobError(JobError::Kind::kBadRequest, "cannot format " + path + ": it is a folder");
   const disk::Image image = disk::Image::Formatted(label.value_or(DiskLabelOf(path)));
   std::optional<disk::ImageLock> lock;
-  try {
-    if (replace) lock.emplace(path, waiting);
-  } catch (const disk::DiskError& e) {
-    throw std::invalid_argument(e.what());  // what is there is no image to replace
-  }
-  if (replace) disk::WriteImageFile(path, image);
-  else disk::WriteNewImageFile(path, image);  // another program's image of the name is never replaced
+  // What is there and is no regular file is no image to replace.
+  if (replace) TakenUp(JobError::Kind::kBadRequest, [&] { lock.emplace(path, waiting); });
+  TakenUp(JobError::Kind::kFailed, [&] {
+    if (replace) disk::WriteImageFile(path, image);
+    else disk::WriteNewImageFile(path, image);  // another program's image of the name is never replaced
+  });
   return "formatted " + path + ": an empty FZ-1 disk " + Quoted(image.Label()) + " (" +
          std::to_string(image.FreeSectors()) + " free sectors, " + std::to_string(image.FreeEntries()) +
          " directory entries)";

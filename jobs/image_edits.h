@@ -20,7 +20,7 @@ namespace jobs {
 using ImageWaiting = std::function<void(const std::string&)>;
 
 // The image read to change it (its lock held by the caller); a missing image, one that is
-// no FZ-1 disk and one in the earlier fz1 form are refused (disk::DiskError).
+// no FZ-1 disk and one in the earlier fz1 form are refused (JobError).
 disk::Image ImageToChange(const std::string& path);
 
 // One file to put: its directory name, type, counts and bytes, and what it is in words.
@@ -35,10 +35,10 @@ struct Putting {
 // A file read to put on an image: an FZ-1 file by its name (its head then says which kind:
 // a full dump named FULL-DATA-FZ, a voice, bank or effects file kept as it is), any other as
 // fz1 send reads a sound file, made into the voice file a send would leave. A voice file
-// with choices is made again as a send makes it. Nothing, with the reason, when it cannot be
-// read or taken; what a reader should know on `warnings`.
-std::optional<Putting> PrepareToPut(const std::string& file, const PutChoices& choices, std::ostream& warnings,
-                                    std::string* why);
+// with choices is made again as a send makes it. What a reader should know goes on
+// `warnings`; throws JobError (or what the FZ-1's files refuse) when it cannot be read or
+// taken.
+Putting PrepareToPut(const std::string& file, const PutChoices& choices, std::ostream& warnings);
 
 struct PutOutcome {
   struct Put {
@@ -51,18 +51,18 @@ struct PutOutcome {
   std::string unwritten;              // why the image could not be written (then nothing was put)
 };
 // Adds the files to the image (a second full dump is refused: the instrument loads one a
-// disk) and writes it when one at least was put. Throws disk::DiskError for an image that
-// cannot be changed.
+// disk) and writes it when one at least was put. Throws JobError for an image that cannot be
+// changed.
 PutOutcome PutOnImage(const std::string& image, const std::vector<Putting>& files, const ImageWaiting& waiting);
 
 // The files of the image that the items name (numbers, else names; a name names every file
-// that has it, compared without regard to case when no file has it exactly), in order, or
-// nothing with why.
-std::optional<std::vector<int>> FilesNamed(const disk::Image& image, const std::vector<std::string>& items, std::string* why);
+// that has it, compared without regard to case when no file has it exactly), in order.
+// Throws JobError for an item that names none.
+std::vector<int> FilesNamed(const disk::Image& image, const std::vector<std::string>& items);
 
 // Deletes the files the items name; a line for each, then the image's files and free
-// sectors. Throws std::invalid_argument for an item that names none, disk::DiskError for an
-// image that cannot be changed or written.
+// sectors. Throws JobError for an item that names none and an image that cannot be changed
+// or written.
 std::vector<std::string> DeleteFromImage(const std::string& image, const std::vector<std::string>& items,
                                          const ImageWaiting& waiting);
 
@@ -70,8 +70,8 @@ std::vector<std::string> DeleteFromImage(const std::string& image, const std::ve
 std::string LabelImage(const std::string& image, const std::string& label, const ImageWaiting& waiting);
 
 // Writes a new, empty FZ-1 disk (labelled with the file's name when no label is given); the
-// line that says so. Refused (std::invalid_argument) when the name is taken, unless
-// `replace`; a folder, or anything but a regular file to replace, never. Throws disk::DiskError when it cannot be written.
+// line that says so. Refused (JobError) when the name is taken, unless `replace`; a folder,
+// or anything but a regular file to replace, never; and when it cannot be written.
 std::string FormatImage(const std::string& image, const std::optional<std::string>& label, bool replace,
                         const ImageWaiting& waiting);
 

@@ -17,6 +17,7 @@
 #include "fz1_files/voice_file.h"
 #include "jobs/wave_file.h"
 #include "jobs/bank_table.h"
+#include "jobs/job_error.h"
 #include "jobs/send_wave.h"
 
 namespace jobs {
@@ -46,6 +47,14 @@ std::uint32_t LowerRate(std::uint32_t rate) { return rate / 2; }
 
 // A bank's name from a source: its file or folder name without extension, as the FZ-1
 // shows names, in capitals.
+std::string BankNameOf(const std::string& source) {
+  fs::path p(source);
+  if (p.filename().empty()) p = p.parent_path();
+  std::string name = Fz1VoiceName(p.stem().string());
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return name;
+}
+
 // The planned voices' rates and what they take, stepped down by `fit` until they fit.
 struct Sizing {
   std::vector<std::uint32_t> rates;  // by planned voice
@@ -64,7 +73,7 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes, 
     if (replace) lock.emplace(path, [&](const std::string& waiting) { lines("fz1: " + waiting, false); });
     hostapp::OutputFile(path).Commit(bytes);
   } catch (const std::exception& e) {
-    throw std::runtime_error(e.what());
+    throw JobError(JobError::Kind::kFailed, e.what());
   }
 }
 
@@ -77,7 +86,7 @@ void WriteImage(const std::string& path, const disk::Image& image, bool replace,
       disk::WriteNewImageFile(path, image);
     }
   } catch (const disk::DiskError& e) {
-    throw std::runtime_error(e.what());
+    throw JobError(JobError::Kind::kFailed, e.what());
   }
 }
 
@@ -85,18 +94,21 @@ class Builder {
  public:
   Builder(const InstrumentChoices& c, const DiskLines& lines) : c_(c), lines_(lines) {}
 
-  BuiltInstrument Build() {
-    Check();
-    if (c_.plan) {
-      plan_ = *c_.plan;
-    } else {
-      std::vector<InstrumentPlan> plans;
-      for (std::size_t k = 0; k < c_.from.size(); ++k) {
-        const std::string name = k == 0 && c_.name ? Fz1VoiceName(*c_.name) : BankNameOf(c_.from[k]);
-        plans.push_back(PlanSource(c_.from[k], c_.keys, c_.bankPerGroup, name, lines_));
-      }
-      plan_ = Joined(std::move(plans), c_.bankPerGroup);
+  InstrumentPlan Plan() {
+    Check(true);
+    std::vector<InstrumentPlan> plans;
+    for (std::size_t k = 0; k < c_.from.size(); ++k) {
+      const std::string name = k == 0 && c_.name ? Fz1VoiceName(*c_.name) : BankNameOf(c_.from[k]);
+      plans.push_back(PlanSource(c_.from[k], c_.keys, c_.bankPerGroup, name, lines_));
     }
+    plan_ = Joined(std::move(plans), c_.bankPerGroup);
+    Limits();
+    return std::move(plan_);
+  }
+
+  BuiltInstrument Build(InstrumentPlan plan) {
+    Check(false);
+    plan_ = std::move(plan);
     built_.failed = plan_.failed;
     Limits();
     Size();
@@ -107,7 +119,9 @@ class Builder {
   }
 
  private:
-  [[noreturn]] void Refuse(const std::string& why) const { throw std::runtime_error("cannot build " + c_.out + ": " + why); }
+  [[noreturn]] void Refuse(const std::string& why, JobError::Kind kind = JobError::Kind::kBadRequest) const {
+    throw JobError(kind, "cannot build " + c_.out + ": " + why);
+  }
 
   bool Image() const { return Lower(fs::path(c_.out).extension().string()) == ".img"; }
 
@@ -116,13 +130,19 @@ class Builder {
     return {TwoDiskImageName(c_.out, 1), TwoDiskImageName(c_.out, 2)};
   }
 
-  void Check() const {
+  // The choices as they go together; `sources`: that there are some.
+  void Check(bool sources) const {
+    // A plan for a face that chooses where it goes later has no file to check yet.
+    if (sources && c_.out.empty()) {
+      if (c_.from.empty()) Refuse("give a folder of WAVs, a backup folder or an SFZ file to build it from");
+      return;
+    }
     const std::string extension = Lower(fs::path(c_.out).extension().string());
     if (extension != ".fzf" && extension != ".img")
       Refuse("give a full dump (.fzf) or a disk image (.img) to write, not \"" + fs::path(c_.out).filename().string() + "\"");
     if (c_.fit && c_.twoDisks) Refuse("--fit and --two-disks do not go together (one fits a disk, the other takes two)");
     if (c_.twoDisks && !Image()) Refuse("--two-disks writes two disk images: give OUT.img");
-    if (c_.from.empty() && !c_.plan) Refuse("give a folder of WAVs, a backup folder or an SFZ file to build it from");
+    if (sources && c_.from.empty()) Refuse("give a folder of WAVs, a backup folder or an SFZ file to build it from");
     if (c_.replace) return;
     std::error_code ec;
     for (bool two : {false, true}) {
@@ -135,15 +155,15 @@ class Builder {
   void Limits() const {
     if (plan_.voices.size() > disk::full_dump::kMaxVoices)
       Refuse("its sources give " + Plural(plan_.voices.size(), "voice") + "; the FZ-1 holds " +
-             std::to_string(disk::full_dump::kMaxVoices));
+             std::to_string(disk::full_dump::kMaxVoices), JobError::Kind::kUnusable);
     if (plan_.banks.size() > disk::full_dump::kMaxBankSectors)
       Refuse("its sources give " + Plural(plan_.banks.size(), "bank") + "; the FZ-1 holds " +
-             std::to_string(disk::full_dump::kMaxBankSectors));
+             std::to_string(disk::full_dump::kMaxBankSectors), JobError::Kind::kUnusable);
     for (std::size_t b = 0; b < plan_.banks.size(); ++b)
       if (plan_.banks[b].splits.size() > disk::bank_sector::kMaxKeySplits)
         Refuse("bank " + std::to_string(b + 1) + " \"" + EscapedCell(plan_.banks[b].name) + "\" has " +
                Plural(plan_.banks[b].splits.size(), "key split") + "; a bank holds " +
-               std::to_string(disk::bank_sector::kMaxKeySplits));
+               std::to_string(disk::bank_sector::kMaxKeySplits), JobError::Kind::kUnusable);
   }
 
   // The rates of the voices, lowered by --fit until the dump fits.
@@ -180,7 +200,7 @@ class Builder {
       }
       if (pick == plan_.voices.size())
         Refuse("at 9000 Hz, the lowest rate, it still takes " + words(now) + ", more than a disk holds (" +
-               std::to_string(disk) + ")");
+               std::to_string(disk) + ")", JobError::Kind::kUnusable);
       sizing_.rates[pick] = LowerRate(sizing_.rates[pick]);
       now = sizing_.Wave(plan_.voices);
     }
@@ -214,7 +234,9 @@ class Builder {
   // The wave of a planned voice as a send takes it, at `rate`; nothing, told, when it cannot be.
   std::optional<hostapp::Wave> Wave(const PlannedVoice& v, std::uint32_t rate) {
     try {
-      hostapp::WaveFileContents c = ReadWaveFile(v.file);
+      hostapp::WaveFileContents c;
+      if (v.wave) c.wave = *v.wave;
+      else c = ReadWaveFile(v.file);
       hostapp::Wave& w = c.wave;
       if (v.loops) w.loops = *v.loops;
       if (v.marks) w.marks = *v.marks;
@@ -226,12 +248,19 @@ class Builder {
         ++built_.converted;
       }
       std::ostringstream warnings;
-      std::string why;
-      std::optional<hostapp::Wave> sent = PrepareSendWave(std::move(c), v.file, false, warnings, &why, v.voiceName, v.backedUpMarks);
-      std::istringstream told(warnings.str());
-      for (std::string line; std::getline(told, line);) lines_(line, true);
-      if (!sent) throw std::runtime_error(why);
-      sent->marks = sent->marks || !v.backedUpMarks ? hostapp::DefaultMarks(*sent) : *v.backedUpMarks;
+      const auto tell = [&] {
+        std::istringstream told(warnings.str());
+        for (std::string line; std::getline(told, line);) lines_(line, true);
+      };
+      hostapp::Wave sent;
+      try {
+        sent = PrepareSendWave(std::move(c), v.file, false, warnings, v.voiceName, v.backedUpMarks);
+      } catch (const std::exception&) {
+        tell();
+        throw;
+      }
+      tell();
+      sent.marks = sent.marks || !v.backedUpMarks ? hostapp::DefaultMarks(sent) : *v.backedUpMarks;
       return sent;
     } catch (const std::exception& e) {
       lines_("fz1: " + v.shown + " is left out: " + e.what(), true);
@@ -264,7 +293,7 @@ class Builder {
         if (planned == k)
           built_.fitted.push_back({at + 1, hostapp::VoiceNameOf(voice.block), from, sizing_.rates[k]});
     }
-    if (dump_.voices.empty()) Refuse("none of its voices could be made (told above)");
+    if (dump_.voices.empty()) Refuse("none of its voices could be made (told above)", JobError::Kind::kUnusable);
     if (anyWave)
       lines_("the voices made from sound files take a new voice's envelopes, filter, LFO and velocity settings (a "
              "WAV keeps none); fz1 voice show and fz1 voice set " + c_.out + " show and change them",
@@ -301,7 +330,7 @@ class Builder {
     try {
       disks = disk::DumpOnDisks(bytes, dump_.counts, DiskLabelOf(c_.out));
     } catch (const disk::DiskError& e) {
-      Refuse(e.what());
+      Refuse(e.what(), JobError::Kind::kUnusable);
     }
     if (disks.size() > 1 && !c_.twoDisks)
       Refuse("it takes " + std::to_string(dump_.counts.DataSectors()) + " sectors, more than a disk holds (" +
@@ -330,21 +359,21 @@ class Builder {
 
 }  // namespace
 
-std::string BankNameOf(const std::string& source) {
-  fs::path p(source);
-  if (p.filename().empty()) p = p.parent_path();
-  std::string name = Fz1VoiceName(p.stem().string());
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return name;
-}
-
 std::string TwoDiskImageName(const std::string& image, int disk) {
   const fs::path p(image);
   return (p.parent_path() / (p.stem().string() + "-" + std::to_string(disk) + p.extension().string())).string();
 }
 
+InstrumentPlan PlanInstrument(const InstrumentChoices& choices, const DiskLines& lines) {
+  return TakenUp(JobError::Kind::kUnusable, [&] { return Builder(choices, lines).Plan(); });
+}
+
+BuiltInstrument BuildInstrument(InstrumentPlan plan, const InstrumentChoices& choices, const DiskLines& lines) {
+  return TakenUp(JobError::Kind::kUnusable, [&] { return Builder(choices, lines).Build(std::move(plan)); });
+}
+
 BuiltInstrument BuildInstrument(const InstrumentChoices& choices, const DiskLines& lines) {
-  return Builder(choices, lines).Build();
+  return BuildInstrument(PlanInstrument(choices, lines), choices, lines);
 }
 
 }  // namespace jobs

@@ -37,9 +37,6 @@ struct InstrumentChoices {
   bool twoDisks = false;
   bool replace = false;              // write over files of the names
   std::optional<std::string> name;   // the first bank's name, the dump's (default: from the first source)
-  // The instrument planned already (its key splits laid out in the window): built as it is,
-  // `from` only naming its sources.
-  std::optional<InstrumentPlan> plan;
 };
 
 // A voice whose rate `fit` lowered.
@@ -61,17 +58,21 @@ struct BuiltInstrument {
   int failed = 0;     // sound files, regions or voices told and left out
 };
 
-// Builds the instrument and writes it. Told on `lines`: each voice as it is made, what is
-// left out and why (failures), what changed. Throws std::runtime_error, writing nothing,
-// for choices that do not go together, files that exist (unless `replace`), sources that
-// give no instrument, more than the instrument holds (64 voices, 8 banks, 64 key splits a
-// bank, 2 MB of samples), a dump larger than a disk without `fit` or `twoDisks`, and one that
-// `fit` cannot fit; and when a file cannot be written.
-BuiltInstrument BuildInstrument(const InstrumentChoices& choices, const DiskLines& lines);
+// The plan of the choices' sources, joined as `bankPerGroup` says and held to what the
+// instrument holds (64 voices, 8 banks, 64 key splits a bank). A face may change it (the key
+// splits dragged on a keyboard) before it is built; with no `out`, before the file it goes
+// into is chosen. Throws JobError as BuildInstrument does.
+InstrumentPlan PlanInstrument(const InstrumentChoices& choices, const DiskLines& lines);
+// Builds the instrument of a plan and writes it as the choices say (their sources unused).
+BuiltInstrument BuildInstrument(InstrumentPlan plan, const InstrumentChoices& choices, const DiskLines& lines);
 
-// The bank name a source gives: its file's or folder's name without extension, in capitals
-// as the FZ-1 shows it.
-std::string BankNameOf(const std::string& source);
+// Plans the instrument, builds it and writes it. Told on `lines`: each voice as it is made,
+// what is left out and why (failures), what changed. Throws JobError, writing nothing: bad
+// request for choices that do not go together, files that exist (unless `replace`), a dump
+// larger than a disk without `fit` or `twoDisks`; unusable for sources that give no
+// instrument, more than the instrument holds (64 voices, 8 banks, 64 key splits a bank, 2 MB
+// of samples), a dump that `fit` cannot fit; failed when a file cannot be written.
+BuiltInstrument BuildInstrument(const InstrumentChoices& choices, const DiskLines& lines);
 
 // The names of the two images of a dump saved on two disks: OUT-1.img, OUT-2.img.
 std::string TwoDiskImageName(const std::string& image, int disk);

@@ -14,6 +14,7 @@
 #include "fz1_files/voice_file.h"
 #include "jobs/bank_table.h"
 #include "jobs/disk_voices.h"
+#include "jobs/job_error.h"
 
 namespace jobs {
 
@@ -89,7 +90,8 @@ ExportOutcome ExportInstrument(const std::string& source, const std::optional<st
     dump = e.dump;
     files[e.record] = e.file;
   }
-  if (!dump) throw std::runtime_error("cannot export " + source + ": none of its full dump's voices could be read");
+  if (!dump)
+    throw JobError(JobError::Kind::kUnusable, "cannot export " + source + ": none of its full dump's voices could be read");
 
   std::vector<disk::SfzGroupText> groups;
   int leftOut = 0, manyOutputs = 0;
@@ -136,8 +138,10 @@ ExportOutcome ExportInstrument(const std::string& source, const std::optional<st
       "A <group> a bank, a <region> a key split; keys are MIDI numbers (60 is C4).",
       "The voices' envelopes, LFO and velocity settings stay in the full dump: an SFZ and a WAV keep none."};
   const std::string text = disk::SfzText(comments, groups);
-  hostapp::OutputFile(path.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry)
-      .Commit(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  TakenUp(JobError::Kind::kFailed, [&] {
+    hostapp::OutputFile(path.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry)
+        .Commit(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  });
   out.sfz = path.string();
   if (leftOut > 0)
     lines("fz1: " + std::to_string(leftOut) + " key split" + (leftOut == 1 ? "" : "s") +

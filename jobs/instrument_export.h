@@ -30,8 +30,8 @@ struct ExportOutcome {
 
 // Writes the instrument of `source` (a .fzf, or an image holding a full dump; with `second`,
 // the second disk of a dump saved on two) into `dir` (new or empty), with an SFZ file when
-// `sfz`. Throws std::runtime_error for a source that holds no full dump, or what cannot be
-// written; voices that cannot be read are told and left out, as fz1 disk extract leaves
+// `sfz`. Throws JobError for a source that holds no full dump (unusable), or what cannot be
+// written (failed); voices that cannot be read are told and left out, as fz1 disk extract leaves
 // them, and so are the key splits that play them.
 ExportOutcome ExportInstrument(const std::string& source, const std::optional<std::string>& second,
                                const std::filesystem::path& dir, bool sfz, const DiskLines& lines);

@@ -14,6 +14,7 @@
 #include "wave/escaped_text.h"
 #include "jobs/wave_file.h"
 #include "jobs/bank_table.h"
+#include "jobs/job_error.h"
 
 namespace jobs {
 
@@ -99,14 +100,51 @@ std::vector<disk::KeySplit> LaidOut(const std::vector<int>& notes, KeyLayout lay
   return layout == KeyLayout::kChromatic ? ChromaticSplits(notes.size()) : SplitsAroundNotes(notes);
 }
 
+// Lays the plan's voices over the keys by their notes (none: the wave says none), as the
+// header says; `what` names the waves' source in what is told.
+void LayOver(InstrumentPlan& plan, const std::vector<std::optional<int>>& notes, KeyLayout layout,
+             const std::string& bankName, const std::string& what, const DiskLines& lines) {
+  std::vector<std::string> without;
+  for (std::size_t k = 0; k < notes.size(); ++k)
+    if (!notes[k]) without.push_back(plan.voices[k].shown);
+  if (layout == KeyLayout::kAroundNotes && without.size() == notes.size()) {
+    layout = KeyLayout::kChromatic;
+    lines("no wave of " + what + " says its unity note (in its name or its sampler chunk): each takes one key of its "
+          "own from C2 up, as --keys chromatic lays them",
+          false);
+  }
+  if (layout == KeyLayout::kAroundNotes && !without.empty()) {
+    std::string named;
+    for (std::size_t k = 0; k < without.size() && k < 3; ++k) named += (k ? ", " : "") + without[k];
+    if (without.size() > 3) named += ", ...";
+    throw JobError(JobError::Kind::kUnusable, "cannot lay " + what + " over the keys: " + std::to_string(without.size()) + " of " +
+                             Plural(notes.size(), "sound file") + (without.size() == 1 ? " says" : " say") +
+                             " no unity note (" + named +
+                             "); name the note in the file's name (\"Piano C4.wav\"), give it a sampler chunk, or "
+                             "give --keys chromatic for one key each from C2 up");
+  }
+  if (layout == KeyLayout::kChromatic && plan.voices.size() > static_cast<std::size_t>(kKeys - kChromaticFirstKey))
+    throw JobError(JobError::Kind::kUnusable, "cannot lay " + what + " over the keys: " + Plural(plan.voices.size(), "sound file") +
+                             ", one key each from C2 up, go past G9");
+  std::vector<int> given;
+  for (const auto& n : notes) given.push_back(n.value_or(60));
+  for (std::size_t k = 0; k < plan.voices.size(); ++k)
+    plan.voices[k].unityNote =
+        static_cast<std::uint8_t>(layout == KeyLayout::kChromatic ? kChromaticFirstKey + static_cast<int>(k) : given[k]);
+  std::set<int> distinct(given.begin(), given.end());
+  if (layout == KeyLayout::kAroundNotes && distinct.size() < given.size())
+    lines("sound files that share a unity note share its keys and split the velocities between them", false);
+  plan.banks.push_back({bankName, LaidOut(given, layout)});
+}
+
 InstrumentPlan PlanWaveFolder(const fs::path& dir, KeyLayout layout, const std::string& bankName, const DiskLines& lines) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
     if (IsSoundFile(e.path()) && e.is_regular_file(ec)) files.push_back(e.path());
-  if (ec) throw std::runtime_error("cannot read the folder " + dir.string() + ": " + ec.message());
+  if (ec) throw JobError(JobError::Kind::kUnusable, "cannot read the folder " + dir.string() + ": " + ec.message());
   if (files.empty())
-    throw std::runtime_error("cannot build from " + dir.string() + ": it holds no WAV, AIFF, FLAC or FZ-1 voice file "
+    throw JobError(JobError::Kind::kUnusable, "cannot build from " + dir.string() + ": it holds no WAV, AIFF, FLAC or FZ-1 voice file "
                              "(and no bank.tsv)");
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return NaturalLess(a.filename().string(), b.filename().string()); });
@@ -120,40 +158,8 @@ InstrumentPlan PlanWaveFolder(const fs::path& dir, KeyLayout layout, const std::
     notes.push_back(note);
     plan.voices.push_back(std::move(*v));
   }
-  if (plan.voices.empty()) throw std::runtime_error("cannot build from " + dir.string() + ": none of its sound files can be read");
-  std::vector<std::string> without;
-  for (std::size_t k = 0; k < notes.size(); ++k)
-    if (!notes[k]) without.push_back(plan.voices[k].shown);
-  if (layout == KeyLayout::kAroundNotes && without.size() == notes.size()) {
-    layout = KeyLayout::kChromatic;
-    lines("no sound file of " + dir.string() + " says its unity note (in its name or its sampler chunk): each takes "
-          "one key of its own from C2 up, as --keys chromatic lays them",
-          false);
-  }
-  if (layout == KeyLayout::kAroundNotes && !without.empty()) {
-    std::string named;
-    for (std::size_t k = 0; k < without.size() && k < 3; ++k) named += (k ? ", " : "") + without[k];
-    if (without.size() > 3) named += ", ...";
-    throw std::runtime_error("cannot lay " + dir.string() + " over the keys: " + std::to_string(without.size()) + " of " +
-                             Plural(notes.size(), "sound file") + (without.size() == 1 ? " says" : " say") +
-                             " no unity note (" + named +
-                             "); name the note in the file's name (\"Piano C4.wav\"), give it a sampler chunk, or "
-                             "give --keys chromatic for one key each from C2 up");
-  }
-  if (layout == KeyLayout::kChromatic && plan.voices.size() > static_cast<std::size_t>(kKeys - kChromaticFirstKey))
-    throw std::runtime_error("cannot lay " + dir.string() + " over the keys: " + Plural(plan.voices.size(), "sound file") +
-                             ", one key each from C2 up, go past G9");
-  std::vector<int> given;
-  for (const auto& n : notes) given.push_back(n.value_or(60));
-  if (layout == KeyLayout::kChromatic)
-    for (std::size_t k = 0; k < plan.voices.size(); ++k)
-      plan.voices[k].unityNote = static_cast<std::uint8_t>(kChromaticFirstKey + k);
-  else
-    for (std::size_t k = 0; k < plan.voices.size(); ++k) plan.voices[k].unityNote = static_cast<std::uint8_t>(given[k]);
-  std::set<int> distinct(given.begin(), given.end());
-  if (layout == KeyLayout::kAroundNotes && distinct.size() < given.size())
-    lines("sound files that share a unity note share its keys and split the velocities between them", false);
-  plan.banks.push_back({bankName, LaidOut(given, layout)});
+  if (plan.voices.empty()) throw JobError(JobError::Kind::kUnusable, "cannot build from " + dir.string() + ": none of its sound files can be read");
+  LayOver(plan, notes, layout, bankName, dir.string(), lines);
   return plan;
 }
 
@@ -181,7 +187,7 @@ InstrumentPlan PlanBackupFolder(const fs::path& dir, KeyLayout layout, const std
     plan.voices.push_back(std::move(*v));
   }
   if (plan.voices.empty())
-    throw std::runtime_error("cannot build from " + dir.string() + ": its " + std::string(kBankTableName) +
+    throw JobError(JobError::Kind::kUnusable, "cannot build from " + dir.string() + ": its " + std::string(kBankTableName) +
                              " lists no voice that can be read");
   if (!zoned || layout == KeyLayout::kChromatic) {
     if (layout == KeyLayout::kChromatic)
@@ -243,19 +249,19 @@ class SfzPlanner {
     try {
       sfz = disk::ParseSfz(disk::ReadSfzText(file_), file_, disk::ReadSfzText);
     } catch (const disk::SfzError& e) {
-      throw std::runtime_error(std::string("cannot build from ") + e.what());
+      throw JobError(JobError::Kind::kUnusable, std::string("cannot build from ") + e.what());
     }
-    if (sfz.regions.empty()) throw std::runtime_error("cannot build from " + file_.string() + ": it holds no <region>");
+    if (sfz.regions.empty()) throw JobError(JobError::Kind::kUnusable, "cannot build from " + file_.string() + ": it holds no <region>");
     for (const disk::SfzRegion& r : sfz.regions) Region(r, sfz);
     std::vector<std::string> unused(unknown_.begin(), unknown_.end());
     unused.insert(unused.end(), sfz.ignored.begin(), sfz.ignored.end());
     if (!unused.empty()) {
       std::string named;
       for (const std::string& u : unused) named += (named.empty() ? "" : ", ") + u;
-      lines_("fz1: warning: " + Name() + ": the FZ-1 has nothing for " + named + "; left out", true);
+      lines_("fz1: warning: " + Name() + ": opcodes that fz1 maps to nothing of the FZ-1's, left out: " + named, true);
     }
     if (loud_) lines_("fz1: warning: " + Name() + ": a volume above 0 dB plays at the FZ-1's full level, 127", true);
-    if (plan_.voices.empty()) throw std::runtime_error("cannot build from " + file_.string() + ": none of its regions can be played");
+    if (plan_.voices.empty()) throw JobError(JobError::Kind::kUnusable, "cannot build from " + file_.string() + ": none of its regions can be played");
     for (auto& [group, bank] : banks_) plan_.banks.push_back(std::move(bank));
     return std::move(plan_);
   }
@@ -493,7 +499,7 @@ class SfzPlanner {
 }  // namespace
 
 bool PlannedVoice::SameVoiceAs(const PlannedVoice& o) const {
-  return file == o.file && unityNote == o.unityNote && loops == o.loops && marks == o.marks &&
+  return file == o.file && wave == o.wave && unityNote == o.unityNote && loops == o.loops && marks == o.marks &&
          pitchOffset == o.pitchOffset && filter == o.filter && resonance == o.resonance && voiceName == o.voiceName;
 }
 
@@ -563,10 +569,32 @@ InstrumentPlan PlanSource(const fs::path& source, KeyLayout layout, bool bankPer
     if (fs::exists(source / kBankTableName, ec)) return PlanBackupFolder(source, layout, bankName, lines);
     return PlanWaveFolder(source, layout, bankName, lines);
   }
-  if (!fs::exists(source, ec)) throw std::runtime_error("cannot build from " + source.string() + ": there is no such file or folder");
+  if (!fs::exists(source, ec)) throw JobError(JobError::Kind::kUnusable, "cannot build from " + source.string() + ": there is no such file or folder");
   if (Lower(source.extension().string()) == ".sfz") return SfzPlanner(source, bankPerGroup, bankName, lines).Plan();
-  throw std::runtime_error("cannot build from " + source.string() +
+  throw JobError(JobError::Kind::kUnusable, "cannot build from " + source.string() +
                            ": it is no folder and no SFZ file (give a folder of WAVs, a backup folder or an .sfz file)");
+}
+
+InstrumentPlan PlanWaves(const std::vector<NamedWave>& waves, KeyLayout layout, const std::string& bankName,
+                         const DiskLines& lines) {
+  if (waves.empty()) throw JobError(JobError::Kind::kBadRequest, "cannot build an instrument of no wave");
+  InstrumentPlan plan;
+  std::vector<std::optional<int>> notes;
+  for (const NamedWave& w : waves) {
+    PlannedVoice v;
+    v.wave = std::make_shared<const hostapp::Wave>(w.wave);
+    v.file = w.name;
+    v.shown = EscapedCell(w.name);
+    v.rate = w.wave.samplesPerSec;
+    v.frames = w.wave.Frames();
+    v.channels = w.wave.channels;
+    std::optional<int> note = NoteInName(w.wave.name.value_or(w.name));
+    if (!note && w.wave.sampler) note = static_cast<int>(std::min<std::uint32_t>(w.wave.sampler->unityNote, 127));
+    notes.push_back(note);
+    plan.voices.push_back(std::move(v));
+  }
+  LayOver(plan, notes, layout, bankName, "the waves", lines);
+  return plan;
 }
 
 InstrumentPlan Joined(std::vector<InstrumentPlan> plans, bool bankEach) {

@@ -18,7 +18,7 @@
 // kept as voices of the dump; a table without them is laid out as a folder of WAVs is, over
 // the unity notes its note column gives.
 //
-// An SFZ file (disk/sfz.h): each region a key split; the regions that play the same sample
+// An SFZ file (fz1_files/sfz.h): each region a key split; the regions that play the same sample
 // with the same loop, pitch and filter are one voice. Its opcodes map as follows; any other is
 // named in one warning line:
 //   sample               the voice's sound file (from the SFZ's folder)
@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +55,10 @@
 namespace jobs {
 
 struct PlannedVoice {
-  std::string file;   // the sound file
+  std::string file;   // the sound file (for a wave in memory, its name)
+  // The wave itself, for a voice planned from a wave in memory (a slot of the window); else
+  // the file is read when the voice is made.
+  std::shared_ptr<const hostapp::Wave> wave;
   std::string shown;  // how lines name it
   std::uint32_t rate = 0;  // as the file holds it
   std::uint64_t frames = 0;
@@ -104,10 +108,20 @@ std::optional<int> NoteInName(const std::string& stem);
 // The plan of one source: a folder of WAVs, a backup folder (with bank.tsv) or an SFZ file,
 // one bank named `bankName`, or with `bankPerGroup` one bank for each of an SFZ's groups.
 // Told on `lines`: what is left out and why (failures), what a reader should know. Throws
-// std::runtime_error for a source that gives no instrument: no sound file, a folder whose
+// JobError (unusable) for a source that gives no instrument: no sound file, a folder whose
 // notes do not add up, an SFZ that cannot be read.
 InstrumentPlan PlanSource(const std::filesystem::path& source, KeyLayout layout, bool bankPerGroup,
                           const std::string& bankName, const DiskLines& lines);
+
+// The plan of waves in memory (the window's slots), laid over the keys as a folder of WAVs
+// is: each wave's unity note the note in its name, else its sampler record's.
+struct NamedWave {
+  std::string name;  // where it comes from, for what is told ("slot 2")
+  hostapp::Wave wave;
+};
+// Throws JobError as PlanSource does (bad request: no wave).
+InstrumentPlan PlanWaves(const std::vector<NamedWave>& waves, KeyLayout layout, const std::string& bankName,
+                         const DiskLines& lines);
 
 // Several plans as one: their banks as banks of their own (`bankEach`), else every split in
 // the first's bank.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "jobs/bank_table.h"
+#include "jobs/job_error.h"
 
 namespace jobs {
 
@@ -61,9 +62,13 @@ namespace {
 
 // The voices of a list ("1-8,12"), or every voice for an empty one.
 std::vector<int> VoicesOf(const std::string& list) {
-  std::string why;
-  std::optional<std::vector<int>> voices = list.empty() ? std::nullopt : ParseVoiceList(list, &why);
-  if (voices) return *voices;
+  if (!list.empty()) {
+    try {
+      return ParseVoiceList(list);
+    } catch (const JobError&) {
+      // a list that is none stands for every voice, as an empty one does
+    }
+  }
   std::vector<int> all;
   for (int v = 1; v <= kFz1Voices; ++v) all.push_back(v);
   return all;

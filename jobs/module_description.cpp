@@ -8,11 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "driver/module_description.h"
+#include "jobs/job_error.h"
 
 namespace jobs {
 
@@ -68,10 +68,10 @@ std::string FindSection(const Bytes& file, std::string_view wanted, std::string*
 
 std::string ReadModuleDescription(const std::string& modulePath) {
   std::ifstream in(modulePath, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + modulePath + ": " + std::strerror(errno));
+  if (!in) throw JobError(JobError::Kind::kUnusable, "cannot read " + modulePath + ": " + std::strerror(errno));
   const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (file.size() < EI_NIDENT || std::memcmp(file.data(), ELFMAG, SELFMAG) != 0) {
-    throw std::runtime_error("cannot read " + modulePath + ": it is no ELF file");
+    throw JobError(JobError::Kind::kUnusable, "cannot read " + modulePath + ": it is no ELF file");
   }
   std::string why;
   std::string description;
@@ -82,7 +82,7 @@ std::string ReadModuleDescription(const std::string& modulePath) {
   } else {
     why = "its ELF class is unknown";
   }
-  if (!why.empty()) throw std::runtime_error("cannot read " + modulePath + ": " + why);
+  if (!why.empty()) throw JobError(JobError::Kind::kUnusable, "cannot read " + modulePath + ": " + why);
   return description;
 }
 

@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "jobs/job_error.h"
+
 namespace jobs {
 
-// Throws std::runtime_error "cannot read <path>: <reason>" when the file cannot be read, is
+// Throws JobError (unusable) "cannot read <path>: <reason>" when the file cannot be read, is
 // no ELF file, or has no such section.
 std::string ReadModuleDescription(const std::string& modulePath);
 

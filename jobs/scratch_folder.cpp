@@ -12,9 +12,9 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 
+#include "jobs/job_error.h"
 #include "wave/output_file.h"
 
 namespace jobs {
@@ -113,11 +113,12 @@ void RemoveScratchFolders() {
 ScratchFolder::ScratchFolder(std::string_view prefix) {
   const std::filesystem::path temporary = std::filesystem::temp_directory_path();
   std::string pattern = (temporary / (std::string(prefix) + "-XXXXXX")).string();
-  if (pattern.size() >= PATH_MAX) throw std::runtime_error("cannot make a folder in " + temporary.string() + ": its name is too long");
+  if (pattern.size() >= PATH_MAX)
+    throw JobError(JobError::Kind::kFailed, "cannot make a folder in " + temporary.string() + ": its name is too long");
   RemoveOnSignals();
   std::lock_guard lock(placesTaken);
   if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("cannot make a folder in " + temporary.string() + ": " + std::strerror(errno));
+    throw JobError(JobError::Kind::kFailed, "cannot make a folder in " + temporary.string() + ": " + std::strerror(errno));
   path_ = pattern;
   for (std::size_t i = 0; i < places.size(); ++i) {
     if (places[i].inUse.load()) continue;

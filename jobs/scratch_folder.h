@@ -14,8 +14,8 @@ namespace jobs {
 
 class ScratchFolder {
  public:
-  // Makes the folder TMPDIR/PREFIX-XXXXXX. Throws std::runtime_error "cannot make a folder
-  // in /tmp: <reason>".
+  // Makes the folder TMPDIR/PREFIX-XXXXXX. Throws JobError (failed) "cannot make a folder in
+  // /tmp: <reason>".
   explicit ScratchFolder(std::string_view prefix);
   ~ScratchFolder();
   ScratchFolder(ScratchFolder&& other) noexcept;

@@ -1,7 +1,6 @@
 #include "jobs/send_wave.h"
 
 #include <filesystem>
-#include <stdexcept>
 
 #include "host/records.h"
 #include "jobs/wave_file.h"
@@ -55,57 +54,46 @@ std::string Fz1VoiceName(std::string_view name) {
   return shown;
 }
 
-std::string SendRefusal(const hostapp::Wave& wave, const std::string& file, bool resample) {
-  const std::string refused = "cannot send " + file + ": ";
+std::optional<JobError> SendRefusal(const hostapp::Wave& wave, const std::string& file, bool resample) {
+  const auto refused = [&](const std::string& why) { return JobError(JobError::Kind::kUnusable, "cannot send " + file + ": " + why); };
   const std::uint64_t frames = wave.Frames();
-  if (frames == 0) return refused + "it holds no sample frames";
+  if (frames == 0) return refused("it holds no sample frames");
   for (std::size_t i = 0; i < wave.loops.size(); ++i) {
     const hostapp::Loop& l = wave.loops[i];
     if (l.type == host::loop::kTypeEmpty) continue;  // a place kept for the loops after it
     const std::string loop = "loop " + std::to_string(i + 1) + " of " + file;
     const std::string length = ", beyond the wave's " + std::to_string(frames) + " frames (0 to " +
                                std::to_string(frames - 1) + ")";
-    if (l.start >= frames) return refused + loop + " starts at frame " + std::to_string(l.start) + length;
-    if (l.end >= frames) return refused + loop + " ends at frame " + std::to_string(l.end) + length;
+    if (l.start >= frames) return refused(loop + " starts at frame " + std::to_string(l.start) + length);
+    if (l.end >= frames) return refused(loop + " ends at frame " + std::to_string(l.end) + length);
     if (l.start > l.end)
-      return refused + loop + " starts at frame " + std::to_string(l.start) + ", after its end at frame " +
-             std::to_string(l.end) + " (the wave has " + std::to_string(frames) + " frames)";
+      return refused(loop + " starts at frame " + std::to_string(l.start) + ", after its end at frame " +
+                     std::to_string(l.end) + " (the wave has " + std::to_string(frames) + " frames)");
   }
   const bool converting = resample && !hostapp::IsFz1Rate(wave.samplesPerSec);
   const std::uint64_t sentFrames = converting ? hostapp::ResampledFrames(wave) : frames;
   if (sentFrames > kMaxFz1Frames)
-    return refused + "it is " + std::to_string(sentFrames) + " frames long" +
-           (converting ? " at " + std::to_string(hostapp::NearestFz1Rate(wave.samplesPerSec)) + " Hz" : "") +
-           "; an FZ-1 holds at most " + std::to_string(kMaxFz1Frames) + " frames";
-  return {};
+    return refused("it is " + std::to_string(sentFrames) + " frames long" +
+                   (converting ? " at " + std::to_string(hostapp::NearestFz1Rate(wave.samplesPerSec)) + " Hz" : "") +
+                   "; an FZ-1 holds at most " + std::to_string(kMaxFz1Frames) + " frames");
+  return std::nullopt;
 }
 
-std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resample, std::ostream& warnings,
-                                             std::string* why, const std::optional<std::string>& voiceName,
-                                             const std::optional<hostapp::LoopMarks>& backedUpMarks) {
-  hostapp::WaveFileContents contents;
-  try {
-    contents = ReadWaveFile(file);
-  } catch (const std::exception& e) {
-    *why = e.what();
-    return std::nullopt;
-  }
-  return PrepareSendWave(std::move(contents), file, resample, warnings, why, voiceName, backedUpMarks);
+hostapp::Wave PrepareSendWave(const std::string& file, bool resample, std::ostream& warnings,
+                              const std::optional<std::string>& voiceName,
+                              const std::optional<hostapp::LoopMarks>& backedUpMarks) {
+  return PrepareSendWave(ReadWaveFile(file), file, resample, warnings, voiceName, backedUpMarks);
 }
 
-std::optional<hostapp::Wave> PrepareSendWave(hostapp::WaveFileContents contents, const std::string& file, bool resample,
-                                             std::ostream& warnings, std::string* why,
-                                             const std::optional<std::string>& voiceName,
-                                             const std::optional<hostapp::LoopMarks>& backedUpMarks) {
-  const auto refuse = [&](std::string text) -> std::optional<hostapp::Wave> {
-    *why = std::move(text);
-    return std::nullopt;
-  };
+hostapp::Wave PrepareSendWave(hostapp::WaveFileContents contents, const std::string& file, bool resample,
+                              std::ostream& warnings, const std::optional<std::string>& voiceName,
+                              const std::optional<hostapp::LoopMarks>& backedUpMarks) {
+  const auto refuse = [](std::string text) -> hostapp::Wave { throw JobError(JobError::Kind::kUnusable, text); };
   hostapp::Wave& wave = contents.wave;
   const hostapp::WaveFileFacts& facts = contents.facts;
   const std::uint64_t frames = wave.Frames();
   // A wave of no frames is refused before the warnings of its file.
-  if (frames == 0) return refuse(SendRefusal(wave, file, resample));
+  if (frames == 0) throw *SendRefusal(wave, file, resample);
   if (facts.notANumber > 0)
     return refuse("cannot send " + file + ": " + std::to_string(facts.notANumber) +
                   " of its samples are not numbers (NaN or infinite)");
@@ -131,7 +119,7 @@ std::optional<hostapp::Wave> PrepareSendWave(hostapp::WaveFileContents contents,
     warnings << "fz1: warning: " << file << ": " << facts.loopsDropped << " of its loops are left out: an FZ-1 voice has "
              << host::loop::kEntries << " loops, and the first " << host::loop::kEntries << " are sent\n";
 
-  if (std::string refusal = SendRefusal(wave, file, resample); !refusal.empty()) return refuse(std::move(refusal));
+  if (std::optional<JobError> refusal = SendRefusal(wave, file, resample)) throw *refusal;
   for (std::size_t i = 0; i < wave.loops.size(); ++i) {
     const hostapp::Loop& l = wave.loops[i];
     if (l.type != host::loop::kTypeEmpty && l.start == l.end)

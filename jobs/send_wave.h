@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "jobs/job_error.h"
 #include "wave/sound_file.h"
 #include "wave/wave.h"
 
@@ -26,12 +27,12 @@ std::string Fz1VoiceName(std::string_view name);
 // Why a send refuses `wave`, which comes from `file`: no frames, a loop in use that starts
 // or ends beyond the wave or starts after its end, more than kMaxFz1Frames frames (counted
 // after resampling, when `resample` and the rate is no FZ-1 rate); "cannot send FILE: ...".
-// Empty when it may be sent.
-std::string SendRefusal(const hostapp::Wave& wave, const std::string& file, bool resample);
+// Nothing when it may be sent.
+std::optional<JobError> SendRefusal(const hostapp::Wave& wave, const std::string& file, bool resample);
 
-// Reads `file` for a send, resampling it first when asked. Refused, with the reason in
-// *why and nothing returned: a file that cannot be read, samples that are no numbers, what
-// SendRefusal refuses, a rate too far to resample. Told on
+// Reads `file` for a send, resampling it first when asked. Refused with a JobError: a file
+// that cannot be read, samples that are no numbers, what SendRefusal refuses, a rate too far
+// to resample. Told on
 // `warnings` and sent: a data chunk shorter than its header claims, a rate that is no FZ-1
 // rate (without resampling), a name that the FZ-1 shows otherwise. The wave always has a
 // name: its own or, without one, the file's name without its extension, as the FZ-1
@@ -43,14 +44,12 @@ std::string SendRefusal(const hostapp::Wave& wave, const std::string& file, bool
 // send (the person gave the file and can mend it). A restore gives `backedUpMarks`, the
 // marks its table recorded: marks equal to them are the instrument's own (an FZ-1 voice may
 // carry a mark on a loop in no use) and are kept; others are told on `warnings` and left out.
-std::optional<hostapp::Wave> PrepareSendWave(const std::string& file, bool resample, std::ostream& warnings,
-                                             std::string* why,
-                                             const std::optional<std::string>& voiceName = std::nullopt,
-                                             const std::optional<hostapp::LoopMarks>& backedUpMarks = std::nullopt);
+hostapp::Wave PrepareSendWave(const std::string& file, bool resample, std::ostream& warnings,
+                              const std::optional<std::string>& voiceName = std::nullopt,
+                              const std::optional<hostapp::LoopMarks>& backedUpMarks = std::nullopt);
 // The same of a file already read (from standard input, say), which `file` names.
-std::optional<hostapp::Wave> PrepareSendWave(hostapp::WaveFileContents contents, const std::string& file, bool resample,
-                                             std::ostream& warnings, std::string* why,
-                                             const std::optional<std::string>& voiceName = std::nullopt,
-                                             const std::optional<hostapp::LoopMarks>& backedUpMarks = std::nullopt);
+hostapp::Wave PrepareSendWave(hostapp::WaveFileContents contents, const std::string& file, bool resample,
+                              std::ostream& warnings, const std::optional<std::string>& voiceName = std::nullopt,
+                              const std::optional<hostapp::LoopMarks>& backedUpMarks = std::nullopt);
 
 }  // namespace jobs

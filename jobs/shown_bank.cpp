@@ -165,25 +165,28 @@ std::string ShownBank::Show(const std::string& given) {
 void ShownBank::Run(bool backup, const HostRequest& r, DriverSession& session, const PortOptions& ports,
                     const WaveSlots& slots, BankRunFace& face) {
   const std::optional<std::string> voices = r.what.empty() ? std::nullopt : std::optional<std::string>(r.what);
-  std::string why;
   // The run's transfers go through the host's slots: the waves they hold go back after it.
   const WaveSlots::Kept kept = slots.Keep();
   BankRunOutcome run;
   std::string what;
   const auto status = [this](const std::string& line) { face_.Status(line); };
   if (backup) {
-    auto job = Backup::Prepare(r.path, voices, false, ports, status, &why);
-    if (!job) {
-      face_.Status("No backup was made: " + why + ".");
+    std::unique_ptr<Backup> job;
+    try {
+      job = Backup::Prepare(r.path, voices, false, ports, status);
+    } catch (const JobError& e) {
+      face_.Status("No backup was made: " + std::string(e.what()) + ".");
       return;
     }
     what = "backup of voices " + VoiceList(job->Voices()) + " into " + r.path;
     face_.Status("Backing up voices " + VoiceList(job->Voices()) + " into " + r.path + "...");
     run = job->Run(session, face);
   } else {
-    auto job = Restore::Prepare(r.path, voices, &why);
-    if (!job) {
-      face_.Status("Nothing was restored: " + why + ".");
+    std::unique_ptr<Restore> job;
+    try {
+      job = Restore::Prepare(r.path, voices);
+    } catch (const JobError& e) {
+      face_.Status("Nothing was restored: " + std::string(e.what()) + ".");
       return;
     }
     what = "restore from " + r.path;
@@ -266,8 +269,8 @@ void ShownBank::PutSlot(int slot, const WaveSlots& slots) {
     SaveWaveFile(file, *wave);
     PutChoices choices;
     if (wave->channels > 1) choices.channel = hostapp::kSendSum;
-    putting = PrepareToPut(file, choices, warnings, &why);
-    if (putting) putting->file = which;
+    putting = PrepareToPut(file, choices, warnings);
+    putting->file = which;
   } catch (const std::exception& e) {
     why = e.what();
   }
@@ -364,31 +367,23 @@ void ShownBank::SetVoiceFields(int voice, const std::vector<std::pair<std::strin
 }
 
 void ShownBank::DraftFromSlots(const WaveSlots& slots) {
-  auto draft = std::make_unique<Draft>();
-  std::string why;
-  try {
-    draft->waves.emplace("fz1-draft");
-    int saved = 0;
-    for (int s = 0; s < kSlotCount; ++s) {
-      const std::optional<hostapp::Wave> wave = slots.WaveToSave(s);
-      if (!wave) continue;
-      // Each keeps its unity note (a note in its name counts first, as for any folder).
-      const std::string name = Fz1VoiceName(wave->name.value_or("WAVE")) + " (slot " + std::to_string(s + 1) + ")";
-      SaveWaveFileInFolder((draft->waves->Path() / (name + ".wav")).string(), *wave);
-      ++saved;
-    }
-    if (saved == 0) {
-      face_.Status("Nothing to build: the four slots are empty.");
-      return;
-    }
-    Told told;
-    draft->plan = PlanSource(draft->waves->Path(), KeyLayout::kAroundNotes, false, "SLOTS", told.Lines());
-    draft->from = "the " + Plural(static_cast<std::size_t>(saved), "slot");
-    for (std::string& line : told.lines) face_.Status(line);
-  } catch (const std::exception& e) {
-    face_.Failure("No instrument was planned.", "Cannot plan an instrument of the slots", e.what());
+  std::vector<NamedWave> waves;
+  for (int s = 0; s < kSlotCount; ++s)
+    if (std::optional<hostapp::Wave> wave = slots.WaveToSave(s)) waves.push_back({"slot " + std::to_string(s + 1), *wave});
+  if (waves.empty()) {
+    face_.Status("Nothing to build: the four slots are empty.");
     return;
   }
+  auto draft = std::make_unique<Draft>();
+  Told told;
+  try {
+    draft->plan = PlanWaves(waves, KeyLayout::kAroundNotes, "SLOTS", told.Lines());
+  } catch (const std::exception& e) {
+    face_.Failure("No instrument was planned.", "Cannot plan an instrument of the slots", told.Detail(e.what()));
+    return;
+  }
+  for (const std::string& line : told.lines) face_.Status(line);
+  draft->from = "the " + Plural(waves.size(), "slot");
   draft_ = std::move(draft);
   ShowDraft();
 }
@@ -397,7 +392,9 @@ void ShownBank::DraftFromSource(const std::string& source) {
   auto draft = std::make_unique<Draft>();
   Told told;
   try {
-    draft->plan = PlanSource(source, KeyLayout::kAroundNotes, false, BankNameOf(source), told.Lines());
+    InstrumentChoices choices;
+    choices.from = {source};
+    draft->plan = PlanInstrument(choices, told.Lines());
     draft->from = source;
   } catch (const std::exception& e) {
     face_.Failure("No instrument was planned.", "Cannot plan an instrument of " + source, told.Detail(e.what()));
@@ -417,8 +414,10 @@ void ShownBank::ShowDraft(bool said) {
   for (std::size_t k = 0; k < plan.voices.size(); ++k) {
     const PlannedVoice& v = plan.voices[k];
     const int number = static_cast<int>(k) + 1;
-    shown.voices.push_back({number, fs::path(v.file).stem().string(), 0, false, std::nullopt});
-    list.push_back({number, "", fs::path(v.file).stem().string(), v.rate, v.frames, "", "planned"});
+    // A slot's wave by its name, a file by its own.
+    const std::string name = v.wave ? v.wave->name.value_or(v.file) + " (" + v.file + ")" : fs::path(v.file).stem().string();
+    shown.voices.push_back({number, name, 0, false, std::nullopt});
+    list.push_back({number, "", name, v.rate, v.frames, "", "planned"});
   }
   for (const PlannedBank& b : plan.banks) {
     ShownKeyBank bank{b.name, {}};
@@ -467,13 +466,11 @@ void ShownBank::BuildDraft(const std::string& out) {
   }
   InstrumentChoices choices;
   choices.out = out;
-  choices.plan = draft_->plan;
-  choices.from = {draft_->from};
   choices.replace = true;  // the chooser asked before a file of the name was replaced
   Told told;
   BuiltInstrument built;
   try {
-    built = BuildInstrument(choices, told.Lines());
+    built = BuildInstrument(draft_->plan, choices, told.Lines());
   } catch (const std::exception& e) {
     face_.Failure("No instrument was built.", "Cannot build " + out, told.Detail(e.what()));
     return;

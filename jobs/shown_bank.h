@@ -56,9 +56,8 @@ class ShownBank {
   // Fields of the list's voice `voice` (fz1 voice set's names and values).
   void SetVoiceFields(int voice, const std::vector<std::pair<std::string, std::string>>& values);
 
-  // A draft of an instrument from the slots' waves (each saved as a WAV file of the host's
-  // own), or from a folder of WAVs, a backup folder or an SFZ file, planned as fz1 dump build
-  // plans it; its bank `bank`'s key splits replaced; built into OUT (.fzf or .img, written
+  // A draft of an instrument from the slots' waves, or from a folder of WAVs, a backup folder
+  // or an SFZ file, planned as fz1 dump build plans it; its bank `bank`'s key splits replaced; built into OUT (.fzf or .img, written
   // over a file of the name, which the person has agreed to), then shown; let go.
   void DraftFromSlots(const WaveSlots& slots);
   void DraftFromSource(const std::string& source);
@@ -78,7 +77,6 @@ class ShownBank {
     std::string source;
   };
   struct Draft {
-    std::optional<ScratchFolder> waves;  // the slots' waves, while the draft needs them
     InstrumentPlan plan;
     std::string from;  // in words
   };

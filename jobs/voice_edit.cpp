@@ -11,6 +11,7 @@
 #include "wave/output_file.h"
 #include "fz1_files/voice_file.h"
 #include "jobs/disk_voices.h"
+#include "jobs/job_error.h"
 
 namespace jobs {
 
@@ -33,7 +34,7 @@ void VoicesOfData(std::span<const std::uint8_t> data, bool dump, const std::opti
                   bool firstOfTwo, const std::string& what, const std::string& prefix, int diskFile,
                   std::vector<Place>& places) {
   if (!dump) {
-    if (data.size() < vb::kSize) throw std::runtime_error("cannot read " + what + ": it is shorter than a voice's block");
+    if (data.size() < vb::kSize) throw JobError(JobError::Kind::kUnusable, "cannot read " + what + ": it is shorter than a voice's block");
     Place p;
     std::copy_n(data.begin(), vb::kSize, p.voice.block.begin());
     p.voice.from = prefix.empty() ? "voice 1" : prefix;
@@ -74,7 +75,7 @@ std::vector<Place> Places(const std::string& path, const Fz1FileBytes& file, con
     case Fz1FileKind::kVoiceFile: VoicesOfData(file.bytes, false, std::nullopt, false, path, "", 0, places); break;
     case Fz1FileKind::kFullDump: VoicesOfData(file.bytes, true, std::nullopt, false, path, "", 0, places); break;
     case Fz1FileKind::kImage:
-      if (!image->IsFz1Disk()) throw std::runtime_error("cannot read " + path + ": it is no FZ-1 disk: " + image->Problems().front());
+      if (!image->IsFz1Disk()) throw JobError(JobError::Kind::kUnusable, "cannot read " + path + ": it is no FZ-1 disk: " + image->Problems().front());
       for (const disk::DiskFile& f : image->Files()) {
         if (!f.problem.empty() || (f.type != disk::kVoiceFile && f.type != disk::kFullDump) ||
             f.part == disk::DumpPart::kSecondOfTwo)
@@ -83,16 +84,16 @@ std::vector<Place> Places(const std::string& path, const Fz1FileBytes& file, con
                      FileFrom(f), FileFrom(f), f.number, places);
       }
       break;
-    default: throw std::runtime_error("cannot read " + path + ": it holds no voice (it is a bank or effects file)");
+    default: throw JobError(JobError::Kind::kUnusable, "cannot read " + path + ": it holds no voice (it is a bank or effects file)");
   }
   for (std::size_t k = 0; k < places.size(); ++k) places[k].voice.number = static_cast<int>(k + 1);
-  if (places.empty()) throw std::runtime_error("cannot read " + path + ": it holds no voice");
+  if (places.empty()) throw JobError(JobError::Kind::kUnusable, "cannot read " + path + ": it holds no voice");
   return places;
 }
 
 void RefuseSoundFile(const std::string& path) {
   if (IsSoundFileName(path))
-    throw std::runtime_error("cannot read the voice parameters of " + path +
+    throw JobError(JobError::Kind::kUnusable, "cannot read the voice parameters of " + path +
                              ": a WAV, AIFF or FLAC file keeps none (no envelopes, filter or LFO); an FZ-1 voice file "
                              "(.fzv), full dump (.fzf) or disk image does (fz1 receive X.fzv, fz1 disk put)");
 }
@@ -100,11 +101,11 @@ void RefuseSoundFile(const std::string& path) {
 const Place& Chosen(const std::string& path, const std::vector<Place>& places, std::optional<int> voice) {
   if (!voice) {
     if (places.size() == 1) return places.front();
-    throw std::runtime_error(path + " holds " + std::to_string(places.size()) + " voices: give --voice 1 to " +
+    throw JobError(JobError::Kind::kBadRequest, path + " holds " + std::to_string(places.size()) + " voices: give --voice 1 to " +
                              std::to_string(places.size()) + " (fz1 disk list " + path + " shows them)");
   }
   if (*voice < 1 || static_cast<std::size_t>(*voice) > places.size())
-    throw std::runtime_error("cannot find voice " + std::to_string(*voice) + " in " + path + ": it holds " +
+    throw JobError(JobError::Kind::kBadRequest, "cannot find voice " + std::to_string(*voice) + " in " + path + ": it holds " +
                              std::to_string(places.size()) + (places.size() == 1 ? " voice" : " voices"));
   return places[static_cast<std::size_t>(*voice - 1)];
 }
@@ -131,9 +132,7 @@ std::pair<std::string, std::vector<std::string>> Checked(const Fz1FileBytes& fil
   return ofDump(f.counts, f.part == disk::DumpPart::kFirstOfTwo);
 }
 
-}  // namespace
-
-std::vector<VoiceBlock> VoiceBlocksOf(const std::string& path) {
+std::vector<VoiceBlock> BlocksOf(const std::string& path) {
   RefuseSoundFile(path);
   const Fz1FileBytes file = ReadFz1File(path);
   std::optional<disk::Image> image;
@@ -143,26 +142,19 @@ std::vector<VoiceBlock> VoiceBlocksOf(const std::string& path) {
   return voices;
 }
 
-VoiceBlock VoiceBlockOf(const std::string& path, std::optional<int> voice) {
-  std::vector<Place> places;
-  for (VoiceBlock& v : VoiceBlocksOf(path)) places.push_back({std::move(v), 0, 0});
-  return Chosen(path, places, voice).voice;
-}
-
-std::vector<FieldChange> SetVoiceFields(const std::string& path, std::optional<int> voice,
-                                        const std::vector<std::pair<std::string, std::string>>& values,
-                                        const DiskLines& lines) {
+std::vector<FieldChange> SetFields(const std::string& path, std::optional<int> voice,
+                                   const std::vector<std::pair<std::string, std::string>>& values, const DiskLines& lines) {
   RefuseSoundFile(path);
-  if (values.empty()) throw std::runtime_error("voice set " + path + ": give a field to set (--FIELD VALUE; fz1 voice show lists them)");
+  if (values.empty()) throw JobError(JobError::Kind::kBadRequest, "voice set " + path + ": give a field to set (--FIELD VALUE; fz1 voice show lists them)");
   for (const auto& [field, value] : values)
-    if (!FieldNamed(field)) throw std::runtime_error("voice set: there is no field " + field + " (fz1 voice show lists them)");
+    if (!FieldNamed(field)) throw JobError(JobError::Kind::kBadRequest, "voice set: there is no field " + field + " (fz1 voice show lists them)");
   disk::ImageLock lock(path, [&](const std::string& waiting) { lines("fz1: " + waiting, false); });
   Fz1FileBytes file = ReadFz1File(path);
   std::optional<disk::Image> image;
   if (file.kind == Fz1FileKind::kImage) {
     image = disk::Image::Read(file.bytes);
     if (image->IsFz1Disk() && !image->EarlierForm().empty())
-      throw std::runtime_error("cannot change " + path + ": it is in the form earlier fz1 builds wrote (fz1 disk repair " +
+      throw JobError(JobError::Kind::kUnusable, "cannot change " + path + ": it is in the form earlier fz1 builds wrote (fz1 disk repair " +
                                path + " rewrites it in the instrument's form first)");
   }
   const std::vector<Place> places = Places(path, file, image ? &*image : nullptr);
@@ -174,7 +166,8 @@ std::vector<FieldChange> SetVoiceFields(const std::string& path, std::optional<i
   for (const auto& [name, value] : values) {
     const VoiceField& f = *FieldNamed(name);
     const std::string before = ValueOf(f, block);
-    if (std::optional<std::string> why = SetField(f, block, value)) throw std::runtime_error("cannot set " + which + ": " + *why);
+    if (std::optional<std::string> why = SetField(f, block, value))
+      throw JobError(JobError::Kind::kBadRequest, "cannot set " + which + ": " + *why);
     changes.push_back({name, before, ValueOf(f, block)});
   }
 
@@ -184,22 +177,38 @@ std::vector<FieldChange> SetVoiceFields(const std::string& path, std::optional<i
   const auto [oldRefusal, oldWarnings] = Checked(file, image ? &*image : nullptr, place, data);
   std::copy(block.begin(), block.end(), data.begin() + static_cast<std::ptrdiff_t>(place.at));
   const auto [refusal, warnings] = Checked(file, image ? &*image : nullptr, place, data);
-  if (!refusal.empty()) throw std::runtime_error("cannot set " + which + ": the voice would be none: " + refusal);
+  if (!refusal.empty()) throw JobError(JobError::Kind::kBadRequest, "cannot set " + which + ": the voice would be none: " + refusal);
   for (const std::string& w : warnings)
     if (std::find(oldWarnings.begin(), oldWarnings.end(), w) == oldWarnings.end())
-      throw std::runtime_error("cannot set " + which + ": " + w);
+      throw JobError(JobError::Kind::kBadRequest, "cannot set " + which + ": " + w);
 
-  try {
+  TakenUp(JobError::Kind::kFailed, [&] {
     if (image) {
       image->RewriteFileData(image->Files()[static_cast<std::size_t>(place.diskFile - 1)], data);
       disk::WriteImageFile(path, *image);
     } else {
       hostapp::OutputFile(path).Commit(data);
     }
-  } catch (const std::exception& e) {
-    throw std::runtime_error(e.what());
-  }
+  });
   return changes;
+}
+
+}  // namespace
+
+std::vector<VoiceBlock> VoiceBlocksOf(const std::string& path) {
+  return TakenUp(JobError::Kind::kUnusable, [&] { return BlocksOf(path); });
+}
+
+VoiceBlock VoiceBlockOf(const std::string& path, std::optional<int> voice) {
+  std::vector<Place> places;
+  for (VoiceBlock& v : VoiceBlocksOf(path)) places.push_back({std::move(v), 0, 0});
+  return Chosen(path, places, voice).voice;
+}
+
+std::vector<FieldChange> SetVoiceFields(const std::string& path, std::optional<int> voice,
+                                        const std::vector<std::pair<std::string, std::string>>& values,
+                                        const DiskLines& lines) {
+  return TakenUp(JobError::Kind::kUnusable, [&] { return SetFields(path, voice, values, lines); });
 }
 
 }  // namespace jobs

@@ -1,7 +1,7 @@
 // Every parameter of a voice, shown and changed where the voice lies: in a voice file (.fzv),
 // a full dump (.fzf) or a disk image (its voice files and its full dump's voices, numbered
 // in directory order as fz1 restore numbers them). The fields are those of
-// disk/voice_fields.h.
+// jobs/voice_fields.h.
 //
 // A change is made on a copy in memory and written as every change of an image is: under the
 // file's lock, to a new file beside it renamed over it, so a failure leaves the file as it
@@ -27,12 +27,12 @@ struct VoiceBlock {
   hostapp::VoiceParameterBlock block{};  // as the file holds it (a dump's addresses in its memory)
 };
 
-// The voices of a file. Throws std::runtime_error for a file that holds none or cannot be
+// The voices of a file. Throws JobError (unusable) for a file that holds none or cannot be
 // read, and for a sound file ("a WAV keeps no voice parameters").
 std::vector<VoiceBlock> VoiceBlocksOf(const std::string& path);
 
 // The voice `voice` (1..) of the file, or its one voice when nothing is given. Throws
-// std::runtime_error when the file holds no such voice, or several and none is given.
+// JobError (bad request) when the file holds no such voice, or several and none is given.
 VoiceBlock VoiceBlockOf(const std::string& path, std::optional<int> voice);
 
 struct FieldChange {
@@ -41,9 +41,9 @@ struct FieldChange {
 };
 
 // Sets each field (name, value as shown) of the voice, in the order given, and writes the
-// file. Returns what changed. Throws std::runtime_error, the file left as it was, for a field
-// that is none, a value beyond its limits, a voice the change would break, a file that
-// cannot be changed or written.
+// file. Returns what changed. Throws JobError, the file left as it was: bad request for a
+// field that is none, a value beyond its limits, a voice the change would break; unusable for
+// a file that cannot be read or changed; failed for one that cannot be written.
 std::vector<FieldChange> SetVoiceFields(const std::string& path, std::optional<int> voice,
                                         const std::vector<std::pair<std::string, std::string>>& values,
                                         const DiskLines& lines);

@@ -1,4 +1,4 @@
-// Every field of a voice's 192-byte parameter block (hostapp/voice_file.h gives the layout),
+// Every field of a voice's 192-byte parameter block (fz1_files/voice_file.h gives the layout),
 // by name, with its meaning, the value it holds as the instrument shows it, and the limits a
 // change of it keeps to.
 //

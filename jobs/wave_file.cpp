@@ -30,16 +30,17 @@ SavedFormat SavedFormatOf(const std::string& path) {
       case hostapp::SoundFormat::kWav: return SavedFormat::kWav;
     }
   }
-  throw hostapp::WaveFileError("cannot write " + path + ": " + std::filesystem::path(path).extension().string() +
-                               " is no format written here; the name's extension chooses WAV (.wav), AIFF (.aif, "
-                               ".aiff), FLAC (.flac) or an FZ-1 voice file (.fzv)");
+  throw JobError(JobError::Kind::kBadRequest,
+                 "cannot write " + path + ": " + std::filesystem::path(path).extension().string() +
+                     " is no format written here; the name's extension chooses WAV (.wav), AIFF (.aif, .aiff), FLAC "
+                     "(.flac) or an FZ-1 voice file (.fzv)");
 }
 
 std::string LeftOutOnSaving(const hostapp::Wave& wave, const std::string& path) {
   SavedFormat format;
   try {
     format = SavedFormatOf(path);
-  } catch (const hostapp::WaveFileError&) {
+  } catch (const JobError&) {
     return "";
   }
   if (format == SavedFormat::kVoiceFile) return hostapp::LeftOutOfVoiceFile(wave);
@@ -47,27 +48,36 @@ std::string LeftOutOnSaving(const hostapp::Wave& wave, const std::string& path) 
 }
 
 hostapp::WaveFileContents ReadWaveFile(const std::string& path) {
-  if (hostapp::IsVoiceFileName(path)) return hostapp::ReadVoiceFile(path);
-  return hostapp::ReadSoundFile(path);
+  return TakenUp(JobError::Kind::kUnusable, [&] {
+    return hostapp::IsVoiceFileName(path) ? hostapp::ReadVoiceFile(path) : hostapp::ReadSoundFile(path);
+  });
+}
+
+hostapp::WaveFileContents ReadWaveStream(std::istream& in, const std::string& name) {
+  return TakenUp(JobError::Kind::kUnusable, [&] { return hostapp::ReadSoundStream(in, name); });
 }
 
 hostapp::Wave LoadWaveFile(const std::string& path) { return ReadWaveFile(path).wave; }
 
 std::vector<std::uint8_t> EncodeWaveFile(const hostapp::Wave& wave, const std::string& path) {
-  if (SavedFormatOf(path) == SavedFormat::kVoiceFile) return hostapp::EncodeVoiceFile(wave, path);
-  return hostapp::EncodeSoundFile(wave, path);
+  const SavedFormat format = SavedFormatOf(path);
+  return TakenUp(JobError::Kind::kFailed, [&] {
+    return format == SavedFormat::kVoiceFile ? hostapp::EncodeVoiceFile(wave, path) : hostapp::EncodeSoundFile(wave, path);
+  });
 }
 
 // The bytes are made before the output is opened, so a wave that cannot be written leaves
 // nothing behind.
 void SaveWaveFile(const std::string& path, const hostapp::Wave& wave) {
   const std::vector<std::uint8_t> bytes = EncodeWaveFile(wave, path);
-  hostapp::OutputFile(path).Commit(bytes);
+  TakenUp(JobError::Kind::kFailed, [&] { hostapp::OutputFile(path).Commit(bytes); });
 }
 
 void SaveWaveFileInFolder(const std::string& path, const hostapp::Wave& wave) {
   const std::vector<std::uint8_t> bytes = EncodeWaveFile(wave, path);
-  hostapp::OutputFile(path, {}, hostapp::OutputFile::Written::kAsFolderEntry).Commit(bytes);
+  TakenUp(JobError::Kind::kFailed, [&] {
+    hostapp::OutputFile(path, {}, hostapp::OutputFile::Written::kAsFolderEntry).Commit(bytes);
+  });
 }
 
 }  // namespace jobs

@@ -85,7 +85,11 @@ void WaveSlots::Open(int slot, const std::string& path) {
     // command line's send would.
     std::ostringstream warnings;
     std::string sendProblem;
-    if (!PrepareSendWave(path, false, warnings, &sendProblem) && sendProblem.empty()) sendProblem = "cannot send " + path;
+    try {
+      PrepareSendWave(path, false, warnings);
+    } catch (const JobError& e) {
+      sendProblem = e.what();
+    }
     hostapp::TheHost().SetSlot(slot, wave);
     histories_[slot].Clear();
     savedState_[slot] = histories_[slot].State();
@@ -223,7 +227,8 @@ void WaveSlots::Fill(int slot, const hostapp::Wave& w, std::string partial, std:
   // those of a voice received).
   slots_[slot] = SlotFacts{{}, w.marks.value_or(hostapp::LoopMarks{}), true, true, {}, {}, true, std::move(partial),
                            std::move(origin)};
-  slots_[slot].sendProblem = SendRefusal(w, SendName(slot), false);
+  const std::optional<JobError> refusal = SendRefusal(w, SendName(slot), false);
+  slots_[slot].sendProblem = refusal ? refusal->what() : "";
   Publish(slot);
 }
 
@@ -321,7 +326,8 @@ void WaveSlots::StoreEdited(int slot, const hostapp::Wave& w, std::optional<edit
   const hostapp::LoopMarks marks = w.marks.value_or(hostapp::LoopMarks{});
   if (!(marks == slots_[slot].marks)) slots_[slot].marksKnown = true;
   slots_[slot].marks = marks;
-  slots_[slot].sendProblem = SendRefusal(w, SendName(slot), false);
+  const std::optional<JobError> refusal = SendRefusal(w, SendName(slot), false);
+  slots_[slot].sendProblem = refusal ? refusal->what() : "";
   // Undone back to the wave last opened or saved, the slot is its file again.
   slots_[slot].unsaved = !savedState_[slot] || *savedState_[slot] != histories_[slot].State();
   Publish(slot, select);

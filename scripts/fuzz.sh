@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 dir=build/fuzz
-targets=(midi_input receive_replies send_records ini_reader fz1_files)
+targets=(midi_input receive_replies send_records ini_reader fz1_files sfz)
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 flags+=" -fno-omit-frame-pointer -fsanitize-coverage-ignorelist=$PWD/fuzz/coverage_ignore.txt"
@@ -37,8 +37,8 @@ done
 # no allocation of fz1_files may pass 16 MB, and the whole stays under what AddressSanitizer
 # (its quarantine of freed memory alone takes 256 MB) and libFuzzer take themselves plus a
 # little, so that a reader that takes more is a finding.
-declare -A rss_limit=([fz1_files]=512)
-declare -A malloc_limit=([fz1_files]=16)
+declare -A rss_limit=([fz1_files]=512 [sfz]=1024)
+declare -A malloc_limit=([fz1_files]=16 [sfz]=128)
 
 # As many targets at once as there are cores, the next one starting when one ends, so each
 # has a core to itself for its time (on two cores: two rounds of two).

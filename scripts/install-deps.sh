@@ -6,11 +6,12 @@ set -euo pipefail
 # libjack-jackd2-dev is named so that librtmidi-dev and librtaudio-dev take JACK 2's library,
 # the one jackd2's server goes with (JACK 1's conflicts with it). librsvg2-bin renders the
 # icon's PNGs at build time; desktop-file-utils, appstream, shared-mime-info, xdg-utils and
-# libglib2.0-bin (gio, which xdg-mime asks) check the desktop files that an installation holds.
+# libglib2.0-bin (gio, which xdg-mime asks) check the desktop files that an installation holds;
+# zsh runs the test of the zsh completion the package installs.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libpng-dev libsndfile1-dev
           libsamplerate0-dev libcli11-dev librtmidi-dev librtaudio-dev libasound2-dev libjack-jackd2-dev clang libclang-rt-14-dev tmux
           libgtk-3-dev xvfb xdotool openbox xclip x11-utils man-db dpkg-dev file
-          librsvg2-bin desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin "$@")
+          librsvg2-bin desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin zsh "$@")
 # The JACK server, for the tests that carry MIDI through JACK with its dummy backend (without
 # its recommendations: a desktop control panel and FireWire drivers).
 bare_packages=(jackd2)

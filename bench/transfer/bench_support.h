@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "hostapp/host.h"
-#include "tests/proof/transfer_rig.h"
+#include "tests/support/transfer_rig.h"
 
 namespace bench {
 

@@ -30,7 +30,7 @@
 #include "platform/backends/midi_port.h"
 #include "platform/backends/midi_trace.h"
 #include "platform/clock.h"
-#include "tests/proof/transfer_rig.h"
+#include "tests/support/transfer_rig.h"
 
 namespace {
 

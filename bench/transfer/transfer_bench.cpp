@@ -45,7 +45,7 @@
 #include "platform/backends/midi_port.h"
 #include "platform/clock.h"
 #include "platform/mmsystem.h"
-#include "tests/proof/transfer_rig.h"
+#include "tests/support/transfer_rig.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "emulator/bank_store.h"
 #include "emulator/voice.h"
 #include "jobs/wave_file.h"
-#include "tests/folder_wait.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/folder_wait.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "host/records.h"
 #include "jobs/wave_file.h"
 
-#include "tests/folder_wait.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/folder_wait.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // What the command tests share: the programs' folder, and fz1 run as a user's shell runs it
-// (tests/shell_command.h runs any command line).
+// (tests/support/shell_command.h runs any command line).
 #pragma once
 
 #include <filesystem>
 #include <string>
 
-#include "tests/shell_command.h"
+#include "tests/support/shell_command.h"
 
 namespace cli_test {
 

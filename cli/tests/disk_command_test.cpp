@@ -2,7 +2,7 @@
 // WAV files; a WAV put on a disk and got back keeps its samples, rate, name, loops and
 // marks; a build that does not fit one disk goes on another; a full disk refuses a file and
 // keeps the others; an image that is no FZ-1 disk is listed and never changed; images laid
-// out by hand as the instrument writes them (tests/fz1_files_by_hand.h), one disk or two,
+// out by hand as the instrument writes them (tests/support/fz1_files_by_hand.h), one disk or two,
 // are listed, got, extracted and restored exactly; what fz1 writes reads back by hand; and an
 // image of the earlier fz1 form is repaired.
 #include <gtest/gtest.h>
@@ -25,9 +25,9 @@
 #include "host/records.h"
 #include "jobs/bank_table.h"
 #include "jobs/wave_file.h"
-#include "tests/folder_wait.h"
-#include "tests/fz1_files_by_hand.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/folder_wait.h"
+#include "tests/support/fz1_files_by_hand.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/tests/command_line.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "cli/tests/command_line.h"
+#include "tests/support/file_bytes.h"
 #include "jobs/tests/wav_bytes.h"
-#include "tests/fz1_files_by_hand.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/fz1_files_by_hand.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ using by_hand::Split;
 using cli_test::Fz1;
 using tests::Outcome;
 
-Bytes Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A sound file of a case: mono or stereo 16-bit samples of its own at `rate`.
 struct Wav {
@@ -108,7 +105,7 @@ class InstrumentCommandTest : public ::testing::Test {
 
   // The dump of a .fzf, or of the one full dump of an image.
   by_hand::ReadDump DumpIn(const std::string& name) const {
-    const Bytes bytes = Read(At(name));
+    const Bytes bytes = tests::ReadFileBytes(At(name));
     if (fs::path(name).extension() != ".img") return by_hand::DumpOf(bytes);
     const by_hand::OnDisk f = by_hand::Entry(bytes, 0);
     EXPECT_EQ(f.name, "FULL-DATA-FZ");
@@ -234,7 +231,7 @@ TEST_F(InstrumentCommandTest, InstrumentsBuiltFromWavFoldersSfzFilesAndBackupFol
           {72, 72, 100, 1, 72, 0, 0x04, 127, 1},
           {72, 72, 127, 101, 72, 0, 0x04, 127, 1},
           {35, 0, 127, 1, 60, 0, 0xFF, 127, 2}}}},
-       {kLow, kHigh, kStereo}, "the FZ-1 has nothing for ampeg_release, trigger; left out"},
+       {kLow, kHigh, kStereo}, "opcodes that fz1 maps to nothing of the FZ-1's, left out: ampeg_release, trigger"},
       {"an SFZ's groups each a bank of their own (--bank-per-group), named by group_label",
        kSfzWavs, "inst.sfz", kSfz, "src/inst.sfz --bank-per-group", "f.fzf",
        {{"Soft", {{47, 36, 100, 1, 48, 0, 0xFF, 64, 0}, {48, 48, 100, 1, 48, 1, 0xFF, 64, 0}, {72, 72, 100, 1, 72, 0, 0x04, 127, 1}}},
@@ -312,7 +309,7 @@ TEST_F(LargeInstrumentTest, ADumpLargerThanADiskIsRefusedWithItsSizesUnlessFitte
   Bytes data;
   for (int k = 1; k <= 2; ++k) {
     SCOPED_TRACE("disk " + std::to_string(k));
-    const by_hand::OnDisk f = by_hand::Entry(Read(At("two-" + std::to_string(k) + ".img")), 0);
+    const by_hand::OnDisk f = by_hand::Entry(tests::ReadFileBytes(At("two-" + std::to_string(k) + ".img")), 0);
     EXPECT_EQ(f.name, "FULL-DATA-FZ");
     EXPECT_EQ(f.disk, k - 1);
     EXPECT_EQ(f.banks, 1);
@@ -362,7 +359,7 @@ Bytes HandInstrument() {
 
 TEST_F(InstrumentCommandTest, AnExportedSfzBuiltAgainGivesTheSameKeyMapAndSamples) {
   const Bytes made = HandInstrument();
-  std::ofstream(At("hand.fzf"), std::ios::binary).write(reinterpret_cast<const char*>(made.data()), static_cast<std::streamsize>(made.size()));
+  tests::WriteFileBytes(At("hand.fzf"), made);
   const Outcome out = Fz1("dump export " + Path("hand.fzf") + " " + Path("out") + " --sfz");
   ASSERT_EQ(out.status, 0) << out.out;
   ASSERT_TRUE(fs::exists(At("out/PIANO.sfz"))) << out.out;
@@ -370,7 +367,7 @@ TEST_F(InstrumentCommandTest, AnExportedSfzBuiltAgainGivesTheSameKeyMapAndSample
   const Outcome back = Fz1("dump build " + Path("back.fzf") + " " + Path("out/PIANO.sfz") + " --bank-per-group");
   ASSERT_EQ(back.status, 0) << back.out;
 
-  const by_hand::ReadDump was = by_hand::DumpOf(made), now = by_hand::DumpOf(Read(At("back.fzf")));
+  const by_hand::ReadDump was = by_hand::DumpOf(made), now = by_hand::DumpOf(tests::ReadFileBytes(At("back.fzf")));
   ASSERT_EQ(now.banks, 2);
   for (std::size_t b = 0; b < 2; ++b) {
     EXPECT_EQ(now.bankList[b].name, was.bankList[b].name);
@@ -419,7 +416,7 @@ TEST_F(InstrumentCommandTest, MistakesAreRefusedWithWhatToDoAndNothingWritten) {
   }
   EXPECT_FALSE(fs::exists(At("x.fzf")));
   EXPECT_FALSE(fs::exists(At("x.img")));
-  EXPECT_EQ(Read(At("exists.fzf")), (Bytes{'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(tests::ReadFileBytes(At("exists.fzf")), (Bytes{'m', 'i', 'n', 'e'}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A JACK server of a test's own: the dummy backend (no sound hardware), a name no other run
 // uses, synchronous (each cycle waits for every client, so a loaded machine makes a test
 // slower but never drops a cycle; a client is dropped only after 10 s), in a /dev/shm of the
-// test's own (tests/private_shared_memory.h), which the test's clients and the programs it
+// test's own (tests/support/private_shared_memory.h), which the test's clients and the programs it
 // starts afterwards share. Where that cannot be made, the server is among the machine's
 // others: JACK runs at most 8 at once, and while other runs hold them all this waits for one
 // to go (up to 3 minutes).
@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "cli/tests/child_process.h"
-#include "tests/folder_wait.h"
-#include "tests/private_shared_memory.h"
-#include "tests/shell_command.h"
+#include "tests/support/folder_wait.h"
+#include "tests/support/private_shared_memory.h"
+#include "tests/support/shell_command.h"
 
 namespace cli_test {
 

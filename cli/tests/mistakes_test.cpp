@@ -26,9 +26,9 @@
 
 #include "cli/tests/child_process.h"
 #include "cli/tests/command_line.h"
-#include "tests/folder_wait.h"
-#include "tests/fz1_files_by_hand.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/folder_wait.h"
+#include "tests/support/fz1_files_by_hand.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

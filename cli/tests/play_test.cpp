@@ -16,7 +16,7 @@
 #include "cli/tests/jack_server.h"
 #include "editing/samples.h"
 #include "jobs/wave_file.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 #include "wave/resample.h"
 
 namespace {

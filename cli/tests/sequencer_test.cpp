@@ -15,8 +15,8 @@
 #include "cli/tests/child_process.h"
 #include "cli/tests/command_line.h"
 #include "cli/tests/jack_server.h"
-#include "tests/folder_wait.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/folder_wait.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "emulator/voice.h"
 #include "fz1_files/voice_file.h"
 #include "jobs/wave_file.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

@@ -36,8 +36,8 @@
 #include "pictures/png_file.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
-#include "tests/folder_wait.h"
-#include "tests/shell_command.h"
+#include "tests/support/folder_wait.h"
+#include "tests/support/shell_command.h"
 
 namespace {
 

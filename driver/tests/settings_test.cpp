@@ -8,7 +8,7 @@
 
 #include "driver/state.h"
 #include "platform/kernel.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace driver {
 namespace {

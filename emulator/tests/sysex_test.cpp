@@ -6,7 +6,7 @@
 
 #include <numeric>
 
-#include "tests/checksum_cases.h"
+#include "tests/support/checksum_cases.h"
 
 namespace emulator::sysex {
 namespace {

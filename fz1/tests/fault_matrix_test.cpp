@@ -33,7 +33,7 @@
 #include "platform/clock.h"
 #include "platform/memory.h"
 #include "platform/mmsystem.h"
-#include "tests/proof/transfer_rig.h"
+#include "tests/support/transfer_rig.h"
 
 namespace fz1 {
 namespace {

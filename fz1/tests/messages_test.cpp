@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "platform/memory.h"
 #include "resources/strings.h"
-#include "tests/checksum_cases.h"
+#include "tests/support/checksum_cases.h"
 
 namespace fz1 {
 namespace {

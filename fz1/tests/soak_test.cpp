@@ -25,7 +25,7 @@
 #include "platform/backends/loopback.h"
 #include "platform/clock.h"
 #include "platform/cursor.h"
-#include "tests/proof/transfer_rig.h"
+#include "tests/support/transfer_rig.h"
 
 namespace fz1 {
 namespace {

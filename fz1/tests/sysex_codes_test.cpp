@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/checksum_cases.h"
+#include "tests/support/checksum_cases.h"
 
 namespace fz1::sysex {
 namespace {

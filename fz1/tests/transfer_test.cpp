@@ -31,7 +31,7 @@
 #include "platform/kernel.h"
 #include "platform/memory.h"
 #include "platform/mmsystem.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 #include "ui/progress.h"
 
 namespace fz1 {

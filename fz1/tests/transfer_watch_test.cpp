@@ -28,7 +28,7 @@
 #include "platform/memory.h"
 #include "platform/mmsystem.h"
 #include "resources/dialogs.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace hostapp {
 namespace {

@@ -12,7 +12,7 @@
 #include "fz1_files/dump_disks.h"
 #include "fz1_files/full_dump.h"
 #include "fz1_files/voice_file.h"
-#include "tests/fz1_files_by_hand.h"
+#include "tests/support/fz1_files_by_hand.h"
 
 namespace disk {
 namespace {

@@ -1,4 +1,4 @@
-// Full dumps laid out by hand (tests/fz1_files_by_hand.h): the voice count from the head,
+// Full dumps laid out by hand (tests/support/fz1_files_by_hand.h): the voice count from the head,
 // from a disk's counts, or walked, never taking stale records for voices; each voice's
 // samples at its own wave start; loops that make no sense dropped with a warning and voices
 // the rule refuses named, the rest of the dump read; dumps that hold none refused with the
@@ -11,7 +11,7 @@
 
 #include "fz1_files/full_dump.h"
 #include "fz1_files/voice_file.h"
-#include "tests/fz1_files_by_hand.h"
+#include "tests/support/fz1_files_by_hand.h"
 
 namespace disk {
 namespace {

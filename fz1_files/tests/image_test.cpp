@@ -1,4 +1,4 @@
-// FZ-1 disk images against disks laid out by hand (tests/fz1_files_by_hand.h): a new disk's
+// FZ-1 disk images against disks laid out by hand (tests/support/fz1_files_by_hand.h): a new disk's
 // management sectors byte for byte; files whose runs begin with their information sector,
 // in runs apart, read whole; files written here read back by hand the same way; each form
 // of a disk that is none refused with what is wrong while the rest is still listed; the
@@ -23,8 +23,8 @@
 
 #include "fz1_files/image.h"
 #include "fz1_files/image_file.h"
-#include "tests/fz1_files_by_hand.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/fz1_files_by_hand.h"
+#include "tests/support/scratch_directory.h"
 
 namespace disk {
 namespace {

@@ -1,7 +1,7 @@
 // SFZ text written by hand: what each region inherits from <global>, <master> and <group>
 // and what a new header forgets, values that hold spaces, comments, #define and #include,
-// default_path and backslashes; text that is no SFZ refused with its line; and the text
-// the writer lays out.
+// default_path and backslashes; text that is no SFZ, or more than its bounds, refused with
+// its line; and the text the writer lays out.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -90,6 +90,31 @@ TEST(Sfz, TextThatIsNoSfzIsRefusedWithItsLine) {
     try {
       Parse(c.text, {{"/lib/loop.sfz", "#include \"loop.sfz\"\n"}});
       ADD_FAILURE() << c.text << " was taken";
+    } catch (const SfzError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Sfz, NoTextCostsMoreThanItsBoundsWhateverItsDefinesAndIncludesDo) {
+  std::string grown = "#define $A " + std::string(1000, 'x') + "\n<region> sample=";
+  for (int k = 0; k < 40000; ++k) grown += "$A";
+  std::string regions;
+  for (int k = 0; k <= 4096; ++k) regions += "<region> sample=a.wav\n";
+  std::string inherited = "<global>";
+  for (int k = 0; k < 300; ++k) inherited += " o" + std::to_string(k) + "=1";
+  inherited += "\n";
+  for (int k = 0; k < 4000; ++k) inherited += "<region>\n";
+  const struct {
+    std::string text;
+    const char* why;
+  } cases[] = {{grown, "the text grows past 33554432 bytes"},
+               {regions, "grand.sfz line 4097: more than 4096 regions"},
+               {inherited, "more than 1048576 opcodes"}};
+  for (const auto& c : cases) {
+    try {
+      Parse(c.text);
+      ADD_FAILURE() << c.why << ": taken";
     } catch (const SfzError& e) {
       EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
     }

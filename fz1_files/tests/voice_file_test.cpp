@@ -11,7 +11,7 @@
 
 #include "fz1_files/voice_file.h"
 #include "host/records.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 #include "wave/sound_file.h"
 
 namespace hostapp {

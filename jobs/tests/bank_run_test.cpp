@@ -13,7 +13,7 @@
 
 #include "hostapp/host.h"
 #include "jobs/bank_table.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -67,11 +67,7 @@ class BankRunTest : public ::testing::Test {
   }
 
   jobs::BankRunOutcome BackUp(const std::string& voices, RecordingFace& face) {
-    std::string why;
-    std::unique_ptr<jobs::Backup> backup = jobs::Backup::Prepare(dir_ / "backup", voices, false, ports_, nullptr, &why);
-    EXPECT_TRUE(backup) << why;
-    if (!backup) return {};
-    return backup->Run(*session_, face);
+    return jobs::Backup::Prepare(dir_ / "backup", voices, false, ports_, nullptr)->Run(*session_, face);
   }
 
   static inline tests::ScratchDirectory* module_ = nullptr;
@@ -99,9 +95,7 @@ TEST_F(BankRunTest, ABackupAndItsRestoreTellTheFaceEachVoiceAndTheWholeRun) {
   EXPECT_EQ(jobs::ReadBankTable(dir_ / "backup").size(), 3u);
 
   // One voice sent back and received again to be checked (a send takes some seconds).
-  std::string why;
-  std::unique_ptr<jobs::Restore> restore = jobs::Restore::Prepare(dir_ / "backup", "5,7", &why);
-  ASSERT_TRUE(restore) << why;
+  std::unique_ptr<jobs::Restore> restore = jobs::Restore::Prepare(dir_ / "backup", "5,7");
   RecordingFace restored;
   const jobs::BankRunOutcome outcome = restore->Run(*session_, restored, true);
   EXPECT_EQ(outcome.done, 1);

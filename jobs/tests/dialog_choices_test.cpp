@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/tests/wave_fixture.h"
+#include "jobs/tests/refusal_words.h"
 #include "platform/memory.h"
 #include "resources/dialogs.h"
 
@@ -68,18 +69,18 @@ TEST(LoopBoxesProblem, SaysWhichBoxNamesALoopTheWaveLacks) {
   };
   for (const Case& c : cases) {
     VoiceDialog dialog(c.sustain, c.release);
-    EXPECT_EQ(LoopBoxesProblem(dialog.Handle(), "tone.wav", c.loops), c.problem)
+    EXPECT_EQ(jobs_test::Words(LoopBoxesProblem(dialog.Handle(), "tone.wav", c.loops)), c.problem)
         << "sustain " << c.sustain << ", release " << c.release;
   }
   VoiceDialog receive(5, 5, false);
-  EXPECT_EQ(LoopBoxesProblem(receive.Handle(), "tone.wav", {}), "") << "boxes not in use are not asked";
+  EXPECT_EQ(jobs_test::Words(LoopBoxesProblem(receive.Handle(), "tone.wav", {})), "") << "boxes not in use are not asked";
 }
 
 TEST(LoopChoiceProblem, NamesTheOptionAsTheCommandLineGaveIt) {
   const std::vector<hostapp::Loop> one = {editing_test::LoopAt(0, 10, 20)};
-  EXPECT_EQ(LoopChoiceProblem("--release", 3, "pad.wav", one), "--release 3: pad.wav has 1 loop (0 is None.)");
-  EXPECT_EQ(LoopChoiceProblem("--release", 1, "pad.wav", one), "");
-  EXPECT_EQ(LoopChoiceProblem("--sustain", 0, "pad.wav", {}), "") << "0 is None.";
+  EXPECT_EQ(jobs_test::Words(LoopChoiceProblem("--release", 3, "pad.wav", one)), "--release 3: pad.wav has 1 loop (0 is None.)");
+  EXPECT_EQ(jobs_test::Words(LoopChoiceProblem("--release", 1, "pad.wav", one)), "");
+  EXPECT_EQ(jobs_test::Words(LoopChoiceProblem("--sustain", 0, "pad.wav", {})), "") << "0 is None.";
 }
 
 TEST(ReadVoiceDialog, TakesTheVoiceAndTheBoxesOfADialogEndedWithOk) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "driver/module_description.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ TEST(ModuleDescription, AFileThatIsNotTheModuleSaysWhy) {
     try {
       jobs::ReadModuleDescription(path.string());
       ADD_FAILURE() << "read a description";
-    } catch (const std::runtime_error& e) {
+    } catch (const jobs::JobError& e) {
+      EXPECT_EQ(e.kind(), jobs::JobError::Kind::kUnusable);
       const std::string text = e.what();
       EXPECT_EQ(text.rfind("cannot read " + path.string() + ": ", 0), 0u) << text;
       EXPECT_NE(text.find(c.says), std::string::npos) << text;
@@ -58,7 +59,7 @@ TEST(ModuleDescription, AFileThatIsNotTheModuleSaysWhy) {
   try {
     jobs::ReadModuleDescription((kBin / "libfz1platform.so").string());
     ADD_FAILURE() << "read a description";
-  } catch (const std::runtime_error& e) {
+  } catch (const jobs::JobError& e) {
     EXPECT_NE(std::string(e.what()).find("no section .fz1.description"), std::string::npos) << e.what();
   }
 }

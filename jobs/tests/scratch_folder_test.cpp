@@ -11,7 +11,7 @@
 #include <string>
 
 #include "jobs/scratch_folder.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace jobs {
 namespace {

@@ -6,8 +6,9 @@
 
 #include <sstream>
 
+#include "jobs/tests/refusal_words.h"
 #include "jobs/tests/wav_bytes.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace jobs {
 namespace {
@@ -84,16 +85,19 @@ TEST_F(PrepareSendWaveTest, ARefusedFileNamesWhatIsWrong) {
     SCOPED_TRACE(c.what);
     const std::string file = Write("F", c.spec);
     std::ostringstream warnings;
-    std::string why;
-    EXPECT_FALSE(PrepareSendWave(file, c.resample, warnings, &why));
+    const std::optional<JobError> refused = jobs_test::Thrown([&] { PrepareSendWave(file, c.resample, warnings); });
+    ASSERT_TRUE(refused);
     std::string refusal = c.refusal;
     if (const std::size_t at = refusal.find("{F}"); at != std::string::npos) refusal.replace(at, 3, file);
-    EXPECT_EQ(why, "cannot send " + file + ": " + refusal);
+    EXPECT_EQ(refused->what(), "cannot send " + file + ": " + refusal);
+    EXPECT_EQ(refused->kind(), JobError::Kind::kUnusable);
   }
   std::ostringstream warnings;
-  std::string why;
-  EXPECT_FALSE(PrepareSendWave((dir_.path() / "missing.wav").string(), false, warnings, &why));
-  EXPECT_NE(why.find("missing.wav"), std::string::npos) << why;
+  const std::optional<JobError> missing =
+      jobs_test::Thrown([&] { PrepareSendWave((dir_.path() / "missing.wav").string(), false, warnings); });
+  ASSERT_TRUE(missing);
+  EXPECT_NE(std::string(missing->what()).find("missing.wav"), std::string::npos) << missing->what();
+  EXPECT_EQ(missing->kind(), JobError::Kind::kUnusable) << "a file that cannot be read";
 }
 
 TEST_F(PrepareSendWaveTest, WhatIsSentIsToldAndTheWaveAlwaysHasAName) {
@@ -102,9 +106,7 @@ TEST_F(PrepareSendWaveTest, WhatIsSentIsToldAndTheWaveAlwaysHasAName) {
   cd.loops = {{100, 100}, {200, 399}};
   const std::string file = Write("pad one.wav", cd);
   std::ostringstream warnings;
-  std::string why;
-  std::optional<hostapp::Wave> w = PrepareSendWave(file, false, warnings, &why);
-  ASSERT_TRUE(w) << why;
+  std::optional<hostapp::Wave> w = PrepareSendWave(file, false, warnings);
   EXPECT_EQ(w->samplesPerSec, 44100u);
   EXPECT_EQ(w->name, "pad one") << "the file's name without its extension";
   EXPECT_NE(warnings.str().find("is at 44100 Hz, not an FZ-1 rate"), std::string::npos) << warnings.str();
@@ -113,8 +115,7 @@ TEST_F(PrepareSendWaveTest, WhatIsSentIsToldAndTheWaveAlwaysHasAName) {
 
   // Resampled, the wave is at the nearest FZ-1 rate and its loops move with it.
   std::ostringstream resampled;
-  w = PrepareSendWave(file, true, resampled, &why);
-  ASSERT_TRUE(w) << why;
+  w = PrepareSendWave(file, true, resampled);
   EXPECT_EQ(w->samplesPerSec, 36000u);
   EXPECT_EQ(w->Frames(), 3600u);
   EXPECT_NE(resampled.str().find("resampled " + file + " from 44100 Hz to 36000 Hz"), std::string::npos);
@@ -124,8 +125,7 @@ TEST_F(PrepareSendWaveTest, WhatIsSentIsToldAndTheWaveAlwaysHasAName) {
   WavSpec titled = Frames(100);
   titled.title = "Flûte à bec";
   std::ostringstream named;
-  w = PrepareSendWave(Write("t.wav", titled), false, named, &why);
-  ASSERT_TRUE(w) << why;
+  w = PrepareSendWave(Write("t.wav", titled), false, named);
   EXPECT_EQ(w->name, "Flute a bec");
   EXPECT_NE(named.str().find("the FZ-1 names the voice \"Flute a bec\""), std::string::npos) << named.str();
 
@@ -135,8 +135,7 @@ TEST_F(PrepareSendWaveTest, WhatIsSentIsToldAndTheWaveAlwaysHasAName) {
   restored.loops = {{10, 20}};
   restored.comment = "fz1: sustain=3 release=0";
   std::ostringstream quiet;
-  w = PrepareSendWave(Write("r.wav", restored), false, quiet, &why, std::string("BASS\x7f"), hostapp::LoopMarks{3, 0});
-  ASSERT_TRUE(w) << why;
+  w = PrepareSendWave(Write("r.wav", restored), false, quiet, std::string("BASS\x7f"), hostapp::LoopMarks{3, 0});
   EXPECT_EQ(w->name, "BASS\x7f");
   EXPECT_EQ(w->marks, (hostapp::LoopMarks{3, 0}));
   EXPECT_EQ(quiet.str(), "");
@@ -146,15 +145,15 @@ TEST(SendRefusal, AnEditedWaveIsRefusedAsTheFileWouldBe) {
   hostapp::Wave w;
   w.samplesPerSec = 36000;
   w.data.assign(200, 0);  // 100 frames of 16-bit mono
-  EXPECT_EQ(SendRefusal(w, "slot1.wav", false), "");
+  EXPECT_EQ(jobs_test::Words(SendRefusal(w, "slot1.wav", false)), "");
   w.loops = {hostapp::UnusedLoop(0), {host::loop::kFirstIdentifier + 1, host::loop::kTypeForward, 10, 99, 0, 0}};
-  EXPECT_EQ(SendRefusal(w, "slot1.wav", false), "") << "a loop in no use keeps a place and is no refusal";
+  EXPECT_EQ(jobs_test::Words(SendRefusal(w, "slot1.wav", false)), "") << "a loop in no use keeps a place and is no refusal";
   w.loops[1].end = 100;
-  EXPECT_EQ(SendRefusal(w, "slot1.wav", false),
+  EXPECT_EQ(jobs_test::Words(SendRefusal(w, "slot1.wav", false)),
             "cannot send slot1.wav: loop 2 of slot1.wav ends at frame 100, beyond the wave's 100 frames (0 to 99)");
   w.loops.clear();
   w.data.clear();
-  EXPECT_EQ(SendRefusal(w, "slot1.wav", true), "cannot send slot1.wav: it holds no sample frames");
+  EXPECT_EQ(jobs_test::Words(SendRefusal(w, "slot1.wav", true)), "cannot send slot1.wav: it holds no sample frames");
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "hostapp/host.h"
 #include "jobs/tests/wav_bytes.h"
-#include "tests/fz1_files_by_hand.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/fz1_files_by_hand.h"
+#include "tests/support/scratch_directory.h"
 
 namespace jobs {
 namespace {
@@ -42,13 +42,8 @@ class RecordingFace : public SlotsFace {
   }
 };
 
-by_hand::Bytes Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return by_hand::Bytes(std::istreambuf_iterator<char>(in), {});
-}
-void Write(const fs::path& p, const by_hand::Bytes& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using tests::ReadFileBytes;
+using tests::WriteFileBytes;
 
 // Voices A (0-999), B (1000-1499) and C (1500-1999) of the wave memory; bank 1 "LOW" plays B
 // up to B3 and A from C4, bank 2 "HIGH" plays C over C2-C7 at velocities 64 and up.
@@ -84,7 +79,7 @@ class ShownBankTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hostapp::TheHost().Reset();
-    Write(image_, Disk());
+    WriteFileBytes(image_, Disk());
   }
   std::string Wav(const std::string& name, const std::string& title) {
     jobs_test::WavSpec spec;
@@ -132,7 +127,7 @@ TEST_F(ShownBankTest, AnImagesBanksNameTheVoicesOfTheList) {
   EXPECT_EQ(shown.banks[1].splits[0].voice, 4);
 
   // The dump alone: its voices are the list's 1 to 3.
-  Write(dir_.path() / "two.fzf", TwoBankDump());
+  WriteFileBytes(dir_.path() / "two.fzf", TwoBankDump());
   const ShownInstrument dump = InstrumentOfFile((dir_.path() / "two.fzf").string());
   EXPECT_EQ(dump.source, ShownInstrument::Source::kFullDump);
   ASSERT_EQ(dump.voices.size(), 3u);
@@ -152,7 +147,7 @@ TEST_F(ShownBankTest, ThePanelsChangesAreMadeOnTheImage) {
   bank_.PutSlot(0, slots_);
   ASSERT_TRUE(face_.failures.empty()) << face_.failures.front();
   EXPECT_TRUE(face_.Said("Put slot 1 as file 3 \"PAD\" (36000 Hz, 3000 frames")) << face_.lines.back();
-  by_hand::OnDisk pad = by_hand::Entry(Read(image_), 2);
+  by_hand::OnDisk pad = by_hand::Entry(ReadFileBytes(image_), 2);
   EXPECT_EQ(pad.name, "PAD         ");
   EXPECT_EQ(pad.type, 1);
   EXPECT_EQ(by_hand::Get32(pad.data, 4) - by_hand::Get32(pad.data, 0), 3000u) << "its samples";
@@ -164,26 +159,26 @@ TEST_F(ShownBankTest, ThePanelsChangesAreMadeOnTheImage) {
   bank_.SetVoiceFields(3, {{"amp-env-level-1", "100"}, {"amp-env-rate-1", "20"}});
   ASSERT_TRUE(face_.failures.empty()) << face_.failures.front();
   EXPECT_TRUE(face_.Said("Voice 3 of " + image_.string() + ": amp-env-level-1 "));
-  const by_hand::ReadDump changed = by_hand::DumpOf(by_hand::Entry(Read(image_), 1).data);
+  const by_hand::ReadDump changed = by_hand::DumpOf(by_hand::Entry(ReadFileBytes(image_), 1).data);
   EXPECT_EQ(changed.voiceList[1].block[130], 100);
   EXPECT_EQ(changed.voiceList[1].block[122], 20);
   EXPECT_EQ(changed.voiceList[0].block[130], 0) << "A is as it was";
   // A value beyond the field's limits changes nothing, and says why.
-  const by_hand::Bytes before = Read(image_);
+  const by_hand::Bytes before = ReadFileBytes(image_);
   bank_.SetVoiceFields(3, {{"amp-env-level-1", "300"}});
   ASSERT_EQ(face_.failures.size(), 1u);
   EXPECT_NE(face_.failures[0].find("Cannot change voice 3 of " + image_.string()), std::string::npos) << face_.failures[0];
-  EXPECT_EQ(Read(image_), before);
+  EXPECT_EQ(ReadFileBytes(image_), before);
   face_.failures.clear();
 
   bank_.Relabel("NEW LABEL");
-  const by_hand::Bytes labelled = Read(image_);
+  const by_hand::Bytes labelled = ReadFileBytes(image_);
   EXPECT_EQ(std::string(labelled.begin(), labelled.begin() + 12), "NEW LABEL   ");
   EXPECT_EQ(face_.instrument.label, "NEW LABEL");
 
   // Voice 1 (KICK) and voice 2 (of the dump): both files go.
   bank_.DeleteVoices({1, 2});
-  const by_hand::Bytes after = Read(image_);
+  const by_hand::Bytes after = ReadFileBytes(image_);
   EXPECT_EQ(by_hand::Entry(after, 0).name, "PAD         ");
   EXPECT_EQ(after[by_hand::kSector + 16], 0) << "the directory ends after PAD";
   EXPECT_TRUE(face_.Said("Deleted file 1 \"KICK\""));
@@ -192,12 +187,12 @@ TEST_F(ShownBankTest, ThePanelsChangesAreMadeOnTheImage) {
   // A new image, shown; one of a name that is taken is refused.
   const fs::path fresh = dir_.path() / "fresh.img";
   bank_.NewImage(fresh.string());
-  EXPECT_EQ(Read(fresh).size(), by_hand::kImage);
+  EXPECT_EQ(ReadFileBytes(fresh).size(), by_hand::kImage);
   EXPECT_EQ(face_.shownAs, fresh.string());
   bank_.NewImage(image_.string());
   ASSERT_EQ(face_.failures.size(), 1u);
   EXPECT_NE(face_.failures[0].find("it exists"), std::string::npos) << face_.failures[0];
-  EXPECT_EQ(Read(image_), after);
+  EXPECT_EQ(ReadFileBytes(image_), after);
 }
 
 TEST_F(ShownBankTest, WhatCannotBeChangedIsSaidAndLeftAlone) {
@@ -214,12 +209,12 @@ TEST_F(ShownBankTest, WhatCannotBeChangedIsSaidAndLeftAlone) {
   by_hand::Voice kick;
   kick.waveEnd = kick.rangeEnd = 500;
   by_hand::AddEarlierForm(earlier, 0, 9, {"KICK", 1, 0, {{2, 3}}, 0, 1, 1, by_hand::VoiceFile(kick, false)});
-  Write(dir_.path() / "old.img", earlier);
+  WriteFileBytes(dir_.path() / "old.img", earlier);
   ASSERT_EQ(bank_.Show((dir_.path() / "old.img").string()), "");
   EXPECT_FALSE(face_.instrument.unchangeable.empty());
   bank_.Relabel("NEW");
   EXPECT_TRUE(face_.Said("Cannot relabel a disk: "));
-  EXPECT_EQ(Read(dir_.path() / "old.img"), earlier);
+  EXPECT_EQ(ReadFileBytes(dir_.path() / "old.img"), earlier);
 }
 
 // A folder of two WAVs planned around the notes in their names, a split's keys moved, built
@@ -228,7 +223,7 @@ TEST_F(ShownBankTest, AnInstrumentPlannedItsSplitsMovedAndBuilt) {
   fs::create_directories(dir_.path() / "strings");
   for (const char* name : {"Str C3.wav", "Str C5.wav"}) fs::copy_file(Wav("w.wav", "STR"), dir_.path() / "strings" / name);
   bank_.DraftFromSource((dir_.path() / "strings").string());
-  ASSERT_EQ(face_.instrument.source, ShownInstrument::Source::kDraft);
+  ASSERT_EQ(face_.instrument.source, ShownInstrument::Source::kDraft) << (face_.failures.empty() ? "" : face_.failures.front());
   ASSERT_EQ(face_.instrument.banks.size(), 1u);
   std::vector<disk::KeySplit> splits;
   for (const ShownSplit& s : face_.instrument.banks[0].splits) splits.push_back(s.split);
@@ -250,7 +245,7 @@ TEST_F(ShownBankTest, AnInstrumentPlannedItsSplitsMovedAndBuilt) {
   const fs::path out = dir_.path() / "strings.fzf";
   bank_.BuildDraft(out.string());
   ASSERT_TRUE(face_.failures.empty()) << face_.failures.front();
-  const by_hand::ReadDump built = by_hand::DumpOf(Read(out));
+  const by_hand::ReadDump built = by_hand::DumpOf(ReadFileBytes(out));
   ASSERT_EQ(built.bankList.size(), 1u);
   ASSERT_EQ(built.bankList[0].splits.size(), 2u);
   EXPECT_EQ(built.bankList[0].splits[0].high, 50);

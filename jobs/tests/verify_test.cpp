@@ -13,7 +13,7 @@
 #include "hostapp/host.h"
 #include "jobs/driver_session.h"
 #include "jobs/unseen_transfer.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace jobs {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "jobs/voice_fields.h"
-#include "tests/fz1_files_by_hand.h"
+#include "tests/support/fz1_files_by_hand.h"
 
 namespace jobs {
 namespace {

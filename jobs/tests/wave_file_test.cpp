@@ -7,38 +7,23 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "jobs/tests/refusal_words.h"
 #include "jobs/tests/wav_bytes.h"
-#include "tests/fz1_files_by_hand.h"
-#include "tests/scratch_directory.h"
-#include "wave/tests/ramp_wave.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/fz1_files_by_hand.h"
+#include "tests/support/scratch_directory.h"
+#include "wave/tests/test_waves.h"
 
 namespace jobs {
 namespace {
 
 namespace fs = std::filesystem;
 using test_waves::Ramp;
+using test_waves::Sawtooth;
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-hostapp::Wave Sawtooth(int channels, int bits, std::size_t frames) {
-  hostapp::Wave w;
-  w.channels = channels;
-  w.bitsPerSample = bits;
-  w.samplesPerSec = 22050;
-  for (std::size_t i = 0; i < frames * channels * (bits / 8); ++i)
-    w.data.push_back(static_cast<std::uint8_t>(i * 37 + (i >> 8)));
-  return w;
-}
+using tests::ReadFileBytes;
+using tests::WriteFileBytes;
 
 TEST(SavedFormat, TheNamesExtensionChoosesOrTheNameIsRefused) {
   const std::vector<std::pair<std::string, SavedFormat>> chosen = {
@@ -53,14 +38,15 @@ TEST(SavedFormat, TheNamesExtensionChoosesOrTheNameIsRefused) {
     try {
       SavedFormatOf(name);
       ADD_FAILURE() << "not refused";
-    } catch (const hostapp::WaveFileError& e) {
+    } catch (const JobError& e) {
+      EXPECT_EQ(e.kind(), JobError::Kind::kBadRequest);
       const std::string what = e.what();
       EXPECT_EQ(what.rfind(std::string("cannot write ") + name + ": ", 0), 0u) << what;
       for (const char* listed : {"WAV (.wav)", "AIFF (.aif, .aiff)", "FLAC (.flac)", "(.fzv)"})
         EXPECT_NE(what.find(listed), std::string::npos) << what;
     }
   }
-  EXPECT_THROW(EncodeWaveFile(Ramp(16), "out.mp3"), hostapp::WaveFileError);
+  EXPECT_THROW(EncodeWaveFile(Ramp(16), "out.mp3"), JobError);
 }
 
 TEST(SavedFormat, WhatEachFormatLeavesOutIsSaid) {
@@ -110,7 +96,7 @@ TEST(WaveFile, TheNameChoosesTheReader) {
   voice.waveEnd = voice.rangeEnd = 600;
   const by_hand::Bytes voiceFile = by_hand::VoiceFile(voice, true);
   const std::string fzv = (dir.path() / "CELLO.FZV").string();
-  WriteAll(fzv, voiceFile);
+  WriteFileBytes(fzv, voiceFile);
   const hostapp::WaveFileContents read = ReadWaveFile(fzv);
   EXPECT_EQ(read.facts.container, "FZ-1 voice");
   EXPECT_EQ(read.wave.name, "CELLO");
@@ -118,8 +104,10 @@ TEST(WaveFile, TheNameChoosesTheReader) {
   EXPECT_EQ(read.wave.samplesPerSec, 18000u);
 
   const std::string misnamed = (dir.path() / "cello.wav").string();
-  WriteAll(misnamed, voiceFile);
-  EXPECT_THROW(ReadWaveFile(misnamed), hostapp::WaveFileError);
+  WriteFileBytes(misnamed, voiceFile);
+  const std::optional<JobError> unread = jobs_test::Thrown([&] { ReadWaveFile(misnamed); });
+  ASSERT_TRUE(unread);
+  EXPECT_EQ(unread->kind(), JobError::Kind::kUnusable);
 
   const std::string wav = (dir.path() / "tone.wav").string();
   jobs_test::WavSpec tone;
@@ -147,14 +135,14 @@ TEST(WaveFile, AFailedSaveLeavesTheOldFileAndNoTemporaryOne) {
   const auto Path = [&](const std::string& name) { return (dir_ / name).string(); };
   hostapp::Wave good = Sawtooth(1, 8, 100);
   SaveWaveFile(Path("keep.wav"), good);
-  std::vector<std::uint8_t> before = ReadAll(Path("keep.wav"));
+  std::vector<std::uint8_t> before = ReadFileBytes(Path("keep.wav"));
   hostapp::Wave bad = good;
   bad.samplesPerSec = 0;
-  EXPECT_THROW(SaveWaveFile(Path("keep.wav"), bad), hostapp::WaveFileError);
+  EXPECT_THROW(SaveWaveFile(Path("keep.wav"), bad), JobError);
   bad = good;
   bad.channels = 3;
-  EXPECT_THROW(SaveWaveFile(Path("keep.wav"), bad), hostapp::WaveFileError);
-  EXPECT_EQ(ReadAll(Path("keep.wav")), before);
+  EXPECT_THROW(SaveWaveFile(Path("keep.wav"), bad), JobError);
+  EXPECT_EQ(ReadFileBytes(Path("keep.wav")), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   // A successful save replaces it and leaves only the file.
   SaveWaveFile(Path("keep.wav"), Sawtooth(2, 16, 10));
@@ -168,7 +156,8 @@ TEST(WaveFile, AFailedSaveLeavesTheOldFileAndNoTemporaryOne) {
   try {
     SaveWaveFile(Path("no/such/dir/out.wav"), good);
     ADD_FAILURE() << "saved into a folder that is not there";
-  } catch (const hostapp::WaveFileError& e) {
+  } catch (const JobError& e) {
+    EXPECT_EQ(e.kind(), JobError::Kind::kFailed);
     EXPECT_EQ(std::string(e.what()).rfind("cannot write " + Path("no/such/dir/out.wav") + ": ", 0), 0u) << e.what();
   }
 }

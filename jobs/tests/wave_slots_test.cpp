@@ -12,7 +12,7 @@
 #include "hostapp/host.h"
 #include "jobs/unseen_transfer.h"
 #include "jobs/tests/wav_bytes.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace jobs {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace pictures {
 namespace {

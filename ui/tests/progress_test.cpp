@@ -13,7 +13,7 @@
 #include "platform/bwcc.h"
 #include "platform/gdi.h"
 #include "resources/dialogs.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 #include "ui/tests/ui_fixture.h"
 
 namespace ui_test {

@@ -17,7 +17,7 @@
 #include "platform/kernel.h"
 #include "platform/profile.h"
 #include "platform/user.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace ui_test {
 

@@ -10,10 +10,10 @@
 #include <map>
 #include <optional>
 
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 #include "wave/saved_format.h"
 #include "wave/sound_file.h"
-#include "wave/tests/ramp_wave.h"
+#include "wave/tests/test_waves.h"
 
 namespace hostapp {
 namespace {

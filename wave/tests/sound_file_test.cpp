@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "wave/sound_file.h"
+#include "wave/tests/test_waves.h"
 
 namespace hostapp {
 namespace {
@@ -60,15 +61,7 @@ std::optional<std::vector<std::uint8_t>> RiffChunk(const std::vector<std::uint8_
 void Save(const std::string& path, const Wave& w) { WriteAll(path, EncodeSoundFile(w, path)); }
 Wave Load(const std::string& path) { return ReadSoundFile(path).wave; }
 
-Wave Sawtooth(int channels, int bits, std::size_t frames) {
-  Wave w;
-  w.channels = channels;
-  w.bitsPerSample = bits;
-  w.samplesPerSec = 22050;
-  for (std::size_t i = 0; i < frames * channels * (bits / 8); ++i)
-    w.data.push_back(static_cast<std::uint8_t>(i * 37 + (i >> 8)));
-  return w;
-}
+using test_waves::Sawtooth;
 
 TEST_F(WaveFiles, WavRoundTripKeepsFormatSamplesNameLoopsAndNote) {
   for (int channels : {1, 2}) {

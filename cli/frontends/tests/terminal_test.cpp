@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/shell_command.h"
+#include "tests/support/shell_command.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 # the two arrows up the driver's floors let be, or a test program's into a floor above that is
 # no face, passes.
 set -uo pipefail
-check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-include-floors.sh
+check=$(cd "$(dirname "$0")/.." && pwd)/check-include-floors.sh
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
