@@ -151,7 +151,7 @@ Command AddGui(CLI::App& app) {
   desk->add_option("--audio", gui->audio, "the sound system Play goes through: jack, pulse or alsa (default: the first of them reachable)")
       ->check(CLI::IsMember({"jack", "pulse", "alsa"}));
   AddLookOption(desk, gui->classicLook);
-  desk->add_option("--backup-folder", gui->backupFolder, "a backup folder (made by fz1 backup), or a disk image or full dump (.fzf) to list read-only, to show in the bank panel");
+  desk->add_option("--backup-folder", gui->backupFolder, "a backup folder (made by fz1 backup), or a disk image or full dump (.fzf), to show in the bank panel");
   AddPortOptions(desk, gui->ports);
   desk->footer(std::string(
                    "Each FILE opens where a double-click on it expects: a sound file or a voice file into the first "

@@ -38,8 +38,11 @@ KeyboardLayout::KeyboardLayout(double width, double height, const std::vector<di
   std::iota(order.begin(), order.end(), 0);
   const auto drawnLow = [&](int s) { return OnPiano(splits[static_cast<std::size_t>(s)].lowestKey); };
   const auto drawnHigh = [&](int s) { return OnPiano(splits[static_cast<std::size_t>(s)].highestKey); };
+  // Of splits that start on one key, the louder first: velocity layers stand loud above soft.
+  const auto loud = [&](int s) { return splits[static_cast<std::size_t>(s)].highestVelocity; };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return drawnLow(a) != drawnLow(b) ? drawnLow(a) < drawnLow(b) : drawnHigh(a) < drawnHigh(b);
+    if (drawnLow(a) != drawnLow(b)) return drawnLow(a) < drawnLow(b);
+    return loud(a) != loud(b) ? loud(a) > loud(b) : drawnHigh(a) < drawnHigh(b);
   });
   std::vector<int> laneEnds;  // the highest key drawn in each lane so far
   std::vector<int> laneOf(splits.size(), 0);

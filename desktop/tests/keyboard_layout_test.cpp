@@ -109,6 +109,7 @@ TEST(KeyboardLayout, SplitsOverTheSameKeysStandInLanesOfTheirOwn) {
   std::set<int> lanes;
   for (int s : {0, 1, 2}) lanes.insert(k.Zones()[static_cast<std::size_t>(s)].lane);
   EXPECT_EQ(lanes.size(), 3u) << "each of the three shares keys with the others";
+  EXPECT_LT(k.Zones()[1].lane, k.Zones()[0].lane) << "the loud layer above the soft";
   const Zone& stub = k.Zones()[3];
   EXPECT_EQ(stub.box.x, 0);
   EXPECT_EQ(stub.box.width, KeyboardLayout::kStubWidth);
@@ -169,6 +170,15 @@ TEST(KeyboardLayout, AnEdgeDraggedMovesTheNeighbourItMeets) {
   const std::vector<disk::KeySplit> moved = MoveSplitEdge(layered, 0, true, 50);
   EXPECT_EQ(moved[0].highestKey, 50);
   EXPECT_EQ(moved[1].lowestKey, 48);
+}
+
+TEST(KeyboardLayout, ASplitIsSaidWithItsKeysAndVelocities) {
+  EXPECT_EQ(SplitText(Split(40, 45, 5, 64, 127), 2, 7, 6, "PNO G2"),
+            "Split 2 of 7: keys E2-A2 (40-45), velocities 64-127, root C4, channel 1, outputs all, level 127 · voice 6 "
+            "\"PNO G2\"");
+  EXPECT_EQ(SplitText(Split(60, 60, 3), 1, 1, 0, ""),
+            "Split 1 of 1: keys C4 (60-60), velocities 1-127, root C4, channel 1, outputs all, level 127 · voice 4 of the "
+            "dump, which cannot be read");
 }
 
 TEST(KeyboardLayout, NeighbouringVoicesHaveColoursApart) {
