@@ -190,9 +190,9 @@ void BankPanel::ShowBank(const std::string& folder, const std::string& shownAs, 
                          const std::vector<BankVoice>& voices) {
   folder_ = folder;
   readOnly_ = readOnly;
-  const std::string head = folder.empty() ? (shownAs.empty() ? "no backup folder" : shownAs)
-                           : readOnly       ? shownAs + " (read-only)"
-                                            : shownAs;
+  // An image or dump is changed through the panel's own buttons, never by a backup into the
+  // folder its voices were extracted into.
+  const std::string head = folder.empty() && shownAs.empty() ? "no backup folder" : shownAs;
   gtk_label_set_text(GTK_LABEL(folderLabel_), head.c_str());
   gtk_widget_set_tooltip_text(folderLabel_, head.c_str());
   std::map<int, const BankVoice*> byVoice;
