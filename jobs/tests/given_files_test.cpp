@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "hostapp/host.h"
+#include "jobs/tests/recording_face.h"
 #include "jobs/tests/wav_bytes.h"
 #include "tests/support/scratch_directory.h"
 
@@ -17,21 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingFace : public SlotsFace {
- public:
-  std::vector<std::string> lines, failures;
-  std::vector<std::string> banksShown;
-  void Status(const std::string& line, const std::string&, const std::string&) override { lines.push_back(line); }
-  void Failure(const std::string& line, const std::string& summary, const std::string& detail) override {
-    failures.push_back(line + "|" + summary + "|" + detail);
-  }
-  void ShowSlot(int, const SlotPicture&) override {}
-  void ShowBank(const std::string&, const std::string& shownAs, bool, const std::vector<BankVoice>&) override {
-    banksShown.push_back(shownAs);
-  }
-  void ShowBankRun(double, const std::string&, bool) override {}
-  void OfferFragment(int, const std::string&, const std::string&) override {}
-};
+using jobs_test::RecordingFace;
 
 class GivenFilesTest : public ::testing::Test {
  protected:
@@ -111,8 +98,7 @@ TEST_F(GivenFilesTest, TheSlotsFillFromTheFreeOnesAndTheRestIsNamedOnce) {
   const std::vector<std::string> opened{"1.wav", "2.wav", "3.wav", "4.wav"};
   for (std::size_t s = 0; s < opened.size(); ++s) {
     const std::string line = "Opened " + Path(opened[s]) + " into slot " + std::to_string(s + 1) + " (";
-    EXPECT_TRUE(std::any_of(face_.lines.begin(), face_.lines.end(), [&](const std::string& l) { return l.find(line) == 0; }))
-        << line;
+    EXPECT_TRUE(face_.Said(line)) << line;
   }
   EXPECT_EQ(face_.banksShown, std::vector<std::string>{Path("first")});
 

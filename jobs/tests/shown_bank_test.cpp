@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "hostapp/host.h"
+#include "jobs/tests/recording_face.h"
 #include "jobs/tests/wav_bytes.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/fz1_files_by_hand.h"
@@ -19,29 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingFace : public SlotsFace {
- public:
-  std::vector<std::string> lines, failures;
-  std::vector<BankVoice> listed;
-  std::string shownAs;
-  ShownInstrument instrument;
-  void Status(const std::string& line, const std::string&, const std::string&) override { lines.push_back(line); }
-  void Failure(const std::string& line, const std::string& summary, const std::string& detail) override {
-    failures.push_back(line + "|" + summary + "|" + detail);
-  }
-  void ShowSlot(int, const SlotPicture&) override {}
-  void ShowBank(const std::string&, const std::string& as, bool, const std::vector<BankVoice>& voices) override {
-    shownAs = as;
-    listed = voices;
-  }
-  void ShowBankRun(double, const std::string&, bool) override {}
-  void OfferFragment(int, const std::string&, const std::string&) override {}
-  void ShowInstrument(const ShownInstrument& i) override { instrument = i; }
-  bool Said(const std::string& start) const {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
-  }
-};
-
+using jobs_test::RecordingFace;
 using tests::ReadFileBytes;
 using tests::WriteFileBytes;
 
@@ -188,7 +167,7 @@ TEST_F(ShownBankTest, ThePanelsChangesAreMadeOnTheImage) {
   const fs::path fresh = dir_.path() / "fresh.img";
   bank_.NewImage(fresh.string());
   EXPECT_EQ(ReadFileBytes(fresh).size(), by_hand::kImage);
-  EXPECT_EQ(face_.shownAs, fresh.string());
+  EXPECT_EQ(face_.banksShown.back(), fresh.string());
   bank_.NewImage(image_.string());
   ASSERT_EQ(face_.failures.size(), 1u);
   EXPECT_NE(face_.failures[0].find("it exists"), std::string::npos) << face_.failures[0];
@@ -251,7 +230,7 @@ TEST_F(ShownBankTest, AnInstrumentPlannedItsSplitsMovedAndBuilt) {
   EXPECT_EQ(built.bankList[0].splits[0].high, 50);
   EXPECT_EQ(built.bankList[0].splits[1].low, 51);
   EXPECT_EQ(built.voices, 2);
-  EXPECT_EQ(face_.shownAs, out.string()) << "the instrument built is shown";
+  EXPECT_EQ(face_.banksShown.back(), out.string()) << "the instrument built is shown";
   EXPECT_EQ(face_.instrument.source, ShownInstrument::Source::kFullDump);
   EXPECT_TRUE(face_.Said("Built " + out.string() + ": 2 voices, 1 bank, 2 key splits."));
   bank_.SetDraftSplits(0, splits);  // no draft any more: nothing
