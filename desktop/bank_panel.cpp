@@ -414,7 +414,12 @@ void BankPanel::BuildInstrumentArea() {
                                                                 GtkSelectionData* data, guint, guint, gpointer s) {
                      auto* self = static_cast<BankPanel*>(s);
                      const gint length = gtk_selection_data_get_length(data);
-                     if (length <= 0 || length > 2 || !self->ShowsImage() || self->running_ || self->hooks_.busy()) return;
+                     if (length <= 0 || length > 2 || self->running_ || self->hooks_.busy()) return;
+                     if (!self->ShowsImage()) {
+                       self->hooks_.hint("A slot dropped here goes onto a disk image the panel shows; a full dump or a "
+                                         "planned instrument takes none (Plan… lays one out of the slots).");
+                       return;
+                     }
                      const int slot = std::atoi(std::string(reinterpret_cast<const char*>(gtk_selection_data_get_data(data)),
                                                             static_cast<std::size_t>(length)).c_str());
                      if (slot < 0 || slot >= jobs::kSlotCount) return;
