@@ -332,31 +332,13 @@ void BankPanel::BuildInstrumentArea() {
   gtk_box_pack_start(GTK_BOX(row), plan, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(row), planRow_, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(box_), row, FALSE, FALSE, 0);
-  const auto on = [this](GtkWidget* b, void (*act)(BankPanel*)) {
-    g_object_set_data(G_OBJECT(b), "fz1-act", reinterpret_cast<gpointer>(act));
-    g_signal_connect(b, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer s) {
-                       auto* self = static_cast<BankPanel*>(s);
-                       if (self->running_ || self->hooks_.busy()) return;
-                       reinterpret_cast<void (*)(BankPanel*)>(g_object_get_data(G_OBJECT(button), "fz1-act"))(self);
-                     }), this);
-  };
-  on(newImage_, [](BankPanel* p) { p->NewImage(); });
-  on(label_, [](BankPanel* p) { p->Relabel(); });
-  on(delete_, [](BankPanel* p) { p->DeleteSelected(); });
-  g_signal_connect(planSlots_, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer s) {
-                     auto* self = static_cast<BankPanel*>(s);
-                     if (self->running_ || self->hooks_.busy()) return;
-                     self->Change("Planning an instrument of the slots",
-                                  [](jobs::ShownBank& bank, const jobs::WaveSlots& slots) { bank.DraftFromSlots(slots); });
-                   }), this);
-  g_signal_connect(planFolder_, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer s) {
-                     auto* self = static_cast<BankPanel*>(s);
-                     if (!self->running_ && !self->hooks_.busy()) self->PlanFromFolder();
-                   }), this);
-  on(build_, [](BankPanel* p) { p->BuildDraft(); });
-  on(discard_, [](BankPanel* p) {
-    p->Change("Letting the planned instrument go", [](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.DropDraft(); });
-  });
+  OnActivate<&BankPanel::NewImage>(newImage_, "clicked");
+  OnActivate<&BankPanel::Relabel>(label_, "clicked");
+  OnActivate<&BankPanel::DeleteSelected>(delete_, "clicked");
+  OnActivate<&BankPanel::PlanFromSlots>(planSlots_, "activate");
+  OnActivate<&BankPanel::PlanFromFolder>(planFolder_, "activate");
+  OnActivate<&BankPanel::BuildDraft>(build_, "clicked");
+  OnActivate<&BankPanel::Discard>(discard_, "clicked");
 
   // Under the slots and the panel: the bank chosen, what the pointer is on, the keys.
   strip_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
@@ -600,6 +582,15 @@ void BankPanel::DeleteSelected() {
   if (!accepted) return;
   Change("Deleting from " + instrument_.path,
          [voices](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.DeleteVoices(voices); });
+}
+
+void BankPanel::PlanFromSlots() {
+  Change("Planning an instrument of the slots",
+         [](jobs::ShownBank& bank, const jobs::WaveSlots& slots) { bank.DraftFromSlots(slots); });
+}
+
+void BankPanel::Discard() {
+  Change("Letting the planned instrument go", [](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.DropDraft(); });
 }
 
 void BankPanel::PlanFromFolder() {

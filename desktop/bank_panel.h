@@ -90,8 +90,19 @@ class BankPanel {
   void NewImage();
   void Relabel();
   void DeleteSelected();
+  void PlanFromSlots();
   void PlanFromFolder();
   void BuildDraft();
+  void Discard();
+  // `act` on the widget's signal (a button's clicked, a menu item's activate), while the
+  // panel is free to change what it shows.
+  template <void (BankPanel::*act)()>
+  void OnActivate(GtkWidget* widget, const char* signal) {
+    g_signal_connect(widget, signal, G_CALLBACK(+[](GtkWidget*, gpointer s) {
+                       auto* self = static_cast<BankPanel*>(s);
+                       if (!self->running_ && !self->hooks_.busy()) (self->*act)();
+                     }), this);
+  }
 
   Hooks hooks_;
   GtkWidget* box_ = nullptr;

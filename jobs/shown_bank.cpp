@@ -383,7 +383,7 @@ void ShownBank::DraftFromSlots(const WaveSlots& slots) {
     return;
   }
   for (const std::string& line : told.lines) face_.Status(line);
-  draft->from = "the " + Plural(waves.size(), "slot");
+  draft->from = waves.size() == 1 ? waves.front().name : "the " + Plural(waves.size(), "slot");
   draft_ = std::move(draft);
   ShowDraft();
 }
@@ -487,10 +487,15 @@ void ShownBank::BuildDraft(const std::string& out) {
 void ShownBank::DropDraft() {
   if (!draft_) return;
   draft_.reset();
+  face_.Status("The planned instrument was let go.");
+  // What the panel showed before it, again.
+  if (bankExtract_) {
+    Show(bankExtract_->source);
+    return;
+  }
   instrument_ = {};
   face_.ShowBank("", "", false, {});
   face_.ShowInstrument(instrument_);
-  face_.Status("The planned instrument was let go.");
 }
 
 }  // namespace jobs

@@ -57,8 +57,9 @@ class ShownBank {
   void SetVoiceFields(int voice, const std::vector<std::pair<std::string, std::string>>& values);
 
   // A draft of an instrument from the slots' waves, or from a folder of WAVs, a backup folder
-  // or an SFZ file, planned as fz1 dump build plans it; its bank `bank`'s key splits replaced; built into OUT (.fzf or .img, written
-  // over a file of the name, which the person has agreed to), then shown; let go.
+  // or an SFZ file, planned as fz1 dump build plans it; its bank `bank`'s key splits
+  // replaced; built into OUT (.fzf or .img, written over a file of the name, which the
+  // person has agreed to), then shown; let go, the image or dump shown before it shown again.
   void DraftFromSlots(const WaveSlots& slots);
   void DraftFromSource(const std::string& source);
   void SetDraftSplits(int bank, const std::vector<disk::KeySplit>& splits);

@@ -235,6 +235,13 @@ TEST_F(ShownBankTest, AnInstrumentPlannedItsSplitsMovedAndBuilt) {
   EXPECT_TRUE(face_.Said("Built " + out.string() + ": 2 voices, 1 bank, 2 key splits."));
   bank_.SetDraftSplits(0, splits);  // no draft any more: nothing
   EXPECT_EQ(face_.instrument.source, ShownInstrument::Source::kFullDump);
+
+  // A draft let go gives the panel back to what it showed.
+  bank_.DraftFromSource((dir_.path() / "strings").string());
+  EXPECT_EQ(face_.instrument.source, ShownInstrument::Source::kDraft);
+  bank_.DropDraft();
+  EXPECT_EQ(face_.banksShown.back(), out.string());
+  EXPECT_EQ(face_.instrument.source, ShownInstrument::Source::kFullDump);
 }
 
 }  // namespace
