@@ -12,7 +12,8 @@
 
 namespace cli {
 
-// gui: the four wave slots in a window; the files fill the slots in order.
+// gui: the four wave slots in a window; the files open where they belong: sound and voice
+// files into free slots, a full dump, disk image or backup folder into the bank panel.
 int RunGui(const GuiOptions& options);
 
 // The driver's dialogs on the desktop (in the theme's look, or as the platform draws them

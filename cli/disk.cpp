@@ -22,6 +22,7 @@
 #include "jobs/bank_table.h"
 #include "jobs/disk_folders.h"
 #include "jobs/disk_voices.h"
+#include "jobs/image_edits.h"
 #include "jobs/voice_fields.h"
 #include "jobs/wave_file.h"
 #include "wave/output_file.h"
@@ -40,34 +41,12 @@ void Waiting(const std::string& line) { std::cerr << "fz1: " << line << "\n"; }
 std::string Quoted(const std::string& text) { return "\"" + jobs::EscapedCell(text) + "\""; }
 std::string Plural(std::size_t n, const std::string& one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
 
-// "1:100-900 2:1000-1999", the loops in use, joined by `between`.
-std::string LoopList(const hostapp::Wave& w, const char* between) {
-  std::string loops;
-  for (std::size_t i = 0; i < w.loops.size(); ++i)
-    if (w.loops[i].type != host::loop::kTypeEmpty)
-      loops += (loops.empty() ? "" : between) + std::to_string(i + 1) + ":" + std::to_string(w.loops[i].start) + "-" +
-               std::to_string(w.loops[i].end);
-  return loops;
-}
-
-// "18000 Hz, 4000 frames, loops 1:100-900 2:1000-1999, sustain 1, release 2"
-std::string VoiceFacts(const jobs::FoundVoice& v) {
-  const hostapp::Wave w = v.Facts();
-  const std::string loops = LoopList(w, " ");
-  std::string text = std::to_string(w.samplesPerSec) + " Hz, " + std::to_string(v.checked.length) + " frames";
-  text += loops.empty() ? ", no loops" : ", loops " + loops;
-  const hostapp::LoopMarks m = w.marks.value_or(hostapp::LoopMarks{});
-  if (m.sustain != 0) text += ", sustain " + std::to_string(m.sustain);
-  if (m.release != 0) text += ", release " + std::to_string(m.release);
-  return text;
-}
-
 // The cells of a voice in a --tsv listing: rate, frames, loops, sustain, release.
 std::string VoiceCells(const jobs::FoundVoice& v) {
   if (!v.Readable()) return "\t\t\t\t";
   const hostapp::Wave w = v.Facts();
   const hostapp::LoopMarks m = w.marks.value_or(hostapp::LoopMarks{});
-  return std::to_string(w.samplesPerSec) + "\t" + std::to_string(v.checked.length) + "\t" + LoopList(w, " ") + "\t" +
+  return std::to_string(w.samplesPerSec) + "\t" + std::to_string(v.checked.length) + "\t" + jobs::LoopList(w, " ") + "\t" +
          std::to_string(m.sustain) + "\t" + std::to_string(m.release);
 }
 constexpr const char* kTsvColumns = "number\ttype\tname\tsectors\tvoices\trate\tframes\tloops\tsustain\trelease\n";
@@ -76,7 +55,7 @@ constexpr const char* kNoVoiceCells = "\t\t\t\t";
 // A voice's line in a listing, and the lines of what is wrong with it, each indented.
 // Whether it can be read.
 bool ListVoice(const std::string& head, const jobs::FoundVoice& v, const std::string& indent) {
-  std::cout << head << Quoted(v.name) << ": " << (v.Readable() ? VoiceFacts(v) : "cannot be read: " + v.checked.refusal)
+  std::cout << head << Quoted(v.name) << ": " << (v.Readable() ? jobs::VoiceFacts(v) : "cannot be read: " + v.checked.refusal)
             << "\n";
   for (const std::string& w : v.checked.warnings) std::cout << indent << "warning: " << w << "\n";
   return v.Readable();
@@ -330,219 +309,43 @@ int ListVoices(const std::string& path, bool tsv, jobs::Fz1FileKind kind) {
   return allRead ? kExitDone : kExitFailed;
 }
 
-std::string Capitals(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
+int Format(const DiskOptions& o) {
+  std::cout << jobs::FormatImage(o.image, o.label, o.force, Waiting) << "\n";
+  return kExitDone;
 }
 
-// One file to put: its directory name, type, counts and bytes.
-struct Putting {
-  std::string file;
-  std::string name;
-  std::uint8_t type = disk::kVoiceFile;
-  disk::FileCounts counts;
-  std::vector<std::uint8_t> bytes;
-  std::string facts;
-};
-// Throws what the file or the choices refuse (a std::exception).
-Putting PrepareToPut(const std::string& file, const DiskOptions& o) {
-  Putting p;
-  p.file = file;
-  // An FZ-1 file by its name is read as one (its head then says which kind); any other as a
-  // WAV or AIFF file, as fz1 send reads it.
-  const bool asItIs = !o.name && !o.channel && !o.resample && !o.sustain && !o.release;
-  {
-    jobs::Fz1FileBytes read;
-    if (jobs::KindOfFz1File(file, {}) != jobs::Fz1FileKind::kImage) read = jobs::ReadFz1File(file);
-    switch (read.kind) {
-      case jobs::Fz1FileKind::kFullDump: {
-        if (o.name)
-          throw jobs::JobError(jobs::JobError::Kind::kBadRequest, "disk put --name " + *o.name + ": " + file +
-                                                                      " is a full dump, which a disk names " +
-                                                                      disk::kFullDumpName);
-        const disk::FullDump dump = disk::ReadFullDump(read.bytes, std::nullopt, file);
-        for (const disk::DumpVoice& v : dump.voices) {
-          const std::string which = file + ": voice " + std::to_string(v.number) + " " + Quoted(v.name);
-          if (!v.checked.refusal.empty())
-            throw jobs::JobError(jobs::JobError::Kind::kUnusable, "cannot put " + which + ": " + v.checked.refusal);
-          for (const std::string& w : v.checked.warnings)
-            std::cerr << "fz1: warning: " << which << ": " << w << " (the dump is put as it is)\n";
-        }
-        p.bytes = std::move(read.bytes);
-        p.type = disk::kFullDump;
-        p.counts = dump.counts;
-        p.name = disk::kFullDumpName;
-        p.facts = "full dump " + (dump.Name().empty() ? "" : Quoted(dump.Name()) + " ") + "of " +
-                  Plural(dump.voices.size(), "voice");
-        return p;
-      }
-      case jobs::Fz1FileKind::kVoiceFile: {
-        if (!asItIs) break;  // changed as asked: made again as a send makes it
-        const hostapp::VoiceFile voice = hostapp::DecodeVoiceFile(read.bytes, file);
-        // Stored as it is, unless the rule dropped what the instrument would misplay.
-        for (const std::string& w : voice.warnings) std::cerr << "fz1: warning: " << file << ": " << w << "\n";
-        if (!voice.warnings.empty()) read.bytes = hostapp::EncodeVoiceFile(voice);
-        const jobs::FoundVoice found = jobs::VoiceOf(voice, file);
-        p.bytes = std::move(read.bytes);
-        p.counts = jobs::VoiceFileCounts(p.bytes.size());
-        p.name = found.name;
-        p.facts = VoiceFacts(found);
-        return p;
-      }
-      case jobs::Fz1FileKind::kBankFile:
-      case jobs::Fz1FileKind::kEffectsFile: {
-        // Kept as they are, named by --name, else a bank file by its first bank, an effects
-        // file by its file's name.
-        const bool bank = read.kind == jobs::Fz1FileKind::kBankFile;
-        const std::optional<hostapp::FileHead> head = hostapp::ReadFileHead(read.bytes);
-        const std::vector<disk::Bank> banks =
-            bank ? disk::ReadBankFile(read.bytes, head ? std::optional<std::uint32_t>(head->banks) : std::nullopt)
-                 : std::vector<disk::Bank>{};
-        if (read.bytes.size() < disk::bank_sector::kBytes || (bank && banks.empty()))
-          throw jobs::JobError(jobs::JobError::Kind::kUnusable, "cannot put " + file + ": it holds no whole " +
-                                                                    std::to_string(disk::bank_sector::kBytes) + "-byte " +
-                                                                    (bank ? "bank" : "effects") + " sector");
-        p.bytes = std::move(read.bytes);
-        p.bytes.resize(p.bytes.size() / disk::kSectorBytes * disk::kSectorBytes);
-        p.type = bank ? disk::kBankFile : disk::kEffectsFile;
-        p.counts = {static_cast<std::uint16_t>(banks.size()), 0, 0};
-        p.name = o.name.value_or(bank && !banks.front().name.empty() ? banks.front().name
-                                                                      : Capitals(fs::path(file).stem().string()));
-        p.facts = bank ? Plural(banks.size(), "bank") : "effects";
-        return p;
-      }
-      case jobs::Fz1FileKind::kImage: break;  // a WAV or AIFF file
-    }
-  }
+int Put(const DiskOptions& o) {
+  if (o.name && o.items.size() > 1) return UsageError("disk put: --name names one file; " + std::to_string(o.items.size()) + " are given");
   jobs::PutChoices choices;
   choices.name = o.name;
   if (o.channel) choices.channel = static_cast<int>(*o.channel);
   choices.resample = o.resample;
   choices.sustain = o.sustain;
   choices.release = o.release;
-  std::ostringstream warnings;
-  jobs::PreparedVoice prepared;
-  try {
-    prepared = jobs::PrepareVoiceFile(file, choices, warnings);
-  } catch (const jobs::JobError&) {
-    std::cerr << warnings.str();  // what it warned of before it refused, then the refusal
-    throw;
-  }
-  std::cerr << warnings.str();
-  p.bytes = std::move(prepared.file);
-  p.counts = jobs::VoiceFileCounts(p.bytes.size());
-  p.name = prepared.name;
-  p.facts = std::to_string(prepared.rate) + " Hz, " + std::to_string(prepared.frames) + " frames";
-  return p;
-}
-
-// The files of the image that the arguments name (numbers, else names; a name names every
-// file that has it, compared without regard to case when no file has it exactly).
-std::optional<std::vector<int>> Chosen(const disk::Image& image, const std::vector<std::string>& items, std::string* why) {
-  std::vector<int> numbers;
-  for (const std::string& item : items) {
-    const bool number = !item.empty() && item.size() <= 3 &&
-                        std::all_of(item.begin(), item.end(), [](unsigned char c) { return std::isdigit(c); });
-    std::vector<int> found;
-    for (const disk::DiskFile& f : image.Files())
-      if (number ? f.number == std::stoi(item) : f.name == item) found.push_back(f.number);
-    if (found.empty() && !number)
-      for (const disk::DiskFile& f : image.Files())
-        if (Capitals(f.name) == Capitals(item)) found.push_back(f.number);
-    if (found.empty()) {
-      *why = (number ? "no file " + item : "no file named " + Quoted(item)) + " on the disk (fz1 disk list shows its files)";
-      return std::nullopt;
-    }
-    numbers.insert(numbers.end(), found.begin(), found.end());
-  }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  return numbers;
-}
-
-// Reads the image to change it, held for this program; a missing image, one that is no
-// FZ-1 disk and one in the earlier fz1 form are refused.
-disk::Image ImageToChange(const std::string& path) {
-  std::error_code ec;
-  if (!fs::exists(path, ec))
-    throw disk::DiskError("cannot change " + path + ": there is no such file (fz1 disk format " + path +
-                          " makes an empty disk)");
-  disk::Image image = disk::ReadImageFile(path);
-  if (!image.IsFz1Disk())
-    throw disk::DiskError("cannot change " + path + ": it is no FZ-1 disk: " + image.Problems().front() +
-                          " (fz1 disk list " + path + " shows all that is wrong)");
-  if (!image.EarlierForm().empty())
-    throw disk::DiskError("cannot change " + path + ": it is in the form earlier fz1 builds wrote, which the instrument "
-                          "misreads (" + image.EarlierForm().front() + "); fz1 disk repair " + path +
-                          " rewrites it in the instrument's form first");
-  return image;
-}
-
-int Format(const DiskOptions& o) {
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(o.image, ec)) && !o.force)
-    return UsageError("cannot format " + o.image + ": it exists (--force replaces it with an empty disk)");
-  if (fs::is_directory(o.image, ec)) return UsageError("cannot format " + o.image + ": it is a folder");
-  const disk::Image image = disk::Image::Formatted(o.label.value_or(jobs::DiskLabelOf(o.image)));
-  std::optional<disk::ImageLock> lock;
-  if (o.force) lock.emplace(o.image, Waiting);
-  try {
-    if (o.force) disk::WriteImageFile(o.image, image);
-    else disk::WriteNewImageFile(o.image, image);  // another program's image of the name is never replaced
-  } catch (const disk::DiskError& e) {
-    std::cerr << "fz1: " << e.what() << "\n";
-    return kExitFailed;
-  }
-  std::cout << "formatted " << o.image << ": an empty FZ-1 disk " << Quoted(image.Label()) << " ("
-            << image.FreeSectors() << " free sectors, " << image.FreeEntries() << " directory entries)\n";
-  return kExitDone;
-}
-
-int Put(const DiskOptions& o) {
-  if (o.name && o.items.size() > 1) return UsageError("disk put: --name names one file; " + std::to_string(o.items.size()) + " are given");
   // The files are read before the image is held: none of them can keep another program waiting.
-  std::vector<Putting> putting;
+  std::vector<jobs::Putting> putting;
   int failed = 0;
   bool unreadable = false;  // a file that could not be read or taken: exit 2, as for fz1 send
   for (const std::string& file : o.items) {
     try {
-      putting.push_back(PrepareToPut(file, o));
+      putting.push_back(jobs::PrepareToPut(file, choices, std::cerr));
     } catch (const std::exception& e) {  // the file is left out; the others are put
       std::cerr << "fz1: " << e.what() << "\n";
       ++failed;
       unreadable = true;
     }
   }
-  disk::ImageLock lock(o.image, Waiting);
-  disk::Image image = ImageToChange(o.image);
-  std::vector<std::string> lines;
-  for (const Putting& p : putting) {
-    try {
-      if (p.type == disk::kFullDump)
-        for (const disk::DiskFile& f : image.Files())
-          if (f.type == disk::kFullDump)
-            throw disk::DiskError("cannot add " + p.facts + ": the disk holds a full dump already (file " +
-                                  std::to_string(f.number) + "), and the instrument loads one a disk");
-      const disk::DiskFile& f = image.AddFile(p.name, p.type, p.counts, p.bytes);
-      lines.push_back("put " + p.file + " as file " + std::to_string(f.number) + " " + Quoted(f.name) + " (" + p.facts +
-                      "; " + std::to_string(f.Sectors()) + " sectors, " + std::to_string(image.FreeSectors()) + " free)");
-    } catch (const disk::DiskError& e) {
-      std::cerr << "fz1: " << p.file << ": " << e.what() << "\n";
-      ++failed;
-    }
+  const jobs::PutOutcome put = jobs::PutOnImage(o.image, putting, Waiting);
+  for (const std::string& refused : put.refused) std::cerr << "fz1: " << refused << "\n";
+  failed += static_cast<int>(put.refused.size());
+  if (!put.unwritten.empty()) {
+    std::cerr << "fz1: " << put.unwritten << "\n";
+    std::cerr << "fz1: " << Plural(o.items.size(), "file") << " not put; " << o.image << " is as it was\n";
+    return kExitFailed;
   }
-  if (!lines.empty()) {
-    try {
-      disk::WriteImageFile(o.image, image);
-    } catch (const disk::DiskError& e) {
-      std::cerr << "fz1: " << e.what() << "\n";
-      std::cerr << "fz1: " << Plural(o.items.size(), "file") << " not put; " << o.image << " is as it was\n";
-      return kExitFailed;
-    }
-  }
-  for (const std::string& line : lines) std::cout << line << "\n";
+  for (const jobs::PutOutcome::Put& p : put.put) std::cout << p.line << "\n";
   if (failed > 0) std::cerr << "fz1: " << Plural(static_cast<std::size_t>(failed), "file") << " not put; "
-                            << (!lines.empty() ? "the others are on the disk" : o.image + " is as it was") << "\n";
+                            << (!put.put.empty() ? "the others are on the disk" : o.image + " is as it was") << "\n";
   if (failed == 0) return kExitDone;
   return unreadable ? kExitUsage : kExitFailed;
 }
@@ -563,10 +366,7 @@ int Get(const DiskOptions& o) {
   if (o.items.empty()) {
     for (const disk::DiskFile& f : image.Files()) numbers.push_back(f.number);
   } else {
-    std::string why;
-    std::optional<std::vector<int>> chosen = Chosen(image, o.items, &why);
-    if (!chosen) return UsageError(why);
-    numbers = *chosen;
+    numbers = jobs::FilesNamed(image, o.items);
   }
   const fs::path into = o.into.value_or(".");
   int failed = 0;
@@ -658,30 +458,12 @@ int Get(const DiskOptions& o) {
 }
 
 int Delete(const DiskOptions& o) {
-  disk::ImageLock lock(o.image, Waiting);
-  disk::Image image = ImageToChange(o.image);
-  std::string why;
-  std::optional<std::vector<int>> chosen = Chosen(image, o.items, &why);
-  if (!chosen) return UsageError(why);
-  std::vector<std::string> lines;
-  for (auto n = chosen->rbegin(); n != chosen->rend(); ++n) {
-    const disk::DiskFile f = image.Files()[static_cast<std::size_t>(*n - 1)];
-    image.RemoveFile(*n);
-    lines.insert(lines.begin(), "deleted file " + std::to_string(f.number) + " " + Quoted(f.name) + " (" +
-                                    Plural(f.Sectors(), "sector") + " freed)");
-  }
-  disk::WriteImageFile(o.image, image);
-  for (const std::string& line : lines) std::cout << line << "\n";
-  std::cout << o.image << ": " << Plural(image.Files().size(), "file") << ", " << image.FreeSectors() << " free sectors\n";
+  for (const std::string& line : jobs::DeleteFromImage(o.image, o.items, Waiting)) std::cout << line << "\n";
   return kExitDone;
 }
 
 int Label(const DiskOptions& o) {
-  disk::ImageLock lock(o.image, Waiting);
-  disk::Image image = ImageToChange(o.image);
-  image.SetLabel(o.label.value_or(""));
-  disk::WriteImageFile(o.image, image);
-  std::cout << o.image << ": labelled " << Quoted(image.Label()) << "\n";
+  std::cout << jobs::LabelImage(o.image, o.label.value_or(""), Waiting) << "\n";
   return kExitDone;
 }
 

@@ -35,10 +35,6 @@ std::unique_ptr<jobs::TransferDialogs> MakeDesktopDialogs(const jobs::DialogChoi
 }
 
 int RunGui(const GuiOptions& o) {
-  if (o.files.size() > static_cast<std::size_t>(desktop::kSlotCount)) {
-    std::cerr << "fz1 gui: at most " << desktop::kSlotCount << " files, one a slot\n";
-    return kExitUsage;
-  }
   if (std::optional<jobs::JobError> problem = jobs::PortOptionsProblem("gui", o.ports)) throw *problem;
   desktop::Toolkit toolkit;
   std::string why;
@@ -50,6 +46,8 @@ int RunGui(const GuiOptions& o) {
   const audio::SoundSystem sound =
       o.audio ? audio::SoundSystemNamed(*o.audio).value_or(audio::SoundSystem::kFirstReachable) : audio::SoundSystem::kFirstReachable;
   toolkit.Post([&made, &inbox, sound, port = PortText(o.ports)] {
+    // The icon the package installs in the theme, for the window manager and the task bar.
+    gtk_window_set_default_icon_name("fz1");
     auto* window = new desktop::SlotsWindow(inbox, sound);
     window->SetSubtitle(port);
     made.set_value(window);

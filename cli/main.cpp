@@ -146,13 +146,21 @@ Command AddSend(CLI::App& app) {
 Command AddGui(CLI::App& app) {
   auto gui = std::make_shared<cli::GuiOptions>();
   CLI::App* desk = app.add_subcommand("gui", "a desktop window: the four wave slots, each an editor of its wave (play, zoom, cut, copy and paste, fade, loops and crossfades, undo), Receive and Send, and a bank panel; its menu (F10) and Ctrl+? show every key");
-  desk->add_option("FILE", gui->files, "WAV or AIFF files for the slots 0, 1, 2, 3 in order");
+  desk->add_option("FILE", gui->files,
+                   "files to open: WAV, AIFF, FLAC and FZ-1 voice files (.fzv) into the free slots in order; a full "
+                   "dump (.fzf), a disk image (.img) or a backup folder into the bank panel");
   desk->add_option("--audio", gui->audio, "the sound system Play goes through: jack, pulse or alsa (default: the first of them reachable)")
       ->check(CLI::IsMember({"jack", "pulse", "alsa"}));
   AddLookOption(desk, gui->classicLook);
-  desk->add_option("--backup-folder", gui->backupFolder, "a backup folder (made by fz1 backup), or a disk image or full dump (.fzf) to list read-only, to show in the bank panel");
+  desk->add_option("--backup-folder", gui->backupFolder, "a backup folder (made by fz1 backup), or a disk image or full dump (.fzf), to show in the bank panel");
   AddPortOptions(desk, gui->ports);
-  desk->footer(kTransferFooter);
+  desk->footer(std::string(
+                   "Each FILE opens where a double-click on it expects: a sound file or a voice file into the first "
+                   "free slot, a full dump, a disk image or a backup folder into the bank panel (its voices, and the "
+                   "banks of a dump on the keyboard). An FZ-1 file is known by its head, else by its name. Files "
+                   "beyond the four slots, a second dump or image (the panel shows one), and bank or effects files "
+                   "(.fzb, .fze) are named in a message and not opened.\n") +
+               kTransferFooter);
   return {desk, [gui] { return cli::RunGui(*gui); }};
 }
 

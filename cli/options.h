@@ -54,7 +54,7 @@ struct TransferOptions {
 };
 
 struct GuiOptions {
-  std::vector<std::string> files;  // into the slots 0, 1, ... in order
+  std::vector<std::string> files;  // each where it belongs (jobs/given_files.h)
   std::optional<std::string> audio;  // --audio: jack, pulse or alsa
   std::optional<std::string> backupFolder;  // --backup-folder: shown in the bank panel
   bool classicLook = false;  // --look classic: the driver's windows as the platform draws them

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "desktop/file_choosers.h"
+#include "jobs/shown_bank.h"
 
 namespace desktop {
 
@@ -93,6 +95,18 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
   g_signal_connect_after(list_, "drag-motion", G_CALLBACK(+[](GtkWidget* view, GdkDragContext* context, gint x, gint y,
                                                               guint, gpointer s) {
                      auto* self = static_cast<BankPanel*>(s);
+                     GtkWidget* dragged = gtk_drag_get_source_widget(context);
+                     if (self->ShowsImage()) {
+                       // The slot goes onto the image shown, wherever it is dropped.
+                       gtk_tree_view_set_drag_dest_row(GTK_TREE_VIEW(view), nullptr, GTK_TREE_VIEW_DROP_BEFORE);
+                       if (self->dragOver_ != -1 && dragged != nullptr && self->hooks_.hint) {
+                         const int slot = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dragged), kSlotDragIndex));
+                         self->hooks_.hint("Drop here to put slot " + std::to_string(slot + 1) + " on " +
+                                           self->instrument_.path + ".");
+                       }
+                       self->dragOver_ = -1;
+                       return FALSE;
+                     }
                      GtkTreePath* path = nullptr;
                      if (!gtk_tree_view_get_dest_row_at_pos(GTK_TREE_VIEW(view), x, y, &path, nullptr)) return FALSE;
                      gtk_tree_view_set_drag_dest_row(GTK_TREE_VIEW(view), path, GTK_TREE_VIEW_DROP_INTO_OR_BEFORE);
@@ -121,6 +135,12 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
                      const std::string text(reinterpret_cast<const char*>(gtk_selection_data_get_data(data)),
                                             static_cast<std::size_t>(length));
                      const int slot = std::atoi(text.c_str());
+                     if (self->ShowsImage()) {
+                       if (!self->running_ && !self->hooks_.busy() && slot >= 0 && slot < jobs::kSlotCount)
+                         self->Change("Putting slot " + std::to_string(slot + 1) + " on " + self->instrument_.path,
+                                      [slot](jobs::ShownBank& bank, const jobs::WaveSlots& slots) { bank.PutSlot(slot, slots); });
+                       return;
+                     }
                      GtkTreePath* path = nullptr;
                      if (!gtk_tree_view_get_dest_row_at_pos(GTK_TREE_VIEW(view), x, y, &path, nullptr)) return;
                      GtkTreeIter it;
@@ -134,6 +154,8 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
   gtk_container_add(GTK_CONTAINER(scrolled), list_);
   gtk_box_pack_start(GTK_BOX(box_), scrolled, TRUE, TRUE, 0);
+  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(list_)), "changed",
+                   G_CALLBACK(+[](GtkTreeSelection*, gpointer s) { static_cast<BankPanel*>(s)->VoiceSelected(); }), this);
 
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   backup_ = gtk_button_new_with_label("Backup");
@@ -155,6 +177,7 @@ BankPanel::BankPanel(Hooks hooks) : hooks_(std::move(hooks)) {
   gtk_progress_bar_set_text(GTK_PROGRESS_BAR(progress_), "");
   gtk_progress_bar_set_ellipsize(GTK_PROGRESS_BAR(progress_), PANGO_ELLIPSIZE_END);
   gtk_box_pack_start(GTK_BOX(box_), progress_, FALSE, FALSE, 0);
+  BuildInstrumentArea();
   ShowBank({}, {}, false, {});
 }
 
@@ -167,11 +190,16 @@ void BankPanel::ShowBank(const std::string& folder, const std::string& shownAs, 
                          const std::vector<BankVoice>& voices) {
   folder_ = folder;
   readOnly_ = readOnly;
-  const std::string head = folder.empty() ? "no backup folder" : readOnly ? shownAs + " (read-only)" : shownAs;
+  // An image or dump is changed through the panel's own buttons, never by a backup into the
+  // folder its voices were extracted into.
+  const std::string head = folder.empty() && shownAs.empty() ? "no backup folder" : shownAs;
   gtk_label_set_text(GTK_LABEL(folderLabel_), head.c_str());
   gtk_widget_set_tooltip_text(folderLabel_, head.c_str());
   std::map<int, const BankVoice*> byVoice;
   for (const BankVoice& v : voices) byVoice[v.voice] = &v;
+  // The same source shown again (after a change of it) keeps the voices selected.
+  const std::vector<int> selected = head == shownHead_ ? SelectedVoiceNumbers() : std::vector<int>{};
+  shownHead_ = head;
   gtk_list_store_clear(store_);
   for (int voice = 1; voice <= 64; ++voice) {
     GtkTreeIter it;
@@ -190,6 +218,14 @@ void BankPanel::ShowBank(const std::string& folder, const std::string& shownAs, 
   }
   gtk_widget_set_sensitive(restore_, !folder.empty() && !running_);
   gtk_widget_set_sensitive(backup_, !folder.empty() && !readOnly_ && !running_);
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(list_));
+  for (int voice : selected) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(voice - 1, -1);
+    gtk_tree_selection_select_path(selection, path);
+    gtk_tree_path_free(path);
+  }
+  // Until its banks come (for a backup folder: none).
+  ShowInstrument({});
 }
 
 std::string BankPanel::SelectedVoices() const {
@@ -222,6 +258,7 @@ void BankPanel::ShowRun(double part, const std::string& line, bool running) {
   gtk_widget_set_sensitive(stop_, running);
   gtk_widget_set_sensitive(backup_, !running && !folder_.empty() && !readOnly_);
   gtk_widget_set_sensitive(restore_, !running && !folder_.empty());
+  UpdateButtons();
 }
 
 void BankPanel::Focus() {
@@ -233,6 +270,342 @@ void BankPanel::Focus() {
   }
   gtk_tree_path_free(path);
   gtk_widget_grab_focus(list_);
+}
+
+namespace {
+
+GtkWidget* Button(const char* label, const char* tip) {
+  GtkWidget* b = gtk_button_new_with_label(label);
+  gtk_widget_set_tooltip_text(b, tip);
+  return b;
+}
+
+GtkWidget* Row(std::initializer_list<GtkWidget*> buttons) {
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  gtk_box_set_homogeneous(GTK_BOX(row), TRUE);
+  for (GtkWidget* b : buttons) gtk_box_pack_start(GTK_BOX(row), b, TRUE, TRUE, 0);
+  return row;
+}
+
+}  // namespace
+
+void BankPanel::BuildInstrumentArea() {
+  // Beside the list: the envelopes of the voice selected, while an image or dump is shown.
+  envelopes_ = std::make_unique<EnvelopeView>(EnvelopeView::Hooks{
+      [this](EnvelopeKind kind, const Envelope& before, const Envelope& after) {
+        const std::vector<int> voices = SelectedVoiceNumbers();
+        if (voices.empty()) return;
+        const int voice = voices.front();
+        const auto values = EnvelopeFieldValues(before, after, kind);
+        if (values.empty()) return;
+        Change("Changing voice " + std::to_string(voice) + " of " + instrument_.path,
+               [voice, values](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.SetVoiceFields(voice, values); });
+      }});
+  gtk_widget_set_no_show_all(envelopes_->Widget(), TRUE);
+  gtk_box_pack_start(GTK_BOX(box_), envelopes_->Widget(), FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(box_), envelopes_->Widget(), 2);  // under the list
+
+  newImage_ = Button("New image…", "Make a new, empty FZ-1 disk image and show it (fz1 disk format)");
+  label_ = Button("Label…", "Give the disk image shown a new label (fz1 disk label)");
+  delete_ = Button("Delete", "Delete the files of the selected voices from the disk image shown (fz1 disk delete); a voice "
+                             "of its full dump deletes the dump");
+  planSlots_ = gtk_menu_item_new_with_label("Of the slots (each around its unity note)");
+  planFolder_ = gtk_menu_item_new_with_label("Of a folder of WAVs…");
+  build_ = Button("Build…", "Build the planned instrument into a full dump (.fzf) or a disk image (.img) (fz1 dump build)");
+  discard_ = Button("Discard", "Let the planned instrument go");
+  // One row: New image… and Plan, then what the panel shows can take: an image its Label…
+  // and Delete, a planned instrument its Build… and Discard.
+  GtkWidget* plan = gtk_menu_button_new();
+  gtk_button_set_label(GTK_BUTTON(plan), "Plan…");
+  gtk_widget_set_tooltip_text(plan, "Lay out an instrument over the keys as fz1 dump build does, of the slots or of a "
+                                    "folder; then drag the zones' edges on the keyboard, and Build…");
+  GtkWidget* planMenu = gtk_menu_new();
+  for (GtkWidget* item : {planSlots_, planFolder_}) gtk_menu_shell_append(GTK_MENU_SHELL(planMenu), item);
+  gtk_widget_show_all(planMenu);
+  gtk_menu_button_set_popup(GTK_MENU_BUTTON(plan), planMenu);
+  planRow_ = gtk_stack_new();
+  gtk_stack_add_named(GTK_STACK(planRow_), Row({label_, delete_}), "image");
+  gtk_stack_add_named(GTK_STACK(planRow_), Row({build_, discard_}), "draft");
+  gtk_stack_set_homogeneous(GTK_STACK(planRow_), TRUE);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  gtk_box_pack_start(GTK_BOX(row), newImage_, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(row), plan, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(row), planRow_, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(box_), row, FALSE, FALSE, 0);
+  OnActivate<&BankPanel::NewImage>(newImage_, "clicked");
+  OnActivate<&BankPanel::Relabel>(label_, "clicked");
+  OnActivate<&BankPanel::DeleteSelected>(delete_, "clicked");
+  OnActivate<&BankPanel::PlanFromSlots>(planSlots_, "activate");
+  OnActivate<&BankPanel::PlanFromFolder>(planFolder_, "activate");
+  OnActivate<&BankPanel::BuildDraft>(build_, "clicked");
+  OnActivate<&BankPanel::Discard>(discard_, "clicked");
+
+  // Under the slots and the panel: the bank chosen, what the pointer is on, the keys.
+  strip_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+  gtk_container_set_border_width(GTK_CONTAINER(strip_), 6);
+  gtk_widget_set_no_show_all(strip_, TRUE);
+  GtkWidget* head = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  GtkWidget* title = gtk_label_new(nullptr);
+  gtk_label_set_markup(GTK_LABEL(title), "<b>Banks</b>");
+  bankChooser_ = gtk_combo_box_text_new();
+  gtk_widget_set_tooltip_text(bankChooser_, "The bank whose key splits the keyboard shows");
+  splitSaid_ = gtk_label_new("");
+  gtk_label_set_xalign(GTK_LABEL(splitSaid_), 0);
+  gtk_label_set_ellipsize(GTK_LABEL(splitSaid_), PANGO_ELLIPSIZE_END);
+  gtk_box_pack_start(GTK_BOX(head), title, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(head), bankChooser_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(head), splitSaid_, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(strip_), head, FALSE, FALSE, 0);
+  g_signal_connect(bankChooser_, "changed", G_CALLBACK(+[](GtkComboBox* c, gpointer s) {
+                     auto* self = static_cast<BankPanel*>(s);
+                     const int active = gtk_combo_box_get_active(c);
+                     if (!self->choosing_ && active >= 0 && active != self->shownBank_) self->ShowKeyBank(active);
+                   }), this);
+  keyboard_ = std::make_unique<KeyboardView>(KeyboardView::Hooks{
+      [this](std::optional<int> split) {
+        const auto& bank = instrument_.banks[static_cast<std::size_t>(shownBank_)];
+        if (!split) {
+          gtk_label_set_text(GTK_LABEL(splitSaid_), ShowsDraft() ? "Drag a zone's edge to move its keys." : "");
+          return;
+        }
+        const jobs::ShownSplit& shown = bank.splits[static_cast<std::size_t>(*split)];
+        std::string name;
+        for (const jobs::ShownVoiceBlock& v : instrument_.voices)
+          if (v.voice == shown.voice) name = v.name;
+        gtk_label_set_text(GTK_LABEL(splitSaid_), SplitText(keyboard_->Splits()[static_cast<std::size_t>(*split)], *split + 1,
+                                                            static_cast<int>(bank.splits.size()), shown.voice, name)
+                                                      .c_str());
+        if (shown.voice > 0) SelectVoice(shown.voice);
+      },
+      [this](int split) {
+        const auto& bank = instrument_.banks[static_cast<std::size_t>(shownBank_)];
+        const int voice = bank.splits[static_cast<std::size_t>(split)].voice;
+        if (voice > 0) SelectVoice(voice);
+      },
+      [this](const std::vector<disk::KeySplit>& splits) {
+        const int bank = shownBank_;
+        Change("Moving the key splits",
+               [bank, splits](jobs::ShownBank& b, const jobs::WaveSlots&) { b.SetDraftSplits(bank, splits); });
+      }});
+  gtk_box_pack_start(GTK_BOX(strip_), keyboard_->Widget(), FALSE, FALSE, 0);
+  gtk_widget_show_all(head);
+  gtk_widget_show(keyboard_->Widget());
+  // A slot dropped on the keyboard goes onto the image shown, as on the list.
+  gtk_drag_dest_set(strip_, GTK_DEST_DEFAULT_ALL, &kSlotDragTarget, 1, GDK_ACTION_COPY);
+  g_signal_connect(strip_, "drag-data-received", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint,
+                                                                GtkSelectionData* data, guint, guint, gpointer s) {
+                     auto* self = static_cast<BankPanel*>(s);
+                     const gint length = gtk_selection_data_get_length(data);
+                     if (length <= 0 || length > 2 || self->running_ || self->hooks_.busy()) return;
+                     if (!self->ShowsImage()) {
+                       self->hooks_.hint("A slot dropped here goes onto a disk image the panel shows; a full dump or a "
+                                         "planned instrument takes none (Plan… lays one out of the slots).");
+                       return;
+                     }
+                     const int slot = std::atoi(std::string(reinterpret_cast<const char*>(gtk_selection_data_get_data(data)),
+                                                            static_cast<std::size_t>(length)).c_str());
+                     if (slot < 0 || slot >= jobs::kSlotCount) return;
+                     self->Change("Putting slot " + std::to_string(slot + 1) + " on " + self->instrument_.path,
+                                  [slot](jobs::ShownBank& bank, const jobs::WaveSlots& slots) { bank.PutSlot(slot, slots); });
+                   }), this);
+  // The keyboard shows with the panel.
+  for (const char* signal : {"show", "hide"})
+    g_signal_connect_after(box_, signal, G_CALLBACK(+[](GtkWidget*, gpointer s) { static_cast<BankPanel*>(s)->UpdateStrip(); }),
+                           this);
+}
+
+void BankPanel::Change(const std::string& what, std::function<void(jobs::ShownBank&, const jobs::WaveSlots&)> change) {
+  HostRequest r(HostRequest::kChangeBank, hooks_.selectedSlot());
+  r.what = what;
+  r.bankChange = std::move(change);
+  hooks_.ask(std::move(r));
+}
+
+void BankPanel::ShowInstrument(const jobs::ShownInstrument& instrument) {
+  instrument_ = instrument;
+  choosing_ = true;
+  gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(bankChooser_));
+  for (std::size_t b = 0; b < instrument_.banks.size(); ++b) {
+    const jobs::ShownKeyBank& bank = instrument_.banks[b];
+    const std::string name = "Bank " + std::to_string(b + 1) + (bank.name.empty() ? "" : " \"" + bank.name + "\"") + ": " +
+                             std::to_string(bank.splits.size()) + (bank.splits.size() == 1 ? " split" : " splits");
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(bankChooser_), name.c_str());
+  }
+  const int keep = shownBank_ < static_cast<int>(instrument_.banks.size()) ? shownBank_ : 0;
+  if (!instrument_.banks.empty()) gtk_combo_box_set_active(GTK_COMBO_BOX(bankChooser_), keep);
+  choosing_ = false;
+  if (!instrument_.banks.empty()) {
+    ShowKeyBank(keep);
+  } else {
+    shownBank_ = 0;
+    keyboard_->Show({}, {}, {}, false);
+  }
+  gtk_label_set_text(GTK_LABEL(splitSaid_), ShowsDraft() ? "Drag a zone's edge to move its keys." : "");
+  const bool blocks = instrument_.source == jobs::ShownInstrument::Source::kImage ||
+                      instrument_.source == jobs::ShownInstrument::Source::kFullDump;
+  gtk_widget_set_visible(envelopes_->Widget(), blocks);
+  UpdateStrip();
+  UpdateButtons();
+  VoiceSelected();
+}
+
+void BankPanel::ShowKeyBank(int bank) {
+  shownBank_ = bank;
+  const jobs::ShownKeyBank& shown = instrument_.banks[static_cast<std::size_t>(bank)];
+  std::vector<disk::KeySplit> splits;
+  std::vector<std::string> names;
+  std::vector<int> voices;
+  for (const jobs::ShownSplit& s : shown.splits) {
+    splits.push_back(s.split);
+    voices.push_back(s.voice);
+    std::string name = "voice " + std::to_string(s.split.voice + 1) + " (unreadable)";
+    for (const jobs::ShownVoiceBlock& v : instrument_.voices)
+      if (v.voice == s.voice) name = v.name;
+    names.push_back(name);
+  }
+  keyboard_->Show(std::move(splits), std::move(names), std::move(voices), ShowsDraft());
+  VoiceSelected();
+}
+
+void BankPanel::SelectVoice(int voice) {
+  GtkTreePath* path = gtk_tree_path_new_from_indices(voice - 1, -1);
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(list_));
+  if (!gtk_tree_selection_path_is_selected(selection, path) ||
+      gtk_tree_selection_count_selected_rows(selection) != 1) {
+    gtk_tree_selection_unselect_all(selection);
+    gtk_tree_selection_select_path(selection, path);
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(list_), path, nullptr, FALSE, 0, 0);
+  }
+  gtk_tree_path_free(path);
+}
+
+std::vector<int> BankPanel::SelectedVoiceNumbers() const {
+  std::vector<int> voices;
+  const std::string list = SelectedVoices();
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t comma = list.find(',', at);
+    voices.push_back(std::atoi(list.substr(at, comma - at).c_str()));
+    at = comma == std::string::npos ? list.size() : comma + 1;
+  }
+  return voices;
+}
+
+void BankPanel::VoiceSelected() {
+  const std::vector<int> voices = SelectedVoiceNumbers();
+  const std::optional<int> voice = voices.empty() ? std::nullopt : std::optional<int>(voices.front());
+  keyboard_->Select(voice);
+  if (!gtk_widget_get_visible(envelopes_->Widget())) return;
+  const jobs::ShownVoiceBlock* shown = nullptr;
+  if (voice)
+    for (const jobs::ShownVoiceBlock& v : instrument_.voices)
+      if (v.voice == *voice) shown = &v;
+  if (shown == nullptr) {
+    envelopes_->Show(std::nullopt, "", false, voice ? "Voice " + std::to_string(*voice) + " holds nothing."
+                                                    : "Select a voice to see its envelopes.");
+    return;
+  }
+  const bool editable = instrument_.unchangeable.empty();
+  envelopes_->Show(shown->block, "Envelopes of voice " + std::to_string(shown->voice) + " \"" + shown->name + "\"", editable,
+                   "Voice " + std::to_string(shown->voice) + " cannot be read.");
+}
+
+void BankPanel::UpdateStrip() {
+  gtk_widget_set_visible(strip_, gtk_widget_get_visible(box_) && !instrument_.banks.empty());
+}
+
+void BankPanel::UpdateButtons() {
+  const bool image = ShowsImage() && instrument_.unchangeable.empty();
+  gtk_widget_set_sensitive(label_, image && !running_);
+  gtk_widget_set_sensitive(delete_, image && !running_);
+  gtk_widget_set_sensitive(newImage_, !running_);
+  gtk_widget_set_sensitive(planSlots_, !running_);
+  gtk_widget_set_sensitive(planFolder_, !running_);
+  gtk_stack_set_visible_child_name(GTK_STACK(planRow_), ShowsDraft() ? "draft" : "image");
+  gtk_widget_set_sensitive(build_, ShowsDraft() && !running_);
+  gtk_widget_set_sensitive(discard_, ShowsDraft() && !running_);
+}
+
+void BankPanel::NewImage() {
+  const std::string path = ChooseBankFileToWrite(hooks_.window(), false, "NEW DISK.img");
+  if (path.empty()) return;
+  Change("Making " + path, [path](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.NewImage(path); });
+}
+
+void BankPanel::Relabel() {
+  GtkWidget* dialog = gtk_dialog_new_with_buttons("Label the disk", hooks_.window(), GTK_DIALOG_MODAL, "_Cancel",
+                                                  GTK_RESPONSE_CANCEL, "_Label", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+  gtk_container_set_border_width(GTK_CONTAINER(area), 12);
+  GtkWidget* said = gtk_label_new(("The label of " + instrument_.path + " (12 characters):").c_str());
+  gtk_label_set_xalign(GTK_LABEL(said), 0);
+  GtkWidget* entry = gtk_entry_new();
+  gtk_entry_set_max_length(GTK_ENTRY(entry), 12);
+  gtk_entry_set_text(GTK_ENTRY(entry), instrument_.label.c_str());
+  gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+  gtk_box_pack_start(GTK_BOX(area), said, FALSE, FALSE, 4);
+  gtk_box_pack_start(GTK_BOX(area), entry, FALSE, FALSE, 4);
+  gtk_widget_show_all(dialog);
+  const bool accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
+  const std::string label = gtk_entry_get_text(GTK_ENTRY(entry));
+  gtk_widget_destroy(dialog);
+  if (!accepted) return;
+  Change("Labelling " + instrument_.path, [label](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.Relabel(label); });
+}
+
+void BankPanel::DeleteSelected() {
+  const std::vector<int> voices = SelectedVoiceNumbers();
+  std::set<int> files;
+  bool dump = false;
+  for (int v : voices)
+    for (const jobs::ShownVoiceBlock& b : instrument_.voices)
+      if (b.voice == v && b.file > 0) {
+        files.insert(b.file);
+        dump = dump || b.inDump;
+      }
+  if (files.empty()) {
+    hooks_.hint("Select the voices whose files to delete from " + instrument_.path + ".");
+    return;
+  }
+  std::string question = "Delete " + std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + " from " +
+                         instrument_.path + "?";
+  GtkWidget* dialog = gtk_message_dialog_new(hooks_.window(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                             question.c_str());
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(dialog), "%s",
+      dump ? "A voice of its full dump is selected: the whole dump goes, with all its voices and banks."
+           : "The voices go from the disk; the image is written anew.");
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Delete", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  const bool accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
+  gtk_widget_destroy(dialog);
+  if (!accepted) return;
+  Change("Deleting from " + instrument_.path,
+         [voices](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.DeleteVoices(voices); });
+}
+
+void BankPanel::PlanFromSlots() {
+  Change("Planning an instrument of the slots",
+         [](jobs::ShownBank& bank, const jobs::WaveSlots& slots) { bank.DraftFromSlots(slots); });
+}
+
+void BankPanel::Discard() {
+  Change("Letting the planned instrument go", [](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.DropDraft(); });
+}
+
+void BankPanel::PlanFromFolder() {
+  const std::string folder = ChooseInstrumentFolder(hooks_.window());
+  if (folder.empty()) return;
+  Change("Planning an instrument of " + folder,
+         [folder](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.DraftFromSource(folder); });
+}
+
+void BankPanel::BuildDraft() {
+  const std::string name = instrument_.banks.empty() || instrument_.banks.front().name.empty() ? "INSTRUMENT"
+                                                                                              : instrument_.banks.front().name;
+  const std::string out = ChooseBankFileToWrite(hooks_.window(), true, name + ".img");
+  if (out.empty()) return;
+  Change("Building " + out, [out](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.BuildDraft(out); });
 }
 
 }  // namespace desktop

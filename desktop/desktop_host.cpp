@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "hostapp/host.h"
+#include "jobs/given_files.h"
 #include "jobs/bank_progress.h"
 #include "jobs/progress_lines.h"
 
@@ -38,6 +39,7 @@ std::string WhatFailed(const HostRequest& r) {
     case HostRequest::kShowBank: return "Showing the bank failed";
     case HostRequest::kBackup: return "Backup failed";
     case HostRequest::kRestore: return "Restore failed";
+    case HostRequest::kChangeBank: return r.what + " failed";
     case HostRequest::kQuit: break;
   }
   return {};
@@ -96,12 +98,8 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
   // The window may stay open for hours: the built-in FZ-1's bank is another program's to use
   // between its requests.
   session_.LetGoOfBuiltInBankWhileIdle();
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    failureTitle_ = WhatFailed(HostRequest(HostRequest::kOpen, static_cast<int>(i), files[i]));
-    slots_.Open(static_cast<int>(i), files[i]);
-  }
+  jobs::OpenGivenFiles(files, backupFolder, slots_, bank_, *this, [this](const std::string& title) { failureTitle_ = title; });
   failureTitle_.clear();
-  if (backupFolder) bank_.Show(*backupFolder);
   for (;;) {
     HostRequest r = inbox_.WaitForRequest([this] { frontend_.DispatchQueued(); });
     if (r.kind == HostRequest::kQuit) break;
@@ -132,6 +130,7 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
       case HostRequest::kShowBank: bank_.Show(r.path); break;
       case HostRequest::kBackup: RunBank(true, r); break;
       case HostRequest::kRestore: RunBank(false, r); break;
+      case HostRequest::kChangeBank: r.bankChange(bank_, slots_); break;
       case HostRequest::kQuit: break;
     }
     bankHeld.reset();
@@ -173,6 +172,10 @@ void DesktopHost::ShowBank(const std::string& folder, const std::string& shownAs
 
 void DesktopHost::ShowBankRun(double part, const std::string& line, bool running) {
   toolkit_.Post([w = window_, part, line, running] { w->ShowBankRun(part, line, running); });
+}
+
+void DesktopHost::ShowInstrument(const jobs::ShownInstrument& instrument) {
+  toolkit_.Post([w = window_, instrument] { w->ShowInstrument(instrument); });
 }
 
 void DesktopHost::OfferFragment(int intoSlot, const std::string& question, const std::string& detail) {

@@ -31,8 +31,9 @@ class DesktopHost : private jobs::SlotsFace {
   DesktopHost(Toolkit& toolkit, Inbox& inbox, jobs::DriverSession& session, SlotsWindow* window,
               const jobs::PortOptions& ports, Look look);
 
-  // Opens the files into the slots in order and the backup folder in the bank panel, then
-  // does the window's requests until it asks to quit.
+  // Opens the files where they belong (jobs/given_files.h: sound and voice files into the
+  // slots, a dump, an image or a backup folder into the bank panel, after `backupFolder`),
+  // then does the window's requests until it asks to quit.
   void Run(const std::vector<std::string>& files, const std::optional<std::string>& backupFolder);
 
  private:
@@ -44,6 +45,7 @@ class DesktopHost : private jobs::SlotsFace {
                 const std::vector<jobs::BankVoice>& voices) override;
   void ShowBankRun(double part, const std::string& line, bool running) override;
   void OfferFragment(int intoSlot, const std::string& question, const std::string& detail) override;
+  void ShowInstrument(const jobs::ShownInstrument& instrument) override;
 
   void Busy(bool busy);
   void Receive(int slot);

@@ -100,4 +100,25 @@ std::string ChooseBankSource(GtkWindow* parent, bool image) {
   return Run(chooser, ChooserPlaces::kBanks);
 }
 
+std::string ChooseInstrumentFolder(GtkWindow* parent) {
+  GtkWidget* chooser = Chooser(parent, "Choose a folder of WAVs to plan an instrument of",
+                               GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Plan");
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), Places().StartFolder(ChooserPlaces::kBanks).c_str());
+  return Run(chooser, ChooserPlaces::kBanks);
+}
+
+std::string ChooseBankFileToWrite(GtkWindow* parent, bool instrument, const std::string& name) {
+  GtkWidget* chooser = Chooser(parent, instrument ? "Build the instrument into" : "Make a new disk image",
+                               GTK_FILE_CHOOSER_ACTION_SAVE, instrument ? "_Build" : "_Make");
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), instrument ? TRUE : FALSE);
+  if (instrument)
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), Filter("Full dumps and disk images (.fzf, .img)", {"fzf", "img"}));
+  else
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), Filter("Disk images (.img)", {"img"}));
+  AddAllFiles(chooser);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), Places().StartFolder(ChooserPlaces::kBanks).c_str());
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), name.c_str());
+  return Run(chooser, ChooserPlaces::kBanks);
+}
+
 }  // namespace desktop

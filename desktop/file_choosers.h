@@ -19,5 +19,12 @@ std::string ChooseFileToSave(GtkWindow* parent, int slot, const std::string& fil
 // A disk image or full dump (`image`), or a backup folder, to show in the bank panel; "" when
 // cancelled.
 std::string ChooseBankSource(GtkWindow* parent, bool image);
+// A folder of WAVs (or a backup folder) to plan an instrument of; "" when cancelled.
+std::string ChooseInstrumentFolder(GtkWindow* parent);
+// A file for the bank panel to write, proposed as `name` where its Image... starts: a new
+// disk image (`instrument` false; one that exists is refused by the panel), or an
+// instrument to build, a full dump (.fzf) or a disk image (.img), a file of the name
+// replaced once the person agrees; "" when cancelled.
+std::string ChooseBankFileToWrite(GtkWindow* parent, bool instrument, const std::string& name);
 
 }  // namespace desktop

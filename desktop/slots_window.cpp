@@ -104,10 +104,14 @@ SlotsWindow::SlotsWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox)
 
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_container_set_border_width(GTK_CONTAINER(column), 8);
+  // The slots with the bank panel beside them, and the panel's keyboard under both.
+  GtkWidget* whole = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window_), whole);
   GtkWidget* beside = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-  gtk_container_add(GTK_CONTAINER(window_), beside);
+  gtk_box_pack_start(GTK_BOX(whole), beside, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(beside), column, TRUE, TRUE, 0);
   BuildBankPanel(beside);
+  gtk_box_pack_start(GTK_BOX(whole), bank_->KeyboardWidget(), FALSE, FALSE, 0);
   BuildMenu();
   BuildSlots(column);
   BuildTransferPanel(column);
@@ -117,7 +121,7 @@ SlotsWindow::SlotsWindow(Inbox& inbox, audio::SoundSystem sound) : inbox_(inbox)
   // What is hidden at first is hidden before the window maps, so the size hints it maps
   // with are never those of a window with every panel shown.
   gtk_widget_show_all(header_);
-  gtk_widget_show_all(beside);
+  gtk_widget_show_all(whole);
   gtk_widget_hide(summary_);
   gtk_widget_hide(detail_);
   gtk_widget_hide(bank_->Widget());
@@ -684,6 +688,8 @@ void SlotsWindow::ShowBank(const std::string& folder, const std::string& shownAs
   bank_->ShowBank(folder, shownAs, readOnly, voices);
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(bankToggle_), TRUE);
 }
+
+void SlotsWindow::ShowInstrument(const jobs::ShownInstrument& instrument) { bank_->ShowInstrument(instrument); }
 
 void SlotsWindow::ShowBankRun(double part, const std::string& line, bool running) { bank_->ShowRun(part, line, running); }
 

@@ -67,6 +67,8 @@ class SlotsWindow {
   // they came from, when read-only).
   void ShowBank(const std::string& folder, const std::string& shownAs, bool readOnly, const std::vector<BankVoice>& voices);
   void ShowBankRun(double part, const std::string& line, bool running);
+  // The banks and voice blocks of the image, dump or draft the panel shows.
+  void ShowInstrument(const jobs::ShownInstrument& instrument);
   // The Stop presses of the bank panel (any thread may read them).
   int BankStopPresses() const;
   // The transfer panel: what a transfer under way is doing.

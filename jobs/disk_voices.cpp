@@ -252,6 +252,26 @@ std::shared_ptr<const disk::FullDump> FullDumpOfFile(const std::string& path, co
   throw JobError(JobError::Kind::kUnusable, "cannot read " + path + ": " + why);
 }
 
+std::string LoopList(const hostapp::Wave& w, const char* between) {
+  std::string loops;
+  for (std::size_t i = 0; i < w.loops.size(); ++i)
+    if (w.loops[i].type != host::loop::kTypeEmpty)
+      loops += (loops.empty() ? "" : between) + std::to_string(i + 1) + ":" + std::to_string(w.loops[i].start) + "-" +
+               std::to_string(w.loops[i].end);
+  return loops;
+}
+
+std::string VoiceFacts(const FoundVoice& v) {
+  const hostapp::Wave w = v.Facts();
+  const std::string loops = LoopList(w, " ");
+  std::string text = std::to_string(w.samplesPerSec) + " Hz, " + std::to_string(v.checked.length) + " frames";
+  text += loops.empty() ? ", no loops" : ", loops " + loops;
+  const hostapp::LoopMarks m = w.marks.value_or(hostapp::LoopMarks{});
+  if (m.sustain != 0) text += ", sustain " + std::to_string(m.sustain);
+  if (m.release != 0) text += ", release " + std::to_string(m.release);
+  return text;
+}
+
 disk::FileCounts VoiceFileCounts(std::size_t bytes) {
   const std::size_t sectors = (bytes + disk::kSectorBytes - 1) / disk::kSectorBytes;
   return {0, 1, static_cast<std::uint16_t>(sectors > 0 ? sectors - 1 : 0)};

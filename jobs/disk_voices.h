@@ -85,6 +85,11 @@ std::shared_ptr<const disk::FullDump> FullDumpOfFile(const std::string& path,
 // with its first problem. Throws JobError (unusable).
 Fz1Voices VoicesOfFile(const std::string& path, const std::optional<std::string>& second = std::nullopt);
 
+// "1:100-900 2:1000-1999", the loops of a wave in use, joined by `between`.
+std::string LoopList(const hostapp::Wave& wave, const char* between);
+// "18000 Hz, 4000 frames, loops 1:100-900 2:1000-1999, sustain 1, release 2"
+std::string VoiceFacts(const FoundVoice& voice);
+
 // The counts of a voice file of this many bytes for a disk's information sector: no bank,
 // one voice, its sample sectors.
 disk::FileCounts VoiceFileCounts(std::size_t bytes);

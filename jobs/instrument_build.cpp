@@ -132,6 +132,11 @@ class Builder {
 
   // The choices as they go together; `sources`: that there are some.
   void Check(bool sources) const {
+    // A plan for a face that chooses where it goes later has no file to check yet.
+    if (sources && c_.out.empty()) {
+      if (c_.from.empty()) Refuse("give a folder of WAVs, a backup folder or an SFZ file to build it from");
+      return;
+    }
     const std::string extension = Lower(fs::path(c_.out).extension().string());
     if (extension != ".fzf" && extension != ".img")
       Refuse("give a full dump (.fzf) or a disk image (.img) to write, not \"" + fs::path(c_.out).filename().string() + "\"");

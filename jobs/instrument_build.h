@@ -60,8 +60,8 @@ struct BuiltInstrument {
 
 // The plan of the choices' sources, joined as `bankPerGroup` says and held to what the
 // instrument holds (64 voices, 8 banks, 64 key splits a bank). A face may change it (the key
-// splits dragged on a keyboard) before it is built. Throws JobError as BuildInstrument
-// does.
+// splits dragged on a keyboard) before it is built; with no `out`, before the file it goes
+// into is chosen. Throws JobError as BuildInstrument does.
 InstrumentPlan PlanInstrument(const InstrumentChoices& choices, const DiskLines& lines);
 // Builds the instrument of a plan and writes it as the choices say (their sources unused).
 BuiltInstrument BuildInstrument(InstrumentPlan plan, const InstrumentChoices& choices, const DiskLines& lines);

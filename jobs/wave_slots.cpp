@@ -113,6 +113,14 @@ void WaveSlots::Open(int slot, const std::string& path) {
   }
 }
 
+std::optional<hostapp::Wave> WaveSlots::WaveToSave(int slot) const {
+  if (!slots_[slot].filled) return std::nullopt;
+  hostapp::Wave wave = hostapp::TheHost().GetSlot(slot);
+  if (slots_[slot].marksKnown) wave.marks = slots_[slot].marks;
+  wave.parameterBlock = slots_[slot].parameterBlock;
+  return wave;
+}
+
 void WaveSlots::SaveAs(int slot, const std::string& path) {
   try {
     hostapp::Wave wave = hostapp::TheHost().GetSlot(slot);

@@ -18,6 +18,7 @@
 #include "fz1_files/voice_file.h"
 #include "jobs/answers.h"
 #include "jobs/dialog_choices.h"
+#include "jobs/shown_instrument.h"
 #include "jobs/driver_session.h"
 #include "jobs/transfer_end.h"
 #include "wave/wave.h"
@@ -71,6 +72,9 @@ class SlotsFace {
   // What came of a receive that failed, offered as a new slot, `intoSlot`: the question and
   // what it means. The answer comes back as WaveSlots::KeepFragment.
   virtual void OfferFragment(int intoSlot, const std::string& question, const std::string& detail) = 0;
+  // The banks and voice blocks of the image, dump or draft the bank panel shows (none for a
+  // backup folder), after its ShowBank.
+  virtual void ShowInstrument(const ShownInstrument&) {}
 };
 
 class WaveSlots {
@@ -120,6 +124,9 @@ class WaveSlots {
             const VoiceDialogOutcome& dialog);
 
   bool Filled(int slot) const { return slots_[slot].filled; }
+  // The slot's wave as Save as writes it: its marks, and the voice block of the FZ-1 voice
+  // file it came from; none for an empty slot.
+  std::optional<hostapp::Wave> WaveToSave(int slot) const;
   // The waves of the filled slots, and those put back (a bank run goes through the slots).
   using Kept = std::array<std::optional<hostapp::Wave>, kSlotCount>;
   Kept Keep() const;

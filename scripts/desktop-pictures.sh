@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes the pictures of the desktop in docs/: the host window of fz1 gui with two slots
 # filled, the voice dialog of a send over it, the progress display of a receive over it, the
-# window during a send with the time remaining, and the voice dialog beside what the window
-# knows of each voice (a backup folder in the bank panel), all in the desktop's theme.
+# window during a send with the time remaining, the voice dialog beside what the window
+# knows of each voice (a backup folder in the bank panel), and the bank panel showing an
+# instrument's banks on its keyboard with a voice's envelopes, all in the desktop's theme.
 # Runs fz1 on an Xvfb of its own (the display number the server picks) against a bank of its
 # own, and works the windows with xdotool, as the desktop tests do. Builds first.
 set -euo pipefail
@@ -77,3 +78,22 @@ keys "$dialog" Down Down Down Down
 sleep 0.5
 picture desktop-known-voices.png
 keys "$dialog" Escape
+
+# An instrument of two banks (basses low, strings over them) in the bank panel: the keyboard
+# of bank 1, the pointer on a zone (its split said, its voice selected with its envelopes).
+kill "${pids[-1]}"
+wait "${pids[-1]}" 2>/dev/null || true
+mkdir -p "$work/basses" "$work/strings"
+for note in C1 G1 C2 G2 C3; do "$bin/fz1" tone "$work/basses/Bass $note.wav" --name "BASS $note" --seconds 0.3 >/dev/null; done
+for note in C3 C4 C5 C6; do "$bin/fz1" tone "$work/strings/Strings $note.wav" --name "STRINGS $note" --seconds 0.3 >/dev/null; done
+"$bin/fz1" dump build "$work/orchestra.img" "$work/basses" "$work/strings" --bank-per-group >/dev/null
+"$bin/fz1" gui "$work/strings.wav" "$work/orchestra.img" "${common[@]}" > "$work/gui3.log" 2>&1 &
+pids+=($!)
+host=$(wait_for FZ1)
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$host")"
+for x in 100 140 $((WIDTH / 8)); do  # over the zones' lane, onto "BASS G1"
+  xdotool mousemove --window "$host" "$x" $((HEIGHT - 98)) 2>/dev/null
+  sleep 0.3
+done
+picture desktop-banks.png

@@ -28,6 +28,7 @@
 
 #include "cli/tests/jack_capture.h"
 #include "cli/tests/jack_server.h"
+#include "desktop/keyboard_layout.h"
 #include "editing/loop_edits.h"
 #include "editing/samples.h"
 #include "editing/zero_crossing.h"
@@ -1302,4 +1303,105 @@ TEST_F(EditorTest, BankPanelShowsADiskImageAndOpensItsVoice) {
   Quit(host, *gui);
   EXPECT_EQ(Read(dir_ / "from-disk.wav"), voiceFile);
   EXPECT_FALSE(fs::exists(extracted.parent_path())) << "the extracted folder is left behind";
+}
+
+// fz1 gui with the files a double-click gives: a voice file opens into slot 1, a full dump
+// into the bank panel, and a second dump (the panel shows one) is named in a message.
+TEST_F(EditorTest, TheFilesGivenOpenWhereADoubleClickExpects) {
+  jobs::SaveWaveFile(File("lead.fzv"), jobs::LoadWaveFile(File("tone.wav")));
+  fs::create_directories(dir_ / "strings");
+  fs::copy_file(dir_ / "tone.wav", dir_ / "strings" / "Str C3.wav");
+  fs::copy_file(dir_ / "tone.wav", dir_ / "strings" / "Str C4.wav");
+  ASSERT_EQ(Run({"dump", "build", File("strings.fzf"), File("strings")}), 0) << Read(dir_ / "run.log");
+  fs::copy_file(dir_ / "strings.fzf", dir_ / "again.fzf");
+  auto gui = Start({"gui", File("lead.fzv"), File("strings.fzf"), File("again.fzf")});
+  const std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("Opened " + File("lead.fzv") + " into slot 1 (18000 frames at 36000 Hz)"));
+  ASSERT_TRUE(WaitForOutput("The bank panel shows " + File("strings.fzf") + " (2 voices, read-only"));
+  const std::string message = WaitForWindow("Not every file given was opened");
+  ASSERT_FALSE(message.empty());
+  EXPECT_TRUE(WaitForOutput("Not opened: " + File("again.fzf") + "."));
+  Keys(message, "Return");
+  EXPECT_TRUE(WaitForGone("Not every file given was opened"));
+  Quit(host, *gui);
+}
+
+// Where a zone's colour lies on the keyboard: along the row where it runs longest, its run's
+// first and last x.
+struct ColourSpan {
+  int y = -1, first = 0, last = -1;
+};
+ColourSpan SpanOf(const platform::Framebuffer& picture, const desktop::Colour& c) {
+  const auto near = [&](platform::COLORREF p) {
+    return std::abs(platform::GetRValue(p) - c.red * 255) <= 2 && std::abs(platform::GetGValue(p) - c.green * 255) <= 2 &&
+           std::abs(platform::GetBValue(p) - c.blue * 255) <= 2;
+  };
+  ColourSpan best;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0, run = 0; x < picture.width; ++x) {
+      run = near(picture.At(x, y)) ? run + 1 : 0;
+      if (run > best.last - best.first + 1) best = {y, x - run + 1, x};
+    }
+  return best;
+}
+
+// An image with two banks in the panel: the keyboard shows bank 1's two zones in their
+// voices' colours meeting at the key their split says, and bank 2's one zone once it is
+// chosen; slot 1 dropped on the panel is put on the image, where the command line finds it.
+TEST_F(EditorTest, TheBankPanelShowsAnImagesBanksAndTakesASlot) {
+  constexpr int kHeaderX = 220, kHeaderY = 74;  // slot 1's header line
+  for (const auto& [folder, name] : {std::pair{"low", "Bass C2.wav"}, {"low", "Bass C3.wav"}, {"high", "Lead C5.wav"}}) {
+    fs::create_directories(dir_ / folder);
+    fs::copy_file(dir_ / "tone.wav", dir_ / folder / name);
+  }
+  ASSERT_EQ(Run({"dump", "build", File("two.img"), File("low"), File("high"), "--bank-per-group"}), 0) << Read(dir_ / "run.log");
+  auto gui = Start({"gui", File("tone.wav"), File("two.img")});
+  const std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty());
+  ASSERT_TRUE(WaitForOutput("The bank panel shows " + File("two.img") + " (3 voices, read-only"));
+
+  // Bank 1 "LOW": C-1 to F#2 (0-42) plays voice 1, G2 up (43-127) voice 2.
+  std::optional<platform::Framebuffer> shown = StillPicture(host);
+  ASSERT_TRUE(shown);
+  const ColourSpan low = SpanOf(*shown, desktop::VoiceColour(1)), high = SpanOf(*shown, desktop::VoiceColour(2));
+  ASSERT_GT(low.last - low.first, 100) << "voice 1's zone" << Picture();
+  ASSERT_GT(high.last - high.first, 100) << "voice 2's zone" << Picture();
+  EXPECT_EQ(low.y, high.y) << "side by side in one lane";
+  EXPECT_LT(low.last, high.first) << "voice 1's zone to the left";
+  EXPECT_GT(low.last - low.first + high.last - high.first, shown->width / 2) << "the keyboard takes the window's width";
+  // The zones span the keyboard (each goes past its end); where they meet is F#2's right edge.
+  const double left = low.first - 2, right = high.last + 2;
+  const desktop::KeyboardLayout keys(right - left, 100, {});
+  EXPECT_NEAR((low.last + high.first) / 2.0, left + keys.SlotRight(42), 4);
+
+  // Bank 2 "HIGH", chosen in the list of banks (the wheel over it): one zone of voice 3.
+  const int chooserY = low.y - 33;
+  Xdo("mousemove --window " + host + " 170 " + std::to_string(chooserY));
+  Xdo("click 5");
+  bool chosen = false;
+  for (int i = 0; i < 50 && !chosen; ++i) {
+    shown = StillPicture(host);
+    chosen = shown && SpanOf(*shown, desktop::VoiceColour(3)).last - SpanOf(*shown, desktop::VoiceColour(3)).first >
+                          (right - left) * 0.9;
+    if (!chosen) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(chosen) << "bank 2's zone over the whole keyboard" << Picture();
+
+  // Slot 1 dragged by its header line onto the panel's list.
+  const Geometry g = GeometryOf(host);
+  Press(host, kHeaderX, kHeaderY);
+  const int toX = g.width - 250, toY = 200;
+  for (int step = 1; step <= 8; ++step)
+    Xdo("mousemove --sync --window " + host + " " + std::to_string(kHeaderX + (toX - kHeaderX) * step / 8) + " " +
+        std::to_string(kHeaderY + (toY - kHeaderY) * step / 8));
+  ASSERT_TRUE(WaitForOutput("Drop here to put slot 1 on " + File("two.img") + "."));
+  Xdo("mouseup 1");
+  ASSERT_TRUE(WaitForOutput("Put slot 1 as file 2 \"GUI TONE\" (36000 Hz, 18000 frames"));
+  ASSERT_TRUE(WaitForOutput("The bank panel shows " + File("two.img") + " (4 voices, read-only"));
+  Quit(host, *gui);
+  const tests::Outcome listed = tests::RunLine((kBin / "fz1").string() + " disk list " + File("two.img"));
+  EXPECT_EQ(listed.status, 0) << listed.out;
+  EXPECT_NE(listed.out.find("2  voice"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\"GUI TONE\": 36000 Hz, 18000 frames"), std::string::npos) << listed.out;
 }

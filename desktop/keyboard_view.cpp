@@ -1,0 +1,219 @@
+#include "desktop/keyboard_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editing/note_name.h"
+
+namespace desktop {
+
+namespace {
+
+void RoundedBox(cairo_t* cr, const Box& b, double r) {
+  r = std::min({r, b.width / 2, b.height / 2});
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, b.x + b.width - r, b.y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, b.x + b.width - r, b.y + b.height - r, r, 0, M_PI / 2);
+  cairo_arc(cr, b.x + r, b.y + b.height - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, b.x + r, b.y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+// Text centred in a box, shortened with an ellipsis to its width; nothing in a box too low.
+void Label(cairo_t* cr, GtkWidget* widget, const std::string& text, const Box& b, double size) {
+  if (b.height < size + 2 || b.width < 10) return;
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, text.c_str());
+  PangoFontDescription* font = pango_font_description_copy(pango_context_get_font_description(pango_layout_get_context(layout)));
+  pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_width(layout, static_cast<int>((b.width - 4) * PANGO_SCALE));
+  pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+  pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  cairo_move_to(cr, b.x + 2, b.y + (b.height - h) / 2);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+}
+
+}  // namespace
+
+KeyboardView::KeyboardView(Hooks hooks) : hooks_(std::move(hooks)) {
+  area_ = gtk_drawing_area_new();
+  gtk_widget_set_size_request(area_, -1, static_cast<int>(KeyboardLayout::HeightFor({})));
+  gtk_widget_add_events(area_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                   GDK_LEAVE_NOTIFY_MASK);
+  g_signal_connect(area_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer s) -> gboolean {
+                     static_cast<KeyboardView*>(s)->Draw(cr);
+                     return TRUE;
+                   }), this);
+  g_signal_connect(area_, "motion-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventMotion* e, gpointer s) -> gboolean {
+                     static_cast<KeyboardView*>(s)->Moved(e->x, e->y);
+                     return TRUE;
+                   }), this);
+  g_signal_connect(area_, "leave-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing*, gpointer s) -> gboolean {
+                     auto* self = static_cast<KeyboardView*>(s);
+                     if (self->drag_ || !self->pointed_) return FALSE;
+                     self->pointed_.reset();
+                     if (self->hooks_.pointed) self->hooks_.pointed(std::nullopt);
+                     gtk_widget_queue_draw(self->area_);
+                     return FALSE;
+                   }), this);
+  g_signal_connect(area_, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer s) -> gboolean {
+                     auto* self = static_cast<KeyboardView*>(s);
+                     if (e->button != 1) return FALSE;
+                     const KeyboardLayout k = self->Layout();
+                     const double x = e->x - kMargin;
+                     if (self->editable_)
+                       if (const std::optional<KeyboardLayout::Edge> edge = k.EdgeAt(x, e->y)) {
+                         self->drag_.emplace(); self->drag_->before = self->splits_; self->drag_->edge = *edge;
+                         return TRUE;
+                       }
+                     if (const std::optional<int> split = k.SplitAt(x, e->y); split && self->hooks_.chosen)
+                       self->hooks_.chosen(*split);
+                     return TRUE;
+                   }), this);
+  g_signal_connect(area_, "button-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer s) -> gboolean {
+                     auto* self = static_cast<KeyboardView*>(s);
+                     if (e->button != 1 || !self->drag_) return FALSE;
+                     const bool changed = self->splits_ != self->drag_->before;
+                     self->drag_.reset();
+                     if (changed && self->hooks_.moved) self->hooks_.moved(self->splits_);
+                     return TRUE;
+                   }), this);
+}
+
+void KeyboardView::Show(std::vector<disk::KeySplit> splits, std::vector<std::string> names, std::vector<int> voices,
+                        bool editable) {
+  splits_ = std::move(splits);
+  names_ = std::move(names);
+  voices_ = std::move(voices);
+  editable_ = editable;
+  drag_.reset();
+  pointed_.reset();
+  gtk_widget_set_size_request(area_, -1, static_cast<int>(KeyboardLayout::HeightFor(splits_)));
+  gtk_widget_queue_draw(area_);
+}
+
+void KeyboardView::Select(std::optional<int> voice) {
+  selectedVoice_ = voice;
+  gtk_widget_queue_draw(area_);
+}
+
+KeyboardLayout KeyboardView::Layout() const {
+  const double width = std::max(0, gtk_widget_get_allocated_width(area_)) - 2 * kMargin;
+  return KeyboardLayout(std::max(width, 1.0), gtk_widget_get_allocated_height(area_), splits_);
+}
+
+void KeyboardView::Moved(double x, double y) {
+  const KeyboardLayout k = Layout();
+  x -= kMargin;
+  if (drag_) {
+    // The edge follows the pointer from key to key.
+    const std::vector<disk::KeySplit> moved = MoveSplitEdge(drag_->before, drag_->edge.split, drag_->edge.high, k.KeyAtX(x));
+    if (moved != splits_) {
+      splits_ = moved;
+      if (hooks_.pointed) hooks_.pointed(drag_->edge.split);
+      gtk_widget_queue_draw(area_);
+    }
+    return;
+  }
+  const std::optional<int> split = k.SplitAt(x, y);
+  // The pointer shows where an edge can be taken.
+  GdkWindow* window = gtk_widget_get_window(area_);
+  if (window != nullptr) {
+    const bool onEdge = editable_ && k.EdgeAt(x, y);
+    GdkCursor* cursor = onEdge ? gdk_cursor_new_from_name(gdk_window_get_display(window), "col-resize") : nullptr;
+    gdk_window_set_cursor(window, cursor);
+    if (cursor != nullptr) g_object_unref(cursor);
+  }
+  if (split == pointed_) return;
+  pointed_ = split;
+  if (hooks_.pointed) hooks_.pointed(split);
+  gtk_widget_queue_draw(area_);
+}
+
+void KeyboardView::Draw(cairo_t* cr) const {
+  const KeyboardLayout k = Layout();
+  cairo_save(cr);
+  cairo_translate(cr, kMargin, 0);
+  // The keys played by the selected voice's splits, tinted.
+  const auto selected = [&](int split) {
+    return selectedVoice_ && static_cast<std::size_t>(split) < voices_.size() &&
+           voices_[static_cast<std::size_t>(split)] == *selectedVoice_;
+  };
+  const auto tinted = [&](int key) {
+    for (std::size_t s = 0; s < splits_.size(); ++s)
+      if (selected(static_cast<int>(s)) && splits_[s].lowestKey <= key && key <= splits_[s].highestKey) return true;
+    return false;
+  };
+  for (bool black : {false, true}) {
+    for (int key = kFirstPianoKey; key <= kLastPianoKey; ++key) {
+      if (IsBlackKey(key) != black) continue;
+      const Box b = k.KeyBox(key);
+      cairo_rectangle(cr, b.x + 0.5, b.y + 0.5, b.width - (black ? 0 : 1), b.height - 1);
+      if (black) cairo_set_source_rgb(cr, 0.13, 0.13, 0.15);
+      else cairo_set_source_rgb(cr, 1, 1, 1);
+      if (tinted(key)) cairo_set_source_rgb(cr, black ? 0.25 : 0.82, black ? 0.35 : 0.9, black ? 0.55 : 1.0);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, 0.45, 0.45, 0.48);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+    }
+  }
+  // The root keys, dotted on their keys.
+  for (const disk::KeySplit& s : splits_) {
+    if (s.rootKey < kFirstPianoKey || s.rootKey > kLastPianoKey) continue;
+    const Box b = k.KeyBox(s.rootKey);
+    cairo_arc(cr, b.x + b.width / 2, b.y + b.height - std::min(8.0, b.width / 2), std::min(3.0, b.width / 4), 0, 2 * M_PI);
+    cairo_set_source_rgb(cr, IsBlackKey(s.rootKey) ? 1 : 0.2, IsBlackKey(s.rootKey) ? 1 : 0.2, IsBlackKey(s.rootKey) ? 1 : 0.2);
+    cairo_fill(cr);
+  }
+  // The C keys named under the keys.
+  cairo_set_source_rgb(cr, 0.3, 0.3, 0.32);
+  for (int key = kFirstPianoKey; key <= kLastPianoKey; ++key) {
+    if (key % 12 != 0) continue;
+    const Box b = k.KeyBox(key);
+    Label(cr, area_, editing::NoteName(key), {b.x - 8, k.LabelsTop(), b.width + 16, KeyboardLayout::kLabelsHeight}, 10);
+  }
+  DrawZones(cr, k);
+  cairo_restore(cr);
+}
+
+void KeyboardView::DrawZones(cairo_t* cr, const KeyboardLayout& k) const {
+  for (const Zone& z : k.Zones()) {
+    const auto s = static_cast<std::size_t>(z.split);
+    const int voice = s < voices_.size() ? voices_[s] : 0;
+    const Colour c = VoiceColour(voice);
+    Box b{z.box.x + 0.5, z.box.y + 1.5, std::max(z.box.width - 1, 2.0), z.box.height - 3};
+    RoundedBox(cr, b, 4);
+    cairo_set_source_rgb(cr, c.red, c.green, c.blue);
+    cairo_fill_preserve(cr);
+    const bool isSelected = selectedVoice_ && voice == *selectedVoice_;
+    const bool isPointed = pointed_ && *pointed_ == z.split;
+    cairo_set_source_rgb(cr, isSelected ? 0.05 : 0.35, isSelected ? 0.1 : 0.35, isSelected ? 0.45 : 0.38);
+    cairo_set_line_width(cr, isSelected ? 2.5 : isPointed ? 2 : 1);
+    cairo_stroke(cr);
+    // Its keys go on past the 88: a wedge at that end.
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.25);
+    const double mid = b.y + b.height / 2, half = std::min(4.0, b.height / 3);
+    if (z.goesOnBelow) {
+      cairo_move_to(cr, b.x + 1, mid);
+      cairo_line_to(cr, b.x + 6, mid - half);
+      cairo_line_to(cr, b.x + 6, mid + half);
+      cairo_fill(cr);
+    }
+    if (z.goesOnAbove) {
+      cairo_move_to(cr, b.x + b.width - 1, mid);
+      cairo_line_to(cr, b.x + b.width - 6, mid - half);
+      cairo_line_to(cr, b.x + b.width - 6, mid + half);
+      cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, 0.08, 0.08, 0.1);
+    const std::string name = s < names_.size() ? names_[s] : "";
+    Label(cr, area_, name, {b.x + 4, b.y, b.width - 8, b.height}, std::min(12.0, b.height - 4));
+  }
+}
+
+}  // namespace desktop
