@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -167,7 +168,7 @@ int ListImage(const std::string& path, bool tsv, bool json) {
   if (json) return ListImageJson(path, image);
   if (tsv) std::cout << kTsvColumns;
   else if (image.IsFz1Disk()) std::cout << path << ": FZ-1 disk " << Quoted(image.Label()) << "\n";
-  else std::cout << path << ": no FZ-1 disk; what it holds, as far as it can be read:\n";
+  else if (!image.Files().empty()) std::cout << path << ": no FZ-1 disk; what it holds, as far as it can be read:\n";
   bool allRead = true;
   for (const disk::DiskFile& f : image.Files()) {
     const FileFacts facts = FactsOf(image, f);
@@ -314,7 +315,27 @@ int Format(const DiskOptions& o) {
   return kExitDone;
 }
 
+// A sound file named where the image belongs, and an image among the files: the two were
+// given the wrong way round.
+std::optional<std::string> ImageGivenSecond(const DiskOptions& o) {
+  std::error_code ec;
+  if (!fs::is_regular_file(o.image, ec)) return std::nullopt;  // a FIFO is never opened to look
+  std::vector<std::uint8_t> start(16);
+  std::ifstream in(o.image, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()))) return std::nullopt;
+  const std::string sound = disk::SoundFileKindOf(start);
+  if (sound.empty()) return std::nullopt;
+  for (const std::string& item : o.items) {
+    if (jobs::KindOfFz1File(item, {}) != jobs::Fz1FileKind::kImage) continue;
+    if (fs::path(item).extension() == ".img" || fs::file_size(item, ec) == disk::kImageBytes)
+      return "disk put: " + o.image + " is a " + sound + " file and " + item +
+             " an image: the image comes first (fz1 disk put " + item + " " + o.image + ")";
+  }
+  return std::nullopt;
+}
+
 int Put(const DiskOptions& o) {
+  if (std::optional<std::string> swapped = ImageGivenSecond(o)) return UsageError(*swapped);
   if (o.name && o.items.size() > 1) return UsageError("disk put: --name names one file; " + std::to_string(o.items.size()) + " are given");
   jobs::PutChoices choices;
   choices.name = o.name;
@@ -463,6 +484,11 @@ int Delete(const DiskOptions& o) {
 }
 
 int Label(const DiskOptions& o) {
+  const std::string label = o.label.value_or("");
+  if (label.size() > disk::label_sector::kNameBytes)
+    std::cerr << "fz1: warning: a disk's label holds " << disk::label_sector::kNameBytes << " characters: \""
+              << jobs::EscapedCell(label) << "\" is cut to \""
+              << jobs::EscapedCell(label.substr(0, disk::label_sector::kNameBytes)) << "\"\n";
   std::cout << jobs::LabelImage(o.image, o.label.value_or(""), Waiting) << "\n";
   return kExitDone;
 }

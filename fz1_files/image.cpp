@@ -99,11 +99,27 @@ bool Image::MarkedInUse(std::uint32_t sector) const {
   return (Sector(kLabelSector)[label_sector::kAllocationMap + sector / 8] >> (sector % 8)) & 1;
 }
 
+std::string SoundFileKindOf(std::span<const std::uint8_t> bytes) {
+  const auto mark = [&](std::size_t at, std::string_view text) {
+    return bytes.size() >= at + text.size() && std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  if ((mark(0, "RIFF") || mark(0, "RF64")) && mark(8, "WAVE")) return "WAV";
+  if (mark(0, "FORM") && (mark(8, "AIFF") || mark(8, "AIFC"))) return "AIFF";
+  if (mark(0, "fLaC")) return "FLAC";
+  if (mark(0, "OggS")) return "Ogg";
+  return "";
+}
+
 void Image::Parse() {
   files_.clear();
   problems_.clear();
   earlierForm_.clear();
   held_.assign(kSectors, false);
+  // A sound file given where an image belongs: nothing of it is read as a directory.
+  if (const std::string sound = SoundFileKindOf(bytes_); !sound.empty()) {
+    problems_.push_back("it is a " + sound + " file, not an FZ-1 disk image");
+    return;
+  }
   if (bytes_.size() != kImageBytes)
     problems_.push_back("it is " + std::to_string(bytes_.size()) + " bytes long, not the " +
                         std::to_string(kImageBytes) + " bytes of an FZ-1 disk image");

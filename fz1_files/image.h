@@ -77,6 +77,10 @@ struct DiskFile {
   std::uint32_t DataSectors() const;
 };
 
+// What kind of sound file these bytes begin as ("WAV", "AIFF", "FLAC", "Ogg"), by the
+// marks at their start; empty for bytes that begin as none.
+std::string SoundFileKindOf(std::span<const std::uint8_t> bytes);
+
 // "full dump", "voice", "bank", "effects", "sequence", "program", else "type N".
 std::string FileTypeName(std::uint8_t type);
 

@@ -982,3 +982,24 @@ TEST_F(MistakesTest, EachLineOnStandardErrorIsOneWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The disk commands given a sound file where an image belongs: the sound file is named as
+// what it is (no directory read out of its samples), a put given the two the wrong way round
+// says which comes first, and a label longer than a disk holds is said to be cut.
+TEST_F(MistakesTest, TheDiskCommandsSayWhatTheyWereGivenInItsPlace) {
+  WriteWav(dir_ / "a.wav", {});
+  ASSERT_EQ(RunLine(Fz1Line("disk format " + File("my.img"))).status, 0);
+  RunRows({
+      {"a WAV listed as a disk", Fz1Line("disk list " + File("a.wav")), 2,
+       {"it is a WAV file, not an FZ-1 disk image"}, {}, {"type ", "what it holds"}},
+      {"the image second", Fz1Line("disk put " + File("a.wav") + " " + File("my.img")), 2,
+       {"the image comes first (fz1 disk put " + File("my.img") + " " + File("a.wav") + ")"}},
+      {"a label cut", Fz1Line("disk label " + File("my.img") + " \"A VERY LONG LABEL\""), 0,
+       {"warning: a disk's label holds 12 characters: \"A VERY LONG LABEL\" is cut to \"A VERY LONG \"",
+        "labelled \"A VERY LONG\""}},
+  });
+}
+
+}  // namespace
