@@ -54,7 +54,7 @@ VoiceCommand::VoiceCommand(CLI::App& app) {
                 "C4), the rate in Hz, range and loop points in frames from the voice's first sample; other fields the "
                 "number their bytes hold, what it stands for beside it where that is known. fz1 voice set takes the "
                 "same values, under the same names.");
-  set_->footer("Each value is checked against the field's limits (those FZ1-FILES.md gives; the whole range of the "
+  set_->footer("Each value is checked against the field's limits (the instrument's, where they are known; the whole range of the "
                "field's bytes where nothing narrower is known), and the voice against the rule every reader of the "
                "FZ-1's files keeps: a change that would make it drop a loop or refuse it is refused, and the file is "
                "left as it was. Only the bytes of the fields named change; the file is written beside itself and "

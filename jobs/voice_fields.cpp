@@ -47,7 +47,7 @@ std::vector<VoiceField> MakeFields() {
   add("wave-end", "where they end", vb::kWaveEnd, 4, Kind::kWaveAddress, 0, 0);
   add("range-start", "the first sample played, in frames from the voice's start", vb::kRangeStart, 4, Kind::kFrame, 0, 0);
   add("range-end", "the end of what is played, in frames from the voice's start", vb::kRangeEnd, 4, Kind::kFrame, 0, 0);
-  add("playback-mode", "playback mode (FZ1-FILES.md gives no meaning to its bits; new voices hold 0x01D7)",
+  add("playback-mode", "playback mode (the meaning of its bits is not known; new voices hold 0x01D7)",
       vb::kPlaybackMode, 2, Kind::kHex, 0, 0xFFFF);
   add("sustain-loop", "the loop held while the key is down", vb::kSustainLoopNumber, 1, Kind::kSustainLoop, 1, 8);
   add("end-loop", "the last loop of the chain; its loop time 1024 makes it the release loop", vb::kEndLoopNumber, 1,
@@ -100,7 +100,7 @@ std::vector<VoiceField> MakeFields() {
   for (std::uint32_t d = 0; d < 9; ++d)
     add("follow-" + std::to_string(d + 1),
         "velocity and key follow depth " + std::to_string(d + 1) +
-            " of 9 (FZ1-FILES.md does not say which is which; velocity to amplifier 0 plays every note equally loud)",
+            " of 9 (which is which is not known; velocity to amplifier 0 plays every note equally loud)",
         vb::kFollowDepths + d, 1, Kind::kNumber, 0, 255);
   add("highest-key", "the highest key the voice plays", vb::kHighestKey, 1, Kind::kKey, 0, 127);
   add("lowest-key", "the lowest key the voice plays", vb::kLowestKey, 1, Kind::kKey, 0, 127);

@@ -16,7 +16,7 @@
 //   the rest        the number the bytes hold; the meaning says what it stands for where
 //                   that is known (a loop time in steps of 16 ms, a pitch offset in 1/256
 //                   semitone)
-// Where FZ1-FILES.md gives a field's range (loop crossfade 0-1023, loop times 1-1022 and the
+// Where the instrument's file layout gives a field's range (loop crossfade 0-1023, loop times 1-1022 and the
 // two marks 0 and 1024, steps, keys, rate codes) a change keeps to it; elsewhere the whole
 // range of the field's bytes is taken, as nothing narrower is known.
 //

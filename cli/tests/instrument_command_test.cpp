@@ -1,5 +1,5 @@
 // fz1 dump as users run it, its results read back by hand (tests/fz1_files_by_hand.h, from
-// FZ1-FILES.md's offsets alone): instruments built from hand-made WAV folders, SFZ files and
+// the instrument's documented offsets alone): instruments built from hand-made WAV folders, SFZ files and
 // backup folders hold the banks, key splits, voices, samples, loops and counts their sources
 // say, on a disk as FULL-DATA-FZ; a dump larger than a disk is refused, fitted (--fit) or
 // saved on two disks (--two-disks), every sample once; dump export --sfz then dump build of

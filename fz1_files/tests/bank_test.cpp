@@ -1,5 +1,5 @@
 // Banks and key splits of full dumps laid out by hand (tests/fz1_files_by_hand.h and the
-// split arrays below, from FZ1-FILES.md's offsets): every array read into its field, a
+// split arrays below, from the instrument's documented offsets): every array read into its field, a
 // dump read and written unchanged byte for byte, a change that changes only its bytes, a
 // new dump's voices each at a sector of their own, and a dump larger than a disk
 // on the instrument's two disks.

@@ -111,7 +111,7 @@ TEST_F(VoiceFiles, AFileIsReadAsTheInstrumentReadsTheVoice) {
   EXPECT_EQ(w.marks, (LoopMarks{1, 3})) << "the marks of bytes 18 and 19, not of the loop times";
 }
 
-// The forms in which the instrument writes its marks (FZ1-FILES.md, "Loop marks"), each
+// The forms in which the instrument writes its marks (the marks bytes 18 and 19 and the loop times), each
 // written from a wave's marks and read back.
 TEST_F(VoiceFiles, MarksAreWrittenInBothFormsSoThatTheyAgree) {
   const struct {

@@ -1,4 +1,4 @@
-// The FZ-1's disks and files laid out by hand, from the byte layout that FZ1-FILES.md gives
+// The FZ-1's disks and files laid out by hand, from the byte layout the instrument writes
 // and nothing of fz1_files/, so that a test of a reader or a writer cannot pass by
 // sharing its mistake: a formatted disk, files in runs that begin with their information
 // sector, voice blocks, voice files and full dumps with or without their head; and the way
@@ -238,7 +238,7 @@ inline Bytes WaveData(std::size_t from, std::size_t count) {
   return b;
 }
 
-// A full dump's bank sector key split k, as FZ1-FILES.md lays the arrays out.
+// A full dump's bank sector key split k, as the instrument lays the arrays out.
 struct Split {
   std::uint8_t high = 127, low = 0, highVelocity = 127, lowVelocity = 1, root = 60, channel = 0, outputs = 0xFF,
                level = 127;
