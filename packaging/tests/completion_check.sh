@@ -9,8 +9,11 @@ set -euo pipefail
 cmake=$1
 build=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/fz1-completion-XXXXXX")
-socket="fz1-completion-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# One tmux server for each shell: a new session asked of a server that is still ending after
+# kill-server fails with "server exited unexpectedly".
+socket=
+sockets=()
+trap 'for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done; rm -rf "$work"' EXIT
 "$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 prefix=$work/prefix
 bash_script=$prefix/share/bash-completion/completions/fz1
@@ -41,7 +44,8 @@ type_tab() {
   tmux -L "$socket" send-keys -t check Tab
 }
 start() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  socket="fz1-completion-$$-${#sockets[@]}"
+  sockets+=("$socket")
   tmux -L "$socket" new-session -d -s check -x 160 -y 40 \
     "env -i HOME=$work/home TERM=xterm PATH=$prefix/bin:/usr/bin:/bin $1"
 }
