@@ -37,6 +37,8 @@ class TerminalTest : public ::testing::Test {
   // Ends the probe's session and forgets its result and settings, for the next start.
   void Stop() {
     if (!session_.empty()) StandardOutput(Tmux() + "kill-server 2>/dev/null");
+    // The next start gets a server of its own: one still ending refuses a new session.
+    session_ = "fz1test" + std::to_string(getpid()) + "-" + std::to_string(++starts_);
     fs::remove(Result());
     fs::remove(Settings());
   }
@@ -73,6 +75,7 @@ class TerminalTest : public ::testing::Test {
   // its server going away with its last session) meet this one's.
   std::string Tmux() const { return "tmux -L " + session_ + " "; }
   std::string session_;
+  int starts_ = 0;
   std::string probe_;
 };
 
