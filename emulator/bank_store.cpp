@@ -290,6 +290,18 @@ class BankLock {
   int fd_;
 };
 
+std::optional<std::string> BankDirectoryProblem(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return "cannot create bank directory " + dir.string() + ": " + ec.message();
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "the bank directory " + dir.string() + " is no directory";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    return "cannot write into the bank directory " + dir.string() + ": " + std::strerror(errno);
+  }
+  return std::nullopt;
+}
+
 std::shared_ptr<BankLock> LockBank(const std::filesystem::path& dir,
                                    const std::function<void(const std::string&)>& waiting,
                                    std::string* error) {

@@ -71,6 +71,10 @@ struct LoadedBank {
 // directory reads as an empty bank.
 LoadedBank LoadBank(const std::filesystem::path& dir);
 
+// Why the bank directory cannot hold a bank (it is made when missing, as a lock would make
+// it): it cannot be made, is no directory, or cannot be written. Nothing when it can.
+std::optional<std::string> BankDirectoryProblem(const std::filesystem::path& dir);
+
 // The bank directory held for this process: an exclusive lock (flock on the directory,
 // which is created when missing) for as long as the returned object lives. Holders in one
 // process share it; another process waits for it, and `waiting` is told once when it has

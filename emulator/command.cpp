@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "command_line/decimal_option.h"
+#include "emulator/bank_store.h"
 #include "emulator/serve.h"
 #include "emulator/virtual_fz1.h"
 #include "platform/backends/port_path.h"
@@ -92,8 +93,16 @@ int RunEmulator(const CommandOptions& options, std::ostream& out, std::ostream& 
   }
   if (options.bank) {
     fz1Options.bankDirectory = *options.bank;
+    if (!options.bank->empty()) {
+      if (std::optional<std::string> problem = bank::BankDirectoryProblem(*options.bank)) {
+        err << "fz1-emulator: " << *problem << "\n";
+        return kExitUsage;
+      }
+    }
   } else if (std::optional<std::string> problem = DefaultBankProblem()) {
     err << "fz1-emulator: " << *problem << "\n";  // and no bank on disk
+  } else if (std::optional<std::string> problem = bank::BankDirectoryProblem(DefaultBankDirectory())) {
+    err << "fz1-emulator: " << *problem << ", so the bank is kept in memory until the program ends; --bank DIR keeps it on disk\n";
   } else {
     fz1Options.bankDirectory = DefaultBankDirectory();
   }

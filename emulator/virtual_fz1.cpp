@@ -56,7 +56,13 @@ void VirtualFz1::LoadBankOrFactory() {
   }
   std::string why;
   bankLock_ = bank::LockBank(options_.bankDirectory, options_.report, &why);
-  if (!bankLock_) Problem(why);
+  if (!bankLock_) {
+    // Said once; the bank is kept in memory from now, rather than failing each store again.
+    Problem(why + "; the bank is kept in memory");
+    options_.bankDirectory.clear();
+    voices_ = FactoryBank();
+    return;
+  }
   bank::LoadedBank loaded = bank::LoadBank(options_.bankDirectory);
   for (auto& p : loaded.problems) Problem(std::move(p));
   if (!loaded.anyFile) {

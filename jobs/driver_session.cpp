@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "emulator/bank_store.h"
 #include "emulator/command.h"
 #include "emulator/faults.h"
 #include "host/records.h"
@@ -98,6 +99,16 @@ DriverSession::DriverSession(const PortOptions& ports, SessionReports reports)
       emulator::Options options;
       std::optional<std::string> noBank = ports.bank ? std::nullopt : emulator::DefaultBankProblem();
       options.bankDirectory = ports.bank.value_or(noBank ? std::string() : emulator::DefaultBankDirectory());
+      // A bank that cannot be kept is known before anything moves: a voice sent into it
+      // would be said sent and then be lost. The one asked for is refused; the default
+      // one is kept in memory, as without a home folder.
+      if (!options.bankDirectory.empty()) {
+        if (std::optional<std::string> problem = emulator::bank::BankDirectoryProblem(options.bankDirectory)) {
+          if (ports.bank) throw JobError(JobError::Kind::kUnusable, "--bank " + *ports.bank + ": " + *problem);
+          noBank = *problem + ", so the bank is kept in memory until the program ends; --bank DIR keeps it on disk";
+          options.bankDirectory.clear();
+        }
+      }
       if (noBank && reports.builtInProblem) reports.builtInProblem(*noBank);
       options.channel = ports.midiChannel;  // the instrument listens where the driver is told to send
       for (const std::string& form : ports.faults) options.faults.push_back(*emulator::ParseFault(form));

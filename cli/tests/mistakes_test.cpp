@@ -490,6 +490,15 @@ TEST_F(MistakesTest, TheUsersFoldersFollowOneRule) {
        {"fz1: virtual FZ-1: " + inMemory, "the settings are not saved", "sent "},
        [&] { EXPECT_FALSE(fs::exists(noHome)) << "nothing is made where the user has no home"; }},
       {"a HOME that does not exist: the ports", homeless + "ports", 0, {inMemory}},
+      // A bank that cannot be kept: the one asked for is refused before anything moves (a voice
+      // sent would be said sent and lost); the default one is kept in memory, said once.
+      {"--bank under a file: a send", installed + " send " + File("tone.wav") + " --voice 3 --bank " + File("a-file") + "/bank",
+       2, {"fz1: --bank " + File("a-file") + "/bank: cannot create bank directory"}, {}, {"sent ", "Sending"}},
+      {"--bank a file: the emulator", kBin.string() + "/fz1-emulator --pty --bank " + File("a-file"), 2,
+       {"fz1-emulator: cannot create bank directory"}, {}, {"/dev/pts"}},
+      {"XDG_DATA_HOME a file: a send", "XDG_DATA_HOME=" + File("a-file") + " " + installed + " send " + File("tone.wav") +
+           " --voice 3 2>&1 | grep -c 'cannot create bank directory " + File("a-file") + "/fz1/bank: Not a directory, so the bank is kept in memory'",
+       0, {"1\n"}},
       {"XDG_CONFIG_HOME a file: said once", "XDG_CONFIG_HOME=" + File("a-file") + " " + installed + " receive " +
            File("r7.wav") + " --voice 7 --bank " + File("b7") + " 2>&1 | grep -c 'settings are not saved'",
        0, {"1\n"}, [&] { EXPECT_EQ(Read(dir_ / "a-file"), "no folder"); }},
