@@ -311,7 +311,19 @@ void BankPanel::BuildInstrumentArea() {
                              "of its full dump deletes the dump");
   planSlots_ = gtk_menu_item_new_with_label("Of the slots (each around its unity note)");
   planFolder_ = gtk_menu_item_new_with_label("Of a folder of WAVs…");
-  build_ = Button("Build…", "Build the planned instrument into a full dump (.fzf) or a disk image (.img) (fz1 dump build)");
+  buildAsPlanned_ = gtk_menu_item_new_with_label("As planned…");
+  buildFitted_ = gtk_menu_item_new_with_label("Fitted to one disk (lower rates where needed)…");
+  buildOnTwoDisks_ = gtk_menu_item_new_with_label("On two disks, if it needs them…");
+  build_ = gtk_menu_button_new();
+  gtk_button_set_label(GTK_BUTTON(build_), "Build…");
+  gtk_widget_set_tooltip_text(build_, "Build the planned instrument into a full dump (.fzf) or a disk image (.img) "
+                                      "(fz1 dump build): as planned (refused when larger than a disk), fitted to one "
+                                      "disk (--fit) or on two disk images (--two-disks)");
+  GtkWidget* buildMenu = gtk_menu_new();
+  for (GtkWidget* item : {buildAsPlanned_, buildFitted_, buildOnTwoDisks_})
+    gtk_menu_shell_append(GTK_MENU_SHELL(buildMenu), item);
+  gtk_widget_show_all(buildMenu);
+  gtk_menu_button_set_popup(GTK_MENU_BUTTON(build_), buildMenu);
   discard_ = Button("Discard", "Let the planned instrument go");
   // One row: New image… and Plan, then what the panel shows can take: an image its Label…
   // and Delete, a planned instrument its Build… and Discard.
@@ -337,7 +349,9 @@ void BankPanel::BuildInstrumentArea() {
   OnActivate<&BankPanel::DeleteSelected>(delete_, "clicked");
   OnActivate<&BankPanel::PlanFromSlots>(planSlots_, "activate");
   OnActivate<&BankPanel::PlanFromFolder>(planFolder_, "activate");
-  OnActivate<&BankPanel::BuildDraft>(build_, "clicked");
+  OnActivate<&BankPanel::BuildAsPlanned>(buildAsPlanned_, "activate");
+  OnActivate<&BankPanel::BuildFitted>(buildFitted_, "activate");
+  OnActivate<&BankPanel::BuildOnTwoDisks>(buildOnTwoDisks_, "activate");
   OnActivate<&BankPanel::Discard>(discard_, "clicked");
 
   // Under the slots and the panel: the bank chosen, what the pointer is on, the keys.
@@ -600,12 +614,12 @@ void BankPanel::PlanFromFolder() {
          [folder](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.DraftFromSource(folder); });
 }
 
-void BankPanel::BuildDraft() {
+void BankPanel::BuildDraft(jobs::DiskFit fit) {
   const std::string name = instrument_.banks.empty() || instrument_.banks.front().name.empty() ? "INSTRUMENT"
                                                                                               : instrument_.banks.front().name;
   const std::string out = ChooseBankFileToWrite(hooks_.window(), true, name + ".img");
   if (out.empty()) return;
-  Change("Building " + out, [out](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.BuildDraft(out); });
+  Change("Building " + out, [out, fit](jobs::ShownBank& bank, const jobs::WaveSlots&) { bank.BuildDraft(out, fit); });
 }
 
 }  // namespace desktop

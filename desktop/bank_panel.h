@@ -28,6 +28,7 @@
 #include "desktop/envelope_view.h"
 #include "desktop/inbox.h"
 #include "desktop/keyboard_view.h"
+#include "jobs/shown_bank.h"
 #include "jobs/shown_instrument.h"
 #include "jobs/wave_slots.h"
 
@@ -92,7 +93,10 @@ class BankPanel {
   void DeleteSelected();
   void PlanFromSlots();
   void PlanFromFolder();
-  void BuildDraft();
+  void BuildDraft(jobs::DiskFit fit);
+  void BuildAsPlanned() { BuildDraft(jobs::DiskFit::kAsPlanned); }
+  void BuildFitted() { BuildDraft(jobs::DiskFit::kFit); }
+  void BuildOnTwoDisks() { BuildDraft(jobs::DiskFit::kTwoDisks); }
   void Discard();
   // `act` on the widget's signal (a button's clicked, a menu item's activate), while the
   // panel is free to change what it shows.
@@ -132,7 +136,10 @@ class BankPanel {
   GtkWidget* delete_ = nullptr;
   GtkWidget* planSlots_ = nullptr;
   GtkWidget* planFolder_ = nullptr;
-  GtkWidget* build_ = nullptr;
+  GtkWidget* build_ = nullptr;  // a menu of the three ways to build
+  GtkWidget* buildAsPlanned_ = nullptr;
+  GtkWidget* buildFitted_ = nullptr;
+  GtkWidget* buildOnTwoDisks_ = nullptr;
   GtkWidget* discard_ = nullptr;
   GtkWidget* planRow_ = nullptr;  // Label… and Delete, or Build… and Discard
   bool choosing_ = false;  // the bank chooser filled by the panel itself

@@ -40,10 +40,7 @@ EnvelopeView::EnvelopeView(Hooks hooks) : hooks_(std::move(hooks)) {
                      for (EnvelopeKind kind : {EnvelopeKind::kAmplifier, EnvelopeKind::kFilter}) {
                        const Box p = self->PlotOf(kind);
                        if (const std::optional<int> step = self->ShapeOf(kind).PointAt(e->x - p.x, e->y - p.y)) {
-                         self->drag_.emplace();
-                         self->drag_->kind = kind;
-                         self->drag_->step = *step;
-                         self->drag_->before = self->EnvelopeOfKind(kind);
+                         self->drag_ = Drag{kind, *step, self->EnvelopeOfKind(kind)};
                          return TRUE;
                        }
                      }

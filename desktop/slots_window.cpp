@@ -166,7 +166,7 @@ void SlotsWindow::BuildBankPanel(GtkWidget* beside) {
   gtk_box_pack_start(GTK_BOX(beside), bank_->Widget(), FALSE, FALSE, 0);
   // The panel takes room from the waveforms: it shows when asked for (or a folder is shown).
   bankToggle_ = gtk_toggle_button_new_with_label("Bank");
-  gtk_widget_set_tooltip_text(bankToggle_, "Show or hide the bank panel: a backup folder's voices, Backup and Restore");
+  gtk_widget_set_tooltip_text(bankToggle_, "Show or hide the bank panel: the voices of a backup folder, disk image or full dump, their banks on a keyboard, Backup and Restore, and instruments planned and built");
   gtk_widget_set_can_focus(bankToggle_, FALSE);
   g_signal_connect(bankToggle_, "toggled", G_CALLBACK(+[](GtkToggleButton* b, gpointer s) {
                      gtk_widget_set_visible(static_cast<SlotsWindow*>(s)->bank_->Widget(), gtk_toggle_button_get_active(b));

@@ -115,6 +115,10 @@ class Builder {
     MakeVoices();
     MakeBanks();
     Write();
+    if (anyWave_)
+      lines_("the voices made from sound files take a new voice's envelopes, filter, LFO and velocity settings (a "
+             "WAV keeps none); fz1 voice show and fz1 voice set " + built_.written.front() + " show and change them",
+             false);
     return built_;
   }
 
@@ -294,10 +298,7 @@ class Builder {
           built_.fitted.push_back({at + 1, hostapp::VoiceNameOf(voice.block), from, sizing_.rates[k]});
     }
     if (dump_.voices.empty()) Refuse("none of its voices could be made (told above)", JobError::Kind::kUnusable);
-    if (anyWave)
-      lines_("the voices made from sound files take a new voice's envelopes, filter, LFO and velocity settings (a "
-             "WAV keeps none); fz1 voice show and fz1 voice set " + c_.out + " show and change them",
-             false);
+    anyWave_ = anyWave;
   }
 
   void MakeBanks() {
@@ -355,6 +356,7 @@ class Builder {
   std::vector<int> placed_;  // by planned voice: its place in the dump, -1 left out
   disk::FullDump dump_;
   BuiltInstrument built_;
+  bool anyWave_ = false;  // a voice made from a sound file (told once the files are written)
 };
 
 }  // namespace

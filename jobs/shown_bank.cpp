@@ -53,7 +53,7 @@ ShownVoiceBlock BlockOf(const FoundVoice& v, int number, int file) {
 
 }  // namespace
 
-ShownInstrument InstrumentOfFile(const std::string& path) {
+ShownInstrument InstrumentOfFile(const std::string& path, const std::optional<std::string>& second) {
   ShownInstrument shown;
   shown.path = path;
   std::vector<int> records;  // each voice's record in the dump, -1 for a voice file's
@@ -68,11 +68,21 @@ ShownInstrument InstrumentOfFile(const std::string& path) {
     shown.label = image.Label();
     if (!image.EarlierForm().empty())
       shown.unchangeable = "it is in the form earlier fz1 builds wrote (fz1 disk repair " + path + " mends it)";
+    std::optional<disk::Image> secondImage;
+    if (second) secondImage = disk::Image::Read(ReadFz1File(*second).bytes);
     for (const disk::DiskFile& f : image.Files()) {
+      // Neither part of a two-disk dump is changed here: the two go together.
+      if (f.part == disk::DumpPart::kFirstOfTwo && shown.unchangeable.empty())
+        shown.unchangeable = "it holds disk 1 of a full dump saved on two disks";
+      if (f.part == disk::DumpPart::kSecondOfTwo && shown.unchangeable.empty())
+        shown.unchangeable = "it holds disk 2 of a full dump saved on two disks (open disk 1 to see its voices)";
       std::vector<FoundVoice> voices;
       try {
-        voices = VoicesOfDiskFile(image, f);
+        voices = VoicesOfDiskFile(image, f, secondImage ? &*secondImage : nullptr);
       } catch (const std::exception&) {
+        if (f.part == disk::DumpPart::kFirstOfTwo)
+          shown.unchangeable = "it holds disk 1 of a full dump saved on two disks, and no image of disk 2 is beside it "
+                               "(NAME-2.img for NAME-1.img): its voices are shown with both";
         continue;
       }
       for (const FoundVoice& v : voices) {
@@ -93,6 +103,22 @@ ShownInstrument InstrumentOfFile(const std::string& path) {
   return shown;
 }
 
+std::optional<std::string> SecondDiskBeside(const std::string& image) {
+  const fs::path p(image);
+  const std::string stem = p.stem().string();
+  if (stem.size() < 2 || stem.compare(stem.size() - 2, 2, "-1") != 0) return std::nullopt;
+  const fs::path beside = p.parent_path() / (stem.substr(0, stem.size() - 2) + "-2" + p.extension().string());
+  std::error_code ec;
+  if (!fs::is_regular_file(beside, ec)) return std::nullopt;
+  try {
+    const disk::Image first = disk::Image::Read(ReadFz1File(image).bytes);
+    for (const disk::DiskFile& f : first.Files())
+      if (f.part == disk::DumpPart::kFirstOfTwo) return beside.string();
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
 std::string ShownBank::Show(const std::string& given) {
   std::string folder = given;
   std::string shownAs = given;
@@ -111,13 +137,18 @@ std::string ShownBank::Show(const std::string& given) {
       return e.what();
     }
     try {
-      read = InstrumentOfFile(given);
+      const std::optional<std::string> second = SecondDiskBeside(given);
+      if (second) shownAs = given + " and " + *second;
+      read = InstrumentOfFile(given, second);
       // An empty disk (a new one) is shown with no voices: there is nothing to extract.
       if (read.voices.empty() && read.source == ShownInstrument::Source::kImage) fs::create_directories(extract->voices);
       else
-        ExtractToFolder(given, extract->voices, [&](const std::string& line, bool failure) {
-          if (failure) face_.Status(line);
-        });
+        ExtractToFolder(
+            given, extract->voices,
+            [&](const std::string& line, bool failure) {
+              if (failure) face_.Status(line);
+            },
+            second);
     } catch (const std::exception& e) {
       face_.Status("The bank panel is as it was.", "Cannot read the voices of " + given, e.what());
       return e.what();
@@ -431,7 +462,7 @@ void ShownBank::ShowDraft(bool said) {
   std::size_t splits = 0;
   for (const PlannedBank& b : plan.banks) splits += b.splits.size();
   face_.Status("Planned an instrument of " + draft_->from + ": " + Plural(plan.voices.size(), "voice") + ", " +
-               Plural(splits, "key split") + "; drag the zones' edges on the keyboard, then Build….");
+               Plural(splits, "key split") + "; drag the zones' edges on the keyboard, then Build…");
 }
 
 void ShownBank::SetDraftSplits(int bank, const std::vector<disk::KeySplit>& splits) {
@@ -459,7 +490,7 @@ void ShownBank::SetDraftSplits(int bank, const std::vector<disk::KeySplit>& spli
                ".");
 }
 
-void ShownBank::BuildDraft(const std::string& out) {
+void ShownBank::BuildDraft(const std::string& out, DiskFit fit) {
   if (!draft_) {
     face_.Status("Nothing to build: plan an instrument first (Build… in the bank panel).");
     return;
@@ -467,6 +498,8 @@ void ShownBank::BuildDraft(const std::string& out) {
   InstrumentChoices choices;
   choices.out = out;
   choices.replace = true;  // the chooser asked before a file of the name was replaced
+  choices.fit = fit == DiskFit::kFit;
+  choices.twoDisks = fit == DiskFit::kTwoDisks;
   Told told;
   BuiltInstrument built;
   try {
@@ -476,9 +509,14 @@ void ShownBank::BuildDraft(const std::string& out) {
     return;
   }
   for (const std::string& line : told.lines) face_.Status(line);
+  for (const RateChange& r : built.fitted)
+    face_.Status("Fitted voice " + std::to_string(r.voice) + " \"" + EscapedCell(r.name) + "\": " + std::to_string(r.from) +
+                 " Hz to " + std::to_string(r.to) + " Hz.");
   draft_.reset();
   Show(built.written.front());
-  face_.Status("Built " + out + ": " + Plural(static_cast<std::size_t>(built.voices), "voice") + ", " +
+  std::string where;
+  for (const std::string& w : built.written) where += (where.empty() ? "" : " and ") + w;
+  face_.Status("Built " + where + ": " + Plural(static_cast<std::size_t>(built.voices), "voice") + ", " +
                Plural(static_cast<std::size_t>(built.banks), "bank") + ", " +
                Plural(static_cast<std::size_t>(built.splits), "key split") +
                (built.failed > 0 ? "; " + std::to_string(built.failed) + " left out (said above)" : "") + ".");

@@ -31,6 +31,10 @@
 
 namespace jobs {
 
+// How a planned instrument larger than a disk is built: refused with the sizes named (as
+// planned), its voices' rates lowered until it fits one disk (fit), or on two disks.
+enum class DiskFit { kAsPlanned, kFit, kTwoDisks };
+
 class ShownBank {
  public:
   explicit ShownBank(SlotsFace& face) : face_(face) {}
@@ -59,11 +63,12 @@ class ShownBank {
   // A draft of an instrument from the slots' waves, or from a folder of WAVs, a backup folder
   // or an SFZ file, planned as fz1 dump build plans it; its bank `bank`'s key splits
   // replaced; built into OUT (.fzf or .img, written over a file of the name, which the
-  // person has agreed to), then shown; let go, the image or dump shown before it shown again.
+  // person has agreed to; fitted or on two disks as `fit` says), then shown (the first disk
+  // of two); let go, the image or dump shown before it shown again.
   void DraftFromSlots(const WaveSlots& slots);
   void DraftFromSource(const std::string& source);
   void SetDraftSplits(int bank, const std::vector<disk::KeySplit>& splits);
-  void BuildDraft(const std::string& out);
+  void BuildDraft(const std::string& out, DiskFit fit = DiskFit::kAsPlanned);
   void DropDraft();
 
   const ShownInstrument& Instrument() const { return instrument_; }
@@ -95,7 +100,13 @@ class ShownBank {
 };
 
 // What the panel shows of the image or dump `path` beside its voices: its dump's banks, each
-// split with the list's voice, and the voices' blocks. Throws what reading it throws.
-ShownInstrument InstrumentOfFile(const std::string& path);
+// split with the list's voice, and the voices' blocks; with `second`, an image of disk 2 of
+// a full dump saved on two disks whose disk 1 `path` is. A part of a two-disk dump without the
+// other gives none of its voices and is said unchangeable. Throws what reading it throws.
+ShownInstrument InstrumentOfFile(const std::string& path, const std::optional<std::string>& second = std::nullopt);
+
+// The image beside `image` that holds disk 2 of a full dump saved on two disks, as a build
+// names the two (NAME-1.img, NAME-2.img): when `image` holds disk 1 of one and it exists.
+std::optional<std::string> SecondDiskBeside(const std::string& image);
 
 }  // namespace jobs

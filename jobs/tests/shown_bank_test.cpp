@@ -244,5 +244,62 @@ TEST_F(ShownBankTest, AnInstrumentPlannedItsSplitsMovedAndBuilt) {
   EXPECT_EQ(face_.instrument.source, ShownInstrument::Source::kFullDump);
 }
 
+// A planned instrument larger than a disk (one voice of 700 000 frames at 36 000 Hz: 1368
+// sectors, a disk holds 1276): Build as planned refuses it with the sizes named, fitted it is
+// one disk at a lower rate, on two disks it is two images, shown together.
+TEST_F(ShownBankTest, AnInstrumentLargerThanADiskIsFittedOrSavedOnTwoDisksAsAsked) {
+  fs::create_directories(dir_.path() / "long");
+  jobs_test::WavSpec spec;
+  spec.samples.assign(700000, 300);
+  jobs_test::WriteWav(dir_.path() / "long" / "Pad C3.wav", spec);
+  struct Case {
+    DiskFit fit;
+    std::string out;
+    std::vector<std::string> written;  // none: refused
+    std::string said;
+  };
+  const std::string d = dir_.path().string() + "/";
+  const std::vector<Case> cases = {
+      {DiskFit::kAsPlanned, "plain.img", {}, ""},
+      {DiskFit::kFit, "fitted.fzf", {"fitted.fzf"}, "Fitted voice 1 \"Pad C3\": 36000 Hz to 18000 Hz."},
+      {DiskFit::kTwoDisks, "two.img", {"two-1.img", "two-2.img"}, "Built " + d + "two-1.img and " + d + "two-2.img: 1 voice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    face_.failures.clear();
+    bank_.DraftFromSource((dir_.path() / "long").string());
+    ASSERT_EQ(face_.instrument.source, ShownInstrument::Source::kDraft);
+    bank_.BuildDraft(d + c.out, c.fit);
+    if (c.written.empty()) {
+      ASSERT_EQ(face_.failures.size(), 1u);
+      EXPECT_NE(face_.failures[0].find("more than a disk holds (1276)"), std::string::npos) << face_.failures[0];
+      EXPECT_FALSE(fs::exists(d + c.out));
+      bank_.DropDraft();
+      continue;
+    }
+    ASSERT_TRUE(face_.failures.empty()) << face_.failures.front();
+    EXPECT_TRUE(face_.Said(c.said)) << face_.lines.back();
+    for (const std::string& w : c.written) EXPECT_TRUE(fs::exists(d + w)) << w;
+    if (c.fit == DiskFit::kTwoDisks) {
+      // Disk 1 is shown with disk 2 beside it: the voice is there, and neither disk is changed.
+      EXPECT_TRUE(face_.Said("The bank panel shows " + d + "two-1.img and " + d + "two-2.img (1 voice"));
+      ASSERT_EQ(face_.instrument.voices.size(), 1u);
+      ASSERT_EQ(face_.instrument.banks.size(), 1u);
+      EXPECT_EQ(face_.instrument.banks[0].splits[0].voice, 1);
+      EXPECT_NE(face_.instrument.unchangeable.find("disk 1 of a full dump saved on two disks"), std::string::npos);
+      // Alone, disk 1 says where its voices are.
+      fs::rename(d + "two-2.img", d + "elsewhere.img");
+      ASSERT_EQ(bank_.Show(d + "two-1.img"), "");
+      EXPECT_TRUE(face_.instrument.voices.empty());
+      EXPECT_NE(face_.instrument.unchangeable.find("no image of disk 2 is beside it"), std::string::npos);
+    }
+    if (c.fit == DiskFit::kFit) {
+      const by_hand::ReadDump built = by_hand::DumpOf(ReadFileBytes(d + c.out));
+      EXPECT_EQ(built.voices, 1);
+      EXPECT_LE(built.blocks, 1276) << "the dump fits one disk";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace jobs
