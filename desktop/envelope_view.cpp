@@ -40,7 +40,11 @@ EnvelopeView::EnvelopeView(Hooks hooks) : hooks_(std::move(hooks)) {
                      for (EnvelopeKind kind : {EnvelopeKind::kAmplifier, EnvelopeKind::kFilter}) {
                        const Box p = self->PlotOf(kind);
                        if (const std::optional<int> step = self->ShapeOf(kind).PointAt(e->x - p.x, e->y - p.y)) {
-                         self->drag_ = Drag{kind, *step, self->EnvelopeOfKind(kind)};
+                         Drag drag;
+                         drag.kind = kind;
+                         drag.step = *step;
+                         drag.before = self->EnvelopeOfKind(kind);
+                         self->drag_ = drag;
                          return TRUE;
                        }
                      }
