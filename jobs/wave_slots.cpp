@@ -126,14 +126,21 @@ void WaveSlots::SaveAs(int slot, const std::string& path) {
     hostapp::Wave wave = hostapp::TheHost().GetSlot(slot);
     if (slots_[slot].marksKnown) wave.marks = slots_[slot].marks;
     wave.parameterBlock = slots_[slot].parameterBlock;
+    const std::string leftOut = LeftOutOnSaving(wave, path);
     SaveWaveFile(path, wave);
+    if (!leftOut.empty()) {
+      // The file holds less than the slot (its loops, a channel, its rate): the slot stays
+      // what it was, unsaved, so that nothing of it is lost at Quit or taken for the file.
+      face_.Status("Saved " + Slot(slot) + " to " + path + "; " + leftOut + "; so " + Slot(slot) +
+                   " stays as it was, not saved.");
+      return;
+    }
     slots_[slot].file = path;
     slots_[slot].unsaved = false;
     savedState_[slot] = histories_[slot].State();
     slots_[slot].partial.clear();
     Publish(slot);
-    const std::string leftOut = LeftOutOnSaving(wave, path);
-    face_.Status("Saved " + Slot(slot) + " to " + path + (leftOut.empty() ? "." : "; " + leftOut + "."));
+    face_.Status("Saved " + Slot(slot) + " to " + path + ".");
   } catch (const std::exception& e) {
     face_.Failure(Slot(slot) + " was not saved.", "Cannot save " + path, e.what());
   }

@@ -104,6 +104,30 @@ TEST_F(WaveSlotsTest, AnEditSaysHowManyStepsTheUndoHistoryKeepsAndWhenItsCapPush
                                "oldest went, the undo history holds at most 2 steps).");
 }
 
+// A save into a file that keeps less than the slot (FLAC: no loops) writes the file and says
+// what it left out; the slot stays its own file, unsaved, so Quit still asks and the loops
+// are not lost. A save that keeps everything makes the slot that file.
+TEST_F(WaveSlotsTest, ASaveThatLeavesLoopsOutLeavesTheSlotUnsaved) {
+  const std::string file = Write("pad.wav", 100, {{10, 99}});
+  slots_.Open(0, file);
+  slots_.Edit(0, "Gain", [](hostapp::Wave& w) { w.data[0] = 7; });
+  ASSERT_TRUE(face_.shown[0].unsaved);
+  const std::string flac = (dir_.path() / "pad.flac").string();
+  slots_.SaveAs(0, flac);
+  ASSERT_TRUE(face_.failures.empty()) << face_.failures.front();
+  EXPECT_TRUE(std::filesystem::exists(flac));
+  EXPECT_NE(face_.lines.back().find("FLAC keeps no loops"), std::string::npos) << face_.lines.back();
+  EXPECT_NE(face_.lines.back().find("so slot 1 stays as it was, not saved."), std::string::npos) << face_.lines.back();
+  EXPECT_TRUE(face_.shown[0].unsaved);
+  EXPECT_EQ(face_.shown[0].file, file);
+
+  const std::string wav = (dir_.path() / "pad2.wav").string();
+  slots_.SaveAs(0, wav);
+  EXPECT_EQ(face_.lines.back(), "Saved slot 1 to " + wav + ".");
+  EXPECT_FALSE(face_.shown[0].unsaved);
+  EXPECT_EQ(face_.shown[0].file, wav);
+}
+
 TEST_F(WaveSlotsTest, AnEmptySlotOrAFileThatCannotBeReadIsSaidSo) {
   slots_.Edit(2, "Trim", [](hostapp::Wave&) {});
   EXPECT_EQ(face_.lines.back(), "Slot 3 is empty: there is nothing to edit.");
