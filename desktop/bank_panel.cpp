@@ -274,6 +274,9 @@ void BankPanel::Focus() {
 
 namespace {
 
+constexpr const char* kDraftKeysHelp = "Drag a zone's edge to move its keys; right-click a zone to cut it, remove it or "
+                                       "choose its voice.";
+
 GtkWidget* Button(const char* label, const char* tip) {
   GtkWidget* b = gtk_button_new_with_label(label);
   gtk_widget_set_tooltip_text(b, tip);
@@ -379,7 +382,7 @@ void BankPanel::BuildInstrumentArea() {
       [this](std::optional<int> split) {
         const auto& bank = instrument_.banks[static_cast<std::size_t>(shownBank_)];
         if (!split) {
-          gtk_label_set_text(GTK_LABEL(splitSaid_), ShowsDraft() ? "Drag a zone's edge to move its keys." : "");
+          gtk_label_set_text(GTK_LABEL(splitSaid_), ShowsDraft() ? kDraftKeysHelp : "");
           return;
         }
         const jobs::ShownSplit& shown = bank.splits[static_cast<std::size_t>(*split)];
@@ -398,7 +401,7 @@ void BankPanel::BuildInstrumentArea() {
       },
       [this](const std::vector<disk::KeySplit>& splits) {
         const int bank = shownBank_;
-        Change("Moving the key splits",
+        Change("Changing the key splits",
                [bank, splits](jobs::ShownBank& b, const jobs::WaveSlots&) { b.SetDraftSplits(bank, splits); });
       }});
   gtk_box_pack_start(GTK_BOX(strip_), keyboard_->Widget(), FALSE, FALSE, 0);
@@ -454,7 +457,7 @@ void BankPanel::ShowInstrument(const jobs::ShownInstrument& instrument) {
     shownBank_ = 0;
     keyboard_->Show({}, {}, {}, false);
   }
-  gtk_label_set_text(GTK_LABEL(splitSaid_), ShowsDraft() ? "Drag a zone's edge to move its keys." : "");
+  gtk_label_set_text(GTK_LABEL(splitSaid_), ShowsDraft() ? kDraftKeysHelp : "");
   const bool blocks = instrument_.source == jobs::ShownInstrument::Source::kImage ||
                       instrument_.source == jobs::ShownInstrument::Source::kFullDump;
   gtk_widget_set_visible(envelopes_->Widget(), blocks);
@@ -477,6 +480,10 @@ void BankPanel::ShowKeyBank(int bank) {
       if (v.voice == s.voice) name = v.name;
     names.push_back(name);
   }
+  std::vector<std::string> choices;
+  if (ShowsDraft())
+    for (const jobs::ShownVoiceBlock& v : instrument_.voices) choices.push_back(v.name);
+  keyboard_->SetVoiceChoices(std::move(choices));
   keyboard_->Show(std::move(splits), std::move(names), std::move(voices), ShowsDraft());
   VoiceSelected();
 }

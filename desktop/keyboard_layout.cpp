@@ -182,6 +182,37 @@ std::vector<disk::KeySplit> MoveSplitEdge(std::vector<disk::KeySplit> splits, in
   return splits;
 }
 
+std::vector<disk::KeySplit> SplitAtKey(std::vector<disk::KeySplit> splits, int index, int key) {
+  if (index < 0 || static_cast<std::size_t>(index) >= splits.size() || splits.size() >= disk::bank_sector::kMaxKeySplits) return splits;
+  const auto at = splits.begin() + index;
+  if (key <= at->lowestKey || key > at->highestKey) return splits;
+  disk::KeySplit upper = *at;
+  upper.lowestKey = static_cast<std::uint8_t>(key);
+  at->highestKey = static_cast<std::uint8_t>(key - 1);
+  splits.insert(at + 1, upper);
+  return splits;
+}
+
+std::vector<disk::KeySplit> RemoveSplit(std::vector<disk::KeySplit> splits, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= splits.size() || splits.size() == 1) return splits;
+  const disk::KeySplit gone = splits[static_cast<std::size_t>(index)];
+  splits.erase(splits.begin() + index);
+  const auto sameVelocities = [&](const disk::KeySplit& s) {
+    return s.lowestVelocity == gone.lowestVelocity && s.highestVelocity == gone.highestVelocity;
+  };
+  for (disk::KeySplit& s : splits)
+    if (sameVelocities(s) && s.highestKey + 1 == gone.lowestKey) {
+      s.highestKey = gone.highestKey;
+      return splits;
+    }
+  for (disk::KeySplit& s : splits)
+    if (sameVelocities(s) && s.lowestKey == gone.highestKey + 1) {
+      s.lowestKey = gone.lowestKey;
+      return splits;
+    }
+  return splits;
+}
+
 std::string SplitText(const disk::KeySplit& s, int number, int count, int voice, const std::string& voiceName) {
   const auto key = [](int k) { return editing::NoteName(k); };
   std::string text = "Split " + std::to_string(number) + " of " + std::to_string(count) + ": keys " +

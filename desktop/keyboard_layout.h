@@ -95,6 +95,16 @@ class KeyboardLayout {
 // one key at least.
 std::vector<disk::KeySplit> MoveSplitEdge(std::vector<disk::KeySplit> splits, int index, bool high, int key);
 
+// The splits after split `index` is cut in two at `key`: it keeps the keys below `key`, and a
+// copy of it (its voice, velocities and the rest) takes `key` and those above, placed after
+// it. As they were when `key` is not within the split's keys above its lowest, or the bank
+// holds its most splits (64).
+std::vector<disk::KeySplit> SplitAtKey(std::vector<disk::KeySplit> splits, int index, int key);
+// The splits without split `index`; a split of the same velocities that met it edge to edge
+// takes its keys (the one below first), so no key goes silent that played before. As they
+// were for the only split.
+std::vector<disk::KeySplit> RemoveSplit(std::vector<disk::KeySplit> splits, int index);
+
 // What the panel says of a split under the pointer: "Split 2 of 7: keys E2-A2 (40-45),
 // velocities 1-127, root G2, channel 1, outputs all, level 127 · voice 6 \"PNO G2\"".
 std::string SplitText(const disk::KeySplit& split, int number, int count, int voice, const std::string& voiceName);

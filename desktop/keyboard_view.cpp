@@ -62,9 +62,16 @@ KeyboardView::KeyboardView(Hooks hooks) : hooks_(std::move(hooks)) {
                    }), this);
   g_signal_connect(area_, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer s) -> gboolean {
                      auto* self = static_cast<KeyboardView*>(s);
-                     if (e->button != 1) return FALSE;
                      const KeyboardLayout k = self->Layout();
                      const double x = e->x - kMargin;
+                     if (e->button == 3 && self->editable_ && !self->drag_) {
+                       if (const std::optional<int> split = k.SplitAt(x, e->y)) {
+                         self->OfferChanges(*split, k.KeyAtX(x), reinterpret_cast<GdkEvent*>(e));
+                         return TRUE;
+                       }
+                       return FALSE;
+                     }
+                     if (e->button != 1) return FALSE;
                      if (self->editable_)
                        if (const std::optional<KeyboardLayout::Edge> edge = k.EdgeAt(x, e->y)) {
                          self->drag_.emplace(); self->drag_->before = self->splits_; self->drag_->edge = *edge;
@@ -94,6 +101,54 @@ void KeyboardView::Show(std::vector<disk::KeySplit> splits, std::vector<std::str
   pointed_.reset();
   gtk_widget_set_size_request(area_, -1, static_cast<int>(KeyboardLayout::HeightFor(splits_)));
   gtk_widget_queue_draw(area_);
+}
+
+void KeyboardView::OfferChanges(int split, int key, GdkEvent* event) {
+  offered_.clear();
+  GtkWidget* menu = gtk_menu_new();
+  const std::string number = std::to_string(split + 1);
+  const auto add = [&](GtkWidget* into, GtkWidget* item, std::vector<disk::KeySplit> after) {
+    gtk_widget_set_sensitive(item, after != splits_);
+    g_object_set_data(G_OBJECT(item), "fz1-offered", GINT_TO_POINTER(static_cast<int>(offered_.size())));
+    offered_.push_back(std::move(after));
+    g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* item, gpointer s) {
+                       auto* self = static_cast<KeyboardView*>(s);
+                       const auto k = static_cast<std::size_t>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "fz1-offered")));
+                       if (k >= self->offered_.size() || !self->hooks_.moved) return;
+                       const std::vector<disk::KeySplit> after = self->offered_[k];
+                       self->hooks_.moved(after);
+                     }), this);
+    gtk_menu_shell_append(GTK_MENU_SHELL(into), item);
+  };
+  add(menu, gtk_menu_item_new_with_label(("Cut split " + number + " at " + editing::NoteName(key) + " (" + std::to_string(key) + ")").c_str()),
+      SplitAtKey(splits_, split, key));
+  add(menu, gtk_menu_item_new_with_label(("Remove split " + number + " (its neighbour takes its keys)").c_str()),
+      RemoveSplit(splits_, split));
+  if (!voiceChoices_.empty()) {
+    GtkWidget* plays = gtk_menu_item_new_with_label(("Split " + number + " plays").c_str());
+    GtkWidget* voices = gtk_menu_new();
+    for (std::size_t v = 0; v < voiceChoices_.size(); ++v) {
+      GtkWidget* item = gtk_check_menu_item_new_with_label(("voice " + std::to_string(v + 1) + " \"" + voiceChoices_[v] + "\"").c_str());
+      gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(item), TRUE);
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), splits_[static_cast<std::size_t>(split)].voice == v);
+      std::vector<disk::KeySplit> after = splits_;
+      after[static_cast<std::size_t>(split)].voice = static_cast<std::uint16_t>(v);
+      add(voices, item, std::move(after));
+    }
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(plays), voices);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), plays);
+  }
+  gtk_widget_show_all(menu);
+  gtk_menu_attach_to_widget(GTK_MENU(menu), area_, nullptr);
+  // The menu goes when it is closed, whatever was chosen.
+  g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* m, gpointer) {
+                     g_idle_add(+[](gpointer m) -> gboolean {
+                       gtk_widget_destroy(GTK_WIDGET(m));
+                       return G_SOURCE_REMOVE;
+                     }, m);
+                   }), nullptr);
+  gtk_menu_popup_at_pointer(GTK_MENU(menu), event);
 }
 
 void KeyboardView::Select(std::optional<int> voice) {

@@ -4,7 +4,9 @@
 // split's root key dotted. The split under the pointer is told (the panel says its keys and
 // velocities and selects its voice in the list); a click chooses it. In a draft, an edge of a
 // zone dragged sideways moves that split's lowest or highest key (and the neighbour it
-// meets), told when let go.
+// meets), told when let go; a right-click on a zone offers to cut it in two at the key under
+// the pointer, to remove it (its neighbour takes its keys) and to choose the voice it plays,
+// each told as the splits after it.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -32,6 +34,8 @@ class KeyboardView {
   // The splits of a bank, each with the name of its voice and its voice's number in the list
   // (0 for none); `editable`: its edges may be dragged.
   void Show(std::vector<disk::KeySplit> splits, std::vector<std::string> names, std::vector<int> voices, bool editable);
+  // The voices a split of a draft may play, by their place (a split's voice field) and name.
+  void SetVoiceChoices(std::vector<std::string> names) { voiceChoices_ = std::move(names); }
   // The list's voice whose splits are outlined, none for none.
   void Select(std::optional<int> voice);
   // The splits as drawn: during a drag, as the edge moves them.
@@ -44,6 +48,8 @@ class KeyboardView {
   void Draw(cairo_t* cr) const;
   void DrawZones(cairo_t* cr, const KeyboardLayout& k) const;
   void Moved(double x, double y);
+  // The right-click menu of split `split` with the key `key` under the pointer.
+  void OfferChanges(int split, int key, GdkEvent* event);
 
   Hooks hooks_;
   GtkWidget* area_ = nullptr;
@@ -59,6 +65,9 @@ class KeyboardView {
     KeyboardLayout::Edge edge;
   };
   std::optional<Drag> drag_;
+  std::vector<std::string> voiceChoices_;
+  // What each item of the open right-click menu makes of the splits.
+  std::vector<std::vector<disk::KeySplit>> offered_;
 };
 
 }  // namespace desktop

@@ -465,7 +465,7 @@ void ShownBank::ShowDraft(bool said) {
                Plural(splits, "key split") + "; drag the zones' edges on the keyboard, then Build…");
 }
 
-void ShownBank::SetDraftSplits(int bank, const std::vector<disk::KeySplit>& splits) {
+void ShownBank::SetDraftSplits(int bank, std::vector<disk::KeySplit> splits) {
   if (!draft_ || bank < 0 || static_cast<std::size_t>(bank) >= draft_->plan.banks.size()) return;
   for (const disk::KeySplit& s : splits) {
     const std::string problem = disk::SplitProblem(s, draft_->plan.voices.size());
@@ -475,15 +475,37 @@ void ShownBank::SetDraftSplits(int bank, const std::vector<disk::KeySplit>& spli
       return;
     }
   }
-  PlannedBank& planned = draft_->plan.banks[static_cast<std::size_t>(bank)];
-  std::string moved;
-  for (std::size_t k = 0; k < splits.size() && k < planned.splits.size(); ++k) {
-    const disk::KeySplit& s = splits[k];
-    if (s.lowestKey == planned.splits[k].lowestKey && s.highestKey == planned.splits[k].highestKey) continue;
-    moved += (moved.empty() ? "" : ", ") + std::string("split ") + std::to_string(k + 1) + " keys " +
-             editing::NoteName(s.lowestKey) + "-" + editing::NoteName(s.highestKey) + " (" + std::to_string(s.lowestKey) +
-             "-" + std::to_string(s.highestKey) + ")";
+  if (splits.empty() || splits.size() > disk::bank_sector::kMaxKeySplits) {
+    face_.Status("The key splits are as they were: a bank holds 1 to 64 key splits.");
+    ShowDraft(false);
+    return;
   }
+  PlannedBank& planned = draft_->plan.banks[static_cast<std::size_t>(bank)];
+  // Each split whose keys or voice changed; every split when some were cut or removed.
+  const bool recounted = splits.size() != planned.splits.size();
+  std::string moved;
+  for (std::size_t k = 0; k < splits.size(); ++k) {
+    disk::KeySplit& s = splits[k];
+    const bool keys = recounted || s.lowestKey != planned.splits[k].lowestKey || s.highestKey != planned.splits[k].highestKey;
+    const bool voice = !recounted && s.voice != planned.splits[k].voice;
+    if (!keys && !voice) continue;
+    std::string said = "split " + std::to_string(k + 1);
+    if (keys)
+      said += " keys " + editing::NoteName(s.lowestKey) + "-" + editing::NoteName(s.highestKey) + " (" +
+              std::to_string(s.lowestKey) + "-" + std::to_string(s.highestKey) + ")";
+    if (voice) {
+      const std::size_t v = s.voice;
+      const PlannedVoice& played = draft_->plan.voices[v];
+      // A split given another voice plays it at the voice's own pitch: its root is that
+      // voice's unity note.
+      s.rootKey = played.unityNote;
+      said += (keys ? ", " : " ") + std::string("plays voice ") + std::to_string(v + 1) + " \"" +
+              (played.wave ? played.wave->name.value_or(played.file) : fs::path(played.file).stem().string()) +
+              "\" (root " + editing::NoteName(s.rootKey) + ")";
+    }
+    moved += (moved.empty() ? "" : ", ") + said;
+  }
+  if (recounted) moved = std::to_string(splits.size()) + " key splits (" + std::to_string(planned.splits.size()) + " before): " + moved;
   planned.splits = splits;
   ShowDraft(false);
   face_.Status("Bank " + std::to_string(bank + 1) + " \"" + planned.name + "\": " + (moved.empty() ? "as it was" : moved) +

@@ -62,12 +62,12 @@ class ShownBank {
 
   // A draft of an instrument from the slots' waves, or from a folder of WAVs, a backup folder
   // or an SFZ file, planned as fz1 dump build plans it; its bank `bank`'s key splits
-  // replaced; built into OUT (.fzf or .img, written over a file of the name, which the
+  // replaced (a split given another voice takes that voice's unity note for its root); built into OUT (.fzf or .img, written over a file of the name, which the
   // person has agreed to; fitted or on two disks as `fit` says), then shown (the first disk
   // of two); let go, the image or dump shown before it shown again.
   void DraftFromSlots(const WaveSlots& slots);
   void DraftFromSource(const std::string& source);
-  void SetDraftSplits(int bank, const std::vector<disk::KeySplit>& splits);
+  void SetDraftSplits(int bank, std::vector<disk::KeySplit> splits);
   void BuildDraft(const std::string& out, DiskFit fit = DiskFit::kAsPlanned);
   void DropDraft();
 

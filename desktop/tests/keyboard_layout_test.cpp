@@ -172,6 +172,36 @@ TEST(KeyboardLayout, AnEdgeDraggedMovesTheNeighbourItMeets) {
   EXPECT_EQ(moved[1].lowestKey, 48);
 }
 
+TEST(KeyboardLayout, ASplitIsCutInTwoAtAKeyAndARemovedOnesKeysGoToItsNeighbour) {
+  using Keys = std::vector<std::pair<int, int>>;
+  const auto keysOf = [](const std::vector<disk::KeySplit>& splits) {
+    Keys keys;
+    for (const disk::KeySplit& s : splits) keys.push_back({s.lowestKey, s.highestKey});
+    return keys;
+  };
+  const std::vector<disk::KeySplit> three{Split(36, 47, 0), Split(48, 59, 1), Split(60, 71, 2)};
+  struct Case {
+    const char* what;
+    std::vector<disk::KeySplit> after;
+    Keys keys;
+  };
+  const std::vector<Case> cases{
+      {"cut at a key within: the copy after it", SplitAtKey(three, 1, 52), {{36, 47}, {48, 51}, {52, 59}, {60, 71}}},
+      {"cut at its lowest key: nothing to cut", SplitAtKey(three, 1, 48), keysOf(three)},
+      {"cut at a key of another split", SplitAtKey(three, 1, 60), keysOf(three)},
+      {"removed: the split below takes its keys", RemoveSplit(three, 1), {{36, 59}, {60, 71}}},
+      {"the lowest removed: the one above takes them", RemoveSplit(three, 0), {{36, 59}, {60, 71}}},
+      {"the only split stays", RemoveSplit({Split(0, 127, 0)}, 0), {{0, 127}}},
+      {"a velocity layer's keys go to none of the other layer",
+       RemoveSplit({Split(36, 59, 0, 1, 63), Split(36, 59, 1, 64, 127)}, 1), {{36, 59}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(keysOf(c.after), c.keys) << c.what;
+  const std::vector<disk::KeySplit> cut = SplitAtKey(three, 1, 52);
+  EXPECT_EQ(cut[2].voice, 1) << "the copy plays the split's voice";
+  EXPECT_EQ(RemoveSplit(three, 1)[1].voice, 2);
+  EXPECT_EQ(SplitAtKey(std::vector<disk::KeySplit>(64, Split(0, 127, 0)), 0, 60).size(), 64u) << "a bank holds 64";
+}
+
 TEST(KeyboardLayout, ASplitIsSaidWithItsKeysAndVelocities) {
   EXPECT_EQ(SplitText(Split(40, 45, 5, 64, 127), 2, 7, 6, "PNO G2"),
             "Split 2 of 7: keys E2-A2 (40-45), velocities 64-127, root C4, channel 1, outputs all, level 127 · voice 6 "

@@ -215,6 +215,29 @@ TEST_F(ShownBankTest, AnInstrumentPlannedItsSplitsMovedAndBuilt) {
   bank_.SetDraftSplits(0, splits);
   EXPECT_TRUE(face_.Said("Bank 1 \"STRINGS\": split 1 keys C-1-D3 (0-50), split 2 keys D#3-G9 (51-127)."))
       << face_.lines.back();
+  // A split cut in two, its upper half given the other voice: every split said.
+  std::vector<disk::KeySplit> four = splits;
+  four.insert(four.begin() + 1, splits[0]);
+  four[0].highestKey = 40;
+  four[1].lowestKey = 41;
+  four[1].voice = splits[1].voice;
+  bank_.SetDraftSplits(0, four);
+  EXPECT_TRUE(face_.Said("Bank 1 \"STRINGS\": 3 key splits (2 before): split 1 keys C-1-E2 (0-40), split 2 keys F2-D3 (41-50), "
+                         "split 3 keys D#3-G9 (51-127)."))
+      << face_.lines.back();
+  ASSERT_EQ(face_.instrument.banks[0].splits.size(), 3u);
+  EXPECT_EQ(face_.instrument.banks[0].splits[1].voice, face_.instrument.banks[0].splits[2].voice);
+  // The highest split given the lowest one's voice: its root is that voice's note.
+  ASSERT_NE(four[2].rootKey, four[0].rootKey);
+  four[2].voice = splits[0].voice;
+  bank_.SetDraftSplits(0, four);
+  EXPECT_TRUE(face_.Said("Bank 1 \"STRINGS\": split 3 plays voice " + std::to_string(splits[0].voice + 1) + " \"Str C3\" (root C3)"))
+      << face_.lines.back();
+  EXPECT_EQ(face_.instrument.banks[0].splits[2].split.rootKey, four[0].rootKey);
+  bank_.SetDraftSplits(0, {});
+  EXPECT_TRUE(face_.Said("The key splits are as they were: a bank holds 1 to 64 key splits."));
+  bank_.SetDraftSplits(0, splits);
+
   // A split of a voice the plan lacks is refused; the plan stays.
   std::vector<disk::KeySplit> wrong = splits;
   wrong[1].voice = 7;
