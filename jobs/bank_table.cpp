@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "host/records.h"
 #include "wave/loop_marks.h"
@@ -264,6 +265,93 @@ void WriteBankTable(const std::filesystem::path& dir, const BankTable& table) {
   // A file of its own beside the table, renamed over the entry: a link or a FIFO there is
   // replaced, never written through.
   const std::filesystem::path file = dir / kBankTableName;
+  TakenUp(JobError::Kind::kFailed, [&] {
+    hostapp::OutputFile(file.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry)
+        .Commit(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  });
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kBanksColumns = {"bank",    "name",    "keys",  "velocities", "root",
+                                                           "channel", "outputs", "level", "voice"};
+enum BanksColumn { kBank, kBankName, kSplitKeys, kSplitVelocities, kRoot, kChannel, kOutputs, kLevel, kSplitVoice };
+
+disk::KeySplit ParseSplit(const std::vector<std::string_view>& cells, const std::filesystem::path& file, std::size_t line) {
+  disk::KeySplit split;
+  const auto number = [&](BanksColumn c, unsigned least, unsigned most) {
+    const std::optional<unsigned> value = Decimal<unsigned>(cells[c]);
+    if (!value || *value < least || *value > most)
+      Bad(file, line, std::string(kBanksColumns[c]) + " \"" + std::string(cells[c]) + "\" is not a whole number from " +
+                          std::to_string(least) + " to " + std::to_string(most));
+    return *value;
+  };
+  const auto range = [&](BanksColumn c, unsigned least) {
+    const auto ranges = RangesOfCell(cells[c]);
+    if (!ranges || ranges->size() != 1 || (*ranges)[0].first < least)
+      Bad(file, line, std::string(kBanksColumns[c]) + " \"" + std::string(cells[c]) + "\" is not one range LOW-HIGH of " +
+                          std::to_string(least) + " to 127");
+    return (*ranges)[0];
+  };
+  std::tie(split.lowestKey, split.highestKey) = range(kSplitKeys, 0);
+  std::tie(split.lowestVelocity, split.highestVelocity) = range(kSplitVelocities, 1);
+  split.rootKey = static_cast<std::uint8_t>(number(kRoot, 0, disk::kMaxKey));
+  split.channel = static_cast<std::uint8_t>(number(kChannel, 1, disk::kMaxChannel + 1u) - 1);
+  split.outputs = static_cast<std::uint8_t>(number(kOutputs, 0, 255));
+  split.level = static_cast<std::uint8_t>(number(kLevel, 0, disk::kMaxLevel));
+  split.voice = static_cast<std::uint16_t>(number(kSplitVoice, 0, kFz1Voices));
+  return split;
+}
+
+}  // namespace
+
+std::optional<std::vector<FolderBank>> ReadBanksTable(const std::filesystem::path& dir) {
+  const std::filesystem::path file = dir / kBanksTableName;
+  const std::optional<std::string> bytes = TableBytes(file);
+  if (!bytes) return std::nullopt;
+  std::vector<FolderBank> banks;
+  std::istringstream in(*bytes);
+  std::string text;
+  std::size_t line = 0;
+  while (std::getline(in, text)) {
+    ++line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    const std::vector<std::string_view> cells = Split(text, '\t');
+    if (line == 1) {
+      if (!std::equal(cells.begin(), cells.end(), kBanksColumns.begin(), kBanksColumns.end()))
+        Bad(file, line, "it is no table of banks of fz1 disk extract (the first line names other columns)");
+      continue;
+    }
+    if (text.empty()) continue;
+    if (cells.size() != kBanksColumns.size())
+      Bad(file, line, std::to_string(cells.size()) + " columns, not " + std::to_string(kBanksColumns.size()));
+    const std::optional<unsigned> bank = Decimal<unsigned>(cells[kBank]);
+    if (!bank || *bank < 1 || *bank > banks.size() + 1 || *bank > disk::full_dump::kMaxBankSectors)
+      Bad(file, line, "bank \"" + std::string(cells[kBank]) + "\" is not the bank of the line before or the next, 1 to " +
+                          std::to_string(disk::full_dump::kMaxBankSectors));
+    std::optional<std::string> name = Unescaped(cells[kBankName]);
+    if (!name) Bad(file, line, "name \"" + std::string(cells[kBankName]) + "\" has a broken \\ escape");
+    if (*bank > banks.size()) banks.push_back({*name, {}});
+    FolderBank& into = banks.back();
+    if (into.splits.size() == disk::bank_sector::kMaxKeySplits)
+      Bad(file, line, "more than " + std::to_string(disk::bank_sector::kMaxKeySplits) + " key splits in bank " + std::to_string(*bank));
+    into.splits.push_back(ParseSplit(cells, file, line));
+  }
+  if (line == 0) Bad(file, 1, "it is empty");
+  return banks;
+}
+
+void WriteBanksTable(const std::filesystem::path& dir, const std::vector<FolderBank>& banks) {
+  std::ostringstream out;
+  for (std::size_t c = 0; c < kBanksColumns.size(); ++c) out << (c ? "\t" : "") << kBanksColumns[c];
+  out << "\n";
+  for (std::size_t b = 0; b < banks.size(); ++b)
+    for (const disk::KeySplit& s : banks[b].splits)
+      out << b + 1 << '\t' << EscapedCell(banks[b].name) << '\t' << int{s.lowestKey} << '-' << int{s.highestKey} << '\t'
+          << int{s.lowestVelocity} << '-' << int{s.highestVelocity} << '\t' << int{s.rootKey} << '\t' << s.channel + 1
+          << '\t' << int{s.outputs} << '\t' << int{s.level} << '\t' << s.voice << '\n';
+  const std::string bytes = out.str();
+  const std::filesystem::path file = dir / kBanksTableName;
   TakenUp(JobError::Kind::kFailed, [&] {
     hostapp::OutputFile(file.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry)
         .Commit(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));

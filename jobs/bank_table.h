@@ -27,6 +27,21 @@
 //
 // The table holds nothing that changes from one run to the next but the voices, so two
 // backups of the same bank give the same table.
+//
+// Beside it, a folder that fz1 disk extract filled from a full dump holds banks.tsv: every
+// bank of the dump, one row a key split, the banks and their splits in order, so that
+// fz1 dump build makes the same instrument of the folder again:
+//
+//   bank        the bank, 1..8
+//   name        its name (escaped as names are in bank.tsv)
+//   keys        the split's keys, "LOW-HIGH" in MIDI keys
+//   velocities  its velocities, "LOW-HIGH"
+//   root        its root key, a MIDI key
+//   channel     its MIDI channel, 1..16
+//   outputs     its output mask, 0..255 (bit k: output k + 1)
+//   level       its level, 0..127
+//   voice       the voice it plays, by its number in bank.tsv; 0 for a voice of the dump
+//               that the folder lacks (one that could not be read)
 #pragma once
 
 #include <cstdint>
@@ -37,6 +52,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fz1_files/bank.h"
+#include "fz1_files/layout.h"
 #include "jobs/job_error.h"
 #include "wave/escaped_text.h"
 #include "wave/wave.h"
@@ -86,6 +103,21 @@ BankTable ReadBankTable(const std::filesystem::path& dir);
 // link or a FIFO there is replaced, never written through), so an interrupted write leaves
 // the last whole table. Throws JobError (failed) "cannot write ...: <reason>".
 void WriteBankTable(const std::filesystem::path& dir, const BankTable& table);
+
+inline constexpr std::string_view kBanksTableName = "banks.tsv";
+
+// A bank as banks.tsv holds it: each split's voice is the folder's voice number (0: none).
+struct FolderBank {
+  std::string name;
+  std::vector<disk::KeySplit> splits;
+  bool operator==(const FolderBank&) const = default;
+};
+// Reads DIR/banks.tsv as ReadBankTable reads bank.tsv; none when there is no such file.
+// Throws JobError (unusable) naming the file, the line and what is wrong: more than 8
+// banks or 64 splits a bank, banks out of order, values out of their ranges.
+std::optional<std::vector<FolderBank>> ReadBanksTable(const std::filesystem::path& dir);
+// Writes DIR/banks.tsv as WriteBankTable writes bank.tsv.
+void WriteBanksTable(const std::filesystem::path& dir, const std::vector<FolderBank>& banks);
 
 // The row of a received voice, and the marks and loops of a row as a wave's.
 BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave);

@@ -108,6 +108,25 @@ ExtractOutcome ExtractToFolder(const std::string& source, const fs::path& dir, c
           false);
   }
   WriteBankTable(dir, table);
+  // The banks of the full dump the voices came from, each split with the folder's number of
+  // its voice (0 for one left out), so that a build of the folder gives them back.
+  std::shared_ptr<const disk::FullDump> dump;
+  for (const ExtractedVoice& e : outcome.extracted)
+    if (e.dump && !dump) dump = e.dump;
+  if (dump && !dump->banks.empty()) {
+    std::vector<FolderBank> banks;
+    for (const disk::Bank& b : dump->banks) {
+      FolderBank bank{b.name, b.splits};
+      for (disk::KeySplit& split : bank.splits) {
+        const int record = split.voice;
+        split.voice = 0;
+        for (const ExtractedVoice& e : outcome.extracted)
+          if (e.dump == dump && e.record == record) split.voice = static_cast<std::uint16_t>(e.number);
+      }
+      banks.push_back(std::move(bank));
+    }
+    WriteBanksTable(dir, banks);
+  }
   if (outcome.beyondAWave > 0)
     lines(std::to_string(outcome.beyondAWave) + (outcome.beyondAWave == 1 ? " voice holds" : " voices hold") +
               " settings that a WAV keeps none of (envelopes, filter, LFO, velocity and key follow; fz1 voice show " +

@@ -102,6 +102,8 @@ class Builder {
       plans.push_back(PlanSource(c_.from[k], c_.keys, c_.bankPerGroup, name, lines_));
     }
     plan_ = Joined(std::move(plans), c_.bankPerGroup);
+    // A name asked for is the first bank's, whatever the source named it.
+    if (c_.name && !plan_.banks.empty()) plan_.banks.front().name = Fz1VoiceName(*c_.name);
     Limits();
     return std::move(plan_);
   }

@@ -169,6 +169,7 @@ InstrumentPlan PlanBackupFolder(const fs::path& dir, KeyLayout layout, const std
   PlannedBank bank{bankName, {}};
   bool zoned = false;
   std::vector<int> notes;
+  std::vector<int> numbers;  // by planned voice: its number in the folder
   for (const auto& [number, row] : table) {
     if (row.state != BankRow::State::kOk) continue;
     std::optional<PlannedVoice> v = Facts(dir / row.file, lines, plan);
@@ -184,11 +185,35 @@ InstrumentPlan PlanBackupFolder(const fs::path& dir, KeyLayout layout, const std
                              disk::kAllOutputs, disk::kMaxLevel, voice});
     }
     notes.push_back(v->unityNote);
+    numbers.push_back(number);
     plan.voices.push_back(std::move(*v));
   }
   if (plan.voices.empty())
     throw JobError(JobError::Kind::kUnusable, "cannot build from " + dir.string() + ": its " + std::string(kBankTableName) +
                              " lists no voice that can be read");
+  // The dump's own banks, when the folder holds them (fz1 disk extract of a full dump).
+  if (layout != KeyLayout::kChromatic)
+    if (std::optional<std::vector<FolderBank>> banks = ReadBanksTable(dir)) {
+      std::size_t lacking = 0;
+      for (const FolderBank& b : *banks) {
+        PlannedBank planned{b.name, {}};
+        for (disk::KeySplit split : b.splits) {
+          const auto at = std::find(numbers.begin(), numbers.end(), split.voice);
+          if (split.voice == 0 || at == numbers.end()) {
+            ++lacking;
+            continue;
+          }
+          split.voice = static_cast<std::uint16_t>(at - numbers.begin());
+          planned.splits.push_back(split);
+        }
+        plan.banks.push_back(std::move(planned));
+      }
+      if (lacking > 0)
+        lines(Plural(lacking, "key split") + " of " + (dir / kBanksTableName).string() + " " +
+                  (lacking == 1 ? "plays a voice" : "play voices") + " that the folder does not hold whole; left out",
+              false);
+      return plan;
+    }
   if (!zoned || layout == KeyLayout::kChromatic) {
     if (layout == KeyLayout::kChromatic)
       for (std::size_t k = 0; k < plan.voices.size(); ++k)
@@ -598,6 +623,7 @@ InstrumentPlan PlanWaves(const std::vector<NamedWave>& waves, KeyLayout layout, 
 }
 
 InstrumentPlan Joined(std::vector<InstrumentPlan> plans, bool bankEach) {
+  if (plans.size() == 1) return std::move(plans.front());  // its banks as its source has them
   InstrumentPlan joined;
   for (InstrumentPlan& p : plans) {
     const auto offset = static_cast<std::uint16_t>(joined.voices.size());

@@ -13,10 +13,12 @@
 // up, its unity note that key. A folder where some waves say their note and others do not is
 // refused, naming those that do not.
 //
-// A backup folder (bank.tsv) plays each voice over the key splits its keys and velocities
-// columns give (what fz1 disk extract of a full dump writes), its voices that no split plays
-// kept as voices of the dump; a table without them is laid out as a folder of WAVs is, over
-// the unity notes its note column gives.
+// A backup folder (bank.tsv) that fz1 disk extract filled from a full dump gives back the
+// dump's banks from its banks.tsv (a split of a voice the folder does not hold whole left out,
+// and said). Without banks.tsv it plays each voice over the key splits its keys and
+// velocities columns give, in one bank; its voices that no split plays are kept as voices of
+// the dump; a table without those columns is laid out as a folder of WAVs is, over the unity
+// notes its note column gives. --keys chromatic lays out any backup folder anew.
 //
 // An SFZ file (fz1_files/sfz.h): each region a key split; the regions that play the same sample
 // with the same loop, pitch and filter are one voice. Its opcodes map as follows; any other is
@@ -124,7 +126,7 @@ InstrumentPlan PlanWaves(const std::vector<NamedWave>& waves, KeyLayout layout, 
                          const DiskLines& lines);
 
 // Several plans as one: their banks as banks of their own (`bankEach`), else every split in
-// the first's bank.
+// the first's bank; one plan as it is (a backup folder's banks.tsv may give it several).
 InstrumentPlan Joined(std::vector<InstrumentPlan> plans, bool bankEach);
 
 }  // namespace jobs

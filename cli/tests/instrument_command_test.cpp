@@ -388,6 +388,40 @@ TEST_F(InstrumentCommandTest, AnExportedSfzBuiltAgainGivesTheSameKeyMapAndSample
   EXPECT_EQ(by_hand::Get16(now.voiceList[1].block, 100), 1024u);
 }
 
+// A full dump extracted into a folder and built again from it: its banks.tsv holds every bank
+// and split as the dump does (laid out here from the dump's own fields), and the build gives
+// back the same banks, split for split, with their channels, outputs and levels.
+TEST_F(InstrumentCommandTest, AnExtractedDumpBuiltAgainFromItsFolderGivesTheSameBanks) {
+  const Bytes made = HandInstrument();
+  tests::WriteFileBytes(At("hand.fzf"), made);
+  const Outcome out = Fz1("disk extract " + Path("hand.fzf") + " " + Path("folder"));
+  ASSERT_EQ(out.status, 0) << out.out;
+  const Bytes tableBytes = tests::ReadFileBytes(At("folder/banks.tsv"));
+  const std::string table(tableBytes.begin(), tableBytes.end());
+  EXPECT_EQ(table,
+            "bank\tname\tkeys\tvelocities\troot\tchannel\toutputs\tlevel\tvoice\n"
+            "1\tPIANO\t0-39\t1-127\t40\t1\t255\t127\t1\n"
+            "1\tPIANO\t40-59\t1-127\t50\t1\t255\t100\t2\n"
+            "1\tPIANO\t60-127\t1-127\t60\t1\t255\t127\t3\n"
+            "1\tPIANO\t20-30\t1-127\t40\t1\t255\t90\t1\n"
+            "2\tLAYERS\t36-96\t1-63\t70\t2\t8\t127\t4\n"
+            "2\tLAYERS\t36-96\t64-127\t60\t2\t255\t1\t3\n");
+  const Outcome back = Fz1("dump build " + Path("back.fzf") + " " + Path("folder"));
+  ASSERT_EQ(back.status, 0) << back.out;
+  const by_hand::ReadDump was = by_hand::DumpOf(made), now = by_hand::DumpOf(tests::ReadFileBytes(At("back.fzf")));
+  ASSERT_EQ(now.banks, was.banks);
+  for (std::size_t b = 0; b < was.banks; ++b) {
+    EXPECT_EQ(now.bankList[b].name, was.bankList[b].name);
+    EXPECT_EQ(now.bankList[b].splits, was.bankList[b].splits) << "bank " << b + 1;
+  }
+  EXPECT_EQ(now.voices, was.voices);
+
+  // Without its banks.tsv the folder is one bank of the first bank's splits, as before.
+  fs::remove(At("folder/banks.tsv"));
+  ASSERT_EQ(Fz1("dump build " + Path("one.fzf") + " " + Path("folder")).status, 0);
+  EXPECT_EQ(by_hand::DumpOf(tests::ReadFileBytes(At("one.fzf"))).banks, 1);
+}
+
 TEST_F(InstrumentCommandTest, MistakesAreRefusedWithWhatToDoAndNothingWritten) {
   fs::create_directories(At("mixed"));
   Write(At("mixed"), {"Piano C4.wav", 300});
