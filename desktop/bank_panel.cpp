@@ -274,8 +274,8 @@ void BankPanel::Focus() {
 
 namespace {
 
-constexpr const char* kDraftKeysHelp = "Drag a zone's edge to move its keys; right-click a zone to cut it, remove it or "
-                                       "choose its voice.";
+constexpr const char* kDraftKeysHelp = "Drag a zone's edge to move its keys; right-click a zone to cut it, remove it, "
+                                       "set its velocities or choose its voice.";
 
 GtkWidget* Button(const char* label, const char* tip) {
   GtkWidget* b = gtk_button_new_with_label(label);

@@ -124,6 +124,13 @@ void KeyboardView::OfferChanges(int split, int key, GdkEvent* event) {
       SplitAtKey(splits_, split, key));
   add(menu, gtk_menu_item_new_with_label(("Remove split " + number + " (its neighbour takes its keys)").c_str()),
       RemoveSplit(splits_, split));
+  GtkWidget* velocities = gtk_menu_item_new_with_label(("Velocities of split " + number + "…").c_str());
+  g_object_set_data(G_OBJECT(velocities), "fz1-split", GINT_TO_POINTER(split));
+  g_signal_connect(velocities, "activate", G_CALLBACK(+[](GtkMenuItem* item, gpointer s) {
+                     auto* self = static_cast<KeyboardView*>(s);
+                     self->AskVelocities(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "fz1-split")));
+                   }), this);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), velocities);
   if (!voiceChoices_.empty()) {
     GtkWidget* plays = gtk_menu_item_new_with_label(("Split " + number + " plays").c_str());
     GtkWidget* voices = gtk_menu_new();
@@ -149,6 +156,46 @@ void KeyboardView::OfferChanges(int split, int key, GdkEvent* event) {
                      }, m);
                    }), nullptr);
   gtk_menu_popup_at_pointer(GTK_MENU(menu), event);
+}
+
+void KeyboardView::AskVelocities(int split) {
+  if (split < 0 || static_cast<std::size_t>(split) >= splits_.size()) return;
+  const disk::KeySplit& now = splits_[static_cast<std::size_t>(split)];
+  GtkWidget* toplevel = gtk_widget_get_toplevel(area_);
+  GtkWidget* dialog = gtk_dialog_new_with_buttons(("Velocities of split " + std::to_string(split + 1)).c_str(),
+                                                  GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+                                                  GTK_DIALOG_MODAL, "Cancel", GTK_RESPONSE_CANCEL, "Set",
+                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  GtkWidget* grid = gtk_grid_new();
+  gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
+  gtk_grid_set_column_spacing(GTK_GRID(grid), 12);
+  gtk_container_set_border_width(GTK_CONTAINER(grid), 12);
+  GtkWidget* lowest = gtk_spin_button_new_with_range(1, disk::kMaxVelocity, 1);
+  GtkWidget* highest = gtk_spin_button_new_with_range(1, disk::kMaxVelocity, 1);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(lowest), now.lowestVelocity);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(highest), now.highestVelocity);
+  for (GtkWidget* spin : {lowest, highest}) gtk_entry_set_activates_default(GTK_ENTRY(spin), TRUE);
+  int row = 0;
+  for (auto [text, spin] : {std::pair{"_Lowest velocity", lowest}, std::pair{"_Highest velocity", highest}}) {
+    GtkWidget* label = gtk_label_new_with_mnemonic(text);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), spin);
+    gtk_widget_set_halign(label, GTK_ALIGN_START);
+    gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), spin, 1, row++, 1, 1);
+  }
+  gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), grid);
+  gtk_widget_show_all(dialog);
+  const bool accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
+  const int low = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(lowest));
+  const int high = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(highest));
+  gtk_widget_destroy(dialog);
+  if (!accepted || !hooks_.moved) return;
+  std::vector<disk::KeySplit> after = splits_;
+  // The two the right way round, whichever way they were typed.
+  after[static_cast<std::size_t>(split)].lowestVelocity = static_cast<std::uint8_t>(std::min(low, high));
+  after[static_cast<std::size_t>(split)].highestVelocity = static_cast<std::uint8_t>(std::max(low, high));
+  if (after != splits_) hooks_.moved(after);
 }
 
 void KeyboardView::Select(std::optional<int> voice) {

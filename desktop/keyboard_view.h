@@ -5,8 +5,8 @@
 // velocities and selects its voice in the list); a click chooses it. In a draft, an edge of a
 // zone dragged sideways moves that split's lowest or highest key (and the neighbour it
 // meets), told when let go; a right-click on a zone offers to cut it in two at the key under
-// the pointer, to remove it (its neighbour takes its keys) and to choose the voice it plays,
-// each told as the splits after it.
+// the pointer, to remove it (its neighbour takes its keys), to type its velocities and to
+// choose the voice it plays, each told as the splits after it.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -50,6 +50,8 @@ class KeyboardView {
   void Moved(double x, double y);
   // The right-click menu of split `split` with the key `key` under the pointer.
   void OfferChanges(int split, int key, GdkEvent* event);
+  // Asks for split `split`'s velocity range, and tells the splits after it.
+  void AskVelocities(int split);
 
   Hooks hooks_;
   GtkWidget* area_ = nullptr;

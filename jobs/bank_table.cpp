@@ -294,7 +294,7 @@ disk::KeySplit ParseSplit(const std::vector<std::string_view>& cells, const std:
     return (*ranges)[0];
   };
   std::tie(split.lowestKey, split.highestKey) = range(kSplitKeys, 0);
-  std::tie(split.lowestVelocity, split.highestVelocity) = range(kSplitVelocities, 1);
+  std::tie(split.lowestVelocity, split.highestVelocity) = range(kSplitVelocities, 0);
   split.rootKey = static_cast<std::uint8_t>(number(kRoot, 0, disk::kMaxKey));
   split.channel = static_cast<std::uint8_t>(number(kChannel, 1, disk::kMaxChannel + 1u) - 1);
   split.outputs = static_cast<std::uint8_t>(number(kOutputs, 0, 255));

@@ -488,18 +488,23 @@ void ShownBank::SetDraftSplits(int bank, std::vector<disk::KeySplit> splits) {
     disk::KeySplit& s = splits[k];
     const bool keys = recounted || s.lowestKey != planned.splits[k].lowestKey || s.highestKey != planned.splits[k].highestKey;
     const bool voice = !recounted && s.voice != planned.splits[k].voice;
-    if (!keys && !voice) continue;
+    const bool velocities = !recounted && (s.lowestVelocity != planned.splits[k].lowestVelocity ||
+                                           s.highestVelocity != planned.splits[k].highestVelocity);
+    if (!keys && !voice && !velocities) continue;
     std::string said = "split " + std::to_string(k + 1);
     if (keys)
       said += " keys " + editing::NoteName(s.lowestKey) + "-" + editing::NoteName(s.highestKey) + " (" +
               std::to_string(s.lowestKey) + "-" + std::to_string(s.highestKey) + ")";
+    if (velocities)
+      said += std::string(keys ? "," : "") + " velocities " + std::to_string(s.lowestVelocity) + "-" +
+              std::to_string(s.highestVelocity);
     if (voice) {
       const std::size_t v = s.voice;
       const PlannedVoice& played = draft_->plan.voices[v];
       // A split given another voice plays it at the voice's own pitch: its root is that
       // voice's unity note.
       s.rootKey = played.unityNote;
-      said += (keys ? ", " : " ") + std::string("plays voice ") + std::to_string(v + 1) + " \"" +
+      said += (keys || velocities ? ", " : " ") + std::string("plays voice ") + std::to_string(v + 1) + " \"" +
               (played.wave ? played.wave->name.value_or(played.file) : fs::path(played.file).stem().string()) +
               "\" (root " + editing::NoteName(s.rootKey) + ")";
     }

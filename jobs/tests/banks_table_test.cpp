@@ -41,7 +41,7 @@ TEST(BanksTable, ALineThatBreaksItIsRefusedWithWhatIsWrong) {
       {"2\tA\t0-127\t1-127\t60\t1\t255\t127\t1", "line 2: bank \"2\" is not the bank of the line before or the next"},
       {"9\tA\t0-127\t1-127\t60\t1\t255\t127\t1", "line 2: bank \"9\""},
       {"1\tA\t60-40\t1-127\t60\t1\t255\t127\t1", "keys \"60-40\" is not one range LOW-HIGH of 0 to 127"},
-      {"1\tA\t0-127\t0-127\t60\t1\t255\t127\t1", "velocities \"0-127\" is not one range LOW-HIGH of 1 to 127"},
+      {"1\tA\t0-127\t1-128\t60\t1\t255\t127\t1", "velocities \"1-128\" is not one range LOW-HIGH of 0 to 127"},
       {"1\tA\t0-127\t1-127\t60\t17\t255\t127\t1", "channel \"17\" is not a whole number from 1 to 16"},
       {"1\tA\t0-127\t1-127\t60\t1\t256\t127\t1", "outputs \"256\""},
       {"1\tA\t0-127\t1-127\t60\t1\t255\t127\t65", "voice \"65\" is not a whole number from 0 to 64"},

@@ -234,6 +234,12 @@ TEST_F(ShownBankTest, AnInstrumentPlannedItsSplitsMovedAndBuilt) {
   EXPECT_TRUE(face_.Said("Bank 1 \"STRINGS\": split 3 plays voice " + std::to_string(splits[0].voice + 1) + " \"Str C3\" (root C3)"))
       << face_.lines.back();
   EXPECT_EQ(face_.instrument.banks[0].splits[2].split.rootKey, four[0].rootKey);
+  four[0].lowestVelocity = 64;
+  bank_.SetDraftSplits(0, four);
+  EXPECT_TRUE(face_.Said("Bank 1 \"STRINGS\": split 1 velocities 64-127.")) << face_.lines.back();
+  four[0].lowestVelocity = 128;
+  bank_.SetDraftSplits(0, four);
+  EXPECT_TRUE(face_.Said("The key splits are as they were: ")) << face_.lines.back();
   bank_.SetDraftSplits(0, {});
   EXPECT_TRUE(face_.Said("The key splits are as they were: a bank holds 1 to 64 key splits."));
   bank_.SetDraftSplits(0, splits);
