@@ -40,7 +40,9 @@ int RunGui(const GuiOptions& o) {
   std::string why;
   if (!toolkit.Start(&why)) return NoDisplay("gui", why);
   platform::SetScreenSize(toolkit.ScreenWidth(), toolkit.ScreenHeight());
-  std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports);
+  // The window may stay open for hours: the built-in FZ-1's bank is another program's to use
+  // between its requests, and one that another program holds is waited on only by a request.
+  std::unique_ptr<jobs::DriverSession> session = StartSession(o.ports, jobs::BankHeld::kForEachRequest);
   desktop::Inbox inbox;
   std::promise<desktop::SlotsWindow*> made;
   const audio::SoundSystem sound =

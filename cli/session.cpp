@@ -8,7 +8,7 @@
 
 namespace cli {
 
-std::unique_ptr<jobs::DriverSession> StartSession(const jobs::PortOptions& ports) {
+std::unique_ptr<jobs::DriverSession> StartSession(const jobs::PortOptions& ports, jobs::BankHeld held) {
   // The driver keeps its settings without a word when they cannot be written; fz1 says so.
   platform::SetProfileWriteFailureNotice([](const std::string& path, const std::string& reason) {
     std::cerr << "fz1: warning: the settings are not saved: cannot write " << path << ": " << reason << "\n";
@@ -20,7 +20,7 @@ std::unique_ptr<jobs::DriverSession> StartSession(const jobs::PortOptions& ports
     std::fwrite(text.data(), 1, text.size(), stderr);
   };
   reports.builtInProblem = [](const std::string& problem) { std::cerr << "fz1: virtual FZ-1: " << problem << "\n"; };
-  return std::make_unique<jobs::DriverSession>(ports, std::move(reports));
+  return std::make_unique<jobs::DriverSession>(ports, std::move(reports), held);
 }
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 
 namespace cli {
 
-std::unique_ptr<jobs::DriverSession> StartSession(const jobs::PortOptions& ports);
+std::unique_ptr<jobs::DriverSession> StartSession(const jobs::PortOptions& ports,
+                                                  jobs::BankHeld held = jobs::BankHeld::kForTheSession);
 
 }  // namespace cli

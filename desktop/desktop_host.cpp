@@ -95,9 +95,6 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
     if (watch_ && jobs::IsProgressWindow(window)) watch_->DataPhaseEnded();
   });
   session_.Open(host.Window().Handle());
-  // The window may stay open for hours: the built-in FZ-1's bank is another program's to use
-  // between its requests.
-  session_.LetGoOfBuiltInBankWhileIdle();
   jobs::OpenGivenFiles(files, backupFolder, slots_, bank_, *this, [this](const std::string& title) { failureTitle_ = title; });
   failureTitle_.clear();
   for (;;) {
@@ -106,14 +103,33 @@ void DesktopHost::Run(const std::vector<std::string>& files, const std::optional
     Busy(true);
     failureTitle_ = WhatFailed(r);
     std::unique_ptr<jobs::DriverSession::BankHold> bankHeld;
+    bool gaveUp = false;
     if (r.kind == HostRequest::kReceive || r.kind == HostRequest::kSend || r.kind == HostRequest::kBackup ||
         r.kind == HostRequest::kRestore) {
-      bankHeld = session_.HoldBuiltInBank([this](std::string line) {
-        if (const std::size_t hint = line.find(" (Ctrl-C gives up)"); hint != std::string::npos) line.erase(hint);
-        Status("The FZ-1's bank is in use: " + line + "; this request goes on when it is free.");
+      inbox_.TakeStopNow();  // a press before the wait began is for none
+      bool waited = false;
+      bankHeld = session_.HoldBuiltInBank(
+          [this, &waited](std::string line) {
+            if (const std::size_t hint = line.find(" (Ctrl-C gives up)"); hint != std::string::npos) line.erase(hint);
+            waited = true;
+            Status("The FZ-1's bank is in use: " + line + "; this request goes on when it is free.");
+            TransferPicture p;
+            p.title = "Waiting for the FZ-1's bank";
+            p.activity = line + " · Stop waiting gives the request up";
+            p.waitForBank = true;
+            toolkit_.Post([w = window_, p] {
+              w->Transfer().Show(p);
+              w->SetWaitingForBank(true);
+            });
+          },
+          [this] { return inbox_.TakeStopNow(); }, &gaveUp);
+      if (waited) toolkit_.Post([w = window_] {
+        w->Transfer().Idle();
+        w->SetWaitingForBank(false);
       });
+      if (gaveUp) Status("Given up: the request was not made, and the FZ-1's bank stays the other program's.");
     }
-    switch (r.kind) {
+    if (!gaveUp) switch (r.kind) {
       case HostRequest::kOpen: slots_.Open(r.slot, r.path); break;
       case HostRequest::kSaveAs: slots_.SaveAs(r.slot, r.path); break;
       case HostRequest::kReceive: Receive(r.slot); break;

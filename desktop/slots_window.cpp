@@ -561,6 +561,10 @@ void SlotsWindow::SetBusy(bool busy) {
     for (GtkWidget* b : slots_[i]->buttons) gtk_widget_set_sensitive(b, !busy);
     UpdateSlotText(i);
   }
+  if (!busy && quitWhenFree_) {
+    quitWhenFree_ = false;
+    Quit();
+  }
 }
 
 void SlotsWindow::Select(int slot) {
@@ -696,6 +700,13 @@ void SlotsWindow::ShowBankRun(double part, const std::string& line, bool running
 int SlotsWindow::BankStopPresses() const { return bank_->StopPresses(); }
 
 void SlotsWindow::Quit() {
+  if (busy_ && waitingForBank_) {
+    // Nothing has moved yet: the wait is given up, and the window closes once it has.
+    inbox_.PushStopNow();
+    quitWhenFree_ = true;
+    SetStatus("Giving up the wait for the FZ-1's bank, then closing.");
+    return;
+  }
   if (busy_) {
     SetStatus("A request is under way: it ends by itself, or press Cancel in the driver's window first.");
     return;

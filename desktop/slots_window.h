@@ -62,6 +62,9 @@ class SlotsWindow {
   void ShowFailure(const std::string& title, const std::string& line, const std::string& summary, const std::string& detail);
   // While a request runs the buttons rest and the window cannot be closed.
   void SetBusy(bool busy);
+  // A request waits for the FZ-1's bank, which another program holds (Quit then gives the
+  // wait up and closes).
+  void SetWaitingForBank(bool waiting) { waitingForBank_ = waiting; }
   // The bank panel: a backup folder's voices, and a run's progress (see bank_panel.h).
   // The bank panel's voices, their files in `folder`, headed `shownAs` (the image or dump
   // they came from, when read-only).
@@ -129,6 +132,8 @@ class SlotsWindow {
   std::array<std::unique_ptr<Slot>, kSlotCount> slots_;
   int selected_ = 0;
   bool busy_ = false;
+  bool waitingForBank_ = false;  // the request under way waits for the FZ-1's bank
+  bool quitWhenFree_ = false;    // Quit was asked during that wait, which it gave up
   audio::SoundSystem sound_;
   std::unique_ptr<audio::SoundPlayer> player_;
   std::unique_ptr<BankPanel> bank_;

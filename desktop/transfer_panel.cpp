@@ -4,6 +4,9 @@
 
 namespace desktop {
 
+constexpr const char* kStopNowTip =
+    "Closes the MIDI port under the driver: the exchange under way fails at once; a receive keeps the part received";
+
 namespace {
 
 constexpr int kActivityLines = 2;
@@ -43,8 +46,7 @@ TransferPanel::TransferPanel(std::function<void()> stopNow) : stopNow_(std::move
   gtk_box_pack_start(GTK_BOX(lines), bar_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(lines), activity_, FALSE, FALSE, 0);
   stop_ = gtk_button_new_with_mnemonic("_Stop now");
-  gtk_widget_set_tooltip_text(stop_, "Closes the MIDI port under the driver: the exchange under way fails at once; "
-                                     "a receive keeps the part received");
+  gtk_widget_set_tooltip_text(stop_, kStopNowTip);
   gtk_widget_set_valign(stop_, GTK_ALIGN_CENTER);
   g_signal_connect(stop_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
                      static_cast<TransferPanel*>(self)->stopNow_();
@@ -64,7 +66,10 @@ void TransferPanel::Show(const TransferPicture& p) {
   gtk_widget_set_sensitive(bar_, TRUE);
   gtk_label_set_text(GTK_LABEL(activity_), p.activity.c_str());
   gtk_widget_set_tooltip_text(activity_, p.activity.empty() ? nullptr : p.activity.c_str());
-  gtk_widget_set_visible(stop_, p.canStop);
+  gtk_button_set_label(GTK_BUTTON(stop_), p.waitForBank ? "_Stop waiting" : "_Stop now");
+  gtk_widget_set_tooltip_text(stop_, p.waitForBank ? "Gives the request up: the bank stays the other program's"
+                                                   : kStopNowTip);
+  gtk_widget_set_visible(stop_, p.canStop || p.waitForBank);
 }
 
 void TransferPanel::Idle() {

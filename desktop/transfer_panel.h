@@ -20,6 +20,8 @@ struct TransferPicture {
   std::string figures;   // "62.2 % · 13920 of 21600 frames, 20 s elapsed, about 11 s remaining"
   std::string activity;  // what the driver waits for, the drain, ...
   bool canStop = false;  // Stop now is offered
+  // The wait for the FZ-1's bank, which another program holds: the button gives it up.
+  bool waitForBank = false;
 };
 
 class TransferPanel {

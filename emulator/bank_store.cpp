@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace emulator::bank {
 
@@ -303,8 +305,8 @@ std::optional<std::string> BankDirectoryProblem(const std::filesystem::path& dir
 }
 
 std::shared_ptr<BankLock> LockBank(const std::filesystem::path& dir,
-                                   const std::function<void(const std::string&)>& waiting,
-                                   std::string* error) {
+                                   const std::function<void(const std::string&)>& waiting, std::string* error,
+                                   const std::function<bool()>& givenUp) {
   // The locks this process holds, by directory: a second holder here shares the first's,
   // since a second flock of the same directory in one process would wait for itself. A
   // child made by fork holds none of its parent's: it takes its own.
@@ -337,11 +339,28 @@ std::shared_ptr<BankLock> LockBank(const std::filesystem::path& dir,
       waiting("waiting for " + (holder.empty() ? std::string("another program") : holder) + ", which uses the bank " +
               dir.string() + " (Ctrl-C gives up)");
     }
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      Failed(error, "cannot lock bank directory " + dir.string() + ": " + std::strerror(errno));
-      ::close(fd);
-      return nullptr;
+    if (givenUp) {
+      // Asked again and again, so that the waiter can give up between the asks.
+      while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+          Failed(error, "cannot lock bank directory " + dir.string() + ": " + std::strerror(errno));
+          ::close(fd);
+          return nullptr;
+        }
+        if (givenUp()) {
+          Failed(error, "the wait for the bank " + dir.string() + " was given up");
+          ::close(fd);
+          return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    } else {
+      while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        Failed(error, "cannot lock bank directory " + dir.string() + ": " + std::strerror(errno));
+        ::close(fd);
+        return nullptr;
+      }
     }
   }
   auto taken = std::make_shared<BankLock>(fd);

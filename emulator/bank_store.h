@@ -80,10 +80,10 @@ std::optional<std::string> BankDirectoryProblem(const std::filesystem::path& dir
 // process share it; another process waits for it, and `waiting` is told once when it has
 // to, with the program that holds it when the system tells ("waiting for fz1 gui (process
 // 4242), which uses the bank DIR"). Nothing, with the reason, when the directory cannot be
-// made or opened.
+// made or opened, or when `givenUp` (asked while it waits) says the wait is given up.
 class BankLock;
 std::shared_ptr<BankLock> LockBank(const std::filesystem::path& dir,
-                                   const std::function<void(const std::string&)>& waiting,
-                                   std::string* error);
+                                   const std::function<void(const std::string&)>& waiting, std::string* error,
+                                   const std::function<bool()>& givenUp = {});
 
 }  // namespace emulator::bank

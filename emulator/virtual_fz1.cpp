@@ -46,6 +46,10 @@ VirtualFz1::VirtualFz1(Options options)
   }
   channel_ = static_cast<std::uint8_t>(options_.channel - 1);
   capacity_ = kSamplesPerMiB * static_cast<std::size_t>(options_.memoryMiB);
+  if (options_.bankTakenWhenAsked && !options_.bankDirectory.empty()) {
+    voices_.fill(BlankVoice());  // until TakeBank loads the bank
+    return;
+  }
   LoadBankOrFactory();
 }
 
@@ -124,15 +128,20 @@ bool VirtualFz1::StoreVoice(int v, Voice value, std::string* error) {
 
 void VirtualFz1::LetGoOfBank() { bankLock_.reset(); }
 
-void VirtualFz1::TakeBank(const std::function<void(const std::string&)>& waiting) {
-  if (options_.bankDirectory.empty() || bankLock_ != nullptr) return;
+bool VirtualFz1::TakeBank(const std::function<void(const std::string&)>& waiting, const std::function<bool()>& givenUp) {
+  if (options_.bankDirectory.empty() || bankLock_ != nullptr) return true;
   std::string why;
-  bankLock_ = bank::LockBank(options_.bankDirectory, waiting, &why);
+  bool gaveUp = false;
+  bankLock_ = bank::LockBank(options_.bankDirectory, waiting, &why, givenUp ? std::function<bool()>([&] {
+    return gaveUp = givenUp();
+  }) : std::function<bool()>());
   if (!bankLock_) {
+    if (gaveUp) return false;
     Problem(why);
-    return;
+    return true;
   }
   LoadBankOrFactory();
+  return true;
 }
 
 void VirtualFz1::Persist(int v) {

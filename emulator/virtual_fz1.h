@@ -58,6 +58,10 @@ struct Options {
   // Told about bank files that cannot be read or written, and when another process holds the
   // bank so that this one waits for it; nothing is told when unset.
   std::function<void(const std::string&)> report;
+  // The bank is neither taken nor read until TakeBank asks for it (a face open for long that
+  // holds it only for each request), so that a bank another program holds is not waited on
+  // before anything is asked of it.
+  bool bankTakenWhenAsked = false;
 };
 
 enum class Mode {
@@ -108,10 +112,11 @@ class VirtualFz1 {
   // The bank is held from the construction on. A host that lets other programs use it
   // between its transfers lets it go while the instrument is idle, and takes it again before
   // the next transfer: it is then loaded afresh, as another program may have changed it
-  // (`waiting` is told when another program holds it). A voice stored meanwhile holds the
-  // bank for its write.
+  // (`waiting` is told when another program holds it; `givenUp`, asked while it waits, may
+  // end the wait: false, and the bank not taken). A voice stored meanwhile holds the bank for
+  // its write.
   void LetGoOfBank();
-  void TakeBank(const std::function<void(const std::string&)>& waiting);
+  bool TakeBank(const std::function<void(const std::string&)>& waiting, const std::function<bool()>& givenUp = {});
   bool HoldsBank() const { return bankLock_ != nullptr; }
   const Options& options() const { return options_; }
 

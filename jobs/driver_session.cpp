@@ -87,8 +87,8 @@ class DriverSession::Request {
 // another session in the process can make its own.
 constexpr std::string_view kBuiltInName = "virtual FZ-1";
 
-DriverSession::DriverSession(const PortOptions& ports, SessionReports reports)
-    : ports_(ports), request_(std::make_unique<Request>()) {
+DriverSession::DriverSession(const PortOptions& ports, SessionReports reports, BankHeld held)
+    : ports_(ports), request_(std::make_unique<Request>()), bankLetGoWhileIdle_(held == BankHeld::kForEachRequest) {
   TakenUp(JobError::Kind::kFailed, [&] {
     if (ports.trace && reports.traced) {  // the device registered below is traced, from now
       platform::TraceMidiDevices(std::move(reports.traced));
@@ -113,6 +113,7 @@ DriverSession::DriverSession(const PortOptions& ports, SessionReports reports)
       options.channel = ports.midiChannel;  // the instrument listens where the driver is told to send
       for (const std::string& form : ports.faults) options.faults.push_back(*emulator::ParseFault(form));
       if (reports.builtInProblem) options.report = std::move(reports.builtInProblem);
+      options.bankTakenWhenAsked = bankLetGoWhileIdle_;
       builtIn_ = std::make_shared<emulator::VirtualFz1Peer>(std::move(options));
       ids_ = platform::RegisterLoopbackDevice(builtIn_, ports.baud, std::string(kBuiltInName));
     }
@@ -169,16 +170,14 @@ void DriverSession::Close() {
   open_ = false;
 }
 
-void DriverSession::LetGoOfBuiltInBankWhileIdle() {
-  if (!builtIn_) return;
-  bankLetGoWhileIdle_ = true;
-  builtIn_->WithInstrument([](emulator::VirtualFz1& f) { f.LetGoOfBank(); });
-}
-
 std::unique_ptr<DriverSession::BankHold> DriverSession::HoldBuiltInBank(
-    const std::function<void(const std::string&)>& waiting) {
+    const std::function<void(const std::string&)>& waiting, const std::function<bool()>& givenUp, bool* gaveUp) {
   if (!builtIn_ || !bankLetGoWhileIdle_) return nullptr;
-  builtIn_->WithInstrument([&waiting](emulator::VirtualFz1& f) { f.TakeBank(waiting); });
+  const bool taken = builtIn_->WithInstrument([&](emulator::VirtualFz1& f) { return f.TakeBank(waiting, givenUp); });
+  if (!taken) {
+    if (gaveUp) *gaveUp = true;
+    return nullptr;
+  }
   return std::unique_ptr<BankHold>(new BankHold(this));
 }
 

@@ -39,12 +39,17 @@ struct SessionReports {
   std::function<void(const std::string& problem)> builtInProblem;
 };
 
+// How long the built-in virtual FZ-1 holds its bank: for the session's life (a command), or
+// only for each request (fz1 gui, open for long: another program can use the bank between
+// requests, and the session starts without waiting for a bank another program holds).
+enum class BankHeld { kForTheSession, kForEachRequest };
+
 class DriverSession {
  public:
   // Connects the FZ-1 (its messages traced to `reports` when the options ask) and loads the
   // driver module; throws JobError (failed) with what failed (a port that cannot be opened,
   // a module that cannot be loaded).
-  DriverSession(const PortOptions& ports, SessionReports reports);
+  DriverSession(const PortOptions& ports, SessionReports reports, BankHeld held = BankHeld::kForTheSession);
   ~DriverSession();
   DriverSession(const DriverSession&) = delete;
   DriverSession& operator=(const DriverSession&) = delete;
@@ -63,10 +68,8 @@ class DriverSession {
   // The FZ-1's MIDI devices, as the driver was given them.
   platform::MidiDeviceIds Devices() const { return ids_; }
 
-  // The built-in virtual FZ-1 holds its bank for the session's life, unless it is let go
-  // while idle (fz1 gui, open for long): then another program can use the bank between the
-  // session's requests, and each request holds it (loaded afresh) with HoldBuiltInBank.
-  void LetGoOfBuiltInBankWhileIdle();
+  // With BankHeld::kForEachRequest, each request holds the built-in instrument's bank (loaded
+  // afresh) with HoldBuiltInBank.
   // Holds the built-in instrument's bank until it goes, and then, once the instrument is idle
   // (a voice sent is stored), lets it go again; `waiting` is told when another program holds
   // it. Does nothing for a MIDI port or a session that holds its bank anyway.
@@ -81,7 +84,10 @@ class DriverSession {
     explicit BankHold(DriverSession* session) : session_(session) {}
     DriverSession* session_;
   };
-  std::unique_ptr<BankHold> HoldBuiltInBank(const std::function<void(const std::string&)>& waiting);
+  // `givenUp` is asked while it waits, and may give the wait up: then nothing is held and
+  // `*gaveUp` is set.
+  std::unique_ptr<BankHold> HoldBuiltInBank(const std::function<void(const std::string&)>& waiting,
+                                            const std::function<bool()>& givenUp = {}, bool* gaveUp = nullptr);
 
  private:
   class Request;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -826,6 +827,37 @@ TEST_F(DesktopTest, TheCommandLineUsesTheBankWhileTheWindowIsIdle) {
       << "the bank as the command line left it";
   EXPECT_EQ(meanwhile.Wait(30s), 0) << Read(dir_ / "meanwhile.log");
   EXPECT_EQ(Read(dir_ / "meanwhile.wav"), Read(dir_ / "tone.wav"));
+}
+
+// A bank that another program holds keeps the window from nothing: it opens at once, a
+// receive waits and says for whom, Stop waiting gives the request up, and a close during
+// the wait gives it up and closes.
+TEST_F(DesktopTest, AWaitForTheBankCanBeGivenUpAndTheWindowClosed) {
+  fs::create_directories(dir_ / "bank");
+  const int held = ::open((dir_ / "bank").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0) << "this test holds the bank, as another program would";
+  auto gui = Start({"gui"});
+  std::string host = WaitForWindow("FZ1");
+  ASSERT_FALSE(host.empty()) << "the window opens while the bank is held:\n" << Read(dir_ / "gui.log");
+  Keys(host, "ctrl+r");
+  ASSERT_TRUE(WaitForOutput("The FZ-1's bank is in use: waiting for "));
+  Keys(host, "alt+s");
+  ASSERT_TRUE(WaitForOutput("Given up: the request was not made, and the FZ-1's bank stays the other program's."));
+  EXPECT_TRUE(Xdo("search --onlyvisible --name '^Select A Sample To Get$'").empty()) << "no voice dialog came";
+  Keys(host, "ctrl+r");
+  // The second wait said.
+  const std::string waits = "The FZ-1's bank is in use: waiting for ";
+  const auto said = [&] {
+    const std::string log = Read(dir_ / "gui.log");
+    return log.find(waits) != log.rfind(waits);
+  };
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (!said() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(said()) << Read(dir_ / "gui.log");
+  Keys(host, "ctrl+q");
+  EXPECT_EQ(gui->Wait(20s), 0) << Read(dir_ / "gui.log");
+  ::close(held);
 }
 
 // The send's pause after the remote load request is said at once, not after it.
