@@ -198,7 +198,8 @@ void BankPanel::ShowBank(const std::string& folder, const std::string& shownAs, 
   std::map<int, const BankVoice*> byVoice;
   for (const BankVoice& v : voices) byVoice[v.voice] = &v;
   // The same source shown again (after a change of it) keeps the voices selected.
-  const std::vector<int> selected = head == shownHead_ ? SelectedVoiceNumbers() : std::vector<int>{};
+  const bool again = head == shownHead_;
+  const std::vector<int> selected = again ? SelectedVoiceNumbers() : std::vector<int>{};
   shownHead_ = head;
   gtk_list_store_clear(store_);
   for (int voice = 1; voice <= 64; ++voice) {
@@ -224,8 +225,9 @@ void BankPanel::ShowBank(const std::string& folder, const std::string& shownAs, 
     gtk_tree_selection_select_path(selection, path);
     gtk_tree_path_free(path);
   }
-  // Until its banks come (for a backup folder: none).
-  ShowInstrument({});
+  // Until its banks come (for a backup folder: none). The same source shown again keeps its
+  // keyboard until they do, so the keyboard keeps the keys' focus while they change it.
+  if (!again) ShowInstrument({});
 }
 
 std::string BankPanel::SelectedVoices() const {

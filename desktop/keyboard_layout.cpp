@@ -213,6 +213,30 @@ std::vector<disk::KeySplit> RemoveSplit(std::vector<disk::KeySplit> splits, int 
   return splits;
 }
 
+KeyboardStep StepOnKeyboard(const std::vector<disk::KeySplit>& splits, int focused, KeyboardKey key, bool shift,
+                            bool control, bool editable) {
+  KeyboardStep step{focused, splits};
+  if (splits.empty()) return step;
+  const int last = static_cast<int>(splits.size()) - 1;
+  step.focused = std::clamp(focused, 0, last);
+  const bool sideways = key == KeyboardKey::kLeft || key == KeyboardKey::kRight;
+  if ((shift || control) && sideways) {
+    if (!editable) return step;
+    const disk::KeySplit& s = splits[static_cast<std::size_t>(step.focused)];
+    const int by = key == KeyboardKey::kLeft ? -1 : 1;
+    const bool high = shift;
+    step.splits = MoveSplitEdge(splits, step.focused, high, (high ? s.highestKey : s.lowestKey) + by);
+    return step;
+  }
+  switch (key) {
+    case KeyboardKey::kLeft: step.focused = std::max(step.focused - 1, 0); break;
+    case KeyboardKey::kRight: step.focused = std::min(step.focused + 1, last); break;
+    case KeyboardKey::kHome: step.focused = 0; break;
+    case KeyboardKey::kEnd: step.focused = last; break;
+  }
+  return step;
+}
+
 std::string SplitText(const disk::KeySplit& s, int number, int count, int voice, const std::string& voiceName) {
   const auto key = [](int k) { return editing::NoteName(k); };
   std::string text = "Split " + std::to_string(number) + " of " + std::to_string(count) + ": keys " +

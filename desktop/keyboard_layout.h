@@ -105,6 +105,18 @@ std::vector<disk::KeySplit> SplitAtKey(std::vector<disk::KeySplit> splits, int i
 // were for the only split.
 std::vector<disk::KeySplit> RemoveSplit(std::vector<disk::KeySplit> splits, int index);
 
+// A key pressed on the keyboard with split `focused` chosen: Left and Right choose the split
+// before or after it, Home and End the first and the last; in a draft (`editable`), Shift
+// with Left or Right moves the split's highest key down or up a key, Ctrl its lowest (as a
+// drag of that edge does, its neighbour with it). The split chosen after it, and the splits.
+enum class KeyboardKey { kLeft, kRight, kHome, kEnd };
+struct KeyboardStep {
+  int focused = 0;
+  std::vector<disk::KeySplit> splits;
+};
+KeyboardStep StepOnKeyboard(const std::vector<disk::KeySplit>& splits, int focused, KeyboardKey key, bool shift,
+                            bool control, bool editable);
+
 // What the panel says of a split under the pointer: "Split 2 of 7: keys E2-A2 (40-45),
 // velocities 1-127, root G2, channel 1, outputs all, level 127 · voice 6 \"PNO G2\"".
 std::string SplitText(const disk::KeySplit& split, int number, int count, int voice, const std::string& voiceName);

@@ -43,7 +43,22 @@ KeyboardView::KeyboardView(Hooks hooks) : hooks_(std::move(hooks)) {
   area_ = gtk_drawing_area_new();
   gtk_widget_set_size_request(area_, -1, static_cast<int>(KeyboardLayout::HeightFor({})));
   gtk_widget_add_events(area_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                   GDK_LEAVE_NOTIFY_MASK);
+                                   GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK);
+  // Worked from the keys too: Tab reaches it, the arrows choose a split and move its edges.
+  gtk_widget_set_can_focus(area_, TRUE);
+  g_signal_connect(area_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer s) -> gboolean {
+                     return static_cast<KeyboardView*>(s)->KeyPressed(e) ? TRUE : FALSE;
+                   }), this);
+  g_signal_connect(area_, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer s) -> gboolean {
+                     auto* self = static_cast<KeyboardView*>(s);
+                     if (!self->splits_.empty() && !self->pointed_) self->Point(0);
+                     gtk_widget_queue_draw(self->area_);
+                     return FALSE;
+                   }), this);
+  g_signal_connect(area_, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer s) -> gboolean {
+                     gtk_widget_queue_draw(static_cast<KeyboardView*>(s)->area_);
+                     return FALSE;
+                   }), this);
   g_signal_connect(area_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer s) -> gboolean {
                      static_cast<KeyboardView*>(s)->Draw(cr);
                      return TRUE;
@@ -72,6 +87,7 @@ KeyboardView::KeyboardView(Hooks hooks) : hooks_(std::move(hooks)) {
                        return FALSE;
                      }
                      if (e->button != 1) return FALSE;
+                     gtk_widget_grab_focus(self->area_);
                      if (self->editable_)
                        if (const std::optional<KeyboardLayout::Edge> edge = k.EdgeAt(x, e->y)) {
                          self->drag_.emplace(); self->drag_->before = self->splits_; self->drag_->edge = *edge;
@@ -98,7 +114,8 @@ void KeyboardView::Show(std::vector<disk::KeySplit> splits, std::vector<std::str
   voices_ = std::move(voices);
   editable_ = editable;
   drag_.reset();
-  pointed_.reset();
+  // The split the keys work on stays chosen while they do.
+  if (!gtk_widget_has_focus(area_) || !pointed_ || static_cast<std::size_t>(*pointed_) >= splits_.size()) pointed_.reset();
   gtk_widget_set_size_request(area_, -1, static_cast<int>(KeyboardLayout::HeightFor(splits_)));
   gtk_widget_queue_draw(area_);
 }
@@ -148,6 +165,18 @@ void KeyboardView::OfferChanges(int split, int key, GdkEvent* event) {
   }
   gtk_widget_show_all(menu);
   gtk_menu_attach_to_widget(GTK_MENU(menu), area_, nullptr);
+  if (event == nullptr) {
+    // From the keys: under the split's zone.
+    const KeyboardLayout k = Layout();
+    for (const Zone& z : k.Zones())
+      if (z.split == split) {
+        const GdkRectangle at{static_cast<int>(z.box.x + kMargin), static_cast<int>(z.box.y),
+                              static_cast<int>(z.box.width), static_cast<int>(z.box.height)};
+        gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(area_), &at, GDK_GRAVITY_SOUTH_WEST,
+                               GDK_GRAVITY_NORTH_WEST, nullptr);
+        return;
+      }
+  }
   // The menu goes when it is closed, whatever was chosen.
   g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* m, gpointer) {
                      g_idle_add(+[](gpointer m) -> gboolean {
@@ -156,6 +185,45 @@ void KeyboardView::OfferChanges(int split, int key, GdkEvent* event) {
                      }, m);
                    }), nullptr);
   gtk_menu_popup_at_pointer(GTK_MENU(menu), event);
+}
+
+void KeyboardView::Point(int split) {
+  pointed_ = split;
+  if (hooks_.pointed) hooks_.pointed(split);
+  gtk_widget_queue_draw(area_);
+}
+
+bool KeyboardView::KeyPressed(const GdkEventKey* e) {
+  if (splits_.empty() || drag_) return false;
+  const int focused = pointed_.value_or(0);
+  const bool shift = (e->state & GDK_SHIFT_MASK) != 0, control = (e->state & GDK_CONTROL_MASK) != 0;
+  if (e->keyval == GDK_KEY_Menu || (shift && e->keyval == GDK_KEY_F10)) {
+    if (!editable_) return false;
+    const disk::KeySplit& s = splits_[static_cast<std::size_t>(std::clamp(focused, 0, static_cast<int>(splits_.size()) - 1))];
+    OfferChanges(focused, (s.lowestKey + s.highestKey + 1) / 2, nullptr);
+    return true;
+  }
+  KeyboardKey key;
+  switch (e->keyval) {
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: key = KeyboardKey::kLeft; break;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: key = KeyboardKey::kRight; break;
+    case GDK_KEY_Home: key = KeyboardKey::kHome; break;
+    case GDK_KEY_End: key = KeyboardKey::kEnd; break;
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_space:
+      if (hooks_.chosen) hooks_.chosen(focused);
+      return true;
+    default: return false;
+  }
+  const KeyboardStep step = StepOnKeyboard(splits_, focused, key, shift, control, editable_);
+  if (step.splits != splits_ && hooks_.moved) {
+    // Drawn as changed at once (presses in a row go on from it), and told.
+    splits_ = step.splits;
+    Point(step.focused);
+    hooks_.moved(splits_);
+    return true;
+  }
+  Point(step.focused);
+  return true;
 }
 
 void KeyboardView::AskVelocities(int split) {
@@ -294,9 +362,20 @@ void KeyboardView::DrawZones(cairo_t* cr, const KeyboardLayout& k) const {
     cairo_fill_preserve(cr);
     const bool isSelected = selectedVoice_ && voice == *selectedVoice_;
     const bool isPointed = pointed_ && *pointed_ == z.split;
+    const bool isFocused = isPointed && gtk_widget_has_focus(area_);
     cairo_set_source_rgb(cr, isSelected ? 0.05 : 0.35, isSelected ? 0.1 : 0.35, isSelected ? 0.45 : 0.38);
     cairo_set_line_width(cr, isSelected ? 2.5 : isPointed ? 2 : 1);
     cairo_stroke(cr);
+    if (isFocused) {
+      // The split the keys work on: a dashed ring inside it.
+      const double dash[] = {3, 2};
+      cairo_set_dash(cr, dash, 2, 0);
+      cairo_set_source_rgb(cr, 0.05, 0.05, 0.08);
+      cairo_set_line_width(cr, 1);
+      RoundedBox(cr, {b.x + 3, b.y + 3, std::max(b.width - 6, 1.0), std::max(b.height - 6, 1.0)}, 3);
+      cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0);
+    }
     // Its keys go on past the 88: a wedge at that end.
     cairo_set_source_rgb(cr, 0.2, 0.2, 0.25);
     const double mid = b.y + b.height / 2, half = std::min(4.0, b.height / 3);

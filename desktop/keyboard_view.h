@@ -6,7 +6,9 @@
 // zone dragged sideways moves that split's lowest or highest key (and the neighbour it
 // meets), told when let go; a right-click on a zone offers to cut it in two at the key under
 // the pointer, to remove it (its neighbour takes its keys), to type its velocities and to
-// choose the voice it plays, each told as the splits after it.
+// choose the voice it plays, each told as the splits after it. From the keys (Tab reaches
+// it): Left and Right choose a split, Shift or Ctrl with them move its highest or lowest key
+// in a draft, Enter chooses it, the Menu key opens its menu.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -52,6 +54,11 @@ class KeyboardView {
   void OfferChanges(int split, int key, GdkEvent* event);
   // Asks for split `split`'s velocity range, and tells the splits after it.
   void AskVelocities(int split);
+  // The keys on the keyboard (desktop/keyboard_layout.h, StepOnKeyboard); Enter chooses the
+  // split, the Menu key or Shift+F10 opens its menu in a draft. Whether the key was taken.
+  bool KeyPressed(const GdkEventKey* e);
+  // The split the keys work on, told as the pointer's is.
+  void Point(int split);
 
   Hooks hooks_;
   GtkWidget* area_ = nullptr;

@@ -668,7 +668,9 @@ gboolean SlotsWindow::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(self->menuButton_), TRUE);
     return TRUE;
   }
-  const bool inBank = focus != nullptr && gtk_widget_is_ancestor(focus, self->bank_->Widget());
+  // The bank panel's list and its keyboard take their own keys.
+  const bool inBank = focus != nullptr && (gtk_widget_is_ancestor(focus, self->bank_->Widget()) ||
+                                           gtk_widget_is_ancestor(focus, self->bank_->KeyboardWidget()));
   if ((focus == nullptr || !GTK_IS_ENTRY(focus)) && !inBank) {
     if (self->slots_[self->selected_]->editor->Key(e)) return TRUE;
   }

@@ -202,6 +202,40 @@ TEST(KeyboardLayout, ASplitIsCutInTwoAtAKeyAndARemovedOnesKeysGoToItsNeighbour) 
   EXPECT_EQ(SplitAtKey(std::vector<disk::KeySplit>(64, Split(0, 127, 0)), 0, 60).size(), 64u) << "a bank holds 64";
 }
 
+TEST(KeyboardLayout, KeysChooseASplitAndInADraftMoveItsEdges) {
+  const std::vector<disk::KeySplit> three{Split(36, 47, 0), Split(48, 59, 1), Split(60, 71, 2)};
+  using Keys = std::vector<std::pair<int, int>>;
+  const Keys asTheyWere{{36, 47}, {48, 59}, {60, 71}};
+  struct Case {
+    const char* what;
+    int focused;
+    KeyboardKey key;
+    bool shift, control, editable;
+    int after;
+    Keys keys;
+  };
+  const std::vector<Case> cases{
+      {"Right: the next split", 0, KeyboardKey::kRight, false, false, false, 1, asTheyWere},
+      {"Right on the last stays", 2, KeyboardKey::kRight, false, false, true, 2, asTheyWere},
+      {"Left on the first stays", 0, KeyboardKey::kLeft, false, false, true, 0, asTheyWere},
+      {"End: the last", 0, KeyboardKey::kEnd, false, false, false, 2, asTheyWere},
+      {"Home: the first", 2, KeyboardKey::kHome, false, false, false, 0, asTheyWere},
+      {"Shift+Right: its highest key up, the next split's lowest with it", 0, KeyboardKey::kRight, true, false, true, 0,
+       {{36, 48}, {49, 59}, {60, 71}}},
+      {"Ctrl+Left: its lowest key down, the split before ends before it", 1, KeyboardKey::kLeft, false, true, true, 1,
+       {{36, 46}, {47, 59}, {60, 71}}},
+      {"Shift+Right outside a draft moves nothing", 0, KeyboardKey::kRight, true, false, false, 0, asTheyWere},
+  };
+  for (const Case& c : cases) {
+    const KeyboardStep step = StepOnKeyboard(three, c.focused, c.key, c.shift, c.control, c.editable);
+    EXPECT_EQ(step.focused, c.after) << c.what;
+    Keys keys;
+    for (const disk::KeySplit& s : step.splits) keys.push_back({s.lowestKey, s.highestKey});
+    EXPECT_EQ(keys, c.keys) << c.what;
+  }
+  EXPECT_TRUE(StepOnKeyboard({}, 0, KeyboardKey::kRight, false, false, true).splits.empty());
+}
+
 TEST(KeyboardLayout, ASplitIsSaidWithItsKeysAndVelocities) {
   EXPECT_EQ(SplitText(Split(40, 45, 5, 64, 127), 2, 7, 6, "PNO G2"),
             "Split 2 of 7: keys E2-A2 (40-45), velocities 64-127, root C4, channel 1, outputs all, level 127 · voice 6 "
