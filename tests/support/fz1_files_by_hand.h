@@ -118,6 +118,8 @@ inline OnDisk Entry(const Bytes& image, std::size_t index) {
   f.type = image[e + 12];
   f.disk = image[e + 13];
   f.info = static_cast<std::uint16_t>(Get16(image, e + 14));
+  // An entry in no use (its name's first byte 0) has no information sector to read.
+  if (image[e] == 0 || f.info == 0 || kSector * (f.info + 1) > image.size()) return f;
   const std::size_t info = kSector * f.info;
   for (std::size_t r = 0; r < 254 && Get16(image, info + 4 * r) != 0; ++r)
     f.runs.push_back({static_cast<std::uint16_t>(Get16(image, info + 4 * r)), static_cast<std::uint16_t>(Get16(image, info + 4 * r + 2))});
@@ -126,7 +128,7 @@ inline OnDisk Entry(const Bytes& image, std::size_t index) {
   f.waveSectors = static_cast<std::uint16_t>(Get16(image, info + 1022));
   bool first = true;
   for (auto [a, z] : f.runs)
-    for (std::size_t s = a; s <= z; ++s) {
+    for (std::size_t s = a; s <= z && kSector * (s + 1) <= image.size(); ++s) {
       if (first) {
         first = false;
         continue;
