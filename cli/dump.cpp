@@ -54,9 +54,10 @@ DumpCommand::DumpCommand(CLI::App& app) {
       "A folder of WAVs (WAV, AIFF, FLAC or .fzv files) is laid over the keys around each file's unity note: the note "
       "in its name (\"Piano C4.wav\", \"Bass F#1.wav\"; MIDI 60 is C4), else its sampler chunk's. Each note plays from "
       "the midpoint below it to the midpoint above it, the lowest down to C-1 and the highest up to G9; files that share "
-      "a note split the velocities. When no file says its note, each takes one key from C2 up. A backup folder plays "
-      "its voices over the keys and velocities of its bank.tsv (which fz1 disk extract fills), else around their unity "
-      "notes. An SFZ's regions are its key splits: sample, lokey, hikey, key, pitch_keycenter, lovel, hivel, transpose, "
+      "a note split the velocities. When no file says its note, each takes one key from C2 up. A folder that fz1 disk "
+      "extract or fz1 dump export filled from a full dump gives back the dump's banks from its banks.tsv; another "
+      "backup folder plays its voices over the keys and velocities of its bank.tsv, else around their unity notes. "
+      "An SFZ's regions are its key splits: sample, lokey, hikey, key, pitch_keycenter, lovel, hivel, transpose, "
       "tune, loop_mode, loop_start, loop_end, mutegroup, cutoff, resonance, volume, lochan and hichan are taken, any "
       "other opcode is named in a warning. Waves at other rates are converted to the FZ-1 rate nearest theirs; stereo "
       "waves are summed. The instrument holds 64 voices, 8 banks of 64 key splits and 2 MB of samples; a disk holds "
@@ -64,8 +65,9 @@ DumpCommand::DumpCommand(CLI::App& app) {
       "sound file or region was left out (named) or the dump could not be written, 2 bad usage or a dump that cannot "
       "be built (nothing is written).");
 
-  export_ = dump_->add_subcommand("export", "write an instrument's voices as WAV files into a folder, with bank.tsv and, "
-                                            "with --sfz, an SFZ file of its key map for a DAW");
+  export_ = dump_->add_subcommand("export", "write an instrument's voices as WAV files into a folder, with bank.tsv, "
+                                            "banks.tsv (its banks, for fz1 dump build) and, with --sfz, an SFZ file of "
+                                            "its key map for a DAW");
   export_->add_option("X", exportPaths_,
                       "a full dump (.fzf) or a disk image holding one, or the two images of a dump saved on two disks "
                       "(disk 1 first); then DIR, a new or empty folder")

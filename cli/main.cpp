@@ -284,7 +284,8 @@ Command AddDisk(CLI::App& app) {
   dLabel->add_option("IMG", o.image, "the image")->required();
   dLabel->add_option("NAME", o.label, "the label, 12 characters")->required();
   disk->extract = diskCommand(
-      "extract", "every voice of an image or full dump into a backup folder (\"NN NAME.wav\" and bank.tsv)",
+      "extract", "every voice of an image or full dump into a backup folder (\"NN NAME.wav\" and bank.tsv; a full "
+                 "dump's banks in banks.tsv, which fz1 dump build of the folder takes back)",
       DiskAction::kExtract);
   disk->extract->add_option("IMG", disk->extractPaths,
                             "an image, a full dump (.fzf) or a voice file (.fzv), or the two images of a full dump "
