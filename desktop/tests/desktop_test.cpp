@@ -1411,6 +1411,8 @@ TEST_F(EditorTest, TheBankPanelShowsAnImagesBanksAndTakesASlot) {
   const int chooserY = low.y - 33;
   Xdo("mousemove --window " + host + " 170 " + std::to_string(chooserY));
   Xdo("click 5");
+  // The pointer off to the title, so that no tooltip of the chooser lies over the keyboard.
+  Xdo("mousemove --window " + host + " 300 12");
   bool chosen = false;
   for (int i = 0; i < 50 && !chosen; ++i) {
     shown = StillPicture(host);
