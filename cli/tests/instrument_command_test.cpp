@@ -49,14 +49,14 @@ std::vector<std::int16_t> SamplesOf(const Wav& w) {
 }
 void Write(const fs::path& dir, const Wav& w) {
   fs::create_directories((dir / w.file).parent_path());
-  jobs_test::WavSpec spec;
-  spec.rate = w.rate;
-  spec.channels = w.channels;
-  spec.samples = SamplesOf(w);
-  spec.loops = w.loops;
-  spec.unityNote = w.note.value_or(60);
-  spec.sampler = w.note.has_value();
-  jobs_test::WriteWav(dir / w.file, spec);
+  jobs_test::WavContents contents;
+  contents.rate = w.rate;
+  contents.channels = w.channels;
+  contents.samples = SamplesOf(w);
+  contents.loops = w.loops;
+  contents.unityNote = w.note.value_or(60);
+  contents.sampler = w.note.has_value();
+  jobs_test::WriteWav(dir / w.file, contents);
 }
 // The voice's samples as a send takes them: one channel, a stereo wave's halves summed.
 std::vector<std::int16_t> VoiceSamples(const Wav& w) {

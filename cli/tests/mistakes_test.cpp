@@ -58,7 +58,7 @@ std::string Chunk(const char* id, const std::string& body) {
 }
 
 // A WAV file written byte by byte, so that it can be wrong in the ways files are.
-struct WavSpec {
+struct WavContents {
   std::uint32_t rate = 36000;
   std::uint16_t bits = 16;
   std::uint16_t format = 1;  // 1 PCM, 3 IEEE float
@@ -71,7 +71,7 @@ struct WavSpec {
   std::string comment = {};  // the INFO comment (ICMT), written as it is
 };
 
-void WriteWav(const fs::path& path, const WavSpec& w) {
+void WriteWav(const fs::path& path, const WavContents& w) {
   const std::uint16_t align = static_cast<std::uint16_t>(w.channels * w.bits / 8);
   std::string data = w.data.empty() ? std::string(std::size_t{w.frames} * align, '\0') : w.data;
   std::string fmt;

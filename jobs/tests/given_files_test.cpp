@@ -25,9 +25,9 @@ class GivenFilesTest : public ::testing::Test {
   void SetUp() override { hostapp::TheHost().Reset(); }
   std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
   std::string Wav(const std::string& name) {
-    jobs_test::WavSpec spec;
-    spec.samples.assign(200, 1000);
-    jobs_test::WriteWav(Path(name), spec);
+    jobs_test::WavContents contents;
+    contents.samples.assign(200, 1000);
+    jobs_test::WriteWav(Path(name), contents);
     return Path(name);
   }
   // A file of `size` bytes whose first sector carries the 16-byte head of `type` at byte 1000

@@ -13,7 +13,7 @@
 namespace jobs {
 namespace {
 
-using jobs_test::WavSpec;
+using jobs_test::WavContents;
 
 TEST(Fz1VoiceName, WhatTheFz1CannotShowIsReplacedAndTheNameCutToTwelve) {
   const std::pair<std::string, std::string> cases[] = {
@@ -34,13 +34,13 @@ TEST(Fz1VoiceName, WhatTheFz1CannotShowIsReplacedAndTheNameCutToTwelve) {
 
 class PrepareSendWaveTest : public ::testing::Test {
  protected:
-  std::string Write(const std::string& name, const WavSpec& spec) {
+  std::string Write(const std::string& name, const WavContents& contents) {
     const std::string path = (dir_.path() / name).string();
-    jobs_test::WriteWav(path, spec);
+    jobs_test::WriteWav(path, contents);
     return path;
   }
-  static WavSpec Frames(std::size_t frames, std::uint32_t rate = 36000) {
-    WavSpec s;
+  static WavContents Frames(std::size_t frames, std::uint32_t rate = 36000) {
+    WavContents s;
     s.rate = rate;
     s.samples.assign(frames, 0);
     for (std::size_t i = 0; i < frames; ++i) s.samples[i] = static_cast<std::int16_t>((i * 37) % 2000);
@@ -52,17 +52,17 @@ class PrepareSendWaveTest : public ::testing::Test {
 TEST_F(PrepareSendWaveTest, ARefusedFileNamesWhatIsWrong) {
   struct Case {
     const char* what;
-    WavSpec spec;
+    WavContents contents;
     bool resample;
     std::string refusal;  // after "cannot send FILE: ", {F} for the file
   };
-  WavSpec beyond = Frames(100);
+  WavContents beyond = Frames(100);
   beyond.loops = {{10, 150}};
-  WavSpec late = Frames(100);
+  WavContents late = Frames(100);
   late.loops = {{120, 130}};
-  WavSpec backwards = Frames(100);
+  WavContents backwards = Frames(100);
   backwards.loops = {{50, 40}};
-  WavSpec marked = Frames(100);
+  WavContents marked = Frames(100);
   marked.loops = {{10, 20}};
   marked.comment = "fz1: sustain=3 release=0";
   const Case cases[] = {
@@ -83,7 +83,7 @@ TEST_F(PrepareSendWaveTest, ARefusedFileNamesWhatIsWrong) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string file = Write("F", c.spec);
+    const std::string file = Write("F", c.contents);
     std::ostringstream warnings;
     const std::optional<JobError> refused = jobs_test::Thrown([&] { PrepareSendWave(file, c.resample, warnings); });
     ASSERT_TRUE(refused);
@@ -102,7 +102,7 @@ TEST_F(PrepareSendWaveTest, ARefusedFileNamesWhatIsWrong) {
 
 TEST_F(PrepareSendWaveTest, WhatIsSentIsToldAndTheWaveAlwaysHasAName) {
   // 44100 Hz, sent as it is: said, and the FZ-1 rate it maps to named.
-  WavSpec cd = Frames(4410, 44100);
+  WavContents cd = Frames(4410, 44100);
   cd.loops = {{100, 100}, {200, 399}};
   const std::string file = Write("pad one.wav", cd);
   std::ostringstream warnings;
@@ -122,7 +122,7 @@ TEST_F(PrepareSendWaveTest, WhatIsSentIsToldAndTheWaveAlwaysHasAName) {
   EXPECT_EQ(resampled.str().find("not an FZ-1 rate"), std::string::npos);
 
   // The name the FZ-1 shows of the file's title, said when it differs.
-  WavSpec titled = Frames(100);
+  WavContents titled = Frames(100);
   titled.title = "Flûte à bec";
   std::ostringstream named;
   w = PrepareSendWave(Write("t.wav", titled), false, named);
@@ -131,7 +131,7 @@ TEST_F(PrepareSendWaveTest, WhatIsSentIsToldAndTheWaveAlwaysHasAName) {
 
   // A restore keeps the voice's own name byte for byte when the file has none, and the
   // marks its table recorded on a loop the file lacks.
-  WavSpec restored = Frames(100);
+  WavContents restored = Frames(100);
   restored.loops = {{10, 20}};
   restored.comment = "fz1: sustain=3 release=0";
   std::ostringstream quiet;

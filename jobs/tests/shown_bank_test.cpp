@@ -61,11 +61,11 @@ class ShownBankTest : public ::testing::Test {
     WriteFileBytes(image_, Disk());
   }
   std::string Wav(const std::string& name, const std::string& title) {
-    jobs_test::WavSpec spec;
-    spec.samples.assign(3000, 500);
-    spec.title = title;
-    spec.loops = {{1000, 2999}};
-    jobs_test::WriteWav(dir_.path() / name, spec);
+    jobs_test::WavContents contents;
+    contents.samples.assign(3000, 500);
+    contents.title = title;
+    contents.loops = {{1000, 2999}};
+    jobs_test::WriteWav(dir_.path() / name, contents);
     return (dir_.path() / name).string();
   }
 
@@ -278,9 +278,9 @@ TEST_F(ShownBankTest, AnInstrumentPlannedItsSplitsMovedAndBuilt) {
 // one disk at a lower rate, on two disks it is two images, shown together.
 TEST_F(ShownBankTest, AnInstrumentLargerThanADiskIsFittedOrSavedOnTwoDisksAsAsked) {
   fs::create_directories(dir_.path() / "long");
-  jobs_test::WavSpec spec;
-  spec.samples.assign(700000, 300);
-  jobs_test::WriteWav(dir_.path() / "long" / "Pad C3.wav", spec);
+  jobs_test::WavContents contents;
+  contents.samples.assign(700000, 300);
+  jobs_test::WriteWav(dir_.path() / "long" / "Pad C3.wav", contents);
   struct Case {
     DiskFit fit;
     std::string out;

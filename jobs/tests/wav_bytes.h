@@ -13,7 +13,7 @@
 
 namespace jobs_test {
 
-struct WavSpec {
+struct WavContents {
   std::uint32_t rate = 36000;
   int channels = 1;
   std::vector<std::int16_t> samples;                      // interleaved
@@ -35,7 +35,7 @@ inline void PutChunk(std::vector<std::uint8_t>& out, const char* id, const std::
   if (body.size() % 2 != 0) out.push_back(0);  // chunks are padded to an even length
 }
 
-inline std::vector<std::uint8_t> WavBytes(const WavSpec& s) {
+inline std::vector<std::uint8_t> WavBytes(const WavContents& s) {
   std::vector<std::uint8_t> fmt;
   PutLe(fmt, 1, 2);  // PCM
   PutLe(fmt, static_cast<std::uint32_t>(s.channels), 2);
@@ -84,7 +84,7 @@ inline std::vector<std::uint8_t> WavBytes(const WavSpec& s) {
   return file;
 }
 
-inline void WriteWav(const std::filesystem::path& path, const WavSpec& s) {
+inline void WriteWav(const std::filesystem::path& path, const WavContents& s) {
   const std::vector<std::uint8_t> bytes = WavBytes(s);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }

@@ -110,7 +110,7 @@ TEST(WaveFile, TheNameChoosesTheReader) {
   EXPECT_EQ(unread->kind(), JobError::Kind::kUnusable);
 
   const std::string wav = (dir.path() / "tone.wav").string();
-  jobs_test::WavSpec tone;
+  jobs_test::WavContents tone;
   tone.rate = 9000;
   tone.samples = {1, -2, 3};
   tone.title = "TONE";

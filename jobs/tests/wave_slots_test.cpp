@@ -40,14 +40,14 @@ class WaveSlotsTest : public ::testing::Test {
   void SetUp() override { hostapp::TheHost().Reset(); }
   std::string Write(const std::string& name, std::size_t frames, std::vector<std::pair<std::uint32_t, std::uint32_t>> loops = {},
                     std::uint32_t rate = 36000, int channels = 1) {
-    jobs_test::WavSpec spec;
-    spec.rate = rate;
-    spec.channels = channels;
-    spec.samples.resize(frames * static_cast<std::size_t>(channels));
-    for (std::size_t i = 0; i < spec.samples.size(); ++i) spec.samples[i] = static_cast<std::int16_t>(1000 + i / static_cast<std::size_t>(channels));
-    spec.loops = std::move(loops);
+    jobs_test::WavContents contents;
+    contents.rate = rate;
+    contents.channels = channels;
+    contents.samples.resize(frames * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < contents.samples.size(); ++i) contents.samples[i] = static_cast<std::int16_t>(1000 + i / static_cast<std::size_t>(channels));
+    contents.loops = std::move(loops);
     const std::string path = (dir_.path() / name).string();
-    jobs_test::WriteWav(path, spec);
+    jobs_test::WriteWav(path, contents);
     return path;
   }
   tests::ScratchDirectory dir_{"fz1-wave-slots"};
