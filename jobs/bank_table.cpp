@@ -218,6 +218,15 @@ std::optional<std::string> TableBytes(const std::filesystem::path& file) {
   }
 }
 
+// A table written under a name of its own beside the file and renamed over the entry: a link
+// or a FIFO there is replaced, never written through.
+void CommitTable(const std::filesystem::path& file, const std::string& text) {
+  TakenUp(JobError::Kind::kFailed, [&] {
+    hostapp::OutputFile(file.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry)
+        .Commit(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  });
+}
+
 }  // namespace
 
 BankTable ReadBankTable(const std::filesystem::path& dir) {
@@ -261,14 +270,7 @@ void WriteBankTable(const std::filesystem::path& dir, const BankTable& table) {
         << EscapedCell(row.detail) << '\t' << RangesCell(row.zones, true) << '\t' << RangesCell(row.zones, false)
         << '\n';
   }
-  const std::string bytes = out.str();
-  // A file of its own beside the table, renamed over the entry: a link or a FIFO there is
-  // replaced, never written through.
-  const std::filesystem::path file = dir / kBankTableName;
-  TakenUp(JobError::Kind::kFailed, [&] {
-    hostapp::OutputFile(file.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry)
-        .Commit(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  });
+  CommitTable(dir / kBankTableName, out.str());
 }
 
 namespace {
@@ -350,12 +352,7 @@ void WriteBanksTable(const std::filesystem::path& dir, const std::vector<FolderB
       out << b + 1 << '\t' << EscapedCell(banks[b].name) << '\t' << int{s.lowestKey} << '-' << int{s.highestKey} << '\t'
           << int{s.lowestVelocity} << '-' << int{s.highestVelocity} << '\t' << int{s.rootKey} << '\t' << s.channel + 1
           << '\t' << int{s.outputs} << '\t' << int{s.level} << '\t' << s.voice << '\n';
-  const std::string bytes = out.str();
-  const std::filesystem::path file = dir / kBanksTableName;
-  TakenUp(JobError::Kind::kFailed, [&] {
-    hostapp::OutputFile(file.string(), {}, hostapp::OutputFile::Written::kAsFolderEntry)
-        .Commit(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  });
+  CommitTable(dir / kBanksTableName, out.str());
 }
 
 BankRow RowOf(int voice, const std::string& file, const hostapp::Wave& wave) {

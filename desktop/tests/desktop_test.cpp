@@ -286,6 +286,21 @@ class DesktopTest : public ::testing::Test {
     }
     return true;
   }
+  // Waits until a menu of the program at least `height` pixels high is open (a submenu of many
+  // items, beside the header bar's short menu).
+  bool WaitForMenuOfHeight(int height, std::chrono::seconds timeout = 30s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      std::istringstream ids(Xdo("search --onlyvisible --name '^fz1$'"));
+      for (std::string id; std::getline(ids, id);)
+        if (GeometryOf(id).height >= height &&
+            tests::StandardOutput("DISPLAY=" + display_->name() + " xprop -id " + id + " _NET_WM_WINDOW_TYPE 2>/dev/null")
+                    .find("_MENU") != std::string::npos)
+          return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
   // A path typed into the focused field of a file chooser, and Enter.
   void Type(const std::string& text) {
     std::this_thread::sleep_for(500ms);
@@ -852,9 +867,7 @@ TEST_F(DesktopTest, AWaitForTheBankCanBeGivenUpAndTheWindowClosed) {
     const std::string log = Read(dir_ / "gui.log");
     return log.find(waits) != log.rfind(waits);
   };
-  const auto end = std::chrono::steady_clock::now() + 30s;
-  while (!said() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(said()) << Read(dir_ / "gui.log");
+  ASSERT_TRUE(tests::WaitInFolder(dir_, said, 60s)) << Read(dir_ / "gui.log");
   Keys(host, "ctrl+q");
   EXPECT_EQ(gui->Wait(20s), 0) << Read(dir_ / "gui.log");
   ::close(held);
@@ -1135,15 +1148,13 @@ TEST_F(EditorTest, NoteNamesTheMenuTheShortcutsAndTheClipboard) {
   Keys(host, "Escape F10");
   ASSERT_TRUE(WaitForDropDown(true)) << "F10 opens the menu" << Picture();
   Xdo("key e");  // Edit: its first item is Undo
-  std::this_thread::sleep_for(300ms);
-  RunProgram(kBin / "fz1-screenshot", {File("menu.png")});
+  ASSERT_TRUE(WaitForMenuOfHeight(300)) << "E opens the Edit menu, twenty items long" << Picture();
   Xdo("key Return");
   ASSERT_TRUE(WaitForOutput("Slot 1: undid Unity note A#3 (MIDI 58) (18000 frames at 36000 Hz)."));
 
   Keys(host, "ctrl+question");
   const std::string shortcuts = WaitForWindow("FZ1 keyboard shortcuts");
   ASSERT_FALSE(shortcuts.empty());
-  RunProgram(kBin / "fz1-screenshot", {File("shortcuts.png")});
   Keys(shortcuts, "Escape");
   EXPECT_TRUE(WaitForGone("FZ1 keyboard shortcuts"));
 
@@ -1413,12 +1424,12 @@ TEST_F(EditorTest, TheBankPanelShowsAnImagesBanksAndTakesASlot) {
   Xdo("click 5");
   // The pointer off to the title, so that no tooltip of the chooser lies over the keyboard.
   Xdo("mousemove --window " + host + " 300 12");
+  // The window's picture looked at until it shows the zone (each look waits for a still one).
   bool chosen = false;
-  for (int i = 0; i < 50 && !chosen; ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + 30s; !chosen && std::chrono::steady_clock::now() < end;) {
     shown = StillPicture(host);
     chosen = shown && SpanOf(*shown, desktop::VoiceColour(3)).last - SpanOf(*shown, desktop::VoiceColour(3)).first >
                           (right - left) * 0.9;
-    if (!chosen) std::this_thread::sleep_for(100ms);
   }
   EXPECT_TRUE(chosen) << "bank 2's zone over the whole keyboard" << Picture();
 

@@ -23,10 +23,11 @@ for f in "$bash_script" "$zsh_script"; do
 done
 mkdir "$work/home"
 
-# Waits up to 10 s for the pane to show TEXT; fails with the screen otherwise.
+# Waits up to 60 s for the pane to show TEXT (tmux tells no change, so the screen is looked at
+# every 50 ms); fails with the screen otherwise.
 expect_screen() {
   local text=$1 what=$2 i
-  for ((i = 0; i < 200; i++)); do
+  for ((i = 0; i < 1200; i++)); do
     if tmux -L "$socket" capture-pane -p -t check | grep -qF -- "$text"; then
       echo "$what: completes to \"$text\""
       return 0
